@@ -1,0 +1,201 @@
+#include "OrvaneEngineImpl.h"
+
+#include "dspkit/Math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Orvane {
+
+std::atomic<int32_t> gCreateFillForTest{-1};
+
+namespace {
+// Texture presets: the granular voice's starting grain cloud for each texture mode.
+struct TexturePreset {
+    float sizeMs;
+    float density; // grains per second
+    float spread;
+    float jitterMs;
+};
+constexpr TexturePreset kTexturePresets[4] = {
+    {120.0f, 120.0f, 0.85f, 20.0f},
+    {75.0f, 22.0f, 0.30f, 5.0f},
+    {20.0f, 75.0f, 0.55f, 15.0f},
+    {60.0f, 25.0f, 0.70f, 20.0f},
+};
+} // namespace
+
+OrvaneEngineImpl::OrvaneEngineImpl(double rate, int32_t block) : sampleRate(rate), maxBlock(block) {
+    Prepare(rate, block);
+}
+
+OrvaneEngineImpl::~OrvaneEngineImpl() { voiceSimDestroyAll(); }
+
+void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
+    sampleRate = rate;
+    maxBlock = std::clamp<int32_t>(block, 1, kMaxBlockLimit);
+
+    voiceA.Init(static_cast<float>(sampleRate));
+
+    voiceSimDestroyAll();
+    for (int k = 0; k < kSungVoices; ++k) {
+        SungVoiceSlot& slot = sungVoices[k];
+        if (sampleRate >= kSungVoiceMinRate) {
+            slot.live = vocalith_create_with_words(voiceWords.c_str(), sampleRate, static_cast<double>(voiceBodyA),
+                                                   static_cast<double>(voiceBodyB));
+            if (k == 0) {
+                syllableCount = static_cast<int32_t>(vocalith_words_syllables(slot.live));
+                syllableCursor = 0;
+            }
+            voiceDefaultF0 = static_cast<float>(vocalith_default_f0(slot.live));
+        }
+        slot.ResetSchedule();
+    }
+
+    tamer.Prepare(sampleRate);
+    voiceA.SetFM(0.5f);
+
+    voiceB.Init(static_cast<float>(sampleRate));
+    layerModel = -1;
+    voiceB.SetFM(0.5f);
+    voiceB.SetInternalExciter(false);
+    voiceB.SetStructureEnvelope(0.0f);
+
+    motor.Prepare(sampleRate);
+    granular.Init(static_cast<float>(sampleRate));
+    modBank.ResetRunState();
+
+    if (!prepared) {
+        for (int i = 0; i < detail::kModTargetCount; ++i) {
+            const float base = detail::kModTargetTable[i].base;
+            if (!std::isfinite(base)) continue;
+            modBase[i] = std::min(1.0f, base);
+            if (!modActive[i]) modValue[i] = modBase[i];
+        }
+    }
+
+    bloom.Prepare(sampleRate);
+    delay.init(sampleRate);
+    {
+        float reverbRate = static_cast<float>(sampleRate);
+        if (std::isnan(reverbRate)) reverbRate = 48000.0f;
+        reverb.Prepare(std::max(reverbRate, 8000.0f));
+    }
+    strum.init(sampleRate);
+
+    for (int s = 0; s < kVoiceSlots; ++s) {
+        energy[s] = 0.0f;
+        midiNote[s] = 0.0f;
+        generation[s] = 0;
+        gated[s] = false;
+    }
+    nextSlot = 0;
+
+    scopeOutput.Clear();
+    scopeReverb.Clear();
+
+    const size_t frames = static_cast<size_t>(maxBlock);
+    for (std::vector<float>* buffer : {&resonatorL, &resonatorR, &mixL, &mixR, &excitation, &voiceBus, &voiceRender,
+                                       &voiceFade, &layerL, &layerR, &layerExcitation, &preReverbL, &preReverbR}) {
+        buffer->assign(frames, 0.0f);
+        buffer->shrink_to_fit();
+    }
+
+    allocateLiveBuffer(sampleRate);
+    applyDefaultTexture();
+    texture.Init(static_cast<float>(sampleRate), 6.0f);
+
+    bloomMeanL = bloomMeanR = 0.0f;
+    droneGainRamp = droneLevel;
+    layerDampingCurrent = layerDampingTarget;
+    voiceB.SetDamping(layerDampingCurrent);
+
+    reapplyStoredState();
+    prepared = true;
+}
+
+void OrvaneEngineImpl::allocateLiveBuffer(double rate) {
+    auto reel = std::make_unique<Daradazadod::ReelBuffer>(48000.0);
+    const int64_t wanted = dspkit::TruncateToInt64(0.8 * rate);
+    reel->SetActiveLength(std::min(reel->Capacity(), wanted), std::max(rate, 1.0));
+    liveReelLength = wanted;
+    granular.SetReel(reel.get());
+    liveReel = std::move(reel);
+}
+
+void OrvaneEngineImpl::applyDefaultTexture() noexcept {
+    const int32_t mode = std::clamp(textureMode, 0, 3);
+    const TexturePreset& row = kTexturePresets[mode];
+    granular.density = row.density;
+    granular.grainInterval = granular.SampleRate() / row.density;
+    granular.spread = row.spread;
+    const float size = row.sizeMs / 1000.0f;
+    granular.grainSeconds = size > 0.001f ? std::min(size, 3.0f) : 0.001f;
+    const float jitter = row.jitterMs / 1000.0f;
+    granular.jitterSeconds = jitter > 0.0f ? std::min(jitter, 0.5f) : 0.0f;
+    granular.pitchRatio = 1.0f;
+    granular.modeThree = (textureMode == 3);
+    textureSizeMs = row.sizeMs;
+    granular.grainSlots = 48;
+}
+
+void OrvaneEngineImpl::reapplyStoredState() noexcept {
+    SetResonatorParity(resonatorParity);
+    voiceB.SetExciterMode(visualStrumExciter);
+    // Delay time-change mode: applied once the delay exists.
+    if (!prepared) return;
+
+    voiceA.SetModel(resonatorModel);
+    const int32_t voices = std::clamp(polyphony, 1, 4);
+    polyphonySet = true;
+    voiceA.SetPolyphony(voices);
+    voiceB.SetPolyphony(voices);
+    polyphony = polyphony >= 4 ? 4 : (polyphony == 2 ? 2 : 1);
+
+    const int32_t model = parallelMode == 3 ? 1 : resonatorModel;
+    if (model != layerModel) {
+        layerModel = model;
+        voiceB.SetModel(model);
+    }
+    layerDampingTarget = parallelMode == 3 ? 0.9f : resonatorDamping;
+    voiceB.SetFrequencyOffset(layerFrequencyOffset);
+}
+
+void OrvaneEngineImpl::voiceSimDestroyAll() noexcept {
+    for (SungVoiceSlot& slot : sungVoices) {
+        if (slot.live) vocalith_destroy(slot.live);
+        slot.live = nullptr;
+        if (VocalithVoice p = slot.pending.exchange(nullptr)) vocalith_destroy(p);
+        if (VocalithVoice r = slot.retired.exchange(nullptr)) vocalith_destroy(r);
+        if (slot.fading) vocalith_destroy(slot.fading);
+        slot.fading = nullptr;
+        slot.fadeCounter = 0;
+    }
+}
+
+uint64_t OrvaneEngineImpl::PackExcitationAUState(float value, bool flag) noexcept {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return static_cast<uint64_t>(bits) | (static_cast<uint64_t>(flag ? 1u : 0u) << 32);
+}
+
+void OrvaneEngineImpl::SetTextureMix(float x) noexcept { textureMix = dspkit::Clamp(x, 0.0f, 1.0f); }
+
+void OrvaneEngineImpl::SetReverbMix(float x) noexcept {
+    reverb.SetMix(std::isnan(x) ? 0.3f : dspkit::Clamp(x, 0.0f, 1.0f));
+}
+
+void OrvaneEngineImpl::SetResonatorParity(bool on) noexcept { resonatorParity = on; }
+
+void OrvaneEngineImpl::ModSetBase(int target, float x) noexcept {
+    if (target < 0 || target >= detail::kModTargetCount || !std::isfinite(x)) return;
+    modBase[target] = dspkit::Clamp(x, 0.0f, 1.0f);
+    if (!modActive[target]) modValue[target] = modBase[target];
+}
+
+void OrvaneEngineImpl::ModTick(int32_t) noexcept { ++stats.modTicks; }
+
+void OrvaneEngineImpl::MidiControllerTick(int32_t) noexcept {}
+
+} // namespace Orvane

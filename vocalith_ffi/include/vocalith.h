@@ -1,0 +1,52 @@
+#pragma once
+// Flat C interface of the sung-voice synthesiser. One handle is one complete,
+// independent singing voice. Create and destroy off the audio thread; every other
+// call is real-time safe. Every function accepts a null handle and then does nothing
+// (getters return 0, -1 for vocalith_words_word_of).
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct VocalithVoiceImpl* VocalithVoice;
+
+// What the editor's vocal-tract view reads of one voice. Every field is 32 bits wide.
+typedef struct VocalithTelemetry {
+    uint32_t section_count;   // valid entries of areas/levels: min(pharynx + oral sections, 64)
+    uint32_t pharynx_count;   // how many of those are pharynx sections
+    float pharynx_length_cm;
+    float oral_length_cm;
+    float glottal_frequency_hz;
+    float voicing;
+    float output_level;       // RMS since the previous telemetry call
+    float areas[64];          // cm^2, glottis first; 0 beyond section_count
+    float levels[64];         // per-section pressure RMS; 0 beyond section_count
+    float flow_scope[96];     // glottal flow, cm^3/s
+    float area_scope[96];     // glottal area, cm^2
+} VocalithTelemetry;
+
+VocalithVoice vocalith_create_with_words(const char* words, double sample_rate, double body_a, double body_b);
+void vocalith_destroy(VocalithVoice voice);
+void vocalith_render(VocalithVoice voice, float* out, int n);
+void vocalith_set_f0(VocalithVoice voice, double hz);
+void vocalith_set_gate(VocalithVoice voice, double gate);
+void vocalith_set_glide(VocalithVoice voice, double glide);
+void vocalith_set_pressure(VocalithVoice voice, double pressure);
+void vocalith_set_tone(VocalithVoice voice, double a, double b, double c);
+void vocalith_set_vibrato_rate(VocalithVoice voice, double hz);
+void vocalith_set_vowel(VocalithVoice voice, int vowel);
+void vocalith_syllable_on(VocalithVoice voice, int index);
+void vocalith_syllable_on_legato(VocalithVoice voice, int index);
+void vocalith_syllable_off(VocalithVoice voice, int index);
+void vocalith_syllable_resume(VocalithVoice voice, unsigned row);
+float vocalith_lead_ms(VocalithVoice voice, int index);
+float vocalith_lead_legato_ms(VocalithVoice voice, int index);
+double vocalith_default_f0(VocalithVoice voice);
+uint32_t vocalith_words_syllables(VocalithVoice voice);
+int vocalith_words_word_of(VocalithVoice voice, int i);
+void vocalith_telemetry(VocalithVoice voice, VocalithTelemetry* out);
+
+#ifdef __cplusplus
+}
+#endif
