@@ -28,7 +28,8 @@ struct BloomSideChain {
     void Prepare(double sampleRate) noexcept;
     void ResetState() noexcept;
     // Mean of the shaped output over n frames, per channel, each clamped to +-0.85.
-    void Analyze(const float* left, const float* right, int32_t n, float& meanLeft, float& meanRight) noexcept;
+    void Analyze(const float* left, const float* right, int32_t n, float& meanLeft,
+                 float& meanRight) noexcept;
 
 private:
     double shape(double x, int channel) noexcept;

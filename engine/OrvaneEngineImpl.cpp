@@ -42,8 +42,9 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     for (int k = 0; k < kSungVoices; ++k) {
         SungVoiceSlot& slot = sungVoices[k];
         if (sampleRate >= kSungVoiceMinRate) {
-            slot.live = vocalith_create_with_words(voiceWords.c_str(), sampleRate, static_cast<double>(voiceBodyA),
-                                                   static_cast<double>(voiceBodyB));
+            slot.live =
+                vocalith_create_with_words(voiceWords.c_str(), sampleRate, static_cast<double>(voiceBodyA),
+                                           static_cast<double>(voiceBodyB));
             if (k == 0) {
                 syllableCount = static_cast<int32_t>(vocalith_words_syllables(slot.live));
                 syllableCursor = 0;
@@ -96,8 +97,9 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     scopeReverb.Clear();
 
     const size_t frames = static_cast<size_t>(maxBlock);
-    for (std::vector<float>* buffer : {&resonatorL, &resonatorR, &mixL, &mixR, &excitation, &voiceBus, &voiceRender,
-                                       &voiceFade, &layerL, &layerR, &layerExcitation, &preReverbL, &preReverbR}) {
+    for (std::vector<float>* buffer :
+         {&resonatorL, &resonatorR, &mixL, &mixR, &excitation, &voiceBus, &voiceRender, &voiceFade, &layerL,
+          &layerR, &layerExcitation, &preReverbL, &preReverbR}) {
         buffer->assign(frames, 0.0f);
         buffer->shrink_to_fit();
     }

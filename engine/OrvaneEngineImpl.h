@@ -177,8 +177,8 @@ public:
     RenderStats stats;
 
 private:
-    void renderBlock(const float* exciterIn, const float* throughLeft, const float* throughRight, bool effectMode,
-                     float* outLeft, float* outRight, int32_t frames) noexcept;
+    void renderBlock(const float* exciterIn, const float* throughLeft, const float* throughRight,
+                     bool effectMode, float* outLeft, float* outRight, int32_t frames) noexcept;
     bool renderSungVoices(int32_t n) noexcept;
     void autoPlayerStep(int32_t n) noexcept;
     void applyBrightnessWithMotor() noexcept;

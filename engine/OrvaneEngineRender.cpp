@@ -51,8 +51,9 @@ void OrvaneEngineImpl::applyBrightnessWithMotor() noexcept {
     effectiveBrightness = x;
 }
 
-void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughLeft, const float* throughRight,
-                                   bool effectMode, float* outL, float* outR, int32_t frames) noexcept {
+void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughLeft,
+                                   const float* throughRight, bool effectMode, float* outL, float* outR,
+                                   int32_t frames) noexcept {
     const int32_t n = std::min(frames, maxBlock);
     if (n < 1) return;
     const bool parity = resonatorParity;
@@ -195,7 +196,8 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
         float* const mR = mixR.data();
         for (int32_t i = 0; i < n; ++i) {
             mL[i] = resL[i] * particlesResonatorSend + (hasThrough ? dspkit::Sanitize(throughLeft[i]) : 0.0f);
-            mR[i] = resR[i] * particlesResonatorSend + (hasThrough ? dspkit::Sanitize(throughRight[i]) : 0.0f);
+            mR[i] =
+                resR[i] * particlesResonatorSend + (hasThrough ? dspkit::Sanitize(throughRight[i]) : 0.0f);
         }
         particlesL = mL;
         particlesR = mR;
@@ -211,7 +213,8 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
             const int64_t m = std::min(behind, liveReelLength - 1);
             const int64_t position = (liveReel->WriteIndex() + liveReelLength - m) % liveReelLength;
             granular.SetPlaybackPosition(dspkit::Clamp(
-                static_cast<float>(static_cast<double>(position) / static_cast<double>(liveReelLength)), 0.0f, 1.0f));
+                static_cast<float>(static_cast<double>(position) / static_cast<double>(liveReelLength)), 0.0f,
+                1.0f));
         }
         granular.Render(outL, outR, n);
     } else {

@@ -6,8 +6,7 @@
 
 namespace Orvane {
 
-template <int Channels>
-struct ScopeRing {
+template <int Channels> struct ScopeRing {
     static constexpr uint32_t kFrames = 2048;
     std::atomic<float> points[kFrames][Channels];
     std::atomic<uint32_t> counter{0}; // frames ever written

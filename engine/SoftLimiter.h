@@ -13,7 +13,8 @@ inline float SanitizeAndLimit(float x) noexcept {
     if (!std::isfinite(x)) return 0.0f;
     const float magnitude = std::fabs(x);
     if (magnitude <= kLimiterThreshold) return x;
-    const float bent = kLimiterThreshold + kLimiterHeadroom * std::tanh((magnitude - kLimiterThreshold) / kLimiterHeadroom);
+    const float bent =
+        kLimiterThreshold + kLimiterHeadroom * std::tanh((magnitude - kLimiterThreshold) / kLimiterHeadroom);
     return x < 0.0f ? -bent : bent;
 }
 

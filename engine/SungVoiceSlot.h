@@ -9,11 +9,11 @@
 namespace Orvane {
 
 struct SungVoiceSlot {
-    VocalithVoice live = nullptr;                  // audio thread only
-    std::atomic<VocalithVoice> pending{nullptr};   // main -> audio
-    std::atomic<VocalithVoice> retired{nullptr};   // audio -> main, freed off the audio thread
-    VocalithVoice fading = nullptr;                // outgoing voice still fading out
-    int32_t fadeCounter = 0;                       // samples of fade left
+    VocalithVoice live = nullptr;                // audio thread only
+    std::atomic<VocalithVoice> pending{nullptr}; // main -> audio
+    std::atomic<VocalithVoice> retired{nullptr}; // audio -> main, freed off the audio thread
+    VocalithVoice fading = nullptr;              // outgoing voice still fading out
+    int32_t fadeCounter = 0;                     // samples of fade left
 
     // Scheduling state of the voice's current and next syllable.
     int32_t currentSyllable = -1;

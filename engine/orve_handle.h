@@ -4,6 +4,10 @@
 #include "orvane.h"
 
 namespace Orvane {
-inline OrvaneEngineImpl* FromHandle(OrvaneEngine* e) noexcept { return reinterpret_cast<OrvaneEngineImpl*>(e); }
-inline OrvaneEngine* ToHandle(OrvaneEngineImpl* engine) noexcept { return reinterpret_cast<OrvaneEngine*>(engine); }
+inline OrvaneEngineImpl* FromHandle(OrvaneEngine* e) noexcept {
+    return reinterpret_cast<OrvaneEngineImpl*>(e);
+}
+inline OrvaneEngine* ToHandle(OrvaneEngineImpl* engine) noexcept {
+    return reinterpret_cast<OrvaneEngine*>(engine);
+}
 } // namespace Orvane

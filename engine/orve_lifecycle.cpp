@@ -11,7 +11,8 @@ using Orvane::OrvaneEngineImpl;
 extern "C" {
 
 OrvaneEngine* orve_create(int32_t maxBlock, double sampleRate) {
-    void* memory = ::operator new(sizeof(OrvaneEngineImpl), std::align_val_t{alignof(OrvaneEngineImpl)}, std::nothrow);
+    void* memory =
+        ::operator new (sizeof(OrvaneEngineImpl), std::align_val_t{alignof(OrvaneEngineImpl)}, std::nothrow);
     if (!memory) return nullptr;
     const int32_t fill = Orvane::gCreateFillForTest.load();
     if (fill >= 0 && fill <= 255) std::memset(memory, fill, sizeof(OrvaneEngineImpl));
@@ -19,7 +20,7 @@ OrvaneEngine* orve_create(int32_t maxBlock, double sampleRate) {
         return Orvane::ToHandle(new (memory) OrvaneEngineImpl(sampleRate, maxBlock));
     } catch (...) {
         // The constructor has already destroyed what it built.
-        ::operator delete(memory, std::align_val_t{alignof(OrvaneEngineImpl)});
+        ::operator delete (memory, std::align_val_t{alignof(OrvaneEngineImpl)});
         return nullptr;
     }
 }
@@ -28,7 +29,7 @@ void orve_destroy(OrvaneEngine* e) {
     OrvaneEngineImpl* engine = Orvane::FromHandle(e);
     if (!engine) return;
     engine->~OrvaneEngineImpl();
-    ::operator delete(static_cast<void*>(engine), std::align_val_t{alignof(OrvaneEngineImpl)});
+    ::operator delete (static_cast<void*>(engine), std::align_val_t{alignof(OrvaneEngineImpl)});
 }
 
 void orve_prepare(OrvaneEngine* e, double sampleRate, int32_t maxBlock) {
@@ -43,8 +44,8 @@ void orve_prepare(OrvaneEngine* e, double sampleRate, int32_t maxBlock) {
     }
 }
 
-static void renderWith(OrvaneEngine* e, const float* exciter, const float* thruL, const float* thruR, bool effect,
-                       float* outL, float* outR, int32_t frames) {
+static void renderWith(OrvaneEngine* e, const float* exciter, const float* thruL, const float* thruR,
+                       bool effect, float* outL, float* outR, int32_t frames) {
     OrvaneEngineImpl* engine = Orvane::FromHandle(e);
     if (!engine || !outL || !outR || frames <= 0) return;
     engine->MidiControllerTick(frames);
@@ -55,13 +56,13 @@ void orve_render(OrvaneEngine* e, const float* exciter, float* outL, float* outR
     renderWith(e, exciter, nullptr, nullptr, false, outL, outR, frames);
 }
 
-void orve_render_ex(OrvaneEngine* e, const float* exciter, const float* thruL, const float* thruR, float* outL,
-                    float* outR, int32_t frames) {
+void orve_render_ex(OrvaneEngine* e, const float* exciter, const float* thruL, const float* thruR,
+                    float* outL, float* outR, int32_t frames) {
     renderWith(e, exciter, thruL, thruR, false, outL, outR, frames);
 }
 
-void orve_render_fx(OrvaneEngine* e, const float* exciter, const float* thruL, const float* thruR, float* outL,
-                    float* outR, int32_t frames) {
+void orve_render_fx(OrvaneEngine* e, const float* exciter, const float* thruL, const float* thruR,
+                    float* outL, float* outR, int32_t frames) {
     renderWith(e, exciter, thruL, thruR, true, outL, outR, frames);
 }
 

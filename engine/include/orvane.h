@@ -24,11 +24,11 @@ void orve_prepare(OrvaneEngine* e, double sample_rate, int32_t max_block);
 // Instrument use: exciter input may be null. Does nothing when an output is null.
 void orve_render(OrvaneEngine* e, const float* exciter_in, float* out_left, float* out_right, int32_t frames);
 // As orve_render, with a stereo through input (both sides or neither) fed to the particles stage.
-void orve_render_ex(OrvaneEngine* e, const float* exciter_in, const float* through_left, const float* through_right,
-                    float* out_left, float* out_right, int32_t frames);
+void orve_render_ex(OrvaneEngine* e, const float* exciter_in, const float* through_left,
+                    const float* through_right, float* out_left, float* out_right, int32_t frames);
 // Effect use: as orve_render_ex, with the through input also forming the dry signal.
-void orve_render_fx(OrvaneEngine* e, const float* exciter_in, const float* through_left, const float* through_right,
-                    float* out_left, float* out_right, int32_t frames);
+void orve_render_fx(OrvaneEngine* e, const float* exciter_in, const float* through_left,
+                    const float* through_right, float* out_left, float* out_right, int32_t frames);
 
 // ---- controls ----
 void orve_set_texture_mix(OrvaneEngine* e, float mix);

@@ -25,12 +25,13 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
     const NullCase cases[] = {
         {"orve_destroy", [] { return setter([] { orve_destroy(nullptr); }); }, 0},
         {"orve_prepare", [] { return setter([] { orve_prepare(nullptr, 48000.0, 512); }); }, 0},
-        {"orve_render",
-         [&] { return setter([&] { orve_render(nullptr, buffer, buffer, buffer, 8); }); }, 0},
+        {"orve_render", [&] { return setter([&] { orve_render(nullptr, buffer, buffer, buffer, 8); }); }, 0},
         {"orve_render_ex",
-         [&] { return setter([&] { orve_render_ex(nullptr, buffer, buffer, buffer, buffer, buffer, 8); }); }, 0},
+         [&] { return setter([&] { orve_render_ex(nullptr, buffer, buffer, buffer, buffer, buffer, 8); }); },
+         0},
         {"orve_render_fx",
-         [&] { return setter([&] { orve_render_fx(nullptr, buffer, buffer, buffer, buffer, buffer, 8); }); }, 0},
+         [&] { return setter([&] { orve_render_fx(nullptr, buffer, buffer, buffer, buffer, buffer, 8); }); },
+         0},
         {"orve_set_texture_mix", [] { return setter([] { orve_set_texture_mix(nullptr, 0.5f); }); }, 0},
         {"orve_set_reverb_mix", [] { return setter([] { orve_set_reverb_mix(nullptr, 0.5f); }); }, 0},
     };

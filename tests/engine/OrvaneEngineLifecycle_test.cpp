@@ -66,7 +66,8 @@ TEST(EngineLifecycle, SungVoicesExistOnlyFrom32kHzAndAreRebuiltByPrepare) {
         orve_prepare(e.get(), 31999.0, 256);
         EXPECT_EQ(liveVoices(e.get()), 0);
     }
-    EXPECT_EQ(vocalith::stub::CreatedCount() - createdBefore, vocalith::stub::DestroyedCount() - destroyedBefore);
+    EXPECT_EQ(vocalith::stub::CreatedCount() - createdBefore,
+              vocalith::stub::DestroyedCount() - destroyedBefore);
 }
 
 TEST(EngineLifecycle, DestroyFreesPendingRetiredAndFadingVoicesToo) {
@@ -109,7 +110,8 @@ TEST(EngineLifecycle, CreateFillDoesNotChangeWhatTheEngineRenders) {
     for (int32_t fill : {0xAB, 0x00, 0xFF, 0x1AB}) {
         const std::vector<float> filled = renderSignature(fill);
         ASSERT_EQ(plain.size(), filled.size());
-        EXPECT_EQ(0, std::memcmp(plain.data(), filled.data(), plain.size() * sizeof(float))) << "fill " << fill;
+        EXPECT_EQ(0, std::memcmp(plain.data(), filled.data(), plain.size() * sizeof(float)))
+            << "fill " << fill;
     }
 }
 

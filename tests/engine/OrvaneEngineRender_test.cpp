@@ -57,14 +57,15 @@ TEST(EngineRender, LimiterBendsOnlyAboveThresholdAndNeverExceedsOne) {
         float in, out;
         float tolerance;
     } cases[] = {
-        {3.0f, 1.0f, 0.0f},     {-3.0f, -1.0f, 0.0f}, {0.85f, 0.85f, 0.0f}, {-0.85f, -0.85f, 0.0f},
+        {3.0f, 1.0f, 0.0f},       {-3.0f, -1.0f, 0.0f}, {0.85f, 0.85f, 0.0f}, {-0.85f, -0.85f, 0.0f},
         {0.9f, 0.898227f, 2e-6f}, {0.5f, 0.5f, 0.0f},   {1e30f, 1.0f, 0.0f},
     };
     EnginePtr e = makeThroughEngine(16);
     for (const Case& c : cases) {
         StereoBlock in(16, c.in), out(16);
         for (int i = 0; i < 16; ++i) in.right[i] = -c.in;
-        orve_render_fx(e.get(), nullptr, in.left.data(), in.right.data(), out.left.data(), out.right.data(), 16);
+        orve_render_fx(e.get(), nullptr, in.left.data(), in.right.data(), out.left.data(), out.right.data(),
+                       16);
         EXPECT_NEAR(out.left[15], c.out, c.tolerance) << c.in;
         EXPECT_NEAR(out.right[15], -c.out, c.tolerance) << c.in;
         if (c.tolerance == 0.0f) {
@@ -84,8 +85,8 @@ TEST(EngineRender, NonFiniteThroughInputNeverPoisonsTheChain) {
         bad.right[i] = (i % 3) ? -inf : nan;
     }
     std::vector<float> badExciter(32, nan);
-    orve_render_fx(e.get(), badExciter.data(), bad.left.data(), bad.right.data(), out.left.data(), out.right.data(),
-                   32);
+    orve_render_fx(e.get(), badExciter.data(), bad.left.data(), bad.right.data(), out.left.data(),
+                   out.right.data(), 32);
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(out.left[i], 0.0f);
         EXPECT_EQ(out.right[i], 0.0f);
@@ -95,7 +96,8 @@ TEST(EngineRender, NonFiniteThroughInputNeverPoisonsTheChain) {
     EXPECT_EQ(engine->excitation[0], 0.0f);
 
     StereoBlock good(32, 0.25f);
-    orve_render_fx(e.get(), nullptr, good.left.data(), good.right.data(), out.left.data(), out.right.data(), 32);
+    orve_render_fx(e.get(), nullptr, good.left.data(), good.right.data(), out.left.data(), out.right.data(),
+                   32);
     EXPECT_EQ(out.left[31], 0.25f);
     EXPECT_EQ(out.right[31], 0.25f);
 }
@@ -163,8 +165,8 @@ TEST(EngineRender, RenderingAllocatesNothingAfterPrepare) {
         testing_support::AllocationScope scope;
         for (int pass = 0; pass < 3; ++pass) {
             orve_render(e.get(), exciter.data(), out.left.data(), out.right.data(), out.frames());
-            orve_render_ex(e.get(), nullptr, in.left.data(), in.right.data(), out.left.data(), out.right.data(),
-                           out.frames());
+            orve_render_ex(e.get(), nullptr, in.left.data(), in.right.data(), out.left.data(),
+                           out.right.data(), out.frames());
             orve_render_fx(e.get(), exciter.data(), in.left.data(), in.right.data(), out.left.data(),
                            out.right.data(), out.frames());
             FromHandle(e.get())->cloudEngine = pass % 2;

@@ -24,17 +24,19 @@ TEST(VocalithPlaceholder, RendersSilenceAndReportsBuiltinLeadTimes) {
     vocalith_render(v, out.data(), static_cast<int>(out.size()));
     for (float s : out) EXPECT_EQ(s, 0.0f);
     EXPECT_FLOAT_EQ(vocalith_lead_ms(v, 3), 100.0f);
-    EXPECT_FLOAT_EQ(vocalith_lead_ms(v, -4), 80.0f);   // clamps to row 0
-    EXPECT_FLOAT_EQ(vocalith_lead_ms(v, 999), 85.0f);  // clamps to row 15
+    EXPECT_FLOAT_EQ(vocalith_lead_ms(v, -4), 80.0f);  // clamps to row 0
+    EXPECT_FLOAT_EQ(vocalith_lead_ms(v, 999), 85.0f); // clamps to row 15
     EXPECT_FLOAT_EQ(vocalith_lead_legato_ms(v, 13), 110.0f);
-    EXPECT_FLOAT_EQ(vocalith_lead_ms(v, 1000), 0.0f);  // no lyric syllables
+    EXPECT_FLOAT_EQ(vocalith_lead_ms(v, 1000), 0.0f); // no lyric syllables
     EXPECT_EQ(vocalith_words_syllables(v), 0u);
     EXPECT_EQ(vocalith_words_word_of(v, 0), -1);
     vocalith_destroy(v);
 }
 
 TEST(VocalithPlaceholder, DefaultPitchFollowsTheBodyMix) {
-    struct Case { double a, b, hz; } cases[] = {
+    struct Case {
+        double a, b, hz;
+    } cases[] = {
         {0, 0, 110.0}, {1, 0, 205.0}, {0, 1, 260.0}, {0.5, 0, std::sqrt(110.0 * 205.0)}, {-3, 7, 260.0}};
     for (const auto& c : cases) {
         VocalithVoice v = vocalith_create_with_words("", 44100.0, c.a, c.b);

@@ -13,17 +13,17 @@ typedef struct VocalithVoiceImpl* VocalithVoice;
 
 // What the editor's vocal-tract view reads of one voice. Every field is 32 bits wide.
 typedef struct VocalithTelemetry {
-    uint32_t section_count;   // valid entries of areas/levels: min(pharynx + oral sections, 64)
-    uint32_t pharynx_count;   // how many of those are pharynx sections
+    uint32_t section_count; // valid entries of areas/levels: min(pharynx + oral sections, 64)
+    uint32_t pharynx_count; // how many of those are pharynx sections
     float pharynx_length_cm;
     float oral_length_cm;
     float glottal_frequency_hz;
     float voicing;
-    float output_level;       // RMS since the previous telemetry call
-    float areas[64];          // cm^2, glottis first; 0 beyond section_count
-    float levels[64];         // per-section pressure RMS; 0 beyond section_count
-    float flow_scope[96];     // glottal flow, cm^3/s
-    float area_scope[96];     // glottal area, cm^2
+    float output_level;   // RMS since the previous telemetry call
+    float areas[64];      // cm^2, glottis first; 0 beyond section_count
+    float levels[64];     // per-section pressure RMS; 0 beyond section_count
+    float flow_scope[96]; // glottal flow, cm^3/s
+    float area_scope[96]; // glottal area, cm^2
 } VocalithTelemetry;
 
 VocalithVoice vocalith_create_with_words(const char* words, double sample_rate, double body_a, double body_b);

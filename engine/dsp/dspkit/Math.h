@@ -7,8 +7,7 @@ namespace dspkit {
 
 // Clamp with the engine's NaN rule: a NaN input yields the upper bound, because
 // `min(hi, NaN)` picks `hi` and then `max(lo, hi)` keeps it. Stored settings rely on this.
-template <typename T>
-constexpr T Clamp(T x, T lo, T hi) noexcept {
+template <typename T> constexpr T Clamp(T x, T lo, T hi) noexcept {
     const T upper = (x < hi) ? x : hi; // std::min(hi, x): NaN compares false -> hi
     return (lo < upper) ? upper : lo;  // std::max(lo, upper)
 }
