@@ -20,3 +20,32 @@ function(mirelume_add_sources target)
     target_sources(${target} PRIVATE ${_srcs})
   endforeach()
 endfunction()
+
+# A library made of every source in and below one folder. A folder without sources
+# yet becomes an interface library, so modules can grow one at a time.
+# Usage: mirelume_module(<target> <folder> [FLAT] [DEPS <targets>...]); FLAT skips subfolders.
+function(mirelume_module target dir)
+  cmake_parse_arguments(M "FLAT" "" "DEPS" ${ARGN})
+  if(M_FLAT)
+    file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  else()
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  endif()
+  if(_srcs)
+    add_library(${target} STATIC ${_srcs})
+    target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE mirelume_options)
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# Include folders for users of a module, whether it is static or interface so far.
+function(mirelume_public_includes target)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${ARGN})
+  else()
+    target_include_directories(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()

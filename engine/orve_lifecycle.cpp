@@ -3,6 +3,8 @@
 #include "orvane.h"
 #include "orve_handle.h"
 
+#include "dspkit/Random.h"
+
 #include <cstring>
 #include <new>
 
@@ -69,5 +71,7 @@ void orve_render_fx(OrvaneEngine* e, const float* exciter, const float* thruL, c
 void orve_debug_set_create_fill_for_test(int32_t fill) {
     Orvane::gCreateFillForTest.store(fill < 0 ? -1 : (fill & 0xFF));
 }
+
+void orve_debug_seed_dsp_rng_for_test(uint32_t seed) { dspkit::Random::Seed(seed); }
 
 } // extern "C"

@@ -37,6 +37,8 @@ void orve_set_reverb_mix(OrvaneEngine* e, float mix);
 // ---- test hooks ----
 // Fill byte for the memory of engines made afterwards (fill & 0xFF), or none for a negative value.
 void orve_debug_set_create_fill_for_test(int32_t fill);
+// Sets the state of the process-wide DSP random generator, for repeatable renders.
+void orve_debug_seed_dsp_rng_for_test(uint32_t seed);
 
 #ifdef __cplusplus
 }

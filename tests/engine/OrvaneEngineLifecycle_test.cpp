@@ -89,6 +89,7 @@ TEST(EngineLifecycle, CreateFillDoesNotChangeWhatTheEngineRenders) {
         orve_debug_set_create_fill_for_test(fill);
         EnginePtr e = MakeEngine(256, 48000.0);
         orve_debug_set_create_fill_for_test(-1);
+        orve_debug_seed_dsp_rng_for_test(12345);
         orve_set_texture_mix(e.get(), 0.3f);
         StereoBlock in(256), out(256);
         std::vector<float> exciter(256);
