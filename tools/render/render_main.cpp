@@ -56,7 +56,9 @@ bool parseOptions(int argc, char** argv, Options& o) {
         } else if (arg == "--effect") {
             o.effect = true;
         } else {
-            std::fprintf(stderr, "usage: mirelume_render [--out FILE] [--seconds S] [--rate HZ] [--block N] [--effect]\n");
+            std::fprintf(
+                stderr,
+                "usage: mirelume_render [--out FILE] [--seconds S] [--rate HZ] [--block N] [--effect]\n");
             return false;
         }
     }
