@@ -1,0 +1,211 @@
+#include "reson/String.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dspkit/Math.h"
+#include "dspkit/Random.h"
+#include "dspkit/Tables.h"
+#include "dspkit/Tangent.h"
+#include "reson/Tables.h"
+
+namespace reson {
+namespace {
+
+constexpr float kSampleRate = 48000.0f;
+constexpr float kShortestDelay = 4.0f;
+constexpr float kLongestDelay = 2044.0f;     // leaves room for the Hermite read's extra taps
+constexpr float kAcBlockerPole = 0.9995833f; // 1 - 20 Hz / 48 kHz
+// Loop delays are held to this range before their integer part is taken, so a runaway value can
+// never reach an undefined float-to-int conversion; the masks keep every read inside the line.
+constexpr float kDelayGuard = 4096.0f;
+
+} // namespace
+
+template <std::size_t N> float BackwardDelayLine<N>::ReadLinear(float delay) const noexcept {
+    const float t = dspkit::Clamp(delay, -kDelayGuard, kDelayGuard);
+    const int i = static_cast<int>(t);
+    const float f = t - static_cast<float>(i);
+    const float a = At(i);
+    const float b = At(i + 1);
+    return a + (b - a) * f;
+}
+
+template <std::size_t N> float BackwardDelayLine<N>::ReadHermite(float delay) const noexcept {
+    const float t = dspkit::Clamp(delay, -kDelayGuard, kDelayGuard);
+    const int i = static_cast<int>(t);
+    const float f = t - static_cast<float>(i);
+    const float xm = At(i - 1);
+    const float x0 = At(i);
+    const float x1 = At(i + 1);
+    const float x2 = At(i + 2);
+    const float c = (x1 - xm) * 0.5f;
+    const float v = x0 - x1;
+    const float wv = c + v;
+    const float a = wv + v + (x2 - x0) * 0.5f;
+    const float b = wv + a;
+    return ((a * f - b) * f + c) * f + x0;
+}
+
+template struct BackwardDelayLine<String::kStringLength>;
+template struct BackwardDelayLine<String::kStretchLength>;
+
+void String::Init(bool enableDispersion) noexcept {
+    *this = String{};
+    enableDispersion_ = enableDispersion;
+}
+
+void String::SetFrequency(float target, float k) noexcept {
+    const float next = frequency_ + k * (target - frequency_);
+    // A non-finite pitch would poison the loop's tuning for good; keep the last sound one instead.
+    if (std::isfinite(next)) frequency_ = next;
+}
+
+void String::Process(const float* in, float* out, float* aux, std::size_t n) noexcept {
+    const float delayTarget = dspkit::Clamp(1.0f / frequency_, kShortestDelay, kLongestDelay);
+    // Below about 11.7 Hz the loop cannot get longer, so it runs slower than the output instead.
+    float srcRatio = std::max(delayTarget * frequency_, 0.0f);
+    if (srcRatio >= 0.9999f) {
+        srcPhase_ = 1.0f;
+        srcRatio = 1.0f;
+    }
+
+    const float positionTarget = 0.5f - 0.98f * std::fabs(position_ - 0.5f);
+
+    // Loop losses from the decay time: rt60 grows 8 octaves over the damping range.
+    const float losses = damping_ * (2.0f - damping_);
+    const float rt60 = 0.07f * dspkit::SemitonesToRatio(96.0f * losses) * kSampleRate;
+    const float decaySemitones = std::max(-120.0f * delayTarget / srcRatio / rt60, -127.0f);
+    float dampingCoefficient = dspkit::SemitonesToRatio(decaySemitones);
+    float firBrightness = brightness_ * brightness_;
+    const float noiseFilter = dspkit::SemitonesToRatio((brightness_ - 1.0f) * 48.0f);
+    float cutoffSemitones =
+        std::min(24.0f + 48.0f * damping_ * damping_ + 24.0f * brightness_ * brightness_, 84.0f);
+    float dampingCutoff = std::min(frequency_ * dspkit::SemitonesToRatio(cutoffSemitones), 0.499f);
+
+    // Near full damping the loop fades toward lossless: infinite sustain at damping 1.
+    if (damping_ >= 0.95f) {
+        const float toInfinite = (damping_ - 0.95f) * 20.0f;
+        dampingCoefficient += toInfinite * (1.0f - dampingCoefficient);
+        firBrightness += toInfinite * (1.0f - firBrightness);
+        dampingCutoff += toInfinite * (0.4999f - dampingCutoff);
+        cutoffSemitones += toInfinite * (128.0f - cutoffSemitones);
+    }
+
+    if (n > 0) {
+        firDampingStep_ = (dampingCoefficient - firDamping_) / static_cast<float>(n);
+        firBrightnessStep_ = (firBrightness - firBrightness_) / static_cast<float>(n);
+    } else {
+        firDamping_ = dampingCoefficient;
+        firBrightness_ = firBrightness;
+        firDampingStep_ = firBrightnessStep_ = 0.0f;
+    }
+    const float g = dspkit::TanAccurate(dampingCutoff);
+    iirDamping_.SetGRH(g, 2.0f, 1.0f / (1.0f + 2.0f * g + g * g));
+
+    // The loop filters delay the signal; shortening the line by that much keeps the pitch true.
+    const float compensationTarget = 1.0f - dspkit::Interpolate(lut_filter_shift, cutoffSemitones, 1.0f);
+
+    const LoopTargets targets{srcRatio, delayTarget, positionTarget, compensationTarget, noiseFilter};
+    if (enableDispersion_) {
+        ProcessLoop<true>(in, out, aux, n, targets);
+    } else {
+        ProcessLoop<false>(in, out, aux, n, targets);
+    }
+}
+
+template <bool kDispersive>
+void String::ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
+                         const LoopTargets& targets) noexcept {
+    Ramp delay, position, dispersion, compensation;
+    delay.Start(delay_, targets.delay, n);
+    position.Start(clampedPosition_, targets.position, n);
+    dispersion.Start(previousDispersion_, dispersion_, n);
+    compensation.Start(previousDampingCompensation_, targets.compensation, n);
+    const float srcRatio = targets.srcRatio;
+
+    for (std::size_t s = 0; s < n; ++s) {
+        srcPhase_ += srcRatio;
+        if (srcPhase_ > 1.0f) {
+            srcPhase_ -= 1.0f;
+            const float loopDelay = delay.Advance();
+            const float pickup = position.Advance();
+            const float x = dispersion.Advance();
+            const float d = loopDelay * compensation.Advance() - 1.0f;
+            const float combDelay = loopDelay * pickup;
+
+            float sample;
+            if constexpr (kDispersive) {
+                sample = Disperse(d, x, targets.noiseFilter);
+            } else {
+                sample = stringLine_.ReadHermite(d);
+            }
+            sample += in[s];
+
+            const float fir = firDamping_ * ((1.0f + firBrightness_) * 0.5f * firX1_ +
+                                             (1.0f - firBrightness_) * 0.25f * (sample + firX2_));
+            firX2_ = firX1_;
+            firX1_ = sample;
+            firDamping_ += firDampingStep_;
+            firBrightness_ += firBrightnessStep_;
+
+            const float written = iirDamping_.LowPass(fir);
+            stringLine_.Write(written);
+
+            outSample_[1] = outSample_[0];
+            outSample_[0] = written;
+            auxSample_[1] = auxSample_[0];
+            auxSample_[0] = stringLine_.ReadLinear(combDelay);
+        }
+        out[s] += outSample_[1] + (outSample_[0] - outSample_[1]) * srcPhase_;
+        aux[s] += auxSample_[1] + (auxSample_[0] - auxSample_[1]) * srcPhase_;
+    }
+
+    delay_ = delay.value;
+    clampedPosition_ = position.value;
+    previousDispersion_ = dispersion.value;
+    previousDampingCompensation_ = compensation.value;
+}
+
+// One loop read of the dispersive variant at delay d with dispersion x (-1..1): an all-pass stretch
+// for x > 0 (inharmonic, piano-like partials), a noise-jittered length above 0.75, and a curved
+// bridge (amplitude-dependent length) below 0.
+float String::Disperse(float d, float x, float noiseFilter) noexcept {
+    const float noise = (2.0f * dspkit::Random::GetFloat() - 1.0f) * (1.0f / (0.2f + noiseFilter));
+    dispersionNoise_ += noiseFilter * (noise - dispersionNoise_);
+
+    const float stretchPoint = x > 0.0f ? x * (2.0f - x) * 0.475f : 0.0f;
+    float noiseAmount = 0.0f;
+    if (x > 0.75f) {
+        const float excess = 4.0f * (x - 0.75f);
+        noiseAmount = excess * excess * 0.025f;
+    }
+    const float bridgeCurving = x < 0.0f ? -x : 0.0f;
+    const float apGain = -0.618f * x / (0.15f + std::fabs(x));
+
+    d *= 1.0f + dispersionNoise_ * noiseAmount - curvedBridge_ * 0.01f * bridgeCurving * bridgeCurving;
+    const float apDelay = d * stretchPoint;
+    const float mainDelay = d - apDelay;
+
+    float s;
+    if (apDelay >= kShortestDelay && mainDelay >= kShortestDelay) {
+        s = stringLine_.ReadHermite(mainDelay);
+        const float v = stretchLine_.At(static_cast<int>(dspkit::Clamp(apDelay, 0.0f, kDelayGuard)));
+        const float w = s + apGain * v;
+        stretchLine_.Write(w);
+        s = v - apGain * w;
+    } else {
+        s = stringLine_.ReadHermite(d);
+    }
+
+    const float blocked = s - acBlockerX_ + kAcBlockerPole * acBlockerY_;
+    acBlockerX_ = s;
+    acBlockerY_ = blocked;
+    s += (blocked - s) * bridgeCurving;
+
+    const float a = std::fabs(s) - 0.025f;
+    curvedBridge_ = (std::fabs(a) + a) * (s > 0.0f ? 1.0f : -1.5f);
+    return s;
+}
+
+} // namespace reson

@@ -1,0 +1,120 @@
+#pragma once
+// One string: a Karplus-Strong-style delay loop with a three-tap FIR loss filter and a low-pass in
+// the loop, optional dispersion (an all-pass stretch section, a noise-modulated delay and a curved
+// bridge), and a second pickup read part-way along the string.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "dspkit/Svf.h"
+
+namespace reson {
+
+// Delay line whose write index moves backwards, so a read at delay t is at index write + t.
+template <std::size_t N> struct BackwardDelayLine {
+    static_assert((N & (N - 1)) == 0, "length must be a power of two");
+    static constexpr int kMask = static_cast<int>(N - 1);
+
+    std::array<float, N> samples{};
+    int writeIndex = 0;
+
+    void Clear() noexcept {
+        samples.fill(0.0f);
+        writeIndex = 0;
+    }
+    void Write(float value) noexcept {
+        samples[static_cast<std::size_t>(writeIndex)] = value;
+        writeIndex = (writeIndex - 1) & kMask;
+    }
+    float At(int delay) const noexcept {
+        return samples[static_cast<std::size_t>((writeIndex + delay) & kMask)];
+    }
+    float ReadLinear(float delay) const noexcept;
+    float ReadHermite(float delay) const noexcept;
+};
+
+class String {
+public:
+    static constexpr std::size_t kStringLength = 2048;
+    static constexpr std::size_t kStretchLength = 1024;
+
+    void Init(bool enableDispersion) noexcept;
+
+    // Plain stores; the owner passes values already in range.
+    void SetDispersion(float dispersion) noexcept { dispersion_ = dispersion; }
+    void SetBrightness(float brightness) noexcept { brightness_ = brightness; }
+    void SetPosition(float position) noexcept { position_ = position; }
+    void SetDamping(float damping) noexcept { damping_ = damping; }
+    // Glides toward target (cycles per sample) by the fraction k; k = 1 jumps.
+    void SetFrequency(float target, float k = 1.0f) noexcept;
+
+    // Adds n samples of the string to out and of the second pickup to aux.
+    void Process(const float* in, float* out, float* aux, std::size_t n) noexcept;
+
+    float frequency() const noexcept { return frequency_; }
+    float delay() const noexcept { return delay_; }
+
+private:
+    // Linear ramp from a carried value to a target over one call.
+    struct Ramp {
+        float value;
+        float step;
+        void Start(float from, float to, std::size_t n) noexcept {
+            value = from;
+            step = n > 0 ? (to - from) / static_cast<float>(n) : 0.0f;
+            if (n == 0) value = to;
+        }
+        float Advance() noexcept { return value += step; }
+    };
+
+    // Per-call settings of the loop, computed once before the sample loop.
+    struct LoopTargets {
+        float srcRatio;
+        float delay;
+        float position;
+        float compensation;
+        float noiseFilter;
+    };
+
+    template <bool kDispersive>
+    void ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
+                     const LoopTargets& targets) noexcept;
+    float Disperse(float delay, float dispersion, float noiseFilter) noexcept;
+
+    float frequency_ = 220.0f / 48000.0f;
+    float dispersion_ = 0.25f;
+    float brightness_ = 0.5f;
+    float damping_ = 0.3f;
+    float position_ = 0.8f;
+
+    float delay_ = 48000.0f / 220.0f;
+    float clampedPosition_ = 0.0f;
+    float previousDispersion_ = 0.0f;
+    float previousDampingCompensation_ = 0.0f;
+
+    bool enableDispersion_ = false;
+    float srcPhase_ = 0.0f;
+    float dispersionNoise_ = 0.0f;
+    float curvedBridge_ = 0.0f;
+    float outSample_[2] = {0.0f, 0.0f};
+    float auxSample_[2] = {0.0f, 0.0f};
+
+    BackwardDelayLine<kStringLength> stringLine_{};
+    BackwardDelayLine<kStretchLength> stretchLine_{};
+
+    // FIR loss filter: two previous inputs and ramped damping and brightness.
+    float firX1_ = 0.0f;
+    float firX2_ = 0.0f;
+    float firDamping_ = 0.0f;
+    float firBrightness_ = 0.0f;
+    float firDampingStep_ = 0.0f;
+    float firBrightnessStep_ = 0.0f;
+
+    dspkit::Svf iirDamping_{};
+
+    // DC blocker for the curved-bridge nonlinearity.
+    float acBlockerX_ = 0.0f;
+    float acBlockerY_ = 0.0f;
+};
+
+} // namespace reson

@@ -1,0 +1,236 @@
+#include "reson/String.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SignalTools.h"
+#include "dspkit/Random.h"
+
+namespace {
+
+constexpr std::size_t kBlock = 24;
+constexpr float kSampleRate = 48000.0f;
+
+struct Output {
+    std::vector<float> out;
+    std::vector<float> aux;
+};
+
+struct Settings {
+    float frequencyHz = 220.0f;
+    float damping = 0.5f;
+    float brightness = 0.5f;
+    float dispersion = 0.0f;
+    float position = 0.3f;
+    bool dispersive = false;
+};
+
+reson::String MakeString(const Settings& s) {
+    reson::String string;
+    string.Init(s.dispersive);
+    string.SetFrequency(s.frequencyHz / kSampleRate);
+    string.SetDamping(s.damping);
+    string.SetBrightness(s.brightness);
+    string.SetDispersion(s.dispersion);
+    string.SetPosition(s.position);
+    return string;
+}
+
+// Plucks the string with a short noise burst and renders `length` samples in 24-sample calls.
+Output Pluck(reson::String& string, std::size_t length) {
+    Output y{std::vector<float>(length, 0.0f), std::vector<float>(length, 0.0f)};
+    std::vector<float> in(length, 0.0f);
+    uint32_t seed = 1;
+    for (std::size_t i = 0; i < 64; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        in[i] = static_cast<float>(seed) / 4294967296.0f - 0.5f;
+    }
+    for (std::size_t i = 0; i < length; i += kBlock) {
+        const std::size_t n = std::min(kBlock, length - i);
+        string.Process(in.data() + i, y.out.data() + i, y.aux.data() + i, n);
+    }
+    return y;
+}
+
+TEST(String, PeriodFollowsTheFrequency) {
+    // 220 Hz is 218.18 samples at 48 kHz; the loop filter's delay is compensated.
+    reson::String string = MakeString({});
+    const Output y = Pluck(string, 9600);
+    ASSERT_TRUE(reson_test::AllFinite(y.out));
+    EXPECT_NEAR(static_cast<double>(reson_test::AutocorrelationPeak(y.out, 150, 300, 2000)), 218.0, 1.0);
+}
+
+TEST(String, PeriodHoldsAcrossTheRangeAndBothVariants) {
+    struct Case {
+        float hz;
+        bool dispersive;
+    };
+    const Case cases[] = {{110.0f, false}, {440.0f, false}, {1000.0f, false}, {110.0f, true}, {440.0f, true}};
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.frequencyHz = c.hz;
+        settings.dispersive = c.dispersive;
+        reson::String string = MakeString(settings);
+        const Output y = Pluck(string, 12000);
+        const double period = kSampleRate / c.hz;
+        const auto peak = reson_test::AutocorrelationPeak(y.out, static_cast<std::size_t>(period * 0.7),
+                                                          static_cast<std::size_t>(period * 1.3), 2000);
+        EXPECT_NEAR(static_cast<double>(peak), period, 1.0)
+            << c.hz << (c.dispersive ? " dispersive" : " plain");
+    }
+}
+
+TEST(String, BelowTheLongestLoopTheConverterKeepsThePitch) {
+    // 10 Hz needs 4800 samples; the 2044-sample loop runs at 0.426 steps per output sample. Full
+    // damping keeps the loop filter out of the way so only the converter sets the period.
+    Settings settings;
+    settings.frequencyHz = 10.0f;
+    settings.damping = 1.0f;
+    settings.brightness = 1.0f;
+    reson::String string = MakeString(settings);
+    const Output y = Pluck(string, 24000);
+    ASSERT_TRUE(reson_test::AllFinite(y.out));
+    EXPECT_NEAR(static_cast<double>(reson_test::AutocorrelationPeak(y.out, 3500, 6000, 1000)), 4800.0, 10.0);
+}
+
+TEST(String, FullDampingIsAlmostLossless) {
+    // Level of the fundamental 0.9 s after the pluck relative to just after it.
+    auto sustain = [](float damping) {
+        Settings settings;
+        settings.damping = damping;
+        reson::String string = MakeString(settings);
+        const Output y = Pluck(string, 48000);
+        const double f = 220.0 / kSampleRate;
+        return reson_test::ToneLevel(y.out, f, 43200, 48000) / reson_test::ToneLevel(y.out, f, 2400, 7200);
+    };
+    EXPECT_GT(sustain(1.0f), 0.98);
+    EXPECT_LT(sustain(0.5f), 0.2);
+    EXPECT_LT(sustain(0.5f), sustain(0.9f));
+    EXPECT_LT(sustain(0.9f), sustain(0.97f));
+}
+
+TEST(String, BrightnessKeepsHighPartials) {
+    auto highShare = [](float brightness) {
+        Settings settings;
+        settings.brightness = brightness;
+        reson::String string = MakeString(settings);
+        const Output y = Pluck(string, 9600);
+        const double f = 220.0 / kSampleRate;
+        return reson_test::ToneLevel(y.out, 8 * f, 2400) / reson_test::ToneLevel(y.out, f, 2400);
+    };
+    EXPECT_LT(highShare(0.2f), highShare(0.9f));
+}
+
+TEST(String, ProcessAddsToTheOutputs) {
+    reson::String silent = MakeString({});
+    std::vector<float> in(kBlock, 0.0f), out(kBlock, 0.25f), aux(kBlock, -0.5f);
+    silent.Process(in.data(), out.data(), aux.data(), kBlock);
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        EXPECT_EQ(out[i], 0.25f);
+        EXPECT_EQ(aux[i], -0.5f);
+    }
+}
+
+TEST(String, SecondPickupReadsHalfWayAlongAtTheMiddle) {
+    // The pickup at the middle lags the string by half a period, so the difference of the two outputs
+    // is a comb without the even harmonics.
+    Settings settings;
+    settings.position = 0.5f;
+    reson::String string = MakeString(settings);
+    const Output y = Pluck(string, 9600);
+    std::vector<float> difference(y.out.size());
+    for (std::size_t i = 0; i < difference.size(); ++i) difference[i] = y.out[i] - y.aux[i];
+    const double f = 220.0 / kSampleRate;
+    EXPECT_GT(reson_test::ToneLevel(y.aux, 2 * f, 2400), 0.0);
+    EXPECT_LT(reson_test::ToneLevel(difference, 2 * f, 2400),
+              0.1 * reson_test::ToneLevel(y.out, 2 * f, 2400));
+    EXPECT_GT(reson_test::ToneLevel(difference, f, 2400), 1.5 * reson_test::ToneLevel(y.out, f, 2400));
+}
+
+TEST(String, FrequencyGlidesByTheCoefficient) {
+    reson::String string;
+    string.Init(false);
+    string.SetFrequency(0.01f);
+    string.SetFrequency(0.02f, 0.25f);
+    EXPECT_FLOAT_EQ(string.frequency(), 0.0125f);
+    string.SetFrequency(std::numeric_limits<float>::quiet_NaN(), 0.5f);
+    EXPECT_FLOAT_EQ(string.frequency(), 0.0125f);
+    string.SetFrequency(std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ(string.frequency(), 0.0125f);
+}
+
+TEST(String, OnlyTheDispersiveVariantDrawsNoise) {
+    for (bool dispersive : {false, true}) {
+        Settings settings;
+        settings.dispersive = dispersive;
+        reson::String string = MakeString(settings);
+        dspkit::Random::Seed(33);
+        Pluck(string, 240);
+        // One draw per loop sample; at 220 Hz the loop runs at the output rate.
+        uint32_t expected = 33;
+        if (dispersive)
+            for (int i = 0; i < 240; ++i) expected = expected * 1664525u + 1013904223u;
+        EXPECT_EQ(dspkit::Random::State(), expected) << dispersive;
+    }
+}
+
+TEST(String, DispersionSettingsChangeTheSoundAndStayStable) {
+    Settings plain;
+    plain.dispersive = true;
+    plain.damping = 0.9f;
+    reson::String reference = MakeString(plain);
+    dspkit::Random::Seed(33);
+    const Output base = Pluck(reference, 24000);
+    // Negative: curved bridge and DC blocker. Positive: all-pass stretch. Above 0.75: noisy delay.
+    for (float dispersion : {-1.0f, -0.5f, 0.3f, 0.75f, 0.9f, 1.0f}) {
+        Settings settings = plain;
+        settings.dispersion = dispersion;
+        reson::String string = MakeString(settings);
+        dspkit::Random::Seed(33);
+        const Output y = Pluck(string, 24000);
+        ASSERT_TRUE(reson_test::AllFinite(y.out)) << dispersion;
+        ASSERT_TRUE(reson_test::AllFinite(y.aux)) << dispersion;
+        EXPECT_NE(y.out, base.out) << dispersion;
+        EXPECT_LT(reson_test::Energy(y.out, 21600, 24000), reson_test::Energy(y.out, 0, 2400)) << dispersion;
+    }
+}
+
+TEST(String, StretchRaisesTheUpperPartials) {
+    // With the all-pass in the loop the partials are no longer whole multiples of the fundamental.
+    auto tenthPartialRatio = [](float dispersion) {
+        Settings settings;
+        settings.dispersive = true;
+        settings.dispersion = dispersion;
+        settings.damping = 0.9f;
+        settings.brightness = 0.9f;
+        reson::String string = MakeString(settings);
+        const Output y = Pluck(string, 24000);
+        const double f = 220.0 / kSampleRate;
+        const double fundamental = reson_test::StrongestFrequency(y.out, 0.8 * f, 1.5 * f, 2400);
+        const double tenth =
+            reson_test::StrongestFrequency(y.out, 9.5 * fundamental, 12.0 * fundamental, 2400);
+        return tenth / fundamental;
+    };
+    EXPECT_NEAR(tenthPartialRatio(0.0f), 10.0, 0.05);
+    EXPECT_GT(tenthPartialRatio(0.3f), 10.1);
+    EXPECT_GT(tenthPartialRatio(0.6f), tenthPartialRatio(0.3f) + 0.05);
+}
+
+TEST(String, NoFrequencyReachesOutsideTheLines) {
+    for (float frequency : {0.0f, -0.01f, 1e-9f, 0.3f, 0.5f, 10.0f}) {
+        for (bool dispersive : {false, true}) {
+            reson::String string;
+            string.Init(dispersive);
+            string.SetFrequency(frequency);
+            string.SetDispersion(dispersive ? 1.0f : 0.0f);
+            std::vector<float> in(kBlock, 0.5f), out(kBlock, 0.0f), aux(kBlock, 0.0f);
+            for (int call = 0; call < 100; ++call) string.Process(in.data(), out.data(), aux.data(), kBlock);
+            EXPECT_TRUE(reson_test::AllFinite(out)) << frequency << " " << dispersive;
+        }
+    }
+}
+
+} // namespace
