@@ -12,6 +12,11 @@ if(MIRELUME_SANITIZE)
   target_link_options(mirelume_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(MIRELUME_TSAN)
+  target_compile_options(mirelume_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(mirelume_options INTERFACE -fsanitize=thread)
+endif()
+
 # Adds every source in and below the given folders to a target, so a file's place
 # in the tree decides its target and new files need no list edits.
 function(mirelume_add_sources target)

@@ -1,6 +1,9 @@
 #pragma once
 // Auto-player sequencer (arpeggio, shift register, drift). Placeholder that never
-// plays; the engine keeps its pending note-offs next to it.
+// plays; it already carries the engine tempo and the host beat clock other stages read.
+#include "Relaxed.h"
+
+#include <atomic>
 #include <cstdint>
 
 namespace Orvane {
@@ -8,6 +11,11 @@ namespace Orvane {
 class AutoSequencer {
 public:
     bool Running() const noexcept { return false; }
+
+    Relaxed<float> tempoBpm{120.0f};
+    // Set when the host delivered a beat position for this block.
+    std::atomic<bool> hostBeatFresh{false};
+    Relaxed<double> hostBeatPosition{0.0};
 };
 
 } // namespace Orvane

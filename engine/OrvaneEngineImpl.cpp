@@ -26,7 +26,9 @@ constexpr TexturePreset kTexturePresets[4] = {
 };
 } // namespace
 
-OrvaneEngineImpl::OrvaneEngineImpl(double rate, int32_t block) : sampleRate(rate), maxBlock(block) {
+OrvaneEngineImpl::OrvaneEngineImpl(double rate, int32_t block)
+    : sampleRate(rate), maxBlock(block), cutoffHostWord(PackExcitationAUState(0.5f, true)),
+      resonanceHostWord(PackExcitationAUState(0.0f, true)), modLastHostBeat(std::nan("")) {
     Prepare(rate, block);
 }
 
@@ -72,17 +74,13 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
             const float base = detail::kModTargetTable[i].base;
             if (!std::isfinite(base)) continue;
             modBase[i] = std::min(1.0f, base);
-            if (!modActive[i]) modValue[i] = modBase[i];
+            if (!modActive[i]) modValue[i] = modBase[i].load();
         }
     }
 
     bloom.Prepare(sampleRate);
     delay.init(sampleRate);
-    {
-        float reverbRate = static_cast<float>(sampleRate);
-        if (std::isnan(reverbRate)) reverbRate = 48000.0f;
-        reverb.Prepare(std::max(reverbRate, 8000.0f));
-    }
+    reverb.Prepare(sampleRate); // the reverb guards its own rate
     strum.init(sampleRate);
 
     for (int s = 0; s < kVoiceSlots; ++s) {
@@ -127,7 +125,7 @@ void OrvaneEngineImpl::allocateLiveBuffer(double rate) {
 }
 
 void OrvaneEngineImpl::applyDefaultTexture() noexcept {
-    const int32_t mode = std::clamp(textureMode, 0, 3);
+    const int32_t mode = std::clamp(textureMode.load(), 0, 3);
     const TexturePreset& row = kTexturePresets[mode];
     granular.density = row.density;
     granular.grainInterval = granular.SampleRate() / row.density;
@@ -143,25 +141,22 @@ void OrvaneEngineImpl::applyDefaultTexture() noexcept {
 }
 
 void OrvaneEngineImpl::reapplyStoredState() noexcept {
-    SetResonatorParity(resonatorParity);
+    // Not rendering now, so the exciter chain can be applied directly.
+    exciterDirty.store(false, std::memory_order_relaxed);
+    applyExciter();
     voiceB.SetExciterMode(visualStrumExciter);
-    // Delay time-change mode: applied once the delay exists.
+    if (delayTimeChangeMode == 0 || delayTimeChangeMode == 1) SetDelayTimeChangeMode(delayTimeChangeMode);
     if (!prepared) return;
 
     voiceA.SetModel(resonatorModel);
-    const int32_t voices = std::clamp(polyphony, 1, 4);
+    const int32_t voices = std::clamp(polyphony.load(), 1, 4);
     polyphonySet = true;
     voiceA.SetPolyphony(voices);
     voiceB.SetPolyphony(voices);
     polyphony = polyphony >= 4 ? 4 : (polyphony == 2 ? 2 : 1);
-
-    const int32_t model = parallelMode == 3 ? 1 : resonatorModel;
-    if (model != layerModel) {
-        layerModel = model;
-        voiceB.SetModel(model);
-    }
-    layerDampingTarget = parallelMode == 3 ? 0.9f : resonatorDamping;
-    voiceB.SetFrequencyOffset(layerFrequencyOffset);
+    reapplyChordRouting();
+    applyParallelBVoicing();
+    voiceB.SetFrequencyOffset(droneDetune);
 }
 
 void OrvaneEngineImpl::voiceSimDestroyAll() noexcept {
@@ -184,19 +179,17 @@ uint64_t OrvaneEngineImpl::PackExcitationAUState(float value, bool flag) noexcep
 
 void OrvaneEngineImpl::SetTextureMix(float x) noexcept { textureMix = dspkit::Clamp(x, 0.0f, 1.0f); }
 
-void OrvaneEngineImpl::SetReverbMix(float x) noexcept {
-    reverb.SetMix(std::isnan(x) ? 0.3f : dspkit::Clamp(x, 0.0f, 1.0f));
+void OrvaneEngineImpl::SetDelayTimePosition(float x) noexcept { delayTimePosition = x; }
+
+void OrvaneEngineImpl::SetDelayTimeChangeMode(int mode) noexcept {
+    if (mode != 0 && mode != 1) return;
+    delayTimeChangeMode = mode;
+    delay.setTimeChangeMode(mode); // cancels a running crossfade at the delay's next block
 }
 
-void OrvaneEngineImpl::SetResonatorParity(bool on) noexcept { resonatorParity = on; }
-
-void OrvaneEngineImpl::ModSetBase(int target, float x) noexcept {
-    if (target < 0 || target >= detail::kModTargetCount || !std::isfinite(x)) return;
-    modBase[target] = dspkit::Clamp(x, 0.0f, 1.0f);
-    if (!modActive[target]) modValue[target] = modBase[target];
+void OrvaneEngineImpl::SetParticlesResonatorSend(float x) noexcept {
+    particlesResonatorSend = dspkit::Clamp(x, 0.0f, 1.0f);
 }
-
-void OrvaneEngineImpl::ModTick(int32_t) noexcept { ++stats.modTicks; }
 
 void OrvaneEngineImpl::MidiControllerTick(int32_t) noexcept {}
 

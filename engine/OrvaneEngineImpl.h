@@ -5,19 +5,25 @@
 // through the methods below.
 #include "AutoSequencer.h"
 #include "BloomSideChain.h"
+#include "EngineCommandQueue.h"
+#include "MidiOutQueue.h"
 #include "ModBank.h"
 #include "ModTargetTable.h"
+#include "NoteIdTable.h"
+#include "Relaxed.h"
 #include "ScopeRing.h"
 #include "SungVoiceSlot.h"
+#include "SyncSnapTable.h"
+#include "TuningLadder.h"
 #include "VibratoMotor.h"
 
 #include "GranularVoice.h"
-#include "OrvaneDelay.h"
 #include "OrvaneVoice.h"
-#include "PlateReverb.h"
 #include "ReelBuffer.h"
-#include "ResonanceTamer.h"
-#include "StrumExciter.h"
+#include "effects/OrvaneDelay.h"
+#include "effects/PlateReverb.h"
+#include "effects/ResonanceTamer.h"
+#include "exciters/StrumExciter.h"
 #include "TapeTexture.h"
 
 #include <atomic>
@@ -56,14 +62,129 @@ public:
     void reapplyStoredState() noexcept;
     static uint64_t PackExcitationAUState(float value, bool flag) noexcept;
 
+    // ---- notes and voice allocation (audio thread) ----
+    void NoteOn(int note, int velocity) noexcept { NoteOn(static_cast<float>(note), velocity); }
+    void NoteOn(float note, int velocity) noexcept;
+    void NoteOff(int note) noexcept { NoteOff(static_cast<float>(note)); }
+    void NoteOff(float note) noexcept;
+    void AllNotesOff() noexcept;
+    int GetActiveVoices() const noexcept;
+    int GetPolyphony() const noexcept { return polyphony; }
+    void SetResonatorPolyphony(int n) noexcept;
+    void SetResonatorChord(int chord) noexcept;
+    void SetResonatorChordTable(int table) noexcept;
+    void reapplyChordRouting() noexcept;
+    void SetResonatorNote(float pitch) noexcept;
+    void SetParallelMode(int mode) noexcept;
+    void applyParallelBVoicing() noexcept;
+    float LayerMidNote() const noexcept;
+    float LayerRootNote() const noexcept;
+    void LayerSetNoteTable(const uint8_t* notes, int count) noexcept;
+    void LayerSetFreqTable(const float* notes, int count) noexcept;
+
+    // ---- editor gestures handed to the audio thread ----
+    void QueueCommand(const EngineCommand& command) noexcept { commands.Push(command); }
+    void drainCommands() noexcept;
+
+    // ---- resonator and exciter controls ----
+    void SetResonatorModel(int model) noexcept;
+    void SetResonatorStructure(float x) noexcept;
+    void SetResonatorBrightness(float x) noexcept;
+    void SetResonatorDamping(float x) noexcept;
+    void SetResonatorPosition(float x) noexcept;
+    void SetResonatorLevel(float x) noexcept;
+    void SetResonatorParity(bool on) noexcept;
+    bool GetResonatorParity() const noexcept { return resonatorParity; }
+    void SetInternalExciter(bool on) noexcept;
+    void SetVelocityToBrightness(bool on) noexcept;
+    bool GetVelocityToBrightness() const noexcept { return velocityToBrightness; }
+    void SetBloom(float x) noexcept;
+    float GetBloom() const noexcept { return bloomAmount; }
+    void SetDroneLevel(float x) noexcept;
+    void SetDroneDetune(float semitones) noexcept;
+    void SetVoiceWidth(float x) noexcept;
+    void SetMotorSpeed(int step) noexcept;
+    void SetMotorRate(float hz) noexcept;
+    void SetMotorDepth(float depth) noexcept;
+    void SetExcitationCutoffHz(float hz) noexcept;
+    float GetExcitationCutoffHz() const noexcept { return excitationCutoffHz; }
+    void SetExcitationCutoffNormalized(float n) noexcept;
+    void SetExcitationCutoffFollow(bool follow) noexcept;
+    void SetExcitationResonance(float r) noexcept;
+    float GetExcitationResonance() const noexcept { return excitationResonance; }
+    void SetExcitationResonanceNormalized(float n) noexcept;
+    void SetExcitationResonanceFollow(bool follow) noexcept;
+    void SetExcitationMode(float x) noexcept;
+    void SetExcitationKeyTrack(float x) noexcept;
+    void PushExcitationCutoffHzToDSP(float hz) noexcept;
+    void PushExcitationResonanceToDSP(float r) noexcept;
+    void ApplyExcitationCutoffFromAUState(uint64_t word) noexcept;
+    void ApplyExcitationResonanceFromAUState(uint64_t word) noexcept;
+    static void UnpackExcitationAUState(uint64_t word, float& value, bool& follow) noexcept;
+    static float ExcitationCutoffNormalizedFromHz(float hz) noexcept;
+    void SetExciterMode(int mode) noexcept;
+    void SetFriction(float x) noexcept;
+    void SetImpactHardness(float x) noexcept;
+    void SetStructureEnvelope(float x) noexcept;
+    void SetExciterSlotAKind(int kind) noexcept;
+    void SetExciterSlotBKind(int kind) noexcept;
+    void SetExciterSlotBFriction(float x) noexcept;
+    void SetExciterSlotBHardness(float x) noexcept;
+    void SetExciterMix(float x) noexcept;
+    void SetExciterEnvelope(float attack, float decay, float sustain, float release) noexcept;
+    void SetExciterAttack(float seconds) noexcept;
+    void SetExciterDecay(float seconds) noexcept;
+    void SetExciterSustain(float level) noexcept;
+    void SetExciterRelease(float seconds) noexcept;
+    void SetExciterOnsetDelay(float seconds) noexcept;
+    void SetExciterSpread(float seconds) noexcept;
+    // Maps the stored exciter settings onto voice A (audio thread; see requestApplyExciter).
+    void applyExciter() noexcept;
+    // Asks the audio thread to run applyExciter before its next block.
+    void requestApplyExciter() noexcept { exciterDirty.store(true, std::memory_order_release); }
+    void applyBrightnessWithMotor() noexcept;
+
+    // ---- strum and visual strum (main thread) ----
+    void StrumExcite(float position, float velocity) noexcept;
+    void SetStrumCharacter(float attackMs, float decayMs, float releaseMs, float highPassHz,
+                           float burstLengthMs, float level, bool noiseOnly) noexcept;
+    void SetVisualStrumExciter(int mode) noexcept;
+    void VisualStrum(float velocity, float position) noexcept;
+    void VisualStrumRelease() noexcept;
+
+    // ---- tuning ladder and sync snap ----
+    void SetTuningLadder(const float* ladder, int n) noexcept;
+    float TuningLadderSnap(float x) const noexcept { return tuningLadder.Snap(x); }
+    void SetSyncSnapTable(int table, const float* keys, const float* values, int n);
+    float SyncSnapDebug(int table, float x) const noexcept;
+    void SetCloudHeadDivKnob(int head, float knob) noexcept;
+
+    // ---- delay, reverb, send and tamer ----
+    void SetDelayMix(float x) noexcept { delayMix = x; }
+    void SetDelayFeedback(float x) noexcept { delayFeedback = x; }
+    void SetDelayTimePosition(float x) noexcept;
+    void SetDelayTone(float x) noexcept { delayTone = x; }
+    void SetDelaySync(bool on) noexcept { delaySync = on; }
+    void SetDelayPingPong(bool on) noexcept { delayPingPong = on; }
+    void SetDelayTimeChangeMode(int mode) noexcept;
+    void SetReverbMix(float x) noexcept { reverb.SetMix(x); }
+    void SetReverbSize(float x) noexcept { reverb.SetSize(x); }
+    void SetReverbDamping(float x) noexcept { reverb.SetDamping(x); }
+    void SetReverbFreeze(bool on) noexcept { reverb.SetFreeze(on); }
+    void SetParticlesResonatorSend(float x) noexcept;
+
     // Controls owned by later stages of the chain (only those the core needs so far).
     void SetTextureMix(float x) noexcept;
-    void SetReverbMix(float x) noexcept;
-    void SetResonatorParity(bool on) noexcept;
 
-    // Modulation: bases recorded by the flat setters, the per-host-block tick.
+    // Modulation: slots from the editor, bases recorded by the flat setters, the tick.
+    void ModSetSlot(int slot, const ModBank::Slot& value);
+    void ModClearSlot(int slot);
+    void ModSetBreathe(bool on, float amount) noexcept;
     void ModSetBase(int target, float x) noexcept;
+    float ModReadTargetValue(int target) const noexcept;
+    bool ModReadTargetActive(int target) const noexcept;
     void ModTick(int32_t frames) noexcept;
+    bool applyModTarget(int target, float x) noexcept;
     // MIDI controller tick, once per render call.
     void MidiControllerTick(int32_t frames) noexcept;
 
@@ -75,24 +196,45 @@ public:
     };
 
     // ---- members, in construction order ----
+    // Settings written by control threads and read by the audio thread are Relaxed<>.
     double sampleRate;
     int32_t maxBlock;
     bool prepared = false;
 
-    bool resonatorParity = false;
+    // Outgoing MIDI echoes, note ids, editor gestures waiting for the audio thread.
+    MidiOutQueue midiOut;
+    NoteIdTable<64> editorHeldNotes;
+    NoteIdTable<16> autoNoteIds;
+    NoteIdTable<4> strumNoteIds;
+    bool editorNoteHeld = false;
+    uint32_t editorNoteId = 0;
+    EngineCommandQueue commands;
+
+    Relaxed<bool> resonatorParity{false};
     ResonanceTamer tamer;
 
     // Held notes and the four-slot voice table.
     std::atomic<uint64_t> heldNoteBits[2] = {0, 0};
-    int32_t polyphony = 1;
+    Relaxed<int32_t> polyphony{1};
     bool polyphonySet = false;
     int32_t layerModel = -1;
-    float energy[kVoiceSlots] = {};
-    float midiNote[kVoiceSlots] = {};
-    uint32_t generation[kVoiceSlots] = {};
-    bool gated[kVoiceSlots] = {};
+    Relaxed<float> energy[kVoiceSlots] = {};
+    Relaxed<float> midiNote[kVoiceSlots] = {};
+    std::atomic<uint32_t> generation[kVoiceSlots] = {};
+    Relaxed<uint32_t> gated[kVoiceSlots] = {};
     int32_t nextSlot = 0;
-    float resonatorDamping = 0.5f;
+    Relaxed<float> resonatorDamping{0.5f};
+    Relaxed<float> resonatorStructure{0.5f};
+    Relaxed<int32_t> chordIndex{0};
+    Relaxed<int32_t> chordTable{0};
+
+    // Sung-voice triggers per slot, consumed by the renderer.
+    std::atomic<uint32_t> sungTrigger[kVoiceSlots] = {};
+    int32_t sungSyllable[kVoiceSlots] = {};
+    int32_t sungVelocity[kVoiceSlots] = {};
+    int32_t autoSyllableKey = -1;
+    uint32_t syllableHash = 0;
+    Relaxed<bool> sungVoiceMode{false};
 
     StereoScopeRing scopeOutput;
     StereoScopeRing scopeDry;
@@ -103,54 +245,99 @@ public:
     StereoScopeRing scopeReverb;
 
     float feedbackFollower = 0.0f;
-    float feedbackLevel = 0.0f;
+    Relaxed<float> feedbackLevel{0.0f};
 
-    int32_t resonatorModel = 0;
-    float resonatorNote = 60.0f;
+    Relaxed<int32_t> resonatorModel{1};
+    bool modelSet = false;
+    Relaxed<float> resonatorNote{48.0f};
 
     OrvaneVoice voiceA;
     OrvaneVoice voiceB;
 
     // Note and layer state.
-    int32_t parallelMode = 0;
-    int32_t visualStrumExciter = 0;
-    int64_t visualStrumCountdown = 0;
-    float layerFrequencyOffset = 0.0f;
+    Relaxed<int32_t> parallelMode{0};
+    Relaxed<float> lastNotePitch{48.0f};
+    Relaxed<int32_t> visualStrumExciter{1};
+    std::atomic<int64_t> visualStrumCountdown{0};
+    int32_t visualStrumHeldNote = 48;
+    Relaxed<float> droneDetune{0.0f};
     float strumLayerGain = 0.55f;
+    float layerTables[2][64] = {};
+    Relaxed<int32_t> layerCounts[2] = {0, 0};
+    Relaxed<int32_t> layerActive{0};
+    float visualStrumPosition = 0.5f;
+    Relaxed<float> visualStrumNote{36.0f};
+    Relaxed<int32_t> visualStrumVelocity{1};
+    bool echoActive = false;
+    float echoPitch = 0.0f;
 
     // Renderer ramps.
-    float resonatorEnvelope = 0.0f;
-    float droneLevel = 1.0f;
+    Relaxed<float> resonatorEnvelope{0.0f};
+    Relaxed<float> droneLevel{1.0f};
     float droneGainRamp = 1.0f;
-    float voiceWidth = 1.0f;
+    Relaxed<float> voiceWidth{1.0f};
     float voiceWidthRamp = 1.0f;
-    float layerDampingTarget = 0.5f;
+    Relaxed<float> layerDampingTarget{0.5f};
     float layerDampingCurrent = 0.5f;
 
     VibratoMotor motor;
-    float brightnessBase = 0.5f;
-    float effectiveBrightness = 0.5f;
+    Relaxed<float> motorRateHz{0.0f};
+    Relaxed<float> motorDepth{0.6f};
+    Relaxed<float> motorBrightnessDip{0.0f}; // the motor's dip, for setters on other threads
+    Relaxed<float> brightnessBase{0.5f};
+    Relaxed<float> effectiveBrightness{0.5f};
+
+    // Exciter chain settings.
+    Relaxed<int32_t> exciterMode{1};
+    Relaxed<float> friction{0.5f};
+    Relaxed<float> hardness{0.5f};
+    Relaxed<float> structureEnvelope{0.0f};
+    Relaxed<int32_t> slotAKind{0};
+    Relaxed<int32_t> slotBKind{0};
+    Relaxed<float> slotBFriction{0.5f};
+    Relaxed<float> slotBHardness{0.5f};
+    Relaxed<float> exciterAttack{0.002f};
+    Relaxed<float> exciterDecay{0.1f};
+    Relaxed<float> exciterSustain{1.0f};
+    Relaxed<float> exciterRelease{0.01f};
+    Relaxed<float> excitationCutoffHz{-1.0f};
+    Relaxed<float> excitationResonance{-1.0f};
+    std::atomic<uint64_t> cutoffHostWord;
+    std::atomic<uint64_t> resonanceHostWord;
+    Relaxed<bool> velocityToBrightness{false};
+    std::atomic<bool> exciterDirty{false};
 
     Daradazadod::GranularVoice granular;
     std::unique_ptr<Daradazadod::ReelBuffer> liveReel;
     TapeTexture texture;
-    int32_t cloudEngine = 0;
+    Relaxed<int32_t> cloudEngine{0};
     BloomSideChain bloom;
     OrvaneDelay delay;
-    int32_t delayTimeChangeMode = 1;
+    Relaxed<float> delayMix{0.0f};
+    Relaxed<float> delayFeedback{0.5f};
+    Relaxed<float> delayTimePosition{0.5f};
+    Relaxed<float> delayTone{0.0f};
+    Relaxed<bool> delaySync{false};
+    Relaxed<bool> delayPingPong{false};
+    Relaxed<int32_t> delayTimeChangeMode{1};
     PlateReverb reverb;
     AutoSequencer autoSequencer;
+
+    TuningLadder tuningLadder;
+    static constexpr int kSyncSnapTables = 12;
+    SyncSnapTable syncSnap[kSyncSnapTables];
+
     StrumExciter strum;
 
     // Texture and bloom settings.
     float resonatorPeak = 0.0f;
-    float bloomAmount = 0.0f;
+    Relaxed<float> bloomAmount{0.0f};
     float bloomMeanL = 0.0f;
     float bloomMeanR = 0.0f;
-    int32_t textureMode = 0;
-    float textureMix = 0.65f;
-    float particlesResonatorSend = 1.0f;
-    float textureSizeMs = 120.0f;
+    Relaxed<int32_t> textureMode{0};
+    Relaxed<float> textureMix{0.65f};
+    Relaxed<float> particlesResonatorSend{1.0f};
+    Relaxed<float> textureSizeMs{120.0f};
     int64_t liveReelLength = 0;
 
     std::vector<float> resonatorL, resonatorR, mixL, mixR, excitation;
@@ -161,18 +348,26 @@ public:
     float voiceBodyB = 0.0f;
     std::string voiceWords;
     int32_t syllableCount = 0;
-    int32_t syllableCursor = 0;
+    uint32_t syllableCursor = 0;
     float voiceDefaultF0 = 110.0f;
-    float voiceSendToResonator = 0.0f;
-    float voiceSendDirect = 1.0f;
+    Relaxed<float> voiceSendToResonator{0.0f};
+    Relaxed<float> voiceSendDirect{1.0f};
     std::vector<float> voiceBus, voiceRender, voiceFade;
 
     std::vector<float> layerL, layerR, layerExcitation, preReverbL, preReverbR;
 
     ModBank modBank;
-    float modBase[detail::kModTargetCount] = {};
-    float modValue[detail::kModTargetCount] = {};
-    bool modActive[detail::kModTargetCount] = {};
+    Relaxed<bool> breatheOn{false};
+    Relaxed<float> breatheAmount{0.25f};
+    Relaxed<double> breatheStart{0.0};
+    Relaxed<float> modBase[detail::kModTargetCount] = {};
+    Relaxed<float> modValue[detail::kModTargetCount] = {};
+    Relaxed<bool> modActive[detail::kModTargetCount] = {};
+    Relaxed<float> modPhaseOut[ModBank::kSlots] = {};
+    Relaxed<float> modValueOut[ModBank::kSlots] = {};
+    Relaxed<uint64_t> modSampleClock{0};
+    double modLastHostBeat;
+    double modBeatOffset = 0.0;
 
     RenderStats stats;
 
@@ -181,7 +376,11 @@ private:
                      bool effectMode, float* outLeft, float* outRight, int32_t frames) noexcept;
     bool renderSungVoices(int32_t n) noexcept;
     void autoPlayerStep(int32_t n) noexcept;
-    void applyBrightnessWithMotor() noexcept;
+    void pushSlotShaping(int slot, int kind, float a, float b) noexcept;
+    void sendExcitationCutoff(float hz) noexcept;
+    void sendExcitationResonance(float r) noexcept;
+    float layerEntry(int index) const noexcept;
+    int layerCount() const noexcept;
 };
 
 } // namespace Orvane

@@ -28,7 +28,12 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
         std::fill_n(outRight, frames, 0.0f);
         return;
     }
+    // Editor gestures and exciter changes reach the voices here, on the audio thread.
+    drainCommands();
+    motor.rateHz = motorRateHz;
+    motor.depth = motorDepth;
     ModTick(frames);
+    if (exciterDirty.exchange(false, std::memory_order_acq_rel)) applyExciter();
     const int32_t step = maxBlock < 2 ? 1 : maxBlock;
     stats.lastSubBlockCount = 0;
     for (int32_t offset = 0; offset < frames; offset += step) {
@@ -43,13 +48,6 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
 void OrvaneEngineImpl::autoPlayerStep(int32_t) noexcept {}
 
 bool OrvaneEngineImpl::renderSungVoices(int32_t) noexcept { return false; }
-
-void OrvaneEngineImpl::applyBrightnessWithMotor() noexcept {
-    const float x = (1.0f - motor.brightnessDip) * brightnessBase;
-    voiceA.SetBrightness(x);
-    voiceB.SetBrightness(x);
-    effectiveBrightness = x;
-}
 
 void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughLeft,
                                    const float* throughRight, bool effectMode, float* outL, float* outR,
@@ -66,7 +64,7 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     autoPlayerStep(n);
 
     // 2. Bloom feedback from the previous sub-block's side chain.
-    const float bloomGain = parity ? 0.0f : bloomAmount;
+    const float bloomGain = parity ? 0.0f : bloomAmount.load();
     const float feedback = (bloomMeanL + bloomMeanR) * 0.5f * bloomGain;
     const float feedbackMagnitude = std::fabs(feedback);
     feedbackFollower = feedbackMagnitude > feedbackFollower
@@ -103,7 +101,8 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     scopeResonatorA.Write(resL, resR, n);
 
     // 7. Layer voice B.
-    if (layerActive || visualStrumCountdown > 0) {
+    const int64_t strumCountdown = visualStrumCountdown.load(std::memory_order_relaxed);
+    if (layerActive || strumCountdown > 0) {
         if (std::fabs(layerDampingTarget - layerDampingCurrent) > 0.00001f) {
             layerDampingCurrent += (layerDampingTarget - layerDampingCurrent) * 0.12f;
             voiceB.SetDamping(layerDampingCurrent);
@@ -113,7 +112,7 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
         float* const lL = layerL.data();
         float* const lR = layerR.data();
         voiceB.Render(layerExcitation.data(), lL, lR, n);
-        const float target = layerActive ? droneLevel : strumLayerGain;
+        const float target = layerActive ? droneLevel.load() : strumLayerGain;
         const float start = droneGainRamp;
         for (int32_t i = 0; i < n; ++i) {
             const float g = start + static_cast<float>(i + 1) * (target - start) / static_cast<float>(n);
@@ -124,7 +123,8 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
         }
         scopeResonatorB.Write(lL, lR, n);
         droneGainRamp = target;
-        if (visualStrumCountdown > 0) visualStrumCountdown = std::max<int64_t>(0, visualStrumCountdown - n);
+        if (strumCountdown > 0)
+            visualStrumCountdown.store(std::max<int64_t>(0, strumCountdown - n), std::memory_order_relaxed);
     } else {
         scopeResonatorB.WriteZeros(n);
     }
@@ -170,12 +170,12 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
 
     // 12. Voice-table energies decay with the damping's ring time (2.303 as used, not ln 10).
     {
-        const float d = dspkit::Clamp(resonatorDamping, 0.0f, 1.0f);
+        const float d = dspkit::Clamp(resonatorDamping.load(), 0.0f, 1.0f);
         const float ringSeconds = std::max(((1.0f - d) * 4.3f + 0.7f) / 2.303f, 0.001f);
         const float k = std::exp(-(static_cast<float>(n) / static_cast<float>(sampleRate)) / ringSeconds);
-        for (float& e : energy) {
-            e *= k;
-            if (e < 0.0001f) e = 0.0f;
+        for (auto& e : energy) {
+            const float decayed = e * k;
+            e = decayed < 0.0001f ? 0.0f : decayed;
         }
     }
 
@@ -227,7 +227,7 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
 
     // 17. Texture mix against the dry signal (the through path counts as dry in effect mode).
     {
-        const float m = parity ? 0.0f : textureMix;
+        const float m = parity ? 0.0f : textureMix.load();
         const float* dryL = effectMode ? particlesL : resL;
         const float* dryR = effectMode ? particlesR : resR;
         for (int32_t i = 0; i < n; ++i) {
@@ -243,11 +243,12 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     if (parity) {
         scopeReverb.WriteZeros(n);
     } else {
-        delay.updateBlock();
-        if (delay.mix() > 0.0001f) delay.process(outL, outR, n);
+        const OrvaneDelay::BlockSettings settings{delayMix,  delayFeedback, delayTimePosition,     delayTone,
+                                                  delaySync, delayPingPong, autoSequencer.tempoBpm};
+        if (delay.updateBlock(settings)) delay.process(outL, outR, n);
         std::copy_n(outL, n, preReverbL.data());
         std::copy_n(outR, n, preReverbR.data());
-        reverb.Process(outL, outR, n);
+        reverb.Process(outL, outR, static_cast<uint64_t>(n));
         float* const wetL = preReverbL.data();
         float* const wetR = preReverbR.data();
         for (int32_t i = 0; i < n; ++i) {

@@ -14,6 +14,16 @@ extern "C" {
 
 typedef struct OrvaneEngine OrvaneEngine;
 
+// An outgoing MIDI echo of a note the engine played on its own initiative.
+typedef struct CMidiOutEvent {
+    float note;            // fractional MIDI note
+    uint32_t note_id;      // ids start at 1 and are shared by every source
+    uint8_t velocity;      // 0 for note-offs and retunes
+    uint8_t source;        // 1 auto-player, 2 editor keyboard, 3 visual strum
+    uint8_t kind;          // 0 note-on, 1 note-off, 2 retune
+    uint16_t frame_offset; // offset within the block (always 0)
+} CMidiOutEvent;
+
 // ---- lifecycle and rendering ----
 
 // A new engine, already prepared for the sample rate and maximum block; null when memory runs out.
@@ -30,9 +40,165 @@ void orve_render_ex(OrvaneEngine* e, const float* exciter_in, const float* throu
 void orve_render_fx(OrvaneEngine* e, const float* exciter_in, const float* through_left,
                     const float* through_right, float* out_left, float* out_right, int32_t frames);
 
-// ---- controls ----
+// ---- modulation ----
+// One modulation slot as the editor configures it. Every field is 4 bytes wide.
+typedef struct OrvaneModSlotC {
+    int32_t type;        // 0 off, 1 LFO, 2 Euclidean
+    int32_t shape;       // LFO: 0 sine, 1 triangle, 2 saw, 3 square, 4 smooth random, 5 sample and hold
+    int32_t sync;        // non-zero: the phase follows the beat clock
+    float rateHz;        // cycles per second when free
+    float divisionBeats; // beats per cycle when synced
+    int32_t bipolar;     // non-zero: -1..1, else 0..1
+    int32_t euHits;
+    int32_t euSteps;
+    int32_t euRotation;
+    float euMorph;      // 0..1: decay of each onset over its step
+    int32_t routeCount; // 0..4
+    int32_t targets[4]; // 0..51
+    float depths[4];    // 0..1
+} OrvaneModSlotC;
+
+void orve_mod_set_slot(OrvaneEngine* e, int slot, const OrvaneModSlotC* record);
+void orve_mod_clear_slot(OrvaneEngine* e, int slot);
+void orve_mod_set_breathe(OrvaneEngine* e, int on, float amount);
+void orve_mod_read_telemetry(OrvaneEngine* e, int slot, float* phase, float* value);
+void orve_mod_read_target_values(OrvaneEngine* e, float* out, int count);
+void orve_mod_read_target_active(OrvaneEngine* e, uint8_t* out, int count);
+const char* orve_mod_target_stable_name(int target);
+// Previews that match the sound, without an engine.
+float orve_lfo_eval(int shape, double phase, float depth);
+void orve_lfo_eval_series(int shape, float* out, int count, float depth, double start, double end);
+float orve_euclid_gate(int hits, int steps, int rotation, int step);
+
+// ---- notes and voices ----
+// Editor keyboard (main thread): played at the next render, echoed to the MIDI output at once.
+void orve_note_on(OrvaneEngine* e, int note, int velocity);
+void orve_note_on_f(OrvaneEngine* e, float note, int velocity);
+void orve_note_off(OrvaneEngine* e, int note);
+void orve_note_off_f(OrvaneEngine* e, float note);
+void orve_all_notes_off(OrvaneEngine* e);
+// Host and MIDI device notes (audio thread, between renders): played at once, never echoed.
+void orve_note_on_host(OrvaneEngine* e, float note, int velocity);
+void orve_note_off_host(OrvaneEngine* e, float note);
+void orve_all_notes_off_host(OrvaneEngine* e);
+// Audio thread, after each block: echoes waiting to be sent; returns how many were written.
+int orve_drain_midi_out(OrvaneEngine* e, CMidiOutEvent* out, int capacity);
+uint32_t orve_midi_out_dropped(OrvaneEngine* e);
+
+int orve_get_active_voices(OrvaneEngine* e);
+int orve_get_polyphony(OrvaneEngine* e); // null: 1
+void orve_set_resonator_polyphony(OrvaneEngine* e, int voices);
+void orve_set_resonator_chord(OrvaneEngine* e, int chord);
+void orve_set_resonator_chord_table(OrvaneEngine* e, int table);
+int orve_resonator_num_chords(int table, int polyphony);
+void orve_set_parallel_mode(OrvaneEngine* e, int mode);
+void orve_set_resonator_note(OrvaneEngine* e, float pitch);
+int orve_parallel_b_model(int mode, int model);
+float orve_parallel_b_damping(int mode, float damping);
+float orve_parallel_b_strum_note(int mode, float last_note, float anchor_note);
+float orve_parallel_b_output_gain(int sustain_on, float drone_level, float strum_gain);
+int orve_layer_note_degree(int n, float x);
+void orve_layer_set_note_table(OrvaneEngine* e, const uint8_t* notes, int count);
+void orve_layer_set_freq_table(OrvaneEngine* e, const float* notes, int count);
+
+// ---- resonator and exciter controls ----
+void orve_set_resonator_model(OrvaneEngine* e, int model);
+void orve_set_resonator_structure(OrvaneEngine* e, float x);
+void orve_set_resonator_brightness(OrvaneEngine* e, float x);
+void orve_set_resonator_damping(OrvaneEngine* e, float x);
+void orve_set_resonator_position(OrvaneEngine* e, float x);
+void orve_set_resonator_level(OrvaneEngine* e, float x);
+void orve_set_resonator_parity(OrvaneEngine* e, bool on);
+bool orve_get_resonator_parity(OrvaneEngine* e);
+void orve_set_internal_exciter(OrvaneEngine* e, bool on);
+void orve_set_velocity_brightness(OrvaneEngine* e, bool on);
+bool orve_get_velocity_brightness(OrvaneEngine* e);
+void orve_set_bloom(OrvaneEngine* e, float x);
+float orve_get_bloom(OrvaneEngine* e);
+void orve_set_drone_level(OrvaneEngine* e, float x);
+void orve_set_drone_detune(OrvaneEngine* e, float semitones);
+void orve_set_voice_width(OrvaneEngine* e, float x);
+void orve_set_motor_speed(OrvaneEngine* e, int step);
+void orve_set_motor_rate(OrvaneEngine* e, float hz);
+void orve_set_motor_depth(OrvaneEngine* e, float depth);
+void orve_set_excitation_cutoff_hz(OrvaneEngine* e, float hz); // negative: follow the note
+float orve_get_excitation_cutoff_hz(OrvaneEngine* e);          // null: -1
+void orve_set_excitation_cutoff_normalized(OrvaneEngine* e, float n);
+void orve_set_excitation_cutoff_follow(OrvaneEngine* e, bool follow);
+void orve_set_excitation_resonance(OrvaneEngine* e, float r); // negative: follow
+float orve_get_excitation_resonance(OrvaneEngine* e);         // null: -1
+void orve_set_excitation_resonance_normalized(OrvaneEngine* e, float n);
+void orve_set_excitation_resonance_follow(OrvaneEngine* e, bool follow);
+void orve_set_excitation_mode(OrvaneEngine* e, float x);
+void orve_set_excitation_key_track(OrvaneEngine* e, float x);
+void orve_set_exciter_mode(OrvaneEngine* e, int mode);
+void orve_set_friction(OrvaneEngine* e, float x);
+void orve_set_impact_hardness(OrvaneEngine* e, float x);
+void orve_set_structure_envelope(OrvaneEngine* e, float x);
+void orve_set_exciter_envelope(OrvaneEngine* e, float attack, float decay, float sustain, float release);
+void orve_set_exciter_onset_delay(OrvaneEngine* e, float seconds);
+void orve_set_exciter_spread(OrvaneEngine* e, float seconds);
+void orve_set_exciter_attack(OrvaneEngine* e, float seconds);
+void orve_set_exciter_decay(OrvaneEngine* e, float seconds);
+void orve_set_exciter_sustain(OrvaneEngine* e, float level);
+void orve_set_exciter_release(OrvaneEngine* e, float seconds);
+float orve_get_exciter_attack(OrvaneEngine* e);
+float orve_get_exciter_decay(OrvaneEngine* e);
+float orve_get_exciter_sustain(OrvaneEngine* e);
+float orve_get_exciter_release(OrvaneEngine* e);
+void orve_set_exciter_slot_a_kind(OrvaneEngine* e, int kind);
+void orve_set_exciter_slot_b_kind(OrvaneEngine* e, int kind);
+void orve_set_exciter_slot_b_friction(OrvaneEngine* e, float x);
+void orve_set_exciter_slot_b_hardness(OrvaneEngine* e, float x);
+void orve_set_exciter_mix(OrvaneEngine* e, float x);
+
+// ---- strum and visual strum (main thread) ----
+void orve_strum_excite(OrvaneEngine* e, float position, float velocity);
+void orve_set_strum_character(OrvaneEngine* e, float attack_ms, float decay_ms, float release_ms,
+                              float high_pass_hz, float burst_length_ms, float level, bool noise_only);
+void orve_set_visual_strum_exciter(OrvaneEngine* e, int mode);
+void orve_visual_strum(OrvaneEngine* e, float velocity, float position);
+void orve_visual_strum_release(OrvaneEngine* e);
+float orve_layer_last_strum_note(OrvaneEngine* e);
+int orve_layer_last_strum_velocity(OrvaneEngine* e); // null: 1
+
+// ---- tuning ladder and sync snap ----
+void orve_set_tuning_ladder(OrvaneEngine* e, const float* ladder, int n);
+float orve_tuning_ladder_snap(OrvaneEngine* e, float x);
+void orve_set_sync_snap_table(OrvaneEngine* e, int table, const float* keys, const float* values, int n);
+float orve_sync_snap_debug(OrvaneEngine* e, int table, float x);
+void orve_apply_head_div_knob(OrvaneEngine* e, int head, float knob);
+void orve_set_cloud_head_div_base(OrvaneEngine* e, int head, float knob);
+
+// ---- texture mix, delay, reverb, particles send, resonance tamer ----
 void orve_set_texture_mix(OrvaneEngine* e, float mix);
-void orve_set_reverb_mix(OrvaneEngine* e, float mix);
+void orve_set_delay_mix(OrvaneEngine* e, float mix); // stored as given, played clamped to 0..1
+void orve_set_delay_feedback(OrvaneEngine* e, float feedback);
+void orve_set_delay_time(OrvaneEngine* e, float position); // knob 0..1: a free time or a synced division
+void orve_set_delay_sync(OrvaneEngine* e, bool on);
+void orve_set_delay_pingpong(OrvaneEngine* e, bool on);
+void orve_set_delay_time_change_mode(OrvaneEngine* e, int mode); // 0 tape glide, 1 crossfade; others ignored
+void orve_set_delay_tone(OrvaneEngine* e, float tone);           // -1..1
+float orve_get_delay_mix(OrvaneEngine* e);
+float orve_get_delay_feedback(OrvaneEngine* e);
+float orve_get_delay_time(OrvaneEngine* e);
+bool orve_get_delay_sync(OrvaneEngine* e);
+bool orve_get_delay_pingpong(OrvaneEngine* e);
+float orve_get_delay_tone(OrvaneEngine* e);
+int orve_get_delay_time_change_mode(OrvaneEngine* e);         // null: 1
+void orve_set_reverb_mix(OrvaneEngine* e, float mix);         // NaN: 0.3
+void orve_set_reverb_size(OrvaneEngine* e, float size);       // NaN: 0.5
+void orve_set_reverb_damping(OrvaneEngine* e, float damping); // NaN: 0.5
+void orve_set_reverb_predelay_ms(OrvaneEngine* e, float ms);  // accepted and ignored
+void orve_set_reverb_shimmer(OrvaneEngine* e, float amount);  // accepted and ignored
+void orve_set_reverb_freeze(OrvaneEngine* e, bool on);
+bool orve_get_reverb_freeze(OrvaneEngine* e);
+void orve_set_particles_resonator_send(OrvaneEngine* e, float send);
+float orve_get_particles_resonator_send(OrvaneEngine* e); // null: 1
+void orve_set_resonance_tamer(OrvaneEngine* e, int mask); // 2 multiband, 4 spectral
+int orve_get_resonance_tamer(OrvaneEngine* e);
+void orve_set_tame_multiband(OrvaneEngine* e, bool on);
+void orve_set_tame_spectral(OrvaneEngine* e, bool on);
 
 // ---- test hooks ----
 // Fill byte for the memory of engines made afterwards (fill & 0xFF), or none for a negative value.

@@ -1,0 +1,146 @@
+#include "effects/PlateReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dspkit/Math.h"
+
+namespace Orvane {
+
+namespace {
+
+constexpr float kWetLevel = 1.88f;
+constexpr float kHalfRateThreshold = 88200.0f;
+constexpr uint64_t kHalfRateChunk = 512; // input frames that decimate into one core chunk
+
+float SettingOrDefault(float value, float fallback) noexcept {
+    return std::isnan(value) ? fallback : dspkit::Clamp(value, 0.0f, 1.0f);
+}
+
+// Non-finite input would stay in the damping filters for good; it enters the core as silence.
+plate::Frame<float> InputFrame(const float* left, const float* right, uint64_t k, bool freeze) noexcept {
+    if (freeze) return {0.0f, 0.0f};
+    return {dspkit::Sanitize(left[k]), dspkit::Sanitize(right[k])};
+}
+
+} // namespace
+
+void PlateReverb::SetMix(float mix) noexcept {
+    mix_.store(SettingOrDefault(mix, kDefaultMix), std::memory_order_relaxed);
+}
+void PlateReverb::SetSize(float size) noexcept {
+    size_.store(SettingOrDefault(size, kDefaultSize), std::memory_order_relaxed);
+}
+void PlateReverb::SetDamping(float damping) noexcept {
+    damping_.store(SettingOrDefault(damping, kDefaultDamping), std::memory_order_relaxed);
+}
+
+void PlateReverb::Prepare(double sampleRate) noexcept {
+    float rate = static_cast<float>(sampleRate);
+    if (std::isnan(rate)) rate = 48000.0f;
+    if (rate < 8000.0f) rate = 8000.0f;
+    rateDivisor_ = rate >= kHalfRateThreshold ? 2 : 1;
+    core_.Init(memory_.data(), rate / static_cast<float>(rateDivisor_));
+    sendRamp_ = 0.0f;
+    halfRatePhase_ = false;
+    pendingInput_ = previousWet_ = {0.0f, 0.0f};
+    resetDryRamp_ = true;
+}
+
+void PlateReverb::RunCore(uint64_t count, float dryTarget, StereoChunk& copy) noexcept {
+    const float step = (dryTarget - sendRamp_) / static_cast<float>(count);
+    for (uint64_t k = 0; k < count; ++k) {
+        sendRamp_ += step;
+        copy[k] = {frames_[k].l * sendRamp_, frames_[k].r * sendRamp_};
+    }
+    core_.Process(frames_.data(), count);
+}
+
+void PlateReverb::Process(float* left, float* right, uint64_t frames) noexcept {
+    const float mix = SettingOrDefault(Mix(), kDefaultMix);
+    const float a = mix * mix; // a squared law keeps low mix settings subtle
+    core_.set_amount(a);
+    const bool freeze = Freeze();
+    if (freeze) {
+        core_.set_time(0.999f);
+        core_.set_lp(1.0f);
+    } else {
+        core_.set_time(0.3f + 0.65f * Size());
+        core_.set_lp(0.85f - 0.6f * Damping());
+    }
+    if (frames == 0 || left == nullptr || right == nullptr) return;
+
+    const float dryTarget = (1.0f + a) * (1.0f - a);
+    if (resetDryRamp_) {
+        dryRamp_ = dryTarget; // no fade-in of the dry signal right after preparation
+        resetDryRamp_ = false;
+    }
+    float dry = dryRamp_;
+    const float dryStep = (dryTarget - dry) / static_cast<float>(frames);
+
+    if (rateDivisor_ == 2) {
+        ProcessHalfRate(left, right, frames, dryTarget, dry, dryStep, freeze);
+    } else {
+        StereoChunk copy;
+        for (uint64_t start = 0; start < frames; start += kChunk) {
+            const uint64_t count = std::min(kChunk, frames - start);
+            float* l = left + start;
+            float* r = right + start;
+            for (uint64_t k = 0; k < count; ++k) frames_[k] = InputFrame(l, r, k, freeze);
+            RunCore(count, dryTarget, copy);
+            for (uint64_t k = 0; k < count; ++k) {
+                dry += dryStep;
+                l[k] = l[k] * dry + (frames_[k].l - copy[k].l) * kWetLevel;
+                r[k] = r[k] * dry + (frames_[k].r - copy[k].r) * kWetLevel;
+            }
+        }
+    }
+    dryRamp_ = dryTarget;
+}
+
+void PlateReverb::ProcessHalfRate(float* left, float* right, uint64_t frames, float dryTarget, float& dryRamp,
+                                  float dryStep, bool freeze) noexcept {
+    StereoChunk copy;
+    for (uint64_t start = 0; start < frames; start += kHalfRateChunk) {
+        const uint64_t count = std::min(kHalfRateChunk, frames - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        // Two-sample average: every completed input pair becomes one core frame.
+        const bool startPhase = halfRatePhase_;
+        bool phase = startPhase;
+        uint64_t produced = 0;
+        for (uint64_t k = 0; k < count; ++k) {
+            const plate::Frame<float> x = InputFrame(l, r, k, freeze);
+            if (phase) {
+                frames_[produced++] = {(pendingInput_.l + x.l) * 0.5f, (pendingInput_.r + x.r) * 0.5f};
+            } else {
+                pendingInput_ = x;
+            }
+            phase = !phase;
+        }
+        if (produced > 0) RunCore(produced, dryTarget, copy);
+
+        // Back to full rate: the first sample of a pair holds the last wet frame, the second one
+        // lands midway between it and the new frame.
+        phase = startPhase;
+        uint64_t next = 0;
+        for (uint64_t k = 0; k < count; ++k) {
+            plate::Frame<float> w = previousWet_;
+            if (phase) {
+                const plate::Frame<float> wetNew{frames_[next].l - copy[next].l,
+                                                 frames_[next].r - copy[next].r};
+                ++next;
+                w = {(previousWet_.l + wetNew.l) * 0.5f, (previousWet_.r + wetNew.r) * 0.5f};
+                previousWet_ = wetNew;
+            }
+            dryRamp += dryStep;
+            l[k] = l[k] * dryRamp + w.l * kWetLevel;
+            r[k] = r[k] * dryRamp + w.r * kWetLevel;
+            phase = !phase;
+        }
+        halfRatePhase_ = phase;
+    }
+}
+
+} // namespace Orvane

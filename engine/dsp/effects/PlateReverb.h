@@ -1,0 +1,71 @@
+#pragma once
+// The engine's reverb: the plate core plus the engine's parameter mapping, gain ramps, a wet
+// extraction that lets the wrapper set its own dry level, and a half-rate mode so that the core's
+// fixed delay lengths span the same times at 88.2 kHz and above as at 44.1 or 48 kHz.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "effects/PlateReverbCore.h"
+
+namespace Orvane {
+
+class PlateReverb {
+public:
+    static constexpr float kDefaultMix = 0.3f;
+    static constexpr float kDefaultSize = 0.5f;
+    static constexpr float kDefaultDamping = 0.5f;
+
+    PlateReverb() = default;
+    PlateReverb(const PlateReverb&) = delete;
+    PlateReverb& operator=(const PlateReverb&) = delete;
+
+    // Clears the memory and all ramps, restarts the modulation and picks full or half rate.
+    // A rate that is not a number counts as 48000, one below 8000 as 8000.
+    void Prepare(double sampleRate) noexcept;
+
+    // Processes one stereo block in place. Allocates nothing.
+    void Process(float* left, float* right, uint64_t frames) noexcept;
+
+    // Engine settings, safe to call from any thread; read once per Process.
+    // Values are held to 0..1; a value that is not a number gives the default.
+    void SetMix(float mix) noexcept;
+    void SetSize(float size) noexcept;
+    void SetDamping(float damping) noexcept;
+    void SetFreeze(bool freeze) noexcept { freeze_.store(freeze, std::memory_order_relaxed); }
+
+    float Mix() const noexcept { return mix_.load(std::memory_order_relaxed); }
+    float Size() const noexcept { return size_.load(std::memory_order_relaxed); }
+    float Damping() const noexcept { return damping_.load(std::memory_order_relaxed); }
+    bool Freeze() const noexcept { return freeze_.load(std::memory_order_relaxed); }
+
+    int32_t RateDivisor() const noexcept { return rateDivisor_; }
+    const plate::Reverb& Core() const noexcept { return core_; }
+
+private:
+    static constexpr uint64_t kChunk = 256;
+    using StereoChunk = std::array<plate::Frame<float>, kChunk>;
+
+    void ProcessHalfRate(float* left, float* right, uint64_t frames, float dryTarget, float& dryRamp,
+                         float dryStep, bool freeze) noexcept;
+    // Ramps the send gain to dryTarget over count frames, keeping the scaled input in copy, then runs
+    // the core. Since the core's own dry gain moves in step, core output - copy is the wet signal.
+    void RunCore(uint64_t count, float dryTarget, StereoChunk& copy) noexcept;
+
+    plate::Reverb core_;
+    std::array<int16_t, plate::Reverb::kMemorySize> memory_{};
+    StereoChunk frames_{};
+    float sendRamp_ = 0.0f;
+    float dryRamp_ = 1.0f;
+    bool resetDryRamp_ = true;
+    int32_t rateDivisor_ = 1;
+    bool halfRatePhase_ = false;
+    plate::Frame<float> pendingInput_{0.0f, 0.0f};
+    plate::Frame<float> previousWet_{0.0f, 0.0f};
+    std::atomic<float> mix_{kDefaultMix};
+    std::atomic<float> size_{kDefaultSize};
+    std::atomic<float> damping_{kDefaultDamping};
+    std::atomic<bool> freeze_{false};
+};
+
+} // namespace Orvane

@@ -1,0 +1,142 @@
+#include "effects/PlateReverbCore.h"
+
+#include <cstring>
+
+namespace plate {
+
+namespace {
+
+constexpr int32_t kRingMask = Reverb::kMemorySize - 1;
+constexpr int32_t kLfoInterval = 32; // frames per oscillator step
+constexpr float kDiffusion = 0.625f;
+constexpr float kToSample = 32768.0f;
+constexpr float kFromSample = 1.0f / 32768.0f;
+
+// Truncates toward zero and saturates, so an overloaded loop clips instead of wrapping around.
+// NaN is stored as silence: the ring must never carry it into later frames.
+inline int16_t ToSample(float value) noexcept {
+    float s = value * kToSample;
+    if (!(s > -32768.0f)) s = (s == s) ? -32768.0f : 0.0f;
+    if (s > 32767.0f) s = 32767.0f;
+    return static_cast<int16_t>(s);
+}
+
+} // namespace
+
+void Reverb::Lfo::Init(float cyclesPerStep) noexcept {
+    // Parabolic stand-in for 2 cos(2 pi f), good for the very low rates used here.
+    float x = cyclesPerStep - 0.25f;
+    float sign;
+    if (x < 0.0f) {
+        x = -x;
+        sign = 16.0f;
+    } else if (x > 0.5f) {
+        x -= 0.5f;
+        sign = 16.0f;
+    } else {
+        sign = -16.0f;
+    }
+    iirCoefficient = sign * x * (1.0f - 2.0f * x);
+    initialAmplitude = iirCoefficient * 0.25f;
+    y1 = initialAmplitude;
+    y0 = 0.5f;
+}
+
+void Reverb::Lfo::Step() noexcept {
+    const float t = y0;
+    y0 = iirCoefficient * y0 - y1;
+    y1 = t;
+}
+
+void Reverb::Init(int16_t* memory, float sampleRate) noexcept {
+    buffer_ = memory;
+    std::memset(buffer_, 0, sizeof(int16_t) * kMemorySize);
+    writePtr_ = 0;
+    lfo_[0].Init(0.5f / sampleRate * kLfoInterval);
+    lfo_[1].Init(0.3f / sampleRate * kLfoInterval);
+    amount_ = wetGain_ = dryGain_ = inputGain_ = 0.0f;
+    lpCoefficient_ = 0.7f;
+    lpState1_ = lpState2_ = 0.0f;
+}
+
+inline float Reverb::Read(Line line, int32_t offset) const noexcept {
+    return static_cast<float>(buffer_[(writePtr_ + line.base + offset) & kRingMask]) * kFromSample;
+}
+
+inline float Reverb::ReadInterpolated(Line line, float offset) const noexcept {
+    const auto i = static_cast<int32_t>(offset);
+    const float f = offset - static_cast<float>(i);
+    const float a = Read(line, i);
+    const float b = Read(line, i + 1);
+    return a + (b - a) * f;
+}
+
+inline void Reverb::Write(Line line, int32_t offset, float value) noexcept {
+    buffer_[(writePtr_ + line.base + offset) & kRingMask] = ToSample(value);
+}
+
+// Reads the line's tail, writes the new head and returns the all-pass output.
+inline float Reverb::AllPass(Line line, float g, float acc) noexcept {
+    const float r = Read(line, line.length - 1);
+    acc += g * r;
+    Write(line, 0, acc);
+    return acc * -g + r;
+}
+
+void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
+    if (count == 0 || buffer_ == nullptr) return;
+    // A longer loop gets less input, so the tail level stays about the same across sizes.
+    const float t = 0.2f * (1.0f - 0.333f * reverbTime_);
+    const float a = amount_;
+    const float r = a * (2.0f - a);
+    const float r2 = r * (2.0f - r);
+    const auto n = static_cast<float>(count);
+    const float wetStep = (0.4f / t - wetGain_) / n;
+    const float dryStep = (1.0f - a * a - dryGain_) / n;
+    const float inputStep = (t * r2 - inputGain_) / n;
+
+    for (uint64_t k = 0; k < count; ++k) {
+        wetGain_ += wetStep;
+        dryGain_ += dryStep;
+        inputGain_ += inputStep;
+
+        if (--writePtr_ < 0) writePtr_ = kMemorySize - 1;
+        if ((writePtr_ & (kLfoInterval - 1)) == 0) {
+            lfo_[0].Step();
+            lfo_[1].Step();
+        }
+        const float lfo1 = lfo_[0].Value();
+        const float lfo2 = lfo_[1].Value();
+        Frame<float>& io = frames[k];
+
+        // Smear the first diffuser by rewriting part of it from a wandering read.
+        float acc = ReadInterpolated(kAp1, 10.0f + 80.0f * lfo1);
+        Write(kAp1, 100, acc);
+
+        acc = (io.l + io.r) * inputGain_;
+        acc = AllPass(kAp1, kDiffusion, acc);
+        acc = AllPass(kAp2, kDiffusion, acc);
+        acc = AllPass(kAp3, kDiffusion, acc);
+        acc = AllPass(kAp4, kDiffusion, acc);
+        const float apout = acc;
+
+        acc = apout + reverbTime_ * ReadInterpolated(kDel2, 6261.0f + 50.0f * lfo2);
+        lpState1_ += lpCoefficient_ * (acc - lpState1_);
+        acc = AllPass(kDap1a, -kDiffusion, lpState1_);
+        acc = AllPass(kDap1b, kDiffusion, acc);
+        Write(kDel1, 0, acc);
+        const float wetL = acc;
+
+        acc = apout + reverbTime_ * ReadInterpolated(kDel1, 4460.0f + 40.0f * lfo1);
+        lpState2_ += lpCoefficient_ * (acc - lpState2_);
+        acc = AllPass(kDap2a, kDiffusion, lpState2_);
+        acc = AllPass(kDap2b, -kDiffusion, acc);
+        Write(kDel2, 0, acc);
+        const float wetR = acc;
+
+        io.l = io.l * dryGain_ + wetL * wetGain_;
+        io.r = io.r * dryGain_ + wetR * wetGain_;
+    }
+}
+
+} // namespace plate

@@ -1,0 +1,86 @@
+#pragma once
+// Plate-like loop reverb: four input all-pass diffusers feed two cross-coupled branches, each a
+// modulated delay read, a one-pole damping low-pass, two all-passes and a delay line. All lines are
+// windows of one 32768-sample ring of 16-bit samples that moves down by one slot per frame, so the
+// whole reverb fits in 64 KiB and a line costs no pointer bookkeeping of its own.
+#include <cstdint>
+
+namespace plate {
+
+template <typename T> struct Frame {
+    T l;
+    T r;
+};
+
+class Reverb {
+public:
+    static constexpr int32_t kMemorySize = 32768;
+
+    // Attaches the ring (kMemorySize samples, owned by the caller), clears it, starts the two
+    // modulation oscillators for the given rate and resets the gains and filter states.
+    void Init(int16_t* memory, float sampleRate) noexcept;
+
+    // Runs over count frames in place: each output is input * dry gain + wet.
+    // The three gains ramp linearly from their last values to this call's targets.
+    void Process(Frame<float>* frames, uint64_t count) noexcept;
+
+    void set_amount(float amount) noexcept { amount_ = amount; }
+    void set_time(float loopGain) noexcept { reverbTime_ = loopGain; }
+    void set_lp(float coefficient) noexcept { lpCoefficient_ = coefficient; }
+
+    float amount() const noexcept { return amount_; }
+    float time() const noexcept { return reverbTime_; }
+    float lp() const noexcept { return lpCoefficient_; }
+    float wet_gain() const noexcept { return wetGain_; }
+    float dry_gain() const noexcept { return dryGain_; }
+    float input_gain() const noexcept { return inputGain_; }
+
+private:
+    // Slow cosine from a two-multiply recursion; stepped once every 32 frames.
+    struct Lfo {
+        float y1;
+        float y0;
+        float iirCoefficient;
+        float initialAmplitude;
+
+        void Init(float cyclesPerStep) noexcept;
+        void Step() noexcept;
+        float Value() const noexcept { return y1 + 0.5f; }
+    };
+
+    struct Line {
+        int32_t base;
+        int32_t length;
+    };
+    // Each line starts one slot after the previous one ends. All-passes are read at their tail;
+    // the two loop delays are read at modulated taps short of their ends.
+    static constexpr Line kAp1{0, 150};
+    static constexpr Line kAp2{151, 214};
+    static constexpr Line kAp3{366, 319};
+    static constexpr Line kAp4{686, 527};
+    static constexpr Line kDap1a{1214, 2182};
+    static constexpr Line kDap1b{3397, 2690};
+    static constexpr Line kDel1{6088, 4501};
+    static constexpr Line kDap2a{10590, 2525};
+    static constexpr Line kDap2b{13116, 2197};
+    static constexpr Line kDel2{15314, 6312};
+
+    float Read(Line line, int32_t offset) const noexcept;
+    float ReadInterpolated(Line line, float offset) const noexcept;
+    void Write(Line line, int32_t offset, float value) noexcept;
+    float AllPass(Line line, float g, float acc) noexcept;
+
+    int32_t writePtr_ = 0;
+    int16_t* buffer_ = nullptr;
+    Lfo lfo_[2] = {};
+    float amount_ = 0.0f;
+    float wetGain_ = 0.0f;
+    float dryGain_ = 0.0f;
+    float inputGain_ = 0.0f;
+    float reverbTime_ = 0.0f;
+    float lpCoefficient_ = 0.7f;
+    float lpState1_ = 0.0f;
+    float lpState2_ = 0.0f;
+};
+
+} // namespace plate

@@ -1,0 +1,34 @@
+#pragma once
+// One oscillator of the string synth: a band-limited square and sawtooth from one phase. The square
+// is either "dark" (low-passed, the fundamental) or "bright" (high-passed, the octaves above).
+#include <cstddef>
+
+namespace reson {
+
+class DivideDownOscillator {
+public:
+    enum class SquareTone { kDark, kBright };
+
+    void Init() noexcept { *this = DivideDownOscillator{}; }
+
+    // Adds n samples to out. Frequency and amplitudes glide linearly from the previous call's values.
+    void Render(float frequency, float squareAmplitude, float sawAmplitude, SquareTone tone, float* out,
+                std::size_t n) noexcept;
+
+    float phase() const noexcept { return phase_; }
+    float increment() const noexcept { return increment_; }
+
+private:
+    bool high_ = false;
+    float phase_ = 0.0f;
+    float increment_ = 0.01f;
+    // Next sample's naive value plus the step corrections carried over (output runs one sample late
+    // so that a step's correction can reach the sample before it).
+    float nextSquare_ = 0.0f;
+    float nextRamp_ = 0.0f;
+    float filterState_ = 0.0f;
+    float squareAmplitude_ = 0.0f;
+    float sawAmplitude_ = 0.0f;
+};
+
+} // namespace reson

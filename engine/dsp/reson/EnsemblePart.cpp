@@ -1,0 +1,230 @@
+#include "reson/EnsemblePart.h"
+
+#include <algorithm>
+
+#include "dspkit/Math.h"
+#include "dspkit/Tables.h"
+#include "dspkit/Tangent.h"
+#include "reson/StringSynthTables.h"
+
+namespace reson {
+namespace {
+
+constexpr float kFrameRate = 48000.0f;
+constexpr float kA4 = 440.0f / kFrameRate;
+// Envelope rates are per block; a block is 24 samples, 2000 blocks a second.
+constexpr float kBlocksPerSecond = 2000.0f;
+// Blocks between a strike and the new group taking the played note and chord, so the note
+// filter has settled on the new pitch first.
+constexpr int32_t kAcquisitionDelay = 2;
+// Oscillators at or above this frequency (cycles per sample) would alias; they are left out, and
+// the square fades out over the octave-ish below.
+constexpr float kHighestOscillator = 0.25f;
+constexpr float kSquareFadeStart = 0.17f;
+constexpr float kFormantPans[3] = {0.2f, 0.5f, 0.8f};
+
+float NoteToFrequency(float note) noexcept { return dspkit::SemitonesToRatio(note - 69.0f) * kA4; }
+
+void RenderOscillator(DivideDownOscillator& oscillator, float frequency, float squareAmplitude,
+                      float sawAmplitude, DivideDownOscillator::SquareTone tone, float* out,
+                      std::size_t n) noexcept {
+    if (!(frequency < kHighestOscillator)) return;
+    if (frequency >= kSquareFadeStart) squareAmplitude *= 1.0f - (frequency - kSquareFadeStart) * 12.5f;
+    oscillator.Render(frequency, squareAmplitude, sawAmplitude, tone, out, n);
+}
+
+} // namespace
+
+void EnsemblePart::Init(uint16_t* memory) noexcept {
+    for (Voice& voice : voices_)
+        for (DivideDownOscillator& oscillator : voice) oscillator.Init();
+    groups_.fill(ChordGroup{});
+    groupLevels_.fill(0.0f);
+    for (dspkit::Svf& filter : formantFilters_) filter.Init();
+
+    hasMemory_ = memory != nullptr;
+    int16_t* samples = reinterpret_cast<int16_t*>(memory);
+    if (hasMemory_) std::fill(samples, samples + Reverb::kMemorySize, int16_t{0});
+    chorus_.Init(samples);
+    ensemble_.Init(samples);
+    reverb_.Init(samples);
+    limiter_.Init();
+
+    activeGroup_ = 0;
+    polyphony_ = 1;
+    acquisitionDelay_ = 0;
+    effect_ = kEnsemble;
+    clearEffects_ = false;
+    noteFilter_.Init(0.5f, 0.1f);
+}
+
+void EnsemblePart::SetPolyphony(int32_t polyphony) noexcept {
+    const int32_t newPolyphony = std::clamp(polyphony, 1, kMaxPolyphony);
+    for (int32_t i = polyphony_; i < newPolyphony; ++i)
+        groups_[static_cast<std::size_t>(i)].tonic = groups_[0].tonic + 0.01f * static_cast<float>(i);
+    polyphony_ = newPolyphony;
+    if (activeGroup_ >= polyphony_) activeGroup_ = 0;
+}
+
+void EnsemblePart::SetEffect(int32_t effect) noexcept {
+    const int32_t newEffect = std::clamp(effect, 0, kNumEffects - 1);
+    // Effects e and e + 3 share their memory layout; only a change of family needs the wipe. A wipe
+    // already pending stays pending.
+    if (newEffect % 3 != effect_ % 3) clearEffects_ = true;
+    effect_ = newEffect;
+}
+
+void EnsemblePart::ComputeRegistration(float gain, float registration, float* amplitudes) noexcept {
+    const float x = dspkit::Clamp(registration, 0.0f, 1.0f) * 9.999f;
+    const int32_t row = static_cast<int32_t>(x);
+    const float fraction = x - static_cast<float>(row);
+    float total = 0.0f;
+    for (int32_t i = 0; i < kRegistrationComponents; ++i) {
+        const float a = registrations[row][i];
+        const float b = registrations[row + 1][i];
+        amplitudes[i] = a + (b - a) * fraction;
+        total += amplitudes[i];
+    }
+    const float scale = gain / total;
+    for (int32_t i = 0; i < kRegistrationComponents; ++i) amplitudes[i] *= scale;
+}
+
+void EnsemblePart::ProcessEnvelopes(float shape, const uint8_t* flags, float* values) noexcept {
+    const float attackSemitones = shape < 0.5f ? 0.0f : (shape - 0.5f) * 192.0f;
+    const float attackRate = 1.0f / (0.005f * dspkit::SemitonesToRatio(attackSemitones) * kBlocksPerSecond);
+    const float decayRate = 1.0f / (0.18f * dspkit::SemitonesToRatio(84.0f * shape) * kBlocksPerSecond);
+    // At the top of the damping range the chords hold at full level: a drone.
+    const float drone = shape < 0.98f ? 0.0f : std::min((shape - 0.98f) * 55.0f, 1.0f);
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        ChordEnvelope& envelope = groups_[g].envelope;
+        envelope.Process((flags[g] & kRisingEdge) != 0, attackRate, decayRate);
+        const float v = envelope.value();
+        values[g] = v + (1.0f - v) * drone;
+    }
+}
+
+void EnsemblePart::ProcessFormantFilter(float vowel, float shift, float resonance, float* out, float* aux,
+                                        std::size_t n) noexcept {
+    const float u = dspkit::Clamp(vowel, 0.0f, 1.0f) * 3.999f;
+    const int32_t k = static_cast<int32_t>(u);
+    const float fraction = u - static_cast<float>(k);
+    for (int32_t m = 0; m < kFormantsPerVowel; ++m) {
+        const float hz = formants[k][m] + (formants[k + 1][m] - formants[k][m]) * fraction;
+        formantFilters_[static_cast<std::size_t>(m)].SetGR(dspkit::TanFast(hz * shift / kFrameRate),
+                                                           1.0f / resonance);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = out[i] + aux[i];
+        float left = 0.0f;
+        float right = 0.0f;
+        for (std::size_t m = 0; m < formantFilters_.size(); ++m) {
+            const float y = formantFilters_[m].BandPass(x);
+            left += y * kFormantPans[m] * 0.5f;
+            right += y * (1.0f - kFormantPans[m]) * 0.5f;
+        }
+        out[i] = left;
+        aux[i] = right;
+    }
+}
+
+void EnsemblePart::TrackNote(const StrikeState& state, uint8_t* flags) noexcept {
+    noteFilter_.Process(state.note, state.strum);
+    ChordGroup& active = groups_[static_cast<std::size_t>(activeGroup_)];
+    if (state.strum) {
+        // The group being left keeps the pitch that had settled before this strike and is released.
+        active.tonic = noteFilter_.LaggedStableNote();
+        flags[activeGroup_] = kFallingEdge;
+        activeGroup_ = (activeGroup_ + 1) % polyphony_;
+        flags[activeGroup_] = kRisingEdge;
+        acquisitionDelay_ = kAcquisitionDelay;
+    } else if (acquisitionDelay_ > 0) {
+        --acquisitionDelay_;
+    } else {
+        active.tonic = noteFilter_.filteredNote();
+        active.chord = std::clamp(state.chord, 0, kNumChords - 1);
+        flags[activeGroup_] |= kGate;
+    }
+}
+
+void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, float* out, float* aux,
+                                std::size_t n) noexcept {
+    using Tone = DivideDownOscillator::SquareTone;
+    const int32_t chordSize = std::min(12 / polyphony_, 8);
+    for (int32_t g = 0; g < polyphony_; ++g) {
+        const ChordGroup& group = groups_[static_cast<std::size_t>(g)];
+        float r[kRegistrationComponents];
+        ComputeRegistration(groupLevels_[static_cast<std::size_t>(g)] * 0.25f, patch.brightness, r);
+        const float* chord = chords[polyphony_ - 1][std::clamp(group.chord, 0, kNumChords - 1)];
+        for (int32_t j = 0; j < chordSize; ++j) {
+            const float interval = chord[j];
+            // Notes far from the root are softened so wide voicings stay balanced.
+            const float a = interval >= 0.0f && interval <= 17.0f ? 1.0f : 0.7f;
+            const float f = NoteToFrequency(group.tonic + state.tonic + state.fm + interval);
+            Voice& voice = voices_[static_cast<std::size_t>(g * chordSize + j)];
+            float* destination = (g + j) % 2 == 1 ? out : aux;
+            // With several groups the two lowest chord notes fold their top octave into the middle
+            // one, which saves oscillators where the voices are crowded.
+            const bool fold = polyphony_ > 1 && j < 2;
+            RenderOscillator(voice[0], f, a * r[0], a * r[1], Tone::kDark, destination, n);
+            RenderOscillator(voice[1], 2.0f * f, a * (r[2] + (fold ? r[4] : 0.0f)),
+                             a * (r[3] + (fold ? r[5] : 0.0f)), Tone::kBright, destination, n);
+            if (!fold)
+                RenderOscillator(voice[2], 4.0f * f, a * r[4], a * r[5], Tone::kBright, destination, n);
+        }
+    }
+}
+
+void EnsemblePart::ApplyEffect(float position, float* out, float* aux, std::size_t n) noexcept {
+    const float p = position;
+    switch (effect_) {
+        case kFormant:
+            ProcessFormantFilter(p, 1.0f, 25.0f, out, aux, n);
+            break;
+        case kFormant2:
+            ProcessFormantFilter(p, 1.1f, 10.0f, out, aux, n);
+            break;
+        case kChorus:
+            chorus_.SetAmount(p);
+            chorus_.SetDepth((0.5f * p + 0.15f) * 384.0f);
+            chorus_.Process(out, aux, n);
+            break;
+        case kEnsemble:
+            ensemble_.SetAmount(p * (2.0f - p));
+            ensemble_.SetDepth((0.2f + 0.8f * p * p) * 128.0f);
+            ensemble_.Process(out, aux, n);
+            break;
+        case kReverb:
+        case kReverb2:
+            if (!hasMemory_) break;
+            reverb_.SetAmount(0.5f * p);
+            reverb_.SetDiffusion(0.625f);
+            reverb_.SetTime(effect_ == kReverb ? 0.5f + 0.49f * p : 0.3f + 0.6f * p);
+            reverb_.SetInputGain(0.2f);
+            reverb_.SetLowPass(effect_ == kReverb ? 0.3f : 0.6f);
+            reverb_.Process(out, aux, n);
+            break;
+        default:
+            break;
+    }
+}
+
+void EnsemblePart::Process(const StrikeState& state, const Patch& patch, const float* in, float* out,
+                           float* aux, std::size_t n) noexcept {
+    uint8_t flags[kMaxPolyphony] = {0, 0, 0, 0};
+    TrackNote(state, flags);
+    ProcessEnvelopes(patch.damping, flags, groupLevels_.data());
+
+    for (std::size_t i = 0; i < n; ++i) out[i] = aux[i] = in != nullptr ? in[i] : 0.0f;
+    RenderChords(state, patch, out, aux, n);
+
+    if (clearEffects_) {
+        reverb_.Clear(); // zeroes the whole shared memory, which the chorus and ensemble also use
+        clearEffects_ = false;
+    }
+    ApplyEffect(patch.position, out, aux, n);
+
+    for (std::size_t i = 0; i < n; ++i) aux[i] = -aux[i];
+    limiter_.Process(out, aux, n, 1.0f);
+}
+
+} // namespace reson

@@ -1,0 +1,369 @@
+#include "effects/OrvaneDelay.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int32_t kFiveMs = 240; // the shortest delay (time position 0) at 48 kHz
+
+OrvaneDelay::BlockSettings Settings(float mix, float feedback, float timePosition) {
+    OrvaneDelay::BlockSettings s;
+    s.mix = mix;
+    s.feedback = feedback;
+    s.timePosition = timePosition;
+    return s;
+}
+
+struct Stereo {
+    std::vector<float> l, r;
+    explicit Stereo(size_t n) : l(n, 0.0f), r(n, 0.0f) {}
+};
+
+// Runs the update and, when it asks for it, the block, as the renderer does.
+void RunBlock(OrvaneDelay& delay, const OrvaneDelay::BlockSettings& s, Stereo& io) {
+    if (delay.updateBlock(s)) delay.process(io.l.data(), io.r.data(), static_cast<int32_t>(io.l.size()));
+}
+
+TEST(OrvaneDelay, InitSizesLinesForEightPointThreeSeconds) {
+    OrvaneDelay delay;
+    EXPECT_EQ(delay.lineLength(), 0);
+    delay.init(kRate);
+    EXPECT_EQ(delay.lineLength(), 398404);
+    EXPECT_FLOAT_EQ(delay.currentDelaySamples(), 500.0f * 48.0f); // 500 ms until the first update
+}
+
+TEST(OrvaneDelay, ProcessBeforeInitOrWithoutFramesLeavesTheBlock) {
+    OrvaneDelay delay;
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.0f));
+    Stereo io(8);
+    io.l[0] = 1.0f;
+    delay.process(io.l.data(), io.r.data(), 8);
+    EXPECT_EQ(io.l[0], 1.0f);
+    delay.init(kRate);
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.0f));
+    delay.process(io.l.data(), io.r.data(), 0);
+    EXPECT_EQ(io.l[0], 1.0f);
+}
+
+TEST(OrvaneDelay, ImpulseAtMixOneComesOutExactlyTheShortestDelayLater) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    Stereo io(1024);
+    io.l[0] = 1.0f;
+    io.r[0] = -0.5f;
+    RunBlock(delay, Settings(1.0f, 0.0f, 0.0f), io);
+    for (size_t i = 0; i < io.l.size(); ++i) {
+        if (i == kFiveMs) {
+            EXPECT_EQ(io.l[i], 1.0f);
+            EXPECT_EQ(io.r[i], -0.5f);
+        } else {
+            EXPECT_NEAR(io.l[i], 0.0f, 1e-12f) << i; // cos(pi/2) leaves ~1e-17 of dry
+            EXPECT_NEAR(io.r[i], 0.0f, 1e-12f) << i;
+        }
+    }
+}
+
+TEST(OrvaneDelay, HalfMixGivesDryAndWetAtEqualPower) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    Stereo io(512);
+    io.l[0] = 1.0f;
+    RunBlock(delay, Settings(0.5f, 0.0f, 0.0f), io);
+    const float half = static_cast<float>(std::cos(M_PI / 4.0));
+    EXPECT_FLOAT_EQ(io.l[0], half);
+    EXPECT_FLOAT_EQ(io.l[kFiveMs], half);
+}
+
+struct TimeCase {
+    const char* name;
+    bool sync;
+    float position;
+    float tempo;
+    float expectedMs;
+};
+
+class OrvaneDelayTime : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(OrvaneDelayTime, PositionMapsToTime) {
+    const TimeCase& c = GetParam();
+    OrvaneDelay delay;
+    delay.init(kRate);
+    OrvaneDelay::BlockSettings s = Settings(0.5f, 0.0f, c.position);
+    s.sync = c.sync;
+    s.tempoBpm = c.tempo;
+    delay.updateBlock(s);
+    EXPECT_NEAR(delay.timeMs(), c.expectedMs, 0.01f);
+    EXPECT_NEAR(delay.targetDelaySamples(), c.expectedMs * 48.0f, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrvaneDelayTime,
+    ::testing::Values(TimeCase{"FreeZero", false, 0.0f, 120.0f, 5.0f},
+                      TimeCase{"FreeHalf", false, 0.5f, 120.0f, 116.833f},
+                      TimeCase{"FreeOne", false, 1.0f, 120.0f, 2730.0f},
+                      TimeCase{"FreeAboveOne", false, 3.0f, 120.0f, 2730.0f},
+                      TimeCase{"FreeNegative", false, -0.4f, 120.0f, 5.0f},
+                      TimeCase{"SyncDottedQuarter", true, 0.5f, 120.0f, 666.667f},
+                      TimeCase{"SyncThreeEighths", true, 9.0f / 15.0f, 120.0f, 750.0f},
+                      TimeCase{"SyncFourBars", true, 1.0f, 120.0f, 8000.0f},
+                      TimeCase{"SyncFourBarsClampedAt60", true, 1.0f, 60.0f, 8000.0f},
+                      TimeCase{"SyncSlowTempoCountsAs20", true, 0.0f, 5.0f, 187.5f},
+                      TimeCase{"SyncNanTempoCountsAs20", true, 0.0f, NAN, 187.5f},
+                      TimeCase{"SyncNanPositionIsFirstRow", true, NAN, 120.0f, 31.25f},
+                      TimeCase{"SyncPositionAboveOneIsLastRow", true, 7.0f, 240.0f, 4000.0f}),
+    [](const ::testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.name); });
+
+TEST(OrvaneDelay, NanFreeTimeKeepsThePreviousTime) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.0f));
+    OrvaneDelay::BlockSettings s = Settings(1.0f, 0.0f, std::numeric_limits<float>::quiet_NaN());
+    Stereo io(512);
+    io.l[0] = 1.0f;
+    RunBlock(delay, s, io);
+    EXPECT_EQ(delay.timeMs(), 5.0f);
+    EXPECT_FALSE(delay.fading());
+    EXPECT_EQ(io.l[kFiveMs], 1.0f);
+    for (float v : io.l) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(OrvaneDelay, PingPongWithoutFeedbackEchoesTheMonoSumOnceOnTheLeft) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    OrvaneDelay::BlockSettings s = Settings(1.0f, 0.0f, 0.0f);
+    s.pingPong = true;
+    Stereo io(2048);
+    io.l[0] = 1.0f;
+    io.r[0] = 0.5f;
+    RunBlock(delay, s, io);
+    for (size_t i = 0; i < io.l.size(); ++i) {
+        EXPECT_NEAR(io.l[i], i == kFiveMs ? 0.75f : 0.0f, 1e-6f) << i;
+        EXPECT_NEAR(io.r[i], 0.0f, 1e-6f) << i;
+    }
+}
+
+TEST(OrvaneDelay, PingPongFeedbackBouncesBetweenTheLines) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    OrvaneDelay::BlockSettings s = Settings(1.0f, 0.5f, 0.0f);
+    s.pingPong = true;
+    Stereo io(1024);
+    io.l[0] = 1.0f;
+    RunBlock(delay, s, io);
+    EXPECT_NEAR(io.l[kFiveMs], 0.5f, 1e-6f);
+    EXPECT_NEAR(io.r[2 * kFiveMs], std::tanh(0.25f), 1e-6f); // left echo crosses to the right
+    EXPECT_NEAR(io.l[2 * kFiveMs], 0.0f, 1e-6f);
+    EXPECT_NEAR(io.l[3 * kFiveMs], std::tanh(0.5f * std::tanh(0.25f)), 1e-6f); // and back
+}
+
+TEST(OrvaneDelay, FeedbackRepeatsThroughTanhAndStaysBoundedAtMaximum) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    Stereo io(1024);
+    io.l[0] = 1.0f;
+    RunBlock(delay, Settings(1.0f, 0.5f, 0.0f), io);
+    EXPECT_EQ(io.l[kFiveMs], 1.0f);
+    EXPECT_NEAR(io.l[2 * kFiveMs], std::tanh(0.5f), 1e-6f);
+    EXPECT_NEAR(io.l[3 * kFiveMs], std::tanh(0.5f * std::tanh(0.5f)), 1e-6f);
+
+    // Feedback far above the 1.25 limit on a loud input: tanh bounds each line at |input| + 1.
+    for (int block = 0; block < 200; ++block) {
+        Stereo loud(480);
+        for (size_t i = 0; i < loud.l.size(); ++i) loud.l[i] = loud.r[i] = (i % 2 ? 1.0f : -1.0f);
+        RunBlock(delay, Settings(1.0f, 50.0f, 0.0f), loud);
+        for (float v : loud.l) ASSERT_LE(std::fabs(v), 2.0f + 1e-3f);
+    }
+    EXPECT_EQ(delay.feedback(), 1.25f);
+}
+
+TEST(OrvaneDelay, ToneKnobSetsFilterModeAndCutoff) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    OrvaneDelay::BlockSettings s = Settings(1.0f, 0.5f, 0.0f);
+    s.tone = -1.0f;
+    delay.updateBlock(s);
+    EXPECT_EQ(delay.toneMode(), -1);
+    EXPECT_NEAR(delay.toneCoef(), 1.0 - std::exp(-2.0 * M_PI * 700.0 / kRate), 1e-7);
+    s.tone = 3.0f; // clamped to +1
+    delay.updateBlock(s);
+    EXPECT_EQ(delay.toneMode(), 1);
+    EXPECT_NEAR(delay.toneCoef(), 1.0 - std::exp(-2.0 * M_PI * 2200.0 / kRate), 1e-7);
+    s.tone = 0.00009f;
+    delay.updateBlock(s);
+    EXPECT_EQ(delay.toneMode(), 0);
+}
+
+TEST(OrvaneDelay, ToneFiltersOnlyTheFeedback) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    OrvaneDelay::BlockSettings s = Settings(1.0f, 1.0f, 0.0f);
+    s.tone = -1.0f;
+    Stereo io(1024);
+    io.l[0] = 1.0f;
+    RunBlock(delay, s, io);
+    EXPECT_EQ(io.l[kFiveMs], 1.0f); // the first echo is heard unfiltered
+    // The low-pass smears the second echo: it starts with coef * 1 and rings on after it.
+    const float coef = delay.toneCoef();
+    EXPECT_NEAR(io.l[2 * kFiveMs], std::tanh(coef), 1e-6f);
+    EXPECT_GT(io.l[2 * kFiveMs + 1], 0.0f);
+}
+
+TEST(OrvaneDelay, MixAtGateLeavesBlockAndKeepsEchoesForLater) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    Stereo first(100);
+    first.l[0] = 1.0f;
+    RunBlock(delay, Settings(1.0f, 0.0f, 0.0f), first);
+
+    for (float gatedMix : {0.0001f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_FALSE(delay.updateBlock(Settings(gatedMix, 0.0f, 0.0f))) << gatedMix;
+    }
+    EXPECT_TRUE(OrvaneDelay::isAudible(0.00011f));
+
+    // The echo written 100 frames ago is still due 140 frames into the next processed block.
+    Stereo later(400);
+    RunBlock(delay, Settings(1.0f, 0.0f, 0.0f), later);
+    EXPECT_EQ(later.l[kFiveMs - 100], 1.0f);
+}
+
+TEST(OrvaneDelay, FadeModeCrossfadesLargeChangesInTenMilliseconds) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    Stereo io(479);
+    RunBlock(delay, Settings(1.0f, 0.0f, 0.0f), io); // primes at 5 ms without a fade
+    EXPECT_FALSE(delay.fading());
+
+    RunBlock(delay, Settings(1.0f, 0.0f, 0.5f), io);
+    EXPECT_TRUE(delay.fading());
+    EXPECT_EQ(delay.currentDelaySamples(), 240.0f); // still the old time one frame before the end
+    Stereo one(1);
+    delay.process(one.l.data(), one.r.data(), 1);
+    EXPECT_FALSE(delay.fading());
+    EXPECT_EQ(delay.currentDelaySamples(), delay.targetDelaySamples());
+}
+
+TEST(OrvaneDelay, FadeModeAppliesSmallChangesAtOnce) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.0f));
+    OrvaneDelay::BlockSettings s = Settings(1.0f, 0.0f, 0.0f);
+    s.sync = true; // 1/64 at 300 BPM: 12.5 ms; then at 290 BPM: 12.93 ms, less than 1 ms away
+    s.tempoBpm = 300.0f;
+    delay.updateBlock(s);
+    ASSERT_TRUE(delay.fading());
+    Stereo io(480);
+    delay.process(io.l.data(), io.r.data(), 480);
+    s.tempoBpm = 290.0f;
+    delay.updateBlock(s);
+    EXPECT_FALSE(delay.fading());
+    EXPECT_EQ(delay.currentDelaySamples(), delay.targetDelaySamples());
+}
+
+TEST(OrvaneDelay, ChangeDuringCrossfadeChainsANewCrossfade) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.0f));
+    Stereo io(240);
+    RunBlock(delay, Settings(1.0f, 0.0f, 0.5f), io);
+    RunBlock(delay, Settings(1.0f, 0.0f, 1.0f), io); // mid-fade: only the target moves
+    EXPECT_TRUE(delay.fading());
+    Stereo one(1);
+    delay.process(one.l.data(), one.r.data(), 1); // 481st frame: ends the first fade, starts the next
+    EXPECT_TRUE(delay.fading());
+    EXPECT_NEAR(delay.currentDelaySamples(), 116.833f * 48.0f, 1.0f);
+    Stereo rest(480);
+    delay.process(rest.l.data(), rest.r.data(), 480);
+    EXPECT_FALSE(delay.fading());
+    EXPECT_NEAR(delay.currentDelaySamples(), 2730.0f * 48.0f, 1.0f);
+}
+
+TEST(OrvaneDelay, TapeModeGlidesTowardTheNewTime) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    delay.setTimeChangeMode(OrvaneDelay::kTimeChangeTape);
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.0f));
+    ASSERT_EQ(delay.timeChangeMode(), OrvaneDelay::kTimeChangeTape);
+    delay.updateBlock(Settings(1.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(delay.fading());
+    EXPECT_EQ(delay.currentDelaySamples(), 240.0f);
+    const float target = delay.targetDelaySamples();
+    Stereo one(1);
+    delay.process(one.l.data(), one.r.data(), 1);
+    EXPECT_FLOAT_EQ(delay.currentDelaySamples(), 240.0f + (target - 240.0f) * 0.0005f);
+}
+
+TEST(OrvaneDelay, TimeChangeModeAcceptsOnlyTapeOrFadeAndCancelsACrossfade) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.0f));
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.5f));
+    ASSERT_TRUE(delay.fading());
+    delay.setTimeChangeMode(2);
+    delay.setTimeChangeMode(-1);
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.5f));
+    EXPECT_EQ(delay.timeChangeMode(), OrvaneDelay::kTimeChangeFade);
+    EXPECT_TRUE(delay.fading());
+    // Switching to tape mid-fade drops the fade; the time then glides from where the fade began.
+    delay.setTimeChangeMode(OrvaneDelay::kTimeChangeTape);
+    delay.updateBlock(Settings(1.0f, 0.0f, 0.5f));
+    EXPECT_EQ(delay.timeChangeMode(), OrvaneDelay::kTimeChangeTape);
+    EXPECT_FALSE(delay.fading());
+    EXPECT_EQ(delay.currentDelaySamples(), 240.0f);
+}
+
+TEST(OrvaneDelay, InitClearsLinesAndJumpsToTheNextTime) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    Stereo io(100);
+    io.l[0] = 1.0f;
+    RunBlock(delay, Settings(1.0f, 0.0f, 0.0f), io);
+    delay.init(kRate);
+    delay.updateBlock(Settings(1.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(delay.fading());
+    EXPECT_EQ(delay.currentDelaySamples(), delay.targetDelaySamples());
+    Stereo after(512);
+    RunBlock(delay, Settings(1.0f, 0.0f, 0.0f), after);
+    for (float v : after.l) EXPECT_NEAR(v, 0.0f, 1e-12f);
+}
+
+TEST(OrvaneDelay, NonFiniteInputNeverEntersTheFeedbackLoop) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    OrvaneDelay::BlockSettings s = Settings(1.0f, 1.0f, 0.0f);
+    s.tone = -0.5f; // the tone filter's state must stay clean too
+    Stereo io(4800);
+    io.l[0] = std::numeric_limits<float>::quiet_NaN();
+    io.r[0] = std::numeric_limits<float>::infinity();
+    io.l[10] = io.r[10] = 1.0f;
+    RunBlock(delay, s, io);
+    for (size_t i = 1; i < io.l.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(io.l[i])) << i;
+        ASSERT_TRUE(std::isfinite(io.r[i])) << i;
+    }
+    EXPECT_EQ(io.l[kFiveMs + 10], 1.0f);
+    EXPECT_GT(std::fabs(io.l[2 * kFiveMs + 10]), 0.1f); // the echo still repeats
+}
+
+TEST(OrvaneDelay, UpdateAndProcessAllocateNothing) {
+    OrvaneDelay delay;
+    delay.init(kRate);
+    Stereo io(4096);
+    io.l[0] = 1.0f;
+    OrvaneDelay::BlockSettings s = Settings(0.7f, 0.9f, 0.3f);
+    s.tone = 0.4f;
+    s.pingPong = true;
+    testing_support::AllocationScope scope;
+    RunBlock(delay, s, io);
+    s.timePosition = 0.8f;
+    RunBlock(delay, s, io);
+    EXPECT_EQ(scope.Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+#include "effects/PlateReverb.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+
+namespace {
+
+using Orvane::PlateReverb;
+
+struct Stereo {
+    std::vector<float> l, r;
+    explicit Stereo(size_t n) : l(n, 0.0f), r(n, 0.0f) {}
+};
+
+Stereo Noise(size_t n, uint32_t seed, float amplitude = 0.5f) {
+    Stereo s(n);
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        s.l[i] = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        seed = seed * 1664525u + 1013904223u;
+        s.r[i] = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return s;
+}
+
+// The reverb object holds its 64 KiB memory inside, so tests keep it on the heap.
+std::unique_ptr<PlateReverb> Prepared(double rate, float mix) {
+    auto reverb = std::make_unique<PlateReverb>();
+    reverb->Prepare(rate);
+    reverb->SetMix(mix);
+    return reverb;
+}
+
+void ProcessAll(PlateReverb& reverb, Stereo& io) { reverb.Process(io.l.data(), io.r.data(), io.l.size()); }
+
+double Energy(const std::vector<float>& x, size_t from, size_t to) {
+    double e = 0.0;
+    for (size_t i = from; i < to; ++i) e += static_cast<double>(x[i]) * x[i];
+    return e;
+}
+
+class PlateReverbRate : public ::testing::TestWithParam<double> {};
+
+TEST_P(PlateReverbRate, MixZeroOnSilentMemoryPassesInputUnchanged) {
+    auto reverb = Prepared(GetParam(), 0.0f);
+    uint32_t seed = 7;
+    for (size_t blockSize : {1u, 255u, 256u, 257u, 1000u, 513u}) {
+        Stereo io = Noise(blockSize, seed++);
+        const Stereo in = io;
+        ProcessAll(*reverb, io);
+        for (size_t i = 0; i < blockSize; ++i) {
+            ASSERT_EQ(io.l[i], in.l[i]) << blockSize << " " << i;
+            ASSERT_EQ(io.r[i], in.r[i]) << blockSize << " " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FullAndHalfRate, PlateReverbRate, ::testing::Values(48000.0, 96000.0));
+
+struct ParameterCase {
+    float size;
+    float damping;
+    bool freeze;
+    float loopGain;
+    float lowPass;
+};
+
+class PlateReverbMapping : public ::testing::TestWithParam<ParameterCase> {};
+
+TEST_P(PlateReverbMapping, SizeDampingAndFreezeSetLoopGainAndLowPass) {
+    const ParameterCase& c = GetParam();
+    auto reverb = Prepared(48000.0, 0.3f);
+    reverb->SetSize(c.size);
+    reverb->SetDamping(c.damping);
+    reverb->SetFreeze(c.freeze);
+    reverb->Process(nullptr, nullptr, 0); // an empty block still takes the settings over
+    EXPECT_FLOAT_EQ(reverb->Core().time(), c.loopGain);
+    EXPECT_FLOAT_EQ(reverb->Core().lp(), c.lowPass);
+    EXPECT_FLOAT_EQ(reverb->Core().amount(), 0.09f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlateReverbMapping,
+                         ::testing::Values(ParameterCase{0.0f, 0.0f, false, 0.3f, 0.85f},
+                                           ParameterCase{1.0f, 1.0f, false, 0.95f, 0.25f},
+                                           ParameterCase{0.5f, 0.5f, false, 0.625f, 0.55f},
+                                           ParameterCase{0.0f, 0.0f, true, 0.999f, 1.0f},
+                                           ParameterCase{NAN, NAN, false, 0.625f, 0.55f},
+                                           ParameterCase{7.0f, -3.0f, false, 0.95f, 0.85f}));
+
+TEST(PlateReverb, SettersClampAndReplaceNan) {
+    PlateReverb reverb;
+    EXPECT_EQ(reverb.Mix(), 0.3f);
+    reverb.SetMix(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(reverb.Mix(), 0.3f);
+    reverb.SetMix(1.7f);
+    EXPECT_EQ(reverb.Mix(), 1.0f);
+    reverb.SetSize(-1.0f);
+    EXPECT_EQ(reverb.Size(), 0.0f);
+    reverb.SetDamping(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(reverb.Damping(), 0.5f);
+}
+
+TEST(PlateReverb, HalfRateStartsAt88200Hz) {
+    struct Case {
+        double rate;
+        int32_t divisor;
+    };
+    for (const Case& c :
+         {Case{44100.0, 1}, Case{88199.0, 1}, Case{88200.0, 2}, Case{96000.0, 2}, Case{192000.0, 2},
+          Case{std::numeric_limits<double>::quiet_NaN(), 1}, Case{100.0, 1}}) {
+        auto reverb = Prepared(c.rate, 0.3f);
+        EXPECT_EQ(reverb->RateDivisor(), c.divisor) << c.rate;
+    }
+}
+
+TEST(PlateReverb, ImpulseGrowsADecorrelatedTailThatLastsLongerWithSize) {
+    double late[2] = {0.0, 0.0};
+    const float sizes[2] = {0.0f, 1.0f};
+    for (int s = 0; s < 2; ++s) {
+        auto reverb = Prepared(48000.0, 1.0f);
+        reverb->SetSize(sizes[s]);
+        Stereo warm(480); // lets the input gain ramp up from the silence of preparation
+        ProcessAll(*reverb, warm);
+        Stereo io(96000);
+        io.l[0] = io.r[0] = 0.5f;
+        for (size_t start = 0; start < io.l.size(); start += 480)
+            reverb->Process(io.l.data() + start, io.r.data() + start, 480);
+        const double early = Energy(io.l, 0, 24000);
+        late[s] = Energy(io.l, 48000, 96000);
+        EXPECT_GT(early, 1e-3) << sizes[s];
+        EXPECT_LT(late[s], early) << "decays";
+        size_t differing = 0;
+        for (size_t i = 0; i < 24000; ++i) differing += io.l[i] != io.r[i];
+        EXPECT_GT(differing, 20000u) << "left and right tails differ";
+    }
+    EXPECT_GT(late[1], 100.0 * late[0]);
+}
+
+TEST(PlateReverb, FreezeMutesInputAndSustainsTheTail) {
+    auto frozen = Prepared(48000.0, 1.0f);
+    auto open = Prepared(48000.0, 1.0f);
+    for (PlateReverb* reverb : {frozen.get(), open.get()}) {
+        Stereo burst = Noise(4800, 3);
+        ProcessAll(*reverb, burst);
+    }
+    frozen->SetFreeze(true);
+    double energy[2] = {0.0, 0.0};
+    PlateReverb* reverbs[2] = {frozen.get(), open.get()};
+    for (int i = 0; i < 2; ++i) {
+        for (int block = 0; block < 400; ++block) {
+            Stereo io(480);
+            ProcessAll(*reverbs[i], io);
+            if (block >= 200) energy[i] += Energy(io.l, 0, 480);
+        }
+    }
+    EXPECT_GT(energy[0], 1e-3);
+    EXPECT_GT(energy[0], 50.0 * energy[1]);
+
+    // Input is ignored while frozen: a fresh reverb sees nothing to hold, only the dry part passes.
+    auto silent = Prepared(48000.0, 0.5f);
+    silent->SetFreeze(true);
+    Stereo io = Noise(300, 11);
+    const Stereo in = io;
+    ProcessAll(*silent, io);
+    const float dry = 1.25f * 0.75f; // (1 + a)(1 - a) with a = 0.25
+    for (size_t i = 0; i < io.l.size(); ++i) ASSERT_FLOAT_EQ(io.l[i], in.l[i] * dry) << i;
+}
+
+TEST(PlateReverb, HalfRateRunsTheCoreAtHalfTheRateOnAveragedPairs) {
+    // Mix 1 leaves only the wet path. A 48 kHz reverb fed the pair averages must produce exactly the
+    // frames the 96 kHz one holds, and the 96 kHz output must step midway between them.
+    auto half = Prepared(96000.0, 1.0f);
+    auto full = Prepared(48000.0, 1.0f);
+    Stereo in96 = Noise(5120, 12);
+    Stereo in48(in96.l.size() / 2);
+    for (size_t i = 0; i < in48.l.size(); ++i) {
+        in48.l[i] = (in96.l[2 * i] + in96.l[2 * i + 1]) * 0.5f;
+        in48.r[i] = (in96.r[2 * i] + in96.r[2 * i + 1]) * 0.5f;
+    }
+    for (size_t start = 0; start < in48.l.size(); start += 256) {
+        half->Process(in96.l.data() + 2 * start, in96.r.data() + 2 * start, 512);
+        full->Process(in48.l.data() + start, in48.r.data() + start, 256);
+    }
+    for (size_t i = 1; i < in48.l.size(); ++i) {
+        ASSERT_EQ(in96.l[2 * i], in48.l[i - 1]) << i;
+        ASSERT_EQ(in96.r[2 * i], in48.r[i - 1]) << i;
+        ASSERT_NEAR(in96.l[2 * i + 1], 0.5f * (in48.l[i - 1] + in48.l[i]), 1e-6f) << i;
+    }
+}
+
+TEST(PlateReverb, HalfRatePairPhaseCarriesAcrossBlocks) {
+    auto reverb = Prepared(96000.0, 1.0f);
+    Stereo warm = Noise(1001, 5);
+    ProcessAll(*reverb, warm); // odd length: the next block starts on the second sample of a pair
+    Stereo io = Noise(2000, 9);
+    ProcessAll(*reverb, io);
+    for (size_t k = 2; k + 1 < io.l.size(); k += 2)
+        ASSERT_NEAR(io.l[k], 0.5f * (io.l[k - 1] + io.l[k + 1]), 1e-6f) << k;
+}
+
+TEST(PlateReverb, LongBlocksMatchTheSameFramesInShortBlocks) {
+    auto whole = Prepared(48000.0, 0.6f);
+    auto split = Prepared(48000.0, 0.6f);
+    Stereo warm = Noise(256, 1);
+    Stereo warm2 = warm;
+    ProcessAll(*whole, warm);
+    ProcessAll(*split, warm2);
+
+    Stereo a = Noise(1000, 2);
+    Stereo b = a;
+    ProcessAll(*whole, a);
+    size_t start = 0;
+    for (size_t n : {256u, 256u, 256u, 232u}) {
+        split->Process(b.l.data() + start, b.r.data() + start, n);
+        start += n;
+    }
+    for (size_t i = 0; i < a.l.size(); ++i) {
+        ASSERT_EQ(a.l[i], b.l[i]) << i;
+        ASSERT_EQ(a.r[i], b.r[i]) << i;
+    }
+}
+
+TEST(PlateReverb, MixChangeRampsTheDryGainAcrossOneBlock) {
+    auto reverb = Prepared(48000.0, 0.0f);
+    Stereo first(64);
+    ProcessAll(*reverb, first);
+    reverb->SetFreeze(true); // keeps the wet path silent so the dry ramp shows alone
+    reverb->SetMix(1.0f);
+    Stereo io(100);
+    for (float& v : io.l) v = 1.0f;
+    ProcessAll(*reverb, io);
+    EXPECT_NEAR(io.l[0], 0.99f, 1e-5f);
+    EXPECT_NEAR(io.l[49], 0.5f, 1e-5f);
+    EXPECT_NEAR(io.l[99], 0.0f, 1e-5f);
+}
+
+TEST(PlateReverb, NonFiniteInputDoesNotSilenceTheTail) {
+    auto reverb = Prepared(48000.0, 1.0f);
+    Stereo io = Noise(2400, 4);
+    io.l[100] = std::numeric_limits<float>::quiet_NaN();
+    io.r[200] = std::numeric_limits<float>::infinity();
+    ProcessAll(*reverb, io);
+    Stereo tail(4800);
+    ProcessAll(*reverb, tail);
+    for (float v : tail.l) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_GT(Energy(tail.l, 0, tail.l.size()), 1e-4);
+}
+
+TEST(PlateReverb, OverloadClipsInsteadOfWrapping) {
+    auto reverb = Prepared(48000.0, 1.0f);
+    Stereo loud(4800);
+    for (size_t i = 0; i < loud.l.size(); ++i) loud.l[i] = loud.r[i] = (i / 50) % 2 ? 1000.0f : -1000.0f;
+    ProcessAll(*reverb, loud);
+    Stereo tail(48000);
+    ProcessAll(*reverb, tail);
+    // Each line holds at most full scale, so the tail stays within a few times the wet level.
+    for (float v : tail.l) ASSERT_LT(std::fabs(v), 50.0f);
+    for (float v : tail.r) ASSERT_LT(std::fabs(v), 50.0f);
+}
+
+TEST(PlateReverb, PrepareClearsTheTail) {
+    auto reverb = Prepared(48000.0, 1.0f);
+    Stereo burst = Noise(4800, 8);
+    ProcessAll(*reverb, burst);
+    reverb->Prepare(48000.0);
+    Stereo io(4800);
+    ProcessAll(*reverb, io);
+    for (float v : io.l) ASSERT_EQ(v, 0.0f);
+}
+
+TEST(PlateReverb, ProcessAllocatesNothing) {
+    for (double rate : {48000.0, 96000.0}) {
+        auto reverb = Prepared(rate, 0.7f);
+        Stereo io = Noise(4096, 6);
+        testing_support::AllocationScope scope;
+        ProcessAll(*reverb, io);
+        reverb->SetFreeze(true);
+        ProcessAll(*reverb, io);
+        EXPECT_EQ(scope.Count(), 0) << rate;
+    }
+}
+
+} // namespace
