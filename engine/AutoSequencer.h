@@ -1,12 +1,14 @@
 #pragma once
 // Auto-player sequencer (arpeggio, shift register, drift). Placeholder that never
 // plays; it already carries the engine tempo and the host beat clock other stages read.
-#include "Relaxed.h"
+#include "dspkit/Relaxed.h"
 
 #include <atomic>
 #include <cstdint>
 
 namespace Orvane {
+
+using dspkit::Relaxed;
 
 class AutoSequencer {
 public:

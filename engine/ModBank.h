@@ -3,12 +3,14 @@
 // each feeding up to four routes. The editor publishes slots; the audio thread reads
 // them once per host block without ever waiting.
 #include "ControlSnapshot.h"
-#include "Relaxed.h"
+#include "dspkit/Relaxed.h"
 #include "orvane.h"
 
 #include <cstdint>
 
 namespace Orvane {
+
+using dspkit::Relaxed;
 
 class ModBank {
 public:

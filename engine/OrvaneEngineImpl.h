@@ -10,7 +10,7 @@
 #include "ModBank.h"
 #include "ModTargetTable.h"
 #include "NoteIdTable.h"
-#include "Relaxed.h"
+#include "dspkit/Relaxed.h"
 #include "ScopeRing.h"
 #include "SungVoiceSlot.h"
 #include "SyncSnapTable.h"
@@ -18,7 +18,7 @@
 #include "VibratoMotor.h"
 
 #include "GranularVoice.h"
-#include "OrvaneVoice.h"
+#include "voice/OrvaneVoice.h"
 #include "ReelBuffer.h"
 #include "effects/OrvaneDelay.h"
 #include "effects/PlateReverb.h"
@@ -33,6 +33,8 @@
 #include <vector>
 
 namespace Orvane {
+
+using dspkit::Relaxed;
 
 // Fill byte for the memory of new engines (-1: none); lets tests prove that the
 // constructor sets every member rather than inheriting whatever the allocator left.
@@ -153,7 +155,8 @@ public:
     void VisualStrumRelease() noexcept;
 
     // ---- tuning ladder and sync snap ----
-    void SetTuningLadder(const float* ladder, int n) noexcept;
+    void SetTuningLadder(const float* ladder, int n) noexcept { tuningLadder.Set(ladder, n); }
+    void takeTuningLadder() noexcept; // audio thread
     float TuningLadderSnap(float x) const noexcept { return tuningLadder.Snap(x); }
     void SetSyncSnapTable(int table, const float* keys, const float* values, int n);
     float SyncSnapDebug(int table, float x) const noexcept;
@@ -324,6 +327,9 @@ public:
     AutoSequencer autoSequencer;
 
     TuningLadder tuningLadder;
+    // The audio thread's copy of the ladder, which the voices read.
+    float audioLadder[TuningLadder::kMaxRungs] = {};
+    uint32_t audioLadderGeneration = 0;
     static constexpr int kSyncSnapTables = 12;
     SyncSnapTable syncSnap[kSyncSnapTables];
 

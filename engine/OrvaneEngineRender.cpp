@@ -30,6 +30,7 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
     }
     // Editor gestures and exciter changes reach the voices here, on the audio thread.
     drainCommands();
+    takeTuningLadder();
     motor.rateHz = motorRateHz;
     motor.depth = motorDepth;
     ModTick(frames);

@@ -82,11 +82,13 @@ void OrvaneEngineImpl::drainCommands() noexcept {
     });
 }
 
-void OrvaneEngineImpl::SetTuningLadder(const float* ladder, int n) noexcept {
-    const float* active = tuningLadder.Set(ladder, n);
-    const int count = tuningLadder.Count();
-    voiceA.SetTranspositionLadder(active, count);
-    voiceB.SetTranspositionLadder(active, count);
+void OrvaneEngineImpl::takeTuningLadder() noexcept {
+    const uint32_t generation = tuningLadder.Generation();
+    if (generation == audioLadderGeneration) return;
+    audioLadderGeneration = generation;
+    const int count = tuningLadder.CopyActive(audioLadder);
+    voiceA.SetTranspositionLadder(audioLadder, count);
+    voiceB.SetTranspositionLadder(audioLadder, count);
 }
 
 void OrvaneEngineImpl::SetSyncSnapTable(int table, const float* keys, const float* values, int n) {

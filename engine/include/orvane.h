@@ -203,6 +203,29 @@ void orve_set_tame_spectral(OrvaneEngine* e, bool on);
 // ---- test hooks ----
 // Fill byte for the memory of engines made afterwards (fill & 0xFF), or none for a negative value.
 void orve_debug_set_create_fill_for_test(int32_t fill);
+// Exciter chain of the resonator voices (voice A for reads; frontEnd is a voice 0..3, -1 all).
+void orve_debug_set_exciter_slot_kind_for_test(OrvaneEngine* e, int front_end, int slot, int kind);
+void orve_debug_set_exciter_envelope_for_test(OrvaneEngine* e, float attack, float decay, float sustain,
+                                              float release);
+void orve_debug_set_exciter_onset_delay_for_test(OrvaneEngine* e, float seconds);
+void orve_debug_set_exciter_spread_for_test(OrvaneEngine* e, float seconds);
+void orve_debug_set_exciter_wave_for_test(OrvaneEngine* e, float x);
+void orve_debug_set_exciter_pulse_width_for_test(OrvaneEngine* e, float x);
+void orve_debug_set_exciter_rate_for_test(OrvaneEngine* e, float x);
+void orve_debug_set_exciter_step_smoothing_for_test(OrvaneEngine* e, float x);
+void orve_debug_set_exciter_frequency_offset_for_test(OrvaneEngine* e, float semitones);
+bool orve_debug_get_exciter_envelope_idle_for_test(OrvaneEngine* e, int front_end); // null: true
+int orve_debug_get_exciter_onset_samples_for_test(OrvaneEngine* e, int front_end);
+float orve_debug_get_exciter_gated_note_for_test(OrvaneEngine* e, int front_end);
+float orve_debug_get_exciter_phase_increment_for_test(OrvaneEngine* e, int front_end, int slot);
+bool orve_debug_get_exciter_pointer_is_null_for_test(OrvaneEngine* e, int front_end); // null: true
+int orve_debug_get_exciter_slot_kind_for_test(OrvaneEngine* e, int front_end, int slot);
+float orve_debug_get_exciter_source_param_for_test(OrvaneEngine* e, int front_end, int slot, int param);
+bool orve_debug_get_internal_exciter_for_test(OrvaneEngine* e);
+bool orve_debug_model_uses_string_synth_for_test(int model);
+// Vibrato motor: rate, brightness dip, and idle (lowest byte) / just stopped (next byte).
+void orve_debug_motor_telemetry_for_test(OrvaneEngine* e, float* rate, float* dip, uint32_t* flags);
+void orve_debug_motor_effective_brightness_for_test(OrvaneEngine* e, float* out);
 // Sets the state of the process-wide DSP random generator, for repeatable renders.
 void orve_debug_seed_dsp_rng_for_test(uint32_t seed);
 

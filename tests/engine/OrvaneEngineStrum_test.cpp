@@ -94,7 +94,9 @@ TEST(TuningLadder, SnapMovesTheIntegerPartToTheNearestRung) {
     for (const Case& c : cases) EXPECT_NEAR(orve_tuning_ladder_snap(e.get(), c.x), c.snapped, 1e-6) << c.x;
     const auto& active = FromHandle(e.get())->tuningLadder;
     EXPECT_EQ(active.Count(), 3);
-    EXPECT_EQ(active.Active()[63], 1.5f);
+    float rungs[64];
+    EXPECT_EQ(active.CopyActive(rungs), 3);
+    EXPECT_EQ(rungs[63], 1.5f);
 
     const float tie[] = {0.0f, 2.0f};
     orve_set_tuning_ladder(e.get(), tie, 2);

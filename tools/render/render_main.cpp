@@ -1,10 +1,11 @@
 // Renders a short phrase through the engine's flat interface into a WAV file, for
 // listening and measuring during development.
 //
-//   mirelume_render [--out FILE] [--seconds S] [--rate HZ] [--block N] [--effect]
+//   mirelume_render [--out FILE] [--seconds S] [--rate HZ] [--block N] [--model M] [--effect]
 //
-// The phrase strikes the resonators with short noise bursts; with --effect it also feeds
-// a plucked-chord test signal through the effect input, as a host would.
+// The phrase is a short arpeggio played as host notes on resonator model M (default 1);
+// with --effect the engine also processes a plucked-chord test signal through its effect
+// input, as a host would.
 #include "orvane.h"
 
 #include <sndfile.h>
@@ -24,6 +25,7 @@ struct Options {
     double seconds = 6.0;
     double rate = 48000.0;
     int32_t block = 512;
+    int model = 1;
     bool effect = false;
 };
 
@@ -41,6 +43,16 @@ bool parseOptions(int argc, char** argv, Options& o) {
             const char* v = value("--out");
             if (!v) return false;
             o.out = v;
+        } else if (arg == "--model") {
+            const char* v = value("--model");
+            if (!v) return false;
+            char* end = nullptr;
+            const long m = std::strtol(v, &end, 10);
+            if (end == v || *end != '\0' || m < 0 || m > 11) {
+                std::fprintf(stderr, "--model: not a model 0..11: %s\n", v);
+                return false;
+            }
+            o.model = static_cast<int>(m);
         } else if (arg == "--seconds" || arg == "--rate" || arg == "--block") {
             const char* v = value(arg.c_str());
             if (!v) return false;
@@ -58,7 +70,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
         } else {
             std::fprintf(
                 stderr,
-                "usage: mirelume_render [--out FILE] [--seconds S] [--rate HZ] [--block N] [--effect]\n");
+                "usage: mirelume_render [--out FILE] [--seconds S] [--rate HZ] [--block N] [--model M] "
+                "[--effect]\n");
             return false;
         }
     }
@@ -97,24 +110,30 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    orve_set_resonator_model(engine, o.model);
+    orve_set_resonator_polyphony(engine, 4);
+
+    // An arpeggio: one note every 0.375 s, each held for 0.3 s.
+    static const float kPhrase[] = {48, 55, 60, 64, 67, 72, 67, 64, 60, 55, 52, 55, 59, 62, 67, 71};
+    const int64_t stepFrames = static_cast<int64_t>(o.rate * 0.375);
+    const int64_t holdFrames = static_cast<int64_t>(o.rate * 0.3);
+
     const int64_t total = static_cast<int64_t>(o.seconds * o.rate);
-    std::vector<float> exciter(o.block), inL(o.block), inR(o.block), outL(o.block), outR(o.block);
+    std::vector<float> inL(o.block), inR(o.block), outL(o.block), outR(o.block);
     std::vector<float> interleaved(2 * static_cast<size_t>(o.block));
-    uint32_t noise = 1;
-    const int64_t strikeEvery = static_cast<int64_t>(o.rate * 0.5);
     for (int64_t done = 0; done < total;) {
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(o.block, total - done));
-        for (int32_t i = 0; i < n; ++i) {
-            const int64_t frame = done + i;
-            const bool striking = frame % strikeEvery < 96;
-            noise = noise * 1664525u + 1013904223u;
-            exciter[i] = striking ? (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f) * 0.5f : 0.0f;
-            inL[i] = inR[i] = pluckedChord(frame, o.rate);
-        }
+        // Notes start and end at block boundaries, as a host's note events would.
+        const int64_t step = done / stepFrames;
+        const int64_t intoStep = done % stepFrames;
+        const float note = kPhrase[step % (sizeof kPhrase / sizeof kPhrase[0])];
+        if (intoStep < n) orve_note_on_host(engine, note, 96);
+        if (intoStep >= holdFrames && intoStep - holdFrames < n) orve_note_off_host(engine, note);
+        for (int32_t i = 0; i < n; ++i) inL[i] = inR[i] = pluckedChord(done + i, o.rate);
         if (o.effect)
-            orve_render_fx(engine, exciter.data(), inL.data(), inR.data(), outL.data(), outR.data(), n);
+            orve_render_fx(engine, nullptr, inL.data(), inR.data(), outL.data(), outR.data(), n);
         else
-            orve_render(engine, exciter.data(), outL.data(), outR.data(), n);
+            orve_render(engine, nullptr, outL.data(), outR.data(), n);
         for (int32_t i = 0; i < n; ++i) {
             interleaved[2 * i] = outL[i];
             interleaved[2 * i + 1] = outR[i];

@@ -4,7 +4,7 @@
 // build for it compiles to the same plain loads and stores, without the data race.
 #include <atomic>
 
-namespace Orvane {
+namespace dspkit {
 
 template <typename T> class Relaxed {
 public:
@@ -26,4 +26,4 @@ private:
     std::atomic<T> value_;
 };
 
-} // namespace Orvane
+} // namespace dspkit

@@ -1,0 +1,27 @@
+// The whole engine with four resonator voices ringing, per resonator model, 48 kHz.
+#include "orvane.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+void BM_EngineFourVoices(benchmark::State& state) {
+    constexpr int32_t kBlock = 512;
+    const int model = static_cast<int>(state.range(0));
+    OrvaneEngine* engine = orve_create(kBlock, 48000.0);
+    orve_set_resonator_model(engine, model);
+    orve_set_resonator_polyphony(engine, 4);
+    std::vector<float> left(kBlock), right(kBlock);
+    int blocks = 0;
+    for (auto _ : state) {
+        if (blocks++ % 94 == 0) // re-strike the chord about twice a second
+            for (float note : {48.0f, 52.0f, 55.0f, 59.0f}) orve_note_on_host(engine, note, 100);
+        orve_render(engine, nullptr, left.data(), right.data(), kBlock);
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    orve_destroy(engine);
+}
+BENCHMARK(BM_EngineFourVoices)->DenseRange(0, 11);
+} // namespace

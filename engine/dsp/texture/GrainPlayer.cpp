@@ -1,0 +1,184 @@
+#include "texture/GrainPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "dspkit/Math.h"
+#include "dspkit/Random.h"
+#include "dspkit/Tables.h"
+#include "texture/FastInverseSqrt.h"
+#include "texture/SineTables.h"
+
+namespace texture {
+
+namespace {
+
+// Semitones from the record; a non-finite pitch plays at the original speed.
+float SafePitch(float pitch) noexcept { return std::isfinite(pitch) ? pitch : 0.0f; }
+
+} // namespace
+
+void GrainPlayer::Init(int32_t channels) noexcept {
+    maxGrains_ = kMaxGrains;
+    qualityThreshold_ = kQualityThreshold;
+    channels_ = channels == 1 ? 1 : 2;
+    liveGrains_ = 0.0f;
+    gainNormalization_ = 1.0f;
+    grainSizeHint_ = 1024.0f;
+    seedPhasor_ = 0.0f;
+    beatLocked_ = false;
+    for (Grain& grain : grains_) grain.Reset();
+    freeList_.fill(0);
+    envelope_.fill(0.0f);
+}
+
+void GrainPlayer::ScheduleGrain(Grain& grain, const Parameters& parameters, int32_t preDelay,
+                                int32_t ringSize, int32_t startHead, GrainQuality quality) noexcept {
+    // Sizes and offsets in double: rings reach millions of samples, and size 1 should give exactly
+    // a quarter of the ring.
+    const double s = dspkit::Clamp(parameters.size, 0.0f, 1.0f);
+    const double ring = ringSize;
+    // 0.08 % of the ring at size 0 up to a quarter of it at size 1.
+    double size = 0.0008 * ring * std::pow(312.5, s);
+
+    const float pitch = SafePitch(parameters.pitch);
+    const double ratio = dspkit::SemitonesToRatio(pitch);
+    const double inverse = dspkit::SemitonesToRatio(-pitch);
+    // A sped-up grain reads ratio * size samples; keep that within a quarter of the ring.
+    if (ratio > 1.0 && 0.25 * ring * inverse < size) size = 0.25 * ring * inverse;
+    grain.width = static_cast<int32_t>(size) & ~1;
+
+    const float r1 = dspkit::Random::GetFloat();
+    const float r2 = dspkit::Random::GetFloat();
+
+    const float pan = (r2 - 0.5f) * dspkit::Clamp(parameters.stereoSpread, 0.0f, 1.0f) + 0.5f;
+    if (channels_ == 2) {
+        grain.gainLeft = pan < 0.5f ? 1.0f : 2.0f * (1.0f - pan);
+        grain.gainRight = pan < 0.5f ? 2.0f * pan : 1.0f;
+    } else {
+        grain.gainLeft = dspkit::Interpolate(lut_sin, pan, 256.0f);
+        grain.gainRight = dspkit::Interpolate(lut_sin, 1.0f + pan, 256.0f);
+    }
+
+    // Between ratio * size behind the head (the grain ends just before reaching it) and
+    // ring - size behind it.
+    const float position = dspkit::Clamp(parameters.position, 0.0f, 1.0f);
+    const double q = dspkit::Clamp((r1 - 0.5f) * parameters.jitterSpan + position, 0.0f, 1.0f);
+    const auto behind = static_cast<int64_t>(std::floor((ring - ratio * size - size) * q + ratio * size));
+    const int64_t start = (static_cast<int64_t>(ringSize) + startHead - behind) % std::max(ringSize, 1);
+    // A true modulo: the start never lies before index 0, so reads never count as negative.
+    grain.firstSample = static_cast<int32_t>(start < 0 ? start + ringSize : start);
+
+    grain.grainIncrement = static_cast<int32_t>(ratio * 65536.0);
+    grain.grainPhase = 0;
+    grain.preDelay = preDelay;
+    grain.grainBufferSize = ringSize;
+    grain.envelopePhase = 0.0f;
+    // A grain shorter than two frames ends at its first frame instead of dividing by zero.
+    grain.envelopeIncrement = grain.width >= 2 ? 2.0f / static_cast<float>(grain.width) : 2.0f;
+    const float w = dspkit::Clamp(parameters.windowShape, 0.0f, 1.0f);
+    if (w >= 0.5f) {
+        grain.envelopeSmoothness = (w - 0.5f) * 2.0f;
+        grain.envelopeSlope = 1.0f;
+    } else {
+        grain.envelopeSmoothness = 0.0f;
+        grain.envelopeSlope = 0.5f / (w + 0.01f);
+    }
+    grain.active = true;
+    grain.quality = quality;
+
+    grainSizeHint_ += (static_cast<float>(size) - grainSizeHint_) * 0.1f;
+}
+
+template <Resolution kResolution>
+void GrainPlayer::Play(const AudioBuffer<kResolution>* view, const Parameters& parameters, float* out,
+                       uint64_t n) noexcept {
+    const float overlap = dspkit::Clamp(parameters.overlap, 0.0f, 1.0f);
+    const float target = static_cast<float>(maxGrains_) * overlap * overlap * overlap;
+    float p = target / grainSizeHint_;
+    const float spacing = target > 0.0f ? grainSizeHint_ / target : std::numeric_limits<float>::infinity();
+    if (parameters.useDeterministicSeed) {
+        p = -1.0f;
+    } else {
+        seedPhasor_ = -1000.0f;
+    }
+
+    int32_t idle = 0;
+    for (int32_t i = 0; i < maxGrains_; ++i)
+        if (!grains_[static_cast<std::size_t>(i)].active) freeList_[static_cast<std::size_t>(idle++)] = i;
+
+    const int32_t ringSize = view->size();
+    const int32_t head = view->writeHead();
+    bool trigger = parameters.trigger;
+    for (uint64_t t = 0; t < n; ++t) {
+        seedPhasor_ += 1.0f;
+        bool seed = false;
+        if (!beatLocked_) {
+            const float r = dspkit::Random::GetFloat();
+            seed = seedPhasor_ >= spacing || (r < p && target > liveGrains_);
+        }
+        if (trigger) {
+            // The first seed of the block takes the trigger, whether or not a grain is free.
+            seed = true;
+            trigger = false;
+        }
+        if (seed && idle > 0) {
+            const int32_t index = freeList_[static_cast<std::size_t>(idle - 1)];
+            const GrainQuality quality =
+                idle > qualityThreshold_ ? GrainQuality::Hermite : GrainQuality::Linear;
+            ScheduleGrain(grains_[static_cast<std::size_t>(index)], parameters, static_cast<int32_t>(t),
+                          ringSize, head - static_cast<int32_t>(n) + static_cast<int32_t>(t), quality);
+            seedPhasor_ = 0.0f;
+            --idle;
+        }
+    }
+
+    std::fill(out, out + 2 * n, 0.0f);
+    for (uint64_t done = 0; done < n; done += kMaxBlock)
+        RenderGrains(view, out + 2 * done, std::min<uint64_t>(kMaxBlock, n - done));
+    Normalize(parameters, idle, out, n);
+}
+
+template <Resolution kResolution>
+void GrainPlayer::RenderGrains(const AudioBuffer<kResolution>* view, float* out, uint64_t n) noexcept {
+    for (int32_t i = 0; i < maxGrains_; ++i) {
+        Grain& grain = grains_[static_cast<std::size_t>(i)];
+        const bool hermite = grain.quality == GrainQuality::Hermite;
+        if (channels_ == 2) {
+            if (hermite) {
+                grain.OverlapAdd<2, GrainQuality::Hermite>(view, out, envelope_.data(), n);
+            } else {
+                grain.OverlapAdd<2, GrainQuality::Linear>(view, out, envelope_.data(), n);
+            }
+        } else {
+            if (hermite) {
+                grain.OverlapAdd<1, GrainQuality::Hermite>(view, out, envelope_.data(), n);
+            } else {
+                grain.OverlapAdd<1, GrainQuality::Linear>(view, out, envelope_.data(), n);
+            }
+        }
+    }
+}
+
+void GrainPlayer::Normalize(const Parameters& parameters, int32_t idle, float* out, uint64_t n) noexcept {
+    // Grains that ended inside this block still count: they sounded in it.
+    const auto live = static_cast<float>(maxGrains_ - idle);
+    liveGrains_ += (live - liveGrains_) * (live > liveGrains_ ? 0.9f : 0.2f);
+    float g = liveGrains_ <= 2.0f ? 1.0f : FastInverseSqrt(liveGrains_ - 1.0f);
+    // Rounder windows lose level in the overlap; make up for it in proportion to the density.
+    const float windowGain = dspkit::Clamp(1.0f + 2.0f * parameters.windowShape, 1.0f, 2.0f);
+    g *= 1.0f + (windowGain - 1.0f) * dspkit::Clamp(parameters.overlap, 0.0f, 1.0f);
+    for (uint64_t i = 0; i < n; ++i) {
+        gainNormalization_ += (g - gainNormalization_) * 0.01f;
+        out[2 * i] *= gainNormalization_;
+        out[2 * i + 1] *= gainNormalization_;
+    }
+}
+
+template void GrainPlayer::Play(const AudioBuffer<Resolution::Linear16>*, const Parameters&, float*,
+                                uint64_t) noexcept;
+template void GrainPlayer::Play(const AudioBuffer<Resolution::MuLaw8>*, const Parameters&, float*,
+                                uint64_t) noexcept;
+
+} // namespace texture

@@ -1,0 +1,165 @@
+#include "texture/Grain.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TapeTestSupport.h"
+#include "texture/SineTables.h"
+
+namespace {
+
+using texture::Grain;
+using texture::GrainQuality;
+using texture::Resolution;
+using texture_test::TapePair;
+
+constexpr int32_t kRing = 4096;
+
+// Writes a full ring of constant values into both views.
+template <Resolution kResolution> void FillConstant(TapePair<kResolution>& tape, float left, float right) {
+    tape.Write(std::vector<float>(kRing, left), std::vector<float>(kRing, right));
+}
+
+Grain MakeGrain(int32_t width, float windowShape) {
+    Grain g;
+    g.firstSample = 100;
+    g.width = width;
+    g.grainIncrement = 65536;
+    g.envelopeIncrement = 2.0f / static_cast<float>(width);
+    g.envelopePhase = 0.0f;
+    if (windowShape >= 0.5f) {
+        g.envelopeSmoothness = (windowShape - 0.5f) * 2.0f;
+        g.envelopeSlope = 1.0f;
+    } else {
+        g.envelopeSmoothness = 0.0f;
+        g.envelopeSlope = 0.5f / (windowShape + 0.01f);
+    }
+    g.gainLeft = 1.0f;
+    g.gainRight = 1.0f;
+    g.active = true;
+    g.quality = GrainQuality::Hermite;
+    return g;
+}
+
+TEST(Grain, EnvelopeShapesFollowTheWindowSetting) {
+    TapePair<Resolution::Linear16> tape(kRing);
+    FillConstant(tape, 0.5f, 0.5f);
+    const float level = 16384.0f / 32768.0f; // 0.5 stored exactly (general path scales by 32768)
+    struct Case {
+        float windowShape;
+        float (*shape)(float x);
+    };
+    const Case cases[] = {
+        {0.0f, [](float x) { return std::min(1.0f, x * 50.0f); }},
+        {0.49f, [](float x) { return std::min(1.0f, x * 1.0f); }},
+        {0.5f, [](float x) { return x; }},
+        {0.75f, [](float x) { return x + (0.5f - 0.5f * std::cos(3.14159265f * x) - x) * 0.5f; }},
+        {1.0f, [](float x) { return 0.5f - 0.5f * std::cos(3.14159265f * x); }},
+    };
+    for (const Case& c : cases) {
+        Grain g = MakeGrain(16, c.windowShape);
+        std::vector<float> out(64, 0.0f), envelope(32);
+        g.OverlapAdd<1, GrainQuality::Hermite>(tape.views, out.data(), envelope.data(), 32);
+        // Phase steps of 1/8: frames 0..14 sound (x = 0, 1/8, ..., 1, ..., 1/4); the step that
+        // reaches phase 2 ends the grain.
+        for (int i = 0; i < 15; ++i) {
+            const float phase = static_cast<float>(i) * 0.125f;
+            const float x = phase < 1.0f ? phase : 2.0f - phase;
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], c.shape(x) * level, 2e-4f)
+                << c.windowShape << " frame " << i;
+        }
+        for (int i = 15; i < 32; ++i)
+            ASSERT_EQ(out[2 * static_cast<size_t>(i)], 0.0f) << c.windowShape << " frame " << i;
+        EXPECT_FALSE(g.active);
+    }
+}
+
+TEST(Grain, StereoGainsCrossTheChannels) {
+    TapePair<Resolution::Linear16> tape(kRing);
+    FillConstant(tape, 0.5f, -0.25f);
+    Grain g = MakeGrain(1000, 0.0f); // envelope reaches 1 after 2 % of the grain
+    g.envelopePhase = 0.5f;
+    g.gainLeft = 0.6f;
+    g.gainRight = 1.0f;
+    std::vector<float> out(8, 0.0f), envelope(4);
+    g.OverlapAdd<2, GrainQuality::Linear>(tape.views, out.data(), envelope.data(), 4);
+    // left += l gL + r (1 - gR), right += r gR + l (1 - gL).
+    EXPECT_FLOAT_EQ(out[0], 0.5f * 0.6f);
+    EXPECT_FLOAT_EQ(out[1], -0.25f + 0.5f * 0.4f);
+
+    // One channel: the same sample into both sides with the two gains.
+    std::fill(out.begin(), out.end(), 0.0f);
+    g.gainLeft = 0.25f;
+    g.gainRight = 0.75f;
+    g.OverlapAdd<1, GrainQuality::Linear>(tape.views, out.data(), envelope.data(), 4);
+    EXPECT_FLOAT_EQ(out[0], 0.5f * 0.25f);
+    EXPECT_FLOAT_EQ(out[1], 0.5f * 0.75f);
+}
+
+TEST(Grain, QualityPicksTheInterpolator) {
+    // A ramp: linear reads at index i start at sample i, Hermite reads between i + 1 and i + 2.
+    TapePair<Resolution::Linear16> tape(kRing);
+    std::vector<float> ramp(kRing);
+    for (int32_t i = 0; i < kRing; ++i)
+        ramp[static_cast<size_t>(i)] = static_cast<float>(i) / 8192.0f - 0.25f;
+    tape.Write(ramp, ramp);
+    for (GrainQuality quality : {GrainQuality::Linear, GrainQuality::Hermite}) {
+        Grain g = MakeGrain(1000, 0.0f);
+        g.envelopePhase = 0.5f;   // envelope 1
+        g.grainIncrement = 32768; // half speed
+        std::vector<float> out(8, 0.0f), envelope(4);
+        if (quality == GrainQuality::Linear)
+            g.OverlapAdd<1, GrainQuality::Linear>(tape.views, out.data(), envelope.data(), 4);
+        else
+            g.OverlapAdd<1, GrainQuality::Hermite>(tape.views, out.data(), envelope.data(), 4);
+        const float offset = quality == GrainQuality::Linear ? 0.0f : 1.0f;
+        for (int i = 0; i < 4; ++i) {
+            const float index = 100.0f + offset + 0.5f * static_cast<float>(i);
+            EXPECT_NEAR(out[2 * static_cast<size_t>(i)], index / 8192.0f - 0.25f, 1e-4f) << i;
+        }
+        EXPECT_EQ(g.grainPhase, 4 * 32768);
+    }
+}
+
+TEST(Grain, PreDelaySkipsFramesAndCarriesOver) {
+    TapePair<Resolution::Linear16> tape(kRing);
+    FillConstant(tape, 0.5f, 0.5f);
+    Grain g = MakeGrain(1000, 0.0f);
+    g.envelopePhase = 0.5f;
+    g.preDelay = 40;
+    std::vector<float> out(64, 0.0f), envelope(32);
+    g.OverlapAdd<1, GrainQuality::Linear>(tape.views, out.data(), envelope.data(), 32);
+    for (float v : out) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(g.preDelay, 8);
+    g.OverlapAdd<1, GrainQuality::Linear>(tape.views, out.data(), envelope.data(), 32);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(out[2 * static_cast<size_t>(i)], 0.0f);
+    EXPECT_FLOAT_EQ(out[16], 0.5f);
+    EXPECT_EQ(g.grainPhase, 24 * 65536);
+}
+
+TEST(Grain, MuLawTapeReadsThroughTheExpansionTable) {
+    TapePair<Resolution::MuLaw8> tape(kRing);
+    FillConstant(tape, 0.5f, 0.5f);
+    Grain g = MakeGrain(1000, 0.0f);
+    g.envelopePhase = 0.5f;
+    std::vector<float> out(8, 0.0f), envelope(4);
+    g.OverlapAdd<1, GrainQuality::Hermite>(tape.views, out.data(), envelope.data(), 4);
+    const float expected = static_cast<float>(texture::lut_ulaw[tape.left[100]]) / 32768.0f;
+    EXPECT_NEAR(expected, 0.5f, 0.02f); // mu-law steps are coarse at this level
+    EXPECT_FLOAT_EQ(out[0], expected);
+}
+
+TEST(Grain, IdleGrainsAddNothing) {
+    TapePair<Resolution::Linear16> tape(kRing);
+    FillConstant(tape, 0.5f, 0.5f);
+    Grain g;
+    std::vector<float> out(64, 0.0f), envelope(32);
+    g.OverlapAdd<2, GrainQuality::Hermite>(tape.views, out.data(), envelope.data(), 32);
+    for (float v : out) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(g.envelopePhase, 2.0f);
+}
+
+} // namespace
