@@ -1,4 +1,5 @@
 // Controls of the chain's last stages: texture mix, delay, reverb, particles send, tamer.
+#include "ControlMath.h"
 #include "ModTargets.h"
 #include "dspkit/Math.h"
 #include "orve_handle.h"
@@ -16,7 +17,7 @@ template <typename T, typename Fn> T read(OrvaneEngine* e, T neutral, Fn&& fn) {
     auto* engine = Orvane::FromHandle(e);
     return engine ? fn(*engine) : neutral;
 }
-float unit(float x) { return Clamp(x, 0.0f, 1.0f); }
+float unit(float x) { return Orvane::UnitBase(x); }
 } // namespace
 
 extern "C" {

@@ -18,7 +18,7 @@ template <typename T, typename Fn> T read(OrvaneEngine* e, T neutral, Fn&& fn) {
     auto* engine = Orvane::FromHandle(e);
     return engine ? fn(*engine) : neutral;
 }
-float unit(float x) { return Clamp(x, 0.0f, 1.0f); }
+float unit(float x) { return Orvane::UnitBase(x); }
 
 // Envelope and timing ceilings of the exciter controls, in seconds.
 constexpr float kAttackCeiling = 4.0f;

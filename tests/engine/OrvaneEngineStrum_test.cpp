@@ -146,3 +146,14 @@ TEST(SyncSnap, HeadDivisionKnobRecordsItsModulationBase) {
     orve_apply_head_div_knob(e.get(), 3, 0.1f);
     EXPECT_EQ(engine->modBase[39], before);
 }
+
+TEST(Strum, SevenStrumsWaitAtMostAndTheRenderTakesThem) {
+    EnginePtr e = MakeEngine(256, 48000.0);
+    auto* engine = FromHandle(e.get());
+    for (int i = 0; i < 8; ++i) orve_strum_excite(e.get(), 0.5f, 1.0f);
+    EXPECT_EQ(engine->strum.pendingStrums(), 7u) << "the eighth strum is dropped";
+    StereoBlock out(256);
+    orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+    EXPECT_EQ(engine->strum.pendingStrums(), 0u);
+    EXPECT_GT(engine->strum.activeBurstCount(), 0u);
+}
