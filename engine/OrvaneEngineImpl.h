@@ -84,6 +84,9 @@ public:
     void LayerSetNoteTable(const uint8_t* notes, int count) noexcept;
     void LayerSetFreqTable(const float* notes, int count) noexcept;
 
+    // ---- auto-player ----
+    void releaseAutoNote(float note) noexcept; // audio thread
+
     // ---- editor gestures handed to the audio thread ----
     void QueueCommand(const EngineCommand& command) noexcept { commands.Push(command); }
     void drainCommands() noexcept;
@@ -382,6 +385,9 @@ private:
                      bool effectMode, float* outLeft, float* outRight, int32_t frames) noexcept;
     bool renderSungVoices(int32_t n) noexcept;
     void autoPlayerStep(int32_t n) noexcept;
+    void autoSyncedSteps(int32_t n, double beat, double rate) noexcept;
+    void fireAutoStep(float stepSeconds, double rate) noexcept;
+    double autoStepSeconds() const noexcept;
     void pushSlotShaping(int slot, int kind, float a, float b) noexcept;
     void sendExcitationCutoff(float hz) noexcept;
     void sendExcitationResonance(float r) noexcept;

@@ -40,11 +40,11 @@ void OrvaneEngineImpl::ModTick(int32_t frames) noexcept {
     const double freeBeats = static_cast<double>(autoSequencer.tempoBpm) * seconds / 60.0;
     double beats;
     if (autoSequencer.hostBeatFresh.load(std::memory_order_acquire) && std::isnan(modLastHostBeat)) {
-        modLastHostBeat = autoSequencer.hostBeatPosition;
+        modLastHostBeat = autoSequencer.hostBeat;
         beats = freeBeats + modBeatOffset;
     } else if (autoSequencer.hostBeatFresh.load(std::memory_order_acquire) &&
-               autoSequencer.hostBeatPosition != modLastHostBeat) {
-        modLastHostBeat = autoSequencer.hostBeatPosition;
+               autoSequencer.hostBeat != modLastHostBeat) {
+        modLastHostBeat = autoSequencer.hostBeat;
         modBeatOffset = modLastHostBeat - freeBeats;
         beats = modLastHostBeat;
     } else {

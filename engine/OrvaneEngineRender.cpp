@@ -46,8 +46,6 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
     }
 }
 
-void OrvaneEngineImpl::autoPlayerStep(int32_t) noexcept {}
-
 bool OrvaneEngineImpl::renderSungVoices(int32_t) noexcept { return false; }
 
 void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughLeft,

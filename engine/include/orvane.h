@@ -101,6 +101,34 @@ int orve_layer_note_degree(int n, float x);
 void orve_layer_set_note_table(OrvaneEngine* e, const uint8_t* notes, int count);
 void orve_layer_set_freq_table(OrvaneEngine* e, const float* notes, int count);
 
+// ---- auto-player ----
+void orve_auto_set_enabled(OrvaneEngine* e, int on);
+int orve_auto_get_enabled(OrvaneEngine* e);
+void orve_auto_set_mode(OrvaneEngine* e, int mode); // 0 Turing, 1-4 and 6-9 arpeggios, 5 drift
+void orve_auto_set_step_seconds(OrvaneEngine* e, float seconds);
+void orve_auto_set_sync(OrvaneEngine* e, int on);
+void orve_auto_set_division_beats(OrvaneEngine* e, float beats);
+void orve_auto_set_host_beat_position(OrvaneEngine* e, double beat);
+void orve_auto_set_host_transport_running(OrvaneEngine* e, int running);
+int orve_auto_get_host_transport_running(OrvaneEngine* e);
+void orve_auto_set_gate_fraction(OrvaneEngine* e, float fraction);
+void orve_auto_set_lock(OrvaneEngine* e, float lock);
+void orve_auto_set_gate_lock(OrvaneEngine* e, float lock);
+void orve_auto_set_turing_length(OrvaneEngine* e, int length);
+void orve_auto_set_turing_range(OrvaneEngine* e, float range);
+void orve_auto_set_probability(OrvaneEngine* e, float probability);
+void orve_auto_set_velocity(OrvaneEngine* e, int base, int jitter);
+void orve_auto_set_rest_prob(OrvaneEngine* e, float probability);
+void orve_auto_set_octaves(OrvaneEngine* e, int octaves);
+// Note tables: integral MIDI notes, or tuned fractional note numbers; empty tables are ignored.
+void orve_auto_set_note_table(OrvaneEngine* e, const uint8_t* notes, int count);
+void orve_auto_set_freq_table(OrvaneEngine* e, const float* notes, int count);
+void orve_auto_reseed(OrvaneEngine* e, uint64_t seed);
+int orve_auto_get_step_counter(OrvaneEngine* e);
+float orve_auto_get_tempo_bpm(OrvaneEngine* e); // null: 120
+uint32_t orve_auto_get_register_snapshot(OrvaneEngine* e);
+uint32_t orve_auto_get_drift_snapshot(OrvaneEngine* e);
+
 // ---- resonator and exciter controls ----
 void orve_set_resonator_model(OrvaneEngine* e, int model);
 void orve_set_resonator_structure(OrvaneEngine* e, float x);

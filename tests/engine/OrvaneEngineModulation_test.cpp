@@ -169,11 +169,10 @@ TEST(Modulation, SyncedSlotsFollowTheBeatClockAndHostJumps) {
     orve_mod_read_telemetry(e.get(), 3, &phase, nullptr);
     EXPECT_NEAR(phase, 0.2f, 1e-4) << "0.1 s at 120 BPM is 0.2 beats";
 
-    engine->autoSequencer.hostBeatPosition = 7.5;
-    engine->autoSequencer.hostBeatFresh = true;
+    orve_auto_set_host_beat_position(e.get(), 7.5);
     orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 480);
     orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 480);
-    engine->autoSequencer.hostBeatPosition = 12.25;
+    orve_auto_set_host_beat_position(e.get(), 12.25);
     orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 480);
     orve_mod_read_telemetry(e.get(), 3, &phase, nullptr);
     EXPECT_NEAR(phase, 0.25f, 1e-4) << "a jump re-anchors the clock";
