@@ -147,8 +147,12 @@ AutoSequencer::Tick AutoSequencer::tickArp(int pattern, int m) noexcept {
     int entry = list[0];
     bool advance = true;
     switch (pattern) {
-        case 0: entry = list[h % f]; break;
-        case 1: entry = list[f - 1 - h % f]; break;
+        case 0:
+            entry = list[h % f];
+            break;
+        case 1:
+            entry = list[f - 1 - h % f];
+            break;
         case 2:
             entry = list[std::clamp(h, 0, f - 1)];
             advance = false;
@@ -196,7 +200,8 @@ AutoSequencer::Tick AutoSequencer::tickArp(int pattern, int m) noexcept {
             if (f != shuffleSize || h % f == 0) {
                 shuffleSize = f;
                 for (int j = 0; j < f; ++j) shuffleOrder[j] = j;
-                for (int j = f; j >= 2; --j) std::swap(shuffleOrder[j - 1], shuffleOrder[drawBelow(static_cast<uint32_t>(j))]);
+                for (int j = f; j >= 2; --j)
+                    std::swap(shuffleOrder[j - 1], shuffleOrder[drawBelow(static_cast<uint32_t>(j))]);
             }
             entry = list[shuffleOrder[h % f]];
             break;
@@ -225,7 +230,8 @@ bool AutoSequencer::pollUpcomingStep(double sampleRate, int lookaheadSamples, fl
     if (c.rest != 0) return false;
     const int n = tableCount();
     if (n <= 0) return false;
-    const int span = std::max(static_cast<int>(dspkit::RoundHalfAway(static_cast<float>(n) * turingRange)), 1);
+    const int span =
+        std::max(static_cast<int>(dspkit::RoundHalfAway(static_cast<float>(n) * turingRange)), 1);
     note = tableEntry(std::min((span * c.raw) >> 8, n - 1));
     key = static_cast<uint8_t>((c.raw * 167) ^ (position * 59));
     samplesUntil = std::max(static_cast<int>(std::floor(remaining)), 0);

@@ -32,7 +32,8 @@ void OrvaneEngineImpl::fireAutoStep(float stepSeconds, double rate) noexcept {
             autoSyllableKey = -1;
             const uint32_t id = midiOut.NextNoteId();
             autoNoteIds.claim(std::clamp(static_cast<int>(dspkit::TruncateToInt64(note + 0.5)), 0, 127), id);
-            midiOut.PushFromAudio(MakeMidiOutEvent(note, id, static_cast<uint8_t>(std::clamp(velocity, 1, 127)),
+            midiOut.PushFromAudio(MakeMidiOutEvent(note, id,
+                                                   static_cast<uint8_t>(std::clamp(velocity, 1, 127)),
                                                    kSourceAutoPlayer, kKindNoteOn));
         },
         [this](float note) { releaseAutoNote(note); });
@@ -70,7 +71,8 @@ void OrvaneEngineImpl::autoPlayerStep(int32_t n) noexcept {
     const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
     const bool fresh = a.hostBeatFresh.exchange(false, std::memory_order_acq_rel);
     const double beat = a.hostBeat;
-    if (fresh && a.syncEnabled.load(std::memory_order_acquire) && !std::isnan(a.lastHostBeat) && beat != a.lastHostBeat) {
+    if (fresh && a.syncEnabled.load(std::memory_order_acquire) && !std::isnan(a.lastHostBeat) &&
+        beat != a.lastHostBeat) {
         autoSyncedSteps(n, beat, rate);
         a.lastHostBeat = beat;
     } else {
@@ -94,7 +96,8 @@ void OrvaneEngineImpl::autoSyncedSteps(int32_t n, double beat, double rate) noex
     if (a.lastHostBeat > beat) a.firedValid = false; // the host moved backwards
     const double endBeat = beat + static_cast<double>(n) / rate * tempo / 60.0;
     double grid = std::ceil(beat / div - 0.000001) * div;
-    if (a.pendingGridValid && a.pendingGridBeat < grid && beat - a.pendingGridBeat < 0.000002) grid = a.pendingGridBeat;
+    if (a.pendingGridValid && a.pendingGridBeat < grid && beat - a.pendingGridBeat < 0.000002)
+        grid = a.pendingGridBeat;
     a.pendingGridValid = false;
     if (a.firedValid && std::fabs(grid - a.lastFiredBeat) < 0.000001 * div) grid += div;
     bool fired = false;
@@ -111,8 +114,9 @@ void OrvaneEngineImpl::autoSyncedSteps(int32_t n, double beat, double rate) noex
         a.pendingGridBeat = grid;
         a.pendingGridValid = true;
     }
-    a.stepAccumulator = fired ? std::min(stepFrames - 1.0, std::max(endBeat - a.lastFiredBeat, 0.0) * 60.0 / tempo * rate)
-                              : std::min(stepFrames - 1.0, a.stepAccumulator + n);
+    a.stepAccumulator =
+        fired ? std::min(stepFrames - 1.0, std::max(endBeat - a.lastFiredBeat, 0.0) * 60.0 / tempo * rate)
+              : std::min(stepFrames - 1.0, a.stepAccumulator + n);
 }
 
 } // namespace Orvane

@@ -50,6 +50,9 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
             if (k == 0) {
                 syllableCount = static_cast<int32_t>(vocalith_words_syllables(slot.live));
                 syllableCursor = 0;
+                syllableToWord.resize(static_cast<size_t>(syllableCount));
+                for (int32_t i = 0; i < syllableCount; ++i)
+                    syllableToWord[static_cast<size_t>(i)] = vocalith_words_word_of(slot.live, i);
             }
             voiceDefaultF0 = static_cast<float>(vocalith_default_f0(slot.live));
         }

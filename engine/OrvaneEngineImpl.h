@@ -36,6 +36,9 @@ namespace Orvane {
 
 using dspkit::Relaxed;
 
+// A built-in syllable 0..15 for a syllable key, or -1; larger amounts open more syllables.
+int voiceSimPickSyllable(float amount, int seed) noexcept;
+
 // Fill byte for the memory of new engines (-1: none); lets tests prove that the
 // constructor sets every member rather than inheriting whatever the allocator left.
 extern std::atomic<int32_t> gCreateFillForTest;
@@ -83,6 +86,16 @@ public:
     float LayerRootNote() const noexcept;
     void LayerSetNoteTable(const uint8_t* notes, int count) noexcept;
     void LayerSetFreqTable(const float* notes, int count) noexcept;
+
+    // ---- sung voices (settings and voice pool; main thread unless stated) ----
+    static constexpr int kVoiceTelemetryFloats = 336;
+    void SetVoiceSimBody(float a, float b);
+    void SetVoiceSimWords(const char* text);
+    void voiceSimRebuild();
+    static bool VoiceSimAvailable() noexcept { return true; }
+    bool ReadVoiceSimTelemetry(float* destination) const noexcept;
+    // Audio thread: writes the telemetry block under its sequence counter.
+    void voiceSimPublishTelemetry(bool fromVoice, int voicesRendered, int vowel) noexcept;
 
     // ---- auto-player ----
     void releaseAutoNote(float note) noexcept; // audio thread
@@ -353,14 +366,27 @@ public:
 
     // Sung voices.
     SungVoiceSlot sungVoices[kSungVoices];
-    float voiceBodyA = 0.0f;
-    float voiceBodyB = 0.0f;
+    Relaxed<float> voiceBodyA{0.0f};
+    Relaxed<float> voiceBodyB{0.0f};
     std::string voiceWords;
+    std::vector<int32_t> syllableToWord; // main thread only
     int32_t syllableCount = 0;
     uint32_t syllableCursor = 0;
     float voiceDefaultF0 = 110.0f;
+    Relaxed<bool> voiceSimFollowKnobs{false};
+    Relaxed<float> voiceSimGlide{0.06f};
+    Relaxed<float> voiceSimVocalize{0.0f};
+    Relaxed<bool> voiceSimLookAhead{true};
+    Relaxed<float> voiceSimDynamics{0.5f};
+    Relaxed<bool> voiceSimLegato{true};
     Relaxed<float> voiceSendToResonator{0.0f};
     Relaxed<float> voiceSendDirect{1.0f};
+    Relaxed<float> voiceSimLevel{1.0f};
+    Relaxed<int32_t> voiceSimVowel{0};
+    Relaxed<float> voiceSimTone[3] = {0.15f, 0.5f, 0.2f};
+    Relaxed<float> voiceTelemetry[kVoiceTelemetryFloats] = {};
+    std::atomic<uint32_t> voiceTelemetrySequence{0};
+    int32_t reportedVoice = 0;
     std::vector<float> voiceBus, voiceRender, voiceFade;
 
     std::vector<float> layerL, layerR, layerExcitation, preReverbL, preReverbR;

@@ -10,12 +10,10 @@ using dspkit::Clamp;
 using Orvane::AutoSequencer;
 
 namespace {
-template <typename Fn>
-void with(OrvaneEngine* e, Fn&& fn) {
+template <typename Fn> void with(OrvaneEngine* e, Fn&& fn) {
     if (auto* engine = Orvane::FromHandle(e)) fn(engine->autoSequencer);
 }
-template <typename T, typename Fn>
-T read(OrvaneEngine* e, T neutral, Fn&& fn) {
+template <typename T, typename Fn> T read(OrvaneEngine* e, T neutral, Fn&& fn) {
     auto* engine = Orvane::FromHandle(e);
     return engine ? fn(engine->autoSequencer) : neutral;
 }
@@ -27,7 +25,8 @@ extern "C" {
 
 void orve_auto_set_enabled(OrvaneEngine* e, int on) {
     with(e, [&](AutoSequencer& a) {
-        a.runState.store(on ? AutoSequencer::kRunning : AutoSequencer::kStopRequested, std::memory_order_release);
+        a.runState.store(on ? AutoSequencer::kRunning : AutoSequencer::kStopRequested,
+                         std::memory_order_release);
     });
 }
 int orve_auto_get_enabled(OrvaneEngine* e) {

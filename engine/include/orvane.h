@@ -101,6 +101,26 @@ int orve_layer_note_degree(int n, float x);
 void orve_layer_set_note_table(OrvaneEngine* e, const uint8_t* notes, int count);
 void orve_layer_set_freq_table(OrvaneEngine* e, const float* notes, int count);
 
+// ---- sung voice ----
+int orve_voice_sim_available(void); // 1: every build has the synthesiser
+void orve_set_voice_sim(OrvaneEngine* e, bool on);
+void orve_set_voice_sim_level(OrvaneEngine* e, float level);
+void orve_set_voice_sim_sends(OrvaneEngine* e, float to_resonator, float direct);
+void orve_set_voice_sim_follow_knobs(OrvaneEngine* e, bool on);
+void orve_set_voice_sim_body(OrvaneEngine* e, float a, float b); // a: man to woman, b: towards a child
+void orve_set_voice_sim_glide(OrvaneEngine* e, float seconds);
+void orve_set_voice_sim_vocalize(OrvaneEngine* e, float amount);
+// Copies the 336-float telemetry block; 1 when it holds a published state.
+int orve_voice_sim_telemetry(OrvaneEngine* e, float* destination, int capacity);
+void orve_set_voice_sim_look_ahead(OrvaneEngine* e, bool on);
+void orve_set_voice_sim_dynamics(OrvaneEngine* e, float amount);
+void orve_set_voice_sim_legato(OrvaneEngine* e, bool on);
+void orve_set_voice_sim_words(OrvaneEngine* e, const char* utf8_words);
+int orve_voice_sim_words_syllables(OrvaneEngine* e);
+int orve_voice_sim_words_word_of(OrvaneEngine* e, int syllable); // -1 outside the words
+void orve_set_voice_sim_vowel(OrvaneEngine* e, int vowel);
+void orve_set_voice_sim_tone(OrvaneEngine* e, float breath, float tension, float vibrato);
+
 // ---- auto-player ----
 void orve_auto_set_enabled(OrvaneEngine* e, int on);
 int orve_auto_get_enabled(OrvaneEngine* e);

@@ -32,6 +32,7 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
     OrvaneModSlotC slot{};
     float phase = 5.0f, value = 5.0f;
     uint8_t flags[8] = {};
+    float telemetry[336] = {};
     const NullCase cases[] = {
         SETTER(orve_destroy(e)),
         SETTER(orve_prepare(e, 48000.0, 512)),
@@ -130,6 +131,23 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
         SETTER(orve_mod_read_telemetry(e, 0, &phase, &value)),
         SETTER(orve_mod_read_target_values(e, buffer, 8)),
         SETTER(orve_mod_read_target_active(e, flags, 8)),
+        // sung voice
+        SETTER(orve_set_voice_sim(e, true)),
+        SETTER(orve_set_voice_sim_level(e, 0.5f)),
+        SETTER(orve_set_voice_sim_sends(e, 0.5f, 0.5f)),
+        SETTER(orve_set_voice_sim_follow_knobs(e, true)),
+        SETTER(orve_set_voice_sim_body(e, 0.5f, 0.5f)),
+        SETTER(orve_set_voice_sim_glide(e, 0.5f)),
+        SETTER(orve_set_voice_sim_vocalize(e, 0.5f)),
+        GETTER(orve_voice_sim_telemetry(e, telemetry, 336), 0),
+        SETTER(orve_set_voice_sim_look_ahead(e, true)),
+        SETTER(orve_set_voice_sim_dynamics(e, 0.5f)),
+        SETTER(orve_set_voice_sim_legato(e, true)),
+        SETTER(orve_set_voice_sim_words(e, "la")),
+        GETTER(orve_voice_sim_words_syllables(e), 0),
+        GETTER(orve_voice_sim_words_word_of(e, 0), -1),
+        SETTER(orve_set_voice_sim_vowel(e, 2)),
+        SETTER(orve_set_voice_sim_tone(e, 0.2f, 0.5f, 0.2f)),
         // auto-player
         SETTER(orve_auto_set_enabled(e, 1)),
         GETTER(orve_auto_get_enabled(e), 0),
