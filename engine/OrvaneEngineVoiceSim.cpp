@@ -35,7 +35,8 @@ void OrvaneEngineImpl::voiceSimRebuild() {
         if (k == 0) {
             const auto n = static_cast<int32_t>(vocalith_words_syllables(voice));
             syllableToWord.resize(static_cast<size_t>(n));
-            for (int32_t i = 0; i < n; ++i) syllableToWord[static_cast<size_t>(i)] = vocalith_words_word_of(voice, i);
+            for (int32_t i = 0; i < n; ++i)
+                syllableToWord[static_cast<size_t>(i)] = vocalith_words_word_of(voice, i);
         } else {
             // Different warm-up lengths keep the four voices from starting in phase.
             float scratch[64] = {};
@@ -56,8 +57,8 @@ void OrvaneEngineImpl::voiceSimPublishTelemetry(bool fromVoice, int voicesRender
         vocalith_telemetry(slot.live, &record);
         voiceTelemetry[2] = static_cast<float>(record.section_count);
         voiceTelemetry[3] = static_cast<float>(record.pharynx_count);
-        const float scalars[5] = {record.pharynx_length_cm, record.oral_length_cm, record.glottal_frequency_hz,
-                                  record.voicing, record.output_level};
+        const float scalars[5] = {record.pharynx_length_cm, record.oral_length_cm,
+                                  record.glottal_frequency_hz, record.voicing, record.output_level};
         for (int i = 0; i < 5; ++i) voiceTelemetry[4 + i] = scalars[i];
         voiceTelemetry[9] = slot.gateOpen ? 1.0f : 0.0f;
         voiceTelemetry[10] = static_cast<float>(slot.currentSyllable);

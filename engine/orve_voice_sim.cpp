@@ -8,8 +8,7 @@ using dspkit::Clamp;
 using Orvane::OrvaneEngineImpl;
 
 namespace {
-template <typename Fn>
-void with(OrvaneEngine* e, Fn&& fn) {
+template <typename Fn> void with(OrvaneEngine* e, Fn&& fn) {
     if (auto* engine = Orvane::FromHandle(e)) fn(*engine);
 }
 } // namespace

@@ -40,6 +40,31 @@ void orve_render_ex(OrvaneEngine* e, const float* exciter_in, const float* throu
 void orve_render_fx(OrvaneEngine* e, const float* exciter_in, const float* through_left,
                     const float* through_right, float* out_left, float* out_right, int32_t frames);
 
+// ---- telemetry copy-out (main thread) ----
+typedef struct OrvaneScopePointC {
+    float left;
+    float right;
+} OrvaneScopePointC;
+
+typedef struct OrvaneVoiceSnapshotC {
+    int32_t slot;
+    uint32_t generation; // grows at every note-on in the slot
+    float midi_note;
+    float energy;
+    uint32_t gated;
+} OrvaneVoiceSnapshotC;
+
+// Each copies the most recent min(capacity, 2048) frames, oldest first, and returns the count.
+int orve_copy_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity);         // final output
+int orve_copy_scope_dry_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity);     // resonator bus
+int orve_copy_exciter_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity); // left = right
+int orve_copy_cloud_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity);
+int orve_copy_res_a_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity);
+int orve_copy_res_b_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity);
+int orve_copy_reverb_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity);
+int orve_copy_voice_snapshot(OrvaneEngine* e, OrvaneVoiceSnapshotC* out, int capacity);
+float orve_get_feedback_level(OrvaneEngine* e);
+
 // ---- modulation ----
 // One modulation slot as the editor configures it. Every field is 4 bytes wide.
 typedef struct OrvaneModSlotC {

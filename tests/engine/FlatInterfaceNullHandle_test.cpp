@@ -33,6 +33,8 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
     float phase = 5.0f, value = 5.0f;
     uint8_t flags[8] = {};
     float telemetry[336] = {};
+    OrvaneScopePointC scope[4] = {};
+    OrvaneVoiceSnapshotC voices[4] = {};
     const NullCase cases[] = {
         SETTER(orve_destroy(e)),
         SETTER(orve_prepare(e, 48000.0, 512)),
@@ -131,6 +133,16 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
         SETTER(orve_mod_read_telemetry(e, 0, &phase, &value)),
         SETTER(orve_mod_read_target_values(e, buffer, 8)),
         SETTER(orve_mod_read_target_active(e, flags, 8)),
+        // telemetry
+        GETTER(orve_copy_scope_frame(e, scope, 4), 0),
+        GETTER(orve_copy_scope_dry_frame(e, scope, 4), 0),
+        GETTER(orve_copy_exciter_scope_frame(e, scope, 4), 0),
+        GETTER(orve_copy_cloud_scope_frame(e, scope, 4), 0),
+        GETTER(orve_copy_res_a_scope_frame(e, scope, 4), 0),
+        GETTER(orve_copy_res_b_scope_frame(e, scope, 4), 0),
+        GETTER(orve_copy_reverb_scope_frame(e, scope, 4), 0),
+        GETTER(orve_copy_voice_snapshot(e, voices, 4), 0),
+        GETTER(orve_get_feedback_level(e), 0),
         // sung voice
         SETTER(orve_set_voice_sim(e, true)),
         SETTER(orve_set_voice_sim_level(e, 0.5f)),
