@@ -10,88 +10,82 @@ using dspkit::Clamp;
 using Orvane::OrvaneEngineImpl;
 
 namespace {
-template <typename Fn> void with(OrvaneEngine* e, Fn&& fn) {
-    if (auto* engine = Orvane::FromHandle(e)) fn(*engine);
-}
-template <typename T, typename Fn> T read(OrvaneEngine* e, T neutral, Fn&& fn) {
-    auto* engine = Orvane::FromHandle(e);
-    return engine ? fn(*engine) : neutral;
-}
 float unit(float x) { return Orvane::UnitBase(x); }
 } // namespace
 
 extern "C" {
 
 void orve_set_texture_mix(OrvaneEngine* e, float mix) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetTextureMix(mix);
         x.ModSetBase(Orvane::kModTextureMix, unit(mix));
     });
 }
 
 void orve_set_delay_mix(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetDelayMix(v);
         x.ModSetBase(Orvane::kModDelayMix, unit(v));
     });
 }
 void orve_set_delay_feedback(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetDelayFeedback(v); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetDelayFeedback(v); });
 }
 void orve_set_delay_time(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetDelayTimePosition(v); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetDelayTimePosition(v); });
 }
 void orve_set_delay_sync(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetDelaySync(on); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetDelaySync(on); });
 }
 void orve_set_delay_pingpong(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetDelayPingPong(on); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetDelayPingPong(on); });
 }
 void orve_set_delay_time_change_mode(OrvaneEngine* e, int mode) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetDelayTimeChangeMode(mode); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetDelayTimeChangeMode(mode); });
 }
 void orve_set_delay_tone(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetDelayTone(v);
         x.ModSetBase(Orvane::kModDelayTone, unit((v + 1.0f) / 2.0f));
     });
 }
 float orve_get_delay_mix(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.delayMix.load(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.delayMix.load(); });
 }
 float orve_get_delay_feedback(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.delayFeedback.load(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.delayFeedback.load(); });
 }
 float orve_get_delay_time(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.delayTimePosition.load(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.delayTimePosition.load(); });
 }
 bool orve_get_delay_sync(OrvaneEngine* e) {
-    return read(e, false, [](OrvaneEngineImpl& x) { return x.delaySync.load(); });
+    return Orvane::ReadEngine(e, false, [](OrvaneEngineImpl& x) { return x.delaySync.load(); });
 }
 bool orve_get_delay_pingpong(OrvaneEngine* e) {
-    return read(e, false, [](OrvaneEngineImpl& x) { return x.delayPingPong.load(); });
+    return Orvane::ReadEngine(e, false, [](OrvaneEngineImpl& x) { return x.delayPingPong.load(); });
 }
 float orve_get_delay_tone(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.delayTone.load(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.delayTone.load(); });
 }
 int orve_get_delay_time_change_mode(OrvaneEngine* e) {
-    return read(e, 1, [](OrvaneEngineImpl& x) { return static_cast<int>(x.delayTimeChangeMode.load()); });
+    return Orvane::ReadEngine(
+        e, 1, [](OrvaneEngineImpl& x) { return static_cast<int>(x.delayTimeChangeMode.load()); });
 }
 
 void orve_set_reverb_mix(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetReverbMix(v);
         x.ModSetBase(Orvane::kModReverbMix, unit(v)); // a NaN records nothing
     });
 }
 void orve_set_reverb_size(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetReverbSize(v);
         x.ModSetBase(Orvane::kModReverbSize, unit(v));
     });
 }
 void orve_set_reverb_damping(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetReverbDamping(v);
         x.ModSetBase(Orvane::kModReverbDamping, unit(v));
     });
@@ -100,30 +94,30 @@ void orve_set_reverb_damping(OrvaneEngine* e, float v) {
 void orve_set_reverb_predelay_ms(OrvaneEngine*, float) {}
 void orve_set_reverb_shimmer(OrvaneEngine*, float) {}
 void orve_set_reverb_freeze(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetReverbFreeze(on); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetReverbFreeze(on); });
 }
 bool orve_get_reverb_freeze(OrvaneEngine* e) {
-    return read(e, false, [](OrvaneEngineImpl& x) { return x.reverb.Freeze(); });
+    return Orvane::ReadEngine(e, false, [](OrvaneEngineImpl& x) { return x.reverb.Freeze(); });
 }
 
 void orve_set_particles_resonator_send(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetParticlesResonatorSend(v); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetParticlesResonatorSend(v); });
 }
 float orve_get_particles_resonator_send(OrvaneEngine* e) {
-    return read(e, 1.0f, [](OrvaneEngineImpl& x) { return x.particlesResonatorSend.load(); });
+    return Orvane::ReadEngine(e, 1.0f, [](OrvaneEngineImpl& x) { return x.particlesResonatorSend.load(); });
 }
 
 void orve_set_resonance_tamer(OrvaneEngine* e, int mask) {
-    with(e, [&](OrvaneEngineImpl& x) { x.tamer.SetMask(static_cast<uint32_t>(mask)); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.tamer.SetMask(static_cast<uint32_t>(mask)); });
 }
 int orve_get_resonance_tamer(OrvaneEngine* e) {
-    return read(e, 0, [](OrvaneEngineImpl& x) { return static_cast<int>(x.tamer.Mask()); });
+    return Orvane::ReadEngine(e, 0, [](OrvaneEngineImpl& x) { return static_cast<int>(x.tamer.Mask()); });
 }
 void orve_set_tame_multiband(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.tamer.SetMultiband(on); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.tamer.SetMultiband(on); });
 }
 void orve_set_tame_spectral(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.tamer.SetSpectral(on); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.tamer.SetSpectral(on); });
 }
 
 } // extern "C"

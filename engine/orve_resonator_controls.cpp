@@ -11,13 +11,6 @@ using dspkit::Clamp;
 using Orvane::OrvaneEngineImpl;
 
 namespace {
-template <typename Fn> void with(OrvaneEngine* e, Fn&& fn) {
-    if (auto* engine = Orvane::FromHandle(e)) fn(*engine);
-}
-template <typename T, typename Fn> T read(OrvaneEngine* e, T neutral, Fn&& fn) {
-    auto* engine = Orvane::FromHandle(e);
-    return engine ? fn(*engine) : neutral;
-}
 float unit(float x) { return Orvane::UnitBase(x); }
 
 // Envelope and timing ceilings of the exciter controls, in seconds.
@@ -30,83 +23,83 @@ constexpr float kSpreadCeiling = 0.5f;
 extern "C" {
 
 void orve_set_resonator_model(OrvaneEngine* e, int model) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetResonatorModel(model); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetResonatorModel(model); });
 }
 void orve_set_resonator_structure(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorStructure(v);
         x.ModSetBase(Orvane::kModResonatorStructure, unit(v));
     });
 }
 void orve_set_resonator_brightness(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorBrightness(v);
         x.ModSetBase(Orvane::kModResonatorBrightness, unit(v));
     });
 }
 void orve_set_resonator_damping(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorDamping(v);
         x.ModSetBase(Orvane::kModResonatorDamping, unit(v));
     });
 }
 void orve_set_resonator_position(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorPosition(v);
         x.ModSetBase(Orvane::kModResonatorPosition, unit(v));
     });
 }
 void orve_set_resonator_level(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetResonatorLevel(v); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetResonatorLevel(v); });
 }
 void orve_set_resonator_parity(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetResonatorParity(on); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetResonatorParity(on); });
 }
 bool orve_get_resonator_parity(OrvaneEngine* e) {
-    return read(e, false, [](OrvaneEngineImpl& x) { return x.GetResonatorParity(); });
+    return Orvane::ReadEngine(e, false, [](OrvaneEngineImpl& x) { return x.GetResonatorParity(); });
 }
 void orve_set_internal_exciter(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetInternalExciter(on); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetInternalExciter(on); });
 }
 void orve_set_velocity_brightness(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetVelocityToBrightness(on); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetVelocityToBrightness(on); });
 }
 bool orve_get_velocity_brightness(OrvaneEngine* e) {
-    return read(e, false, [](OrvaneEngineImpl& x) { return x.GetVelocityToBrightness(); });
+    return Orvane::ReadEngine(e, false, [](OrvaneEngineImpl& x) { return x.GetVelocityToBrightness(); });
 }
 void orve_set_bloom(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetBloom(v); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetBloom(v); });
 }
 float orve_get_bloom(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.GetBloom(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.GetBloom(); });
 }
 void orve_set_drone_level(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetDroneLevel(v);
         x.ModSetBase(Orvane::kModDroneLevel, unit(v));
     });
 }
 void orve_set_drone_detune(OrvaneEngine* e, float semitones) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetDroneDetune(semitones);
         x.ModSetBase(Orvane::kModDroneDetune, unit((semitones + 12.0f) / 24.0f));
     });
 }
 void orve_set_voice_width(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetVoiceWidth(v); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetVoiceWidth(v); });
 }
 void orve_set_motor_speed(OrvaneEngine* e, int step) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetMotorSpeed(step); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetMotorSpeed(step); });
 }
 void orve_set_motor_rate(OrvaneEngine* e, float hz) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetMotorRate(hz); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetMotorRate(hz); });
 }
 void orve_set_motor_depth(OrvaneEngine* e, float depth) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetMotorDepth(depth); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetMotorDepth(depth); });
 }
 
 void orve_set_excitation_cutoff_hz(OrvaneEngine* e, float hz) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationCutoffHz(hz);
         if (hz >= 0.0f)
             x.ModSetBase(Orvane::kModExcitationCutoff,
@@ -114,93 +107,93 @@ void orve_set_excitation_cutoff_hz(OrvaneEngine* e, float hz) {
     });
 }
 float orve_get_excitation_cutoff_hz(OrvaneEngine* e) {
-    return read(e, -1.0f, [](OrvaneEngineImpl& x) { return x.GetExcitationCutoffHz(); });
+    return Orvane::ReadEngine(e, -1.0f, [](OrvaneEngineImpl& x) { return x.GetExcitationCutoffHz(); });
 }
 void orve_set_excitation_cutoff_normalized(OrvaneEngine* e, float n) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationCutoffNormalized(n);
         x.ModSetBase(Orvane::kModExcitationCutoff, unit(n));
     });
 }
 void orve_set_excitation_cutoff_follow(OrvaneEngine* e, bool follow) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetExcitationCutoffFollow(follow); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetExcitationCutoffFollow(follow); });
 }
 void orve_set_excitation_resonance(OrvaneEngine* e, float r) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationResonance(r);
         if (r >= 0.0f) x.ModSetBase(Orvane::kModExcitationResonance, r);
     });
 }
 float orve_get_excitation_resonance(OrvaneEngine* e) {
-    return read(e, -1.0f, [](OrvaneEngineImpl& x) { return x.GetExcitationResonance(); });
+    return Orvane::ReadEngine(e, -1.0f, [](OrvaneEngineImpl& x) { return x.GetExcitationResonance(); });
 }
 void orve_set_excitation_resonance_normalized(OrvaneEngine* e, float n) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationResonanceNormalized(n);
         x.ModSetBase(Orvane::kModExcitationResonance, unit(n));
     });
 }
 void orve_set_excitation_resonance_follow(OrvaneEngine* e, bool follow) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetExcitationResonanceFollow(follow); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetExcitationResonanceFollow(follow); });
 }
 void orve_set_excitation_mode(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationMode(v);
         x.ModSetBase(Orvane::kModExcitationMode, unit(v));
     });
 }
 void orve_set_excitation_key_track(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationKeyTrack(v);
         x.ModSetBase(Orvane::kModExcitationKeyTrack, unit(v));
     });
 }
 
 void orve_set_exciter_mode(OrvaneEngine* e, int mode) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetExciterMode(mode); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetExciterMode(mode); });
 }
 void orve_set_friction(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetFriction(v);
         x.ModSetBase(Orvane::kModExciterFriction, unit(v));
     });
 }
 void orve_set_impact_hardness(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetImpactHardness(v);
         x.ModSetBase(Orvane::kModExciterHardness, unit(v));
     });
 }
 void orve_set_structure_envelope(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetStructureEnvelope(v); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetStructureEnvelope(v); });
 }
 void orve_set_exciter_slot_a_kind(OrvaneEngine* e, int kind) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetExciterSlotAKind(kind); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetExciterSlotAKind(kind); });
 }
 void orve_set_exciter_slot_b_kind(OrvaneEngine* e, int kind) {
-    with(e, [&](OrvaneEngineImpl& x) { x.SetExciterSlotBKind(kind); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetExciterSlotBKind(kind); });
 }
 void orve_set_exciter_slot_b_friction(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterSlotBFriction(v);
         x.ModSetBase(Orvane::kModExciterSlotBFriction, unit(v));
     });
 }
 void orve_set_exciter_slot_b_hardness(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterSlotBHardness(v);
         x.ModSetBase(Orvane::kModExciterSlotBHardness, unit(v));
     });
 }
 void orve_set_exciter_mix(OrvaneEngine* e, float v) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterMix(v);
         x.ModSetBase(Orvane::kModExciterMix, unit(v));
     });
 }
 
 void orve_set_exciter_envelope(OrvaneEngine* e, float attack, float decay, float sustain, float release) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterEnvelope(attack, decay, sustain, release);
         x.ModSetBase(Orvane::kModExciterAttack, Orvane::TimeBase(attack, kAttackCeiling));
         x.ModSetBase(Orvane::kModExciterDecay, Orvane::TimeBase(decay, kDecayCeiling));
@@ -209,49 +202,49 @@ void orve_set_exciter_envelope(OrvaneEngine* e, float attack, float decay, float
     });
 }
 void orve_set_exciter_attack(OrvaneEngine* e, float s) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterAttack(s);
         x.ModSetBase(Orvane::kModExciterAttack, Orvane::TimeBase(s, kAttackCeiling));
     });
 }
 void orve_set_exciter_decay(OrvaneEngine* e, float s) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterDecay(s);
         x.ModSetBase(Orvane::kModExciterDecay, Orvane::TimeBase(s, kDecayCeiling));
     });
 }
 void orve_set_exciter_sustain(OrvaneEngine* e, float level) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterSustain(level);
         x.ModSetBase(Orvane::kModExciterSustain, unit(level));
     });
 }
 void orve_set_exciter_release(OrvaneEngine* e, float s) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterRelease(s);
         x.ModSetBase(Orvane::kModExciterRelease, Orvane::TimeBase(s, kDecayCeiling));
     });
 }
 float orve_get_exciter_attack(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.exciterAttack.load(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.exciterAttack.load(); });
 }
 float orve_get_exciter_decay(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.exciterDecay.load(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.exciterDecay.load(); });
 }
 float orve_get_exciter_sustain(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.exciterSustain.load(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.exciterSustain.load(); });
 }
 float orve_get_exciter_release(OrvaneEngine* e) {
-    return read(e, 0.0f, [](OrvaneEngineImpl& x) { return x.exciterRelease.load(); });
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.exciterRelease.load(); });
 }
 void orve_set_exciter_onset_delay(OrvaneEngine* e, float s) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterOnsetDelay(s);
         x.ModSetBase(Orvane::kModExciterDelay, Orvane::TimeBase(s, kOnsetDelayCeiling));
     });
 }
 void orve_set_exciter_spread(OrvaneEngine* e, float s) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterSpread(s);
         x.ModSetBase(Orvane::kModExciterSpread, Orvane::TimeBase(s, kSpreadCeiling));
     });

@@ -21,8 +21,7 @@ int copyScope(const Orvane::ScopeRing<Channels>& ring, OrvaneScopePointC* out, i
     return n;
 }
 
-template <typename Pick>
-int copyFrom(OrvaneEngine* e, OrvaneScopePointC* out, int capacity, Pick&& pick) {
+template <typename Pick> int copyFrom(OrvaneEngine* e, OrvaneScopePointC* out, int capacity, Pick&& pick) {
     auto* engine = Orvane::FromHandle(e);
     return engine ? copyScope(pick(*engine), out, capacity) : 0;
 }
@@ -31,25 +30,32 @@ int copyFrom(OrvaneEngine* e, OrvaneScopePointC* out, int capacity, Pick&& pick)
 extern "C" {
 
 int orve_copy_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
-    return copyFrom(e, out, capacity, [](OrvaneEngineImpl& x) -> auto& { return x.scopeOutput; });
+    return copyFrom(
+        e, out, capacity, [](OrvaneEngineImpl & x) -> auto& { return x.scopeOutput; });
 }
 int orve_copy_scope_dry_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
-    return copyFrom(e, out, capacity, [](OrvaneEngineImpl& x) -> auto& { return x.scopeDry; });
+    return copyFrom(
+        e, out, capacity, [](OrvaneEngineImpl & x) -> auto& { return x.scopeDry; });
 }
 int orve_copy_exciter_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
-    return copyFrom(e, out, capacity, [](OrvaneEngineImpl& x) -> auto& { return x.scopeExciter; });
+    return copyFrom(
+        e, out, capacity, [](OrvaneEngineImpl & x) -> auto& { return x.scopeExciter; });
 }
 int orve_copy_cloud_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
-    return copyFrom(e, out, capacity, [](OrvaneEngineImpl& x) -> auto& { return x.scopeCloud; });
+    return copyFrom(
+        e, out, capacity, [](OrvaneEngineImpl & x) -> auto& { return x.scopeCloud; });
 }
 int orve_copy_res_a_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
-    return copyFrom(e, out, capacity, [](OrvaneEngineImpl& x) -> auto& { return x.scopeResonatorA; });
+    return copyFrom(
+        e, out, capacity, [](OrvaneEngineImpl & x) -> auto& { return x.scopeResonatorA; });
 }
 int orve_copy_res_b_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
-    return copyFrom(e, out, capacity, [](OrvaneEngineImpl& x) -> auto& { return x.scopeResonatorB; });
+    return copyFrom(
+        e, out, capacity, [](OrvaneEngineImpl & x) -> auto& { return x.scopeResonatorB; });
 }
 int orve_copy_reverb_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
-    return copyFrom(e, out, capacity, [](OrvaneEngineImpl& x) -> auto& { return x.scopeReverb; });
+    return copyFrom(
+        e, out, capacity, [](OrvaneEngineImpl & x) -> auto& { return x.scopeReverb; });
 }
 
 int orve_copy_voice_snapshot(OrvaneEngine* e, OrvaneVoiceSnapshotC* out, int capacity) {

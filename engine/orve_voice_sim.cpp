@@ -7,33 +7,27 @@
 using dspkit::Clamp;
 using Orvane::OrvaneEngineImpl;
 
-namespace {
-template <typename Fn> void with(OrvaneEngine* e, Fn&& fn) {
-    if (auto* engine = Orvane::FromHandle(e)) fn(*engine);
-}
-} // namespace
-
 extern "C" {
 
 int orve_voice_sim_available(void) { return OrvaneEngineImpl::VoiceSimAvailable() ? 1 : 0; }
 
 void orve_set_voice_sim(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.sungVoiceMode = on; });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.sungVoiceMode = on; });
 }
 void orve_set_voice_sim_level(OrvaneEngine* e, float level) {
-    with(e, [&](OrvaneEngineImpl& x) { x.voiceSimLevel = Clamp(level, 0.0f, 1.0f); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.voiceSimLevel = Clamp(level, 0.0f, 1.0f); });
 }
 void orve_set_voice_sim_sends(OrvaneEngine* e, float toResonator, float direct) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.voiceSendToResonator = Clamp(toResonator, 0.0f, 1.0f);
         x.voiceSendDirect = Clamp(direct, 0.0f, 1.0f);
     });
 }
 void orve_set_voice_sim_follow_knobs(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.voiceSimFollowKnobs = on; });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.voiceSimFollowKnobs = on; });
 }
 void orve_set_voice_sim_body(OrvaneEngine* e, float a, float b) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         try {
             x.SetVoiceSimBody(a, b);
         } catch (...) {
@@ -42,10 +36,10 @@ void orve_set_voice_sim_body(OrvaneEngine* e, float a, float b) {
     });
 }
 void orve_set_voice_sim_glide(OrvaneEngine* e, float seconds) {
-    with(e, [&](OrvaneEngineImpl& x) { x.voiceSimGlide = Clamp(seconds, 0.0f, 2.0f); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.voiceSimGlide = Clamp(seconds, 0.0f, 2.0f); });
 }
 void orve_set_voice_sim_vocalize(OrvaneEngine* e, float amount) {
-    with(e, [&](OrvaneEngineImpl& x) { x.voiceSimVocalize = Clamp(amount, 0.0f, 1.0f); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.voiceSimVocalize = Clamp(amount, 0.0f, 1.0f); });
 }
 int orve_voice_sim_telemetry(OrvaneEngine* e, float* destination, int capacity) {
     auto* engine = Orvane::FromHandle(e);
@@ -53,16 +47,16 @@ int orve_voice_sim_telemetry(OrvaneEngine* e, float* destination, int capacity) 
     return engine->ReadVoiceSimTelemetry(destination) ? 1 : 0;
 }
 void orve_set_voice_sim_look_ahead(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.voiceSimLookAhead = on; });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.voiceSimLookAhead = on; });
 }
 void orve_set_voice_sim_dynamics(OrvaneEngine* e, float amount) {
-    with(e, [&](OrvaneEngineImpl& x) { x.voiceSimDynamics = Clamp(amount, 0.0f, 1.0f); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.voiceSimDynamics = Clamp(amount, 0.0f, 1.0f); });
 }
 void orve_set_voice_sim_legato(OrvaneEngine* e, bool on) {
-    with(e, [&](OrvaneEngineImpl& x) { x.voiceSimLegato = on; });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.voiceSimLegato = on; });
 }
 void orve_set_voice_sim_words(OrvaneEngine* e, const char* words) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         try {
             x.SetVoiceSimWords(words);
         } catch (...) {
@@ -80,10 +74,10 @@ int orve_voice_sim_words_word_of(OrvaneEngine* e, int syllable) {
     return engine->syllableToWord[static_cast<size_t>(syllable)];
 }
 void orve_set_voice_sim_vowel(OrvaneEngine* e, int vowel) {
-    with(e, [&](OrvaneEngineImpl& x) { x.voiceSimVowel = std::clamp(vowel, 0, 4); });
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.voiceSimVowel = std::clamp(vowel, 0, 4); });
 }
 void orve_set_voice_sim_tone(OrvaneEngine* e, float breath, float tension, float vibrato) {
-    with(e, [&](OrvaneEngineImpl& x) {
+    Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.voiceSimTone[0] = Clamp(breath, 0.0f, 1.0f);
         x.voiceSimTone[1] = Clamp(tension, 0.0f, 1.0f);
         x.voiceSimTone[2] = Clamp(vibrato, 0.0f, 1.0f);
