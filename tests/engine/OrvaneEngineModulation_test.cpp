@@ -158,7 +158,6 @@ TEST(Modulation, FreeRunningPhaseStaysContinuousWhenTheRateChanges) {
 
 TEST(Modulation, SyncedSlotsFollowTheBeatClockAndHostJumps) {
     EnginePtr e = MakeEngine(480, 48000.0);
-    auto* engine = FromHandle(e.get());
     OrvaneModSlotC r = lfo(1.0f, Orvane::kModResonatorPosition, 0.1f);
     r.sync = 1;
     r.divisionBeats = 0.0f; // one cycle per beat
