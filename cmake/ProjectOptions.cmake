@@ -13,6 +13,8 @@ if(MIRELUME_SANITIZE)
 endif()
 
 if(MIRELUME_TSAN)
+  # ThreadSanitizer cannot run functions the loader picks per processor (target clones).
+  target_compile_definitions(mirelume_options INTERFACE MIRELUME_NO_TARGET_CLONES)
   target_compile_options(mirelume_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(mirelume_options INTERFACE -fsanitize=thread)
 endif()

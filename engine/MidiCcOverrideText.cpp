@@ -78,11 +78,10 @@ int MidiControllerMap::EncodeOverrides(char* out, int capacity) const noexcept {
         const uint8_t status = slotStatus_[cc];
         const int32_t word = slotWords_[cc].load(std::memory_order_acquire);
         if (status == ORVE_MIDI_CC_LEARNED && MidiCcWordAssigned(word)) {
-            n = std::snprintf(piece, sizeof piece, "%d=L,%u,%u,%08x,%08x;", cc,
-                              static_cast<unsigned>(MidiCcWordTarget(word)),
-                              static_cast<unsigned>(MidiCcWordKind(word)),
-                              std::bit_cast<uint32_t>(slotMin_[cc].load()),
-                              std::bit_cast<uint32_t>(slotMax_[cc].load()));
+            n = std::snprintf(
+                piece, sizeof piece, "%d=L,%u,%u,%08x,%08x;", cc,
+                static_cast<unsigned>(MidiCcWordTarget(word)), static_cast<unsigned>(MidiCcWordKind(word)),
+                std::bit_cast<uint32_t>(slotMin_[cc].load()), std::bit_cast<uint32_t>(slotMax_[cc].load()));
         } else if (status == ORVE_MIDI_CC_CLEARED) {
             n = std::snprintf(piece, sizeof piece, "%d=X;", cc);
         }

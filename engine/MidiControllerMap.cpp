@@ -36,7 +36,9 @@ void MidiControllerMap::SetApplyCallback(ApplyFn fn, void* context) noexcept {
     applyFn_.store(fn, kRelease);
 }
 
-void MidiControllerMap::SetChannel(int channel) noexcept { channel_ = (channel >= 0 && channel <= 15) ? channel : -1; }
+void MidiControllerMap::SetChannel(int channel) noexcept {
+    channel_ = (channel >= 0 && channel <= 15) ? channel : -1;
+}
 
 bool MidiControllerMap::OnControlChange(int channel, int cc, int value) noexcept {
     if (!validCc(cc) || applyFn_.load(kAcquire) == nullptr) return false;
@@ -47,7 +49,8 @@ bool MidiControllerMap::OnControlChange(int channel, int cc, int value) noexcept
     // once cannot both take one armed assignment.
     int32_t armed = learnWord_.load(kAcquire);
     if (armed != 0 && learnWord_.compare_exchange_strong(armed, 0, std::memory_order_acq_rel, kAcquire)) {
-        const int32_t word = static_cast<int32_t>((static_cast<uint32_t>(armed) & 0xFFFFFFu) | kMidiCcAssignedBit);
+        const int32_t word =
+            static_cast<int32_t>((static_cast<uint32_t>(armed) & 0xFFFFFFu) | kMidiCcAssignedBit);
         assign(cc, word, learnMin_.load(), learnMax_.load(), ORVE_MIDI_CC_LEARNED);
         learnCaptured_.store(cc, kRelease);
     }
@@ -110,7 +113,8 @@ void MidiControllerMap::tick(int32_t frames, double sampleRate, const InternalTa
     }
 }
 
-void MidiControllerMap::glideStep(int cc, Smoother& s, float alpha, int target, const Applier& applier) noexcept {
+void MidiControllerMap::glideStep(int cc, Smoother& s, float alpha, int target,
+                                  const Applier& applier) noexcept {
     s.current += (s.target - s.current) * alpha;
     // Close enough for the range: land exactly on the target so the glide ends.
     const float tolerance = std::fabs(slotMax_[cc].load() - slotMin_[cc].load()) * 0.0001f;
@@ -123,7 +127,8 @@ void MidiControllerMap::glideStep(int cc, Smoother& s, float alpha, int target, 
 
 int MidiControllerMap::TakeChanges(CMidiCcChange* out, int capacity) noexcept {
     if (out == nullptr || capacity < 1) return 0;
-    const uint64_t changed[2] = {changeDirty_[0].exchange(0, kAcquire), changeDirty_[1].exchange(0, kAcquire)};
+    const uint64_t changed[2] = {changeDirty_[0].exchange(0, kAcquire),
+                                 changeDirty_[1].exchange(0, kAcquire)};
     int count = 0;
     for (int cc = 0; cc < kMidiCcCount && count < capacity; ++cc) {
         if (!bitSet(changed, cc)) continue;
@@ -145,12 +150,9 @@ uint8_t MidiControllerMap::Slot(int cc, bool* assigned, CMidiCcMapEntry* out) co
     if (assigned) *assigned = isAssigned;
     if (out && isAssigned) {
         const int target = MidiCcWordTarget(word);
-        *out = CMidiCcMapEntry{static_cast<uint8_t>(cc),
-                               static_cast<uint8_t>(MidiCcWordKind(word)),
-                               static_cast<uint16_t>(target),
-                               slotMin_[cc].load(),
-                               slotMax_[cc].load(),
-                               midiCcLabelForTarget(target)};
+        *out = CMidiCcMapEntry{static_cast<uint8_t>(cc),      static_cast<uint8_t>(MidiCcWordKind(word)),
+                               static_cast<uint16_t>(target), slotMin_[cc].load(),
+                               slotMax_[cc].load(),           midiCcLabelForTarget(target)};
     }
     return slotStatus_[cc];
 }

@@ -121,7 +121,8 @@ void MidiControllerMap::Tick(int32_t frames, double sampleRate, EngineControls& 
                                            case ORVE_MIDI_CC_TARGET_REVERB_FREEZE:
                                                engine.SetReverbFreeze(value >= 0.5f);
                                                break;
-                                           default: break;
+                                           default:
+                                               break;
                                        }
                                    }};
     tick(frames, sampleRate, internal);

@@ -10,22 +10,6 @@ namespace Orvane {
 
 std::atomic<int32_t> gCreateFillForTest{-1};
 
-namespace {
-// Texture presets: the granular voice's starting grain cloud for each texture mode.
-struct TexturePreset {
-    float sizeMs;
-    float density; // grains per second
-    float spread;
-    float jitterMs;
-};
-constexpr TexturePreset kTexturePresets[4] = {
-    {120.0f, 120.0f, 0.85f, 20.0f},
-    {75.0f, 22.0f, 0.30f, 5.0f},
-    {20.0f, 75.0f, 0.55f, 15.0f},
-    {60.0f, 25.0f, 0.70f, 20.0f},
-};
-} // namespace
-
 OrvaneEngineImpl::OrvaneEngineImpl(double rate, int32_t block)
     : sampleRate(rate), maxBlock(block), cutoffHostWord(PackExcitationAUState(0.5f, true)),
       resonanceHostWord(PackExcitationAUState(0.0f, true)), modLastHostBeat(std::nan("")) {
@@ -108,6 +92,7 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     allocateLiveBuffer(sampleRate);
     applyDefaultTexture();
     texture.Init(static_cast<float>(sampleRate), 6.0f);
+    granular.StartRunning();
 
     bloomMeanL = bloomMeanR = 0.0f;
     droneGainRamp = droneLevel;
@@ -119,28 +104,13 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
 }
 
 void OrvaneEngineImpl::allocateLiveBuffer(double rate) {
-    auto reel = std::make_unique<Daradazadod::ReelBuffer>(48000.0);
-    const int64_t wanted = dspkit::TruncateToInt64(0.8 * rate);
-    reel->SetActiveLength(std::min(reel->Capacity(), wanted), std::max(rate, 1.0));
-    liveReelLength = wanted;
-    granular.SetReel(reel.get());
-    liveReel = std::move(reel);
-}
-
-void OrvaneEngineImpl::applyDefaultTexture() noexcept {
-    const int32_t mode = std::clamp(textureMode.load(), 0, 3);
-    const TexturePreset& row = kTexturePresets[mode];
-    granular.density = row.density;
-    granular.grainInterval = granular.SampleRate() / row.density;
-    granular.spread = row.spread;
-    const float size = row.sizeMs / 1000.0f;
-    granular.grainSeconds = size > 0.001f ? std::min(size, 3.0f) : 0.001f;
-    const float jitter = row.jitterMs / 1000.0f;
-    granular.jitterSeconds = jitter > 0.0f ? std::min(jitter, 0.5f) : 0.0f;
-    granular.pitchRatio = 1.0f;
-    granular.modeThree = (textureMode == 3);
-    textureSizeMs = row.sizeMs;
-    granular.grainSlots = 48;
+    // The reel object lives as long as the engine; each preparation sizes it afresh and empties
+    // it. Its sample memory is only allocated once the granular voice has been switched in.
+    if (!liveReel) liveReel = std::make_unique<Daradazadod::ReelBuffer>(48000.0f);
+    liveReel->Configure(static_cast<float>(rate));
+    if (cloudEngine != 0) liveReel->AllocateStorage();
+    liveReelLength = dspkit::TruncateToInt64(0.8 * rate);
+    granular.SetReel(liveReel.get());
 }
 
 void OrvaneEngineImpl::reapplyStoredState() noexcept {
@@ -180,20 +150,21 @@ uint64_t OrvaneEngineImpl::PackExcitationAUState(float value, bool flag) noexcep
     return static_cast<uint64_t>(bits) | (static_cast<uint64_t>(flag ? 1u : 0u) << 32);
 }
 
-void OrvaneEngineImpl::SetTextureMix(float x) noexcept { textureMix = dspkit::Clamp(x, 0.0f, 1.0f); }
-
 void OrvaneEngineImpl::SetDelayTimePosition(float x) noexcept { delayTimePosition = x; }
 
 void OrvaneEngineImpl::SetDelayTimeChangeMode(int mode) noexcept {
     if (mode != 0 && mode != 1) return;
     delayTimeChangeMode = mode;
     delay.setTimeChangeMode(mode); // cancels a running crossfade at the delay's next block
+    texture.SetDelayTimeChangeMode(mode == 1);
 }
 
 void OrvaneEngineImpl::SetParticlesResonatorSend(float x) noexcept {
     particlesResonatorSend = dspkit::Clamp(x, 0.0f, 1.0f);
 }
 
-void OrvaneEngineImpl::MidiControllerTick(int32_t) noexcept {}
+void OrvaneEngineImpl::MidiControllerTick(int32_t frames) noexcept {
+    midiControllers.Tick(frames, sampleRate, *this);
+}
 
 } // namespace Orvane

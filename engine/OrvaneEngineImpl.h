@@ -8,6 +8,7 @@
 #include "EngineCommandQueue.h"
 #include "MidiOutQueue.h"
 #include "ModBank.h"
+#include "MidiControllerMap.h"
 #include "ModTargetTable.h"
 #include "NoteIdTable.h"
 #include "dspkit/Relaxed.h"
@@ -17,14 +18,14 @@
 #include "TuningLadder.h"
 #include "VibratoMotor.h"
 
-#include "GranularVoice.h"
 #include "voice/OrvaneVoice.h"
-#include "ReelBuffer.h"
 #include "effects/OrvaneDelay.h"
 #include "effects/PlateReverb.h"
 #include "effects/ResonanceTamer.h"
+#include "granular/GranularVoice.h"
+#include "granular/ReelBuffer.h"
+#include "texture/TapeTexture.h"
 #include "exciters/StrumExciter.h"
-#include "TapeTexture.h"
 
 #include <atomic>
 #include <cstdint>
@@ -176,7 +177,6 @@ public:
     float TuningLadderSnap(float x) const noexcept { return tuningLadder.Snap(x); }
     void SetSyncSnapTable(int table, const float* keys, const float* values, int n);
     float SyncSnapDebug(int table, float x) const noexcept;
-    void SetCloudHeadDivKnob(int head, float knob) noexcept;
 
     // ---- delay, reverb, send and tamer ----
     void SetDelayMix(float x) noexcept { delayMix = x; }
@@ -192,8 +192,46 @@ public:
     void SetReverbFreeze(bool on) noexcept { reverb.SetFreeze(on); }
     void SetParticlesResonatorSend(float x) noexcept;
 
-    // Controls owned by later stages of the chain (only those the core needs so far).
+    // ---- texture (granular voice) and cloud (tape/texture engine) controls ----
+    void SetTextureMode(int mode) noexcept;
+    void SetTextureSizeMs(float ms) noexcept;
+    void SetTextureDensityHz(float hz) noexcept;
+    void SetTexturePosition(float x) noexcept;
+    void SetTextureJitter(float ms) noexcept;
+    void SetTextureCutoff(float x) noexcept;
     void SetTextureMix(float x) noexcept;
+    void SetCloudEngine(int engine);
+    void SetCloudPosition(float x) noexcept;
+    void SetCloudSize(float x) noexcept;
+    void SetCloudDensity(float x) noexcept;
+    void SetCloudTexture(float x) noexcept;
+    void SetCloudSpread(float x) noexcept;
+    void SetCloudTone(float x) noexcept;
+    void SetCloudFeedback(float x) noexcept;
+    void SetCloudFreeze(bool on) noexcept { texture.freeze = on; }
+    void SetCloudPositionJitter(float x) noexcept;
+    float GetCloudPositionJitterSpan() const noexcept;
+    void SetCloudPitch(float semitones) noexcept { SetCloudHeadPitch(0, semitones); }
+    void SetCloudScanSpeed(float speed) noexcept { SetCloudHeadSpeed(0, speed); }
+    void SetCloudGrainBeats(float beats) noexcept;
+    void SetCloudHeadEnabled(int head, bool on) noexcept;
+    void SetCloudHeadSpeed(int head, float speed) noexcept;
+    void SetCloudHeadPitch(int head, float semitones) noexcept;
+    void SetCloudHeadPosition(int head, float x) noexcept;
+    float SetCloudHeadPositionAbsolute(int head, float x) noexcept; // returns the stored position
+    void SetCloudHeadPan(int head, float pan) noexcept;
+    void SetCloudHeadLoopLength(int head, float x) noexcept;
+    void SetCloudHeadSync(int head, bool on) noexcept;
+    void SetCloudHeadSyncBeats(int head, float beats) noexcept;
+    void ApplyHeadDivKnob(int head, float knob) noexcept;
+    void SetCloudStretchHeadsLocked(bool locked) noexcept { texture.SetStretchHeadsLocked(locked); }
+    void SetTempo(float bpm) noexcept;
+    void SetBufferSync(bool on) noexcept;
+    void SetBufferLengthSeconds(float seconds) noexcept;
+    void SetBufferSyncBeats(float beats) noexcept;
+    void SetCloudTapeMode(int mode) noexcept;
+    void SetCloudEngineMode(int mode) noexcept;
+    float SyncSnap(int table, float x) const noexcept { return SyncSnapDebug(table, x); }
 
     // Modulation: slots from the editor, bases recorded by the flat setters, the tick.
     void ModSetSlot(int slot, const ModBank::Slot& value);
@@ -220,7 +258,8 @@ public:
     int32_t maxBlock;
     bool prepared = false;
 
-    // Outgoing MIDI echoes, note ids, editor gestures waiting for the audio thread.
+    // MIDI controllers, outgoing MIDI echoes, note ids, editor gestures waiting for the audio thread.
+    MidiControllerMap midiControllers;
     MidiOutQueue midiOut;
     NoteIdTable<64> editorHeldNotes;
     NoteIdTable<16> autoNoteIds;

@@ -212,9 +212,52 @@ bool OrvaneEngineImpl::applyModTarget(int target, float x) noexcept {
             voiceB.SetExciterSpread(s);
             break;
         }
-        default:
-            // The particles stage's controls join this table when that stage is wired in.
+        case kModCloudTexture:
+            SetCloudTexture(v);
             break;
+        case kModCloudSpread:
+            SetCloudSpread(v);
+            break;
+        case kModCloudTone:
+            SetCloudTone(v);
+            break;
+        case kModCloudPositionJitter:
+            SetCloudPositionJitter(v);
+            break;
+        case kModCloudSize:
+            SetCloudSize(v);
+            break;
+        case kModCloudDensity:
+            SetCloudDensity(v);
+            break;
+        case kModCloudPosition:
+            SetCloudPosition(v);
+            break;
+        default: {
+            // The three heads: speed, pitch, position, pan, loop length and division each.
+            const int head = (target - kModHead1Speed) / kModTargetsPerHead;
+            switch ((target - kModHead1Speed) % kModTargetsPerHead) {
+                case 0:
+                    SetCloudHeadSpeed(head, v);
+                    break;
+                case 1:
+                    SetCloudHeadPitch(head, v);
+                    break;
+                case 2:
+                    SetCloudHeadPosition(head, v);
+                    break;
+                case 3:
+                    SetCloudHeadPan(head, v);
+                    break;
+                case 4:
+                    SetCloudHeadLoopLength(head, v);
+                    break;
+                default:
+                    ApplyHeadDivKnob(head, v);
+                    break;
+            }
+            break;
+        }
     }
     return true;
 }

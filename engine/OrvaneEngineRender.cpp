@@ -217,7 +217,7 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
         }
         granular.Render(outL, outR, n);
     } else {
-        texture.Process(particlesL, particlesR, outL, outR, n);
+        texture.Process(particlesL, particlesR, outL, outR, static_cast<uint64_t>(n));
     }
     scopeCloud.Write(outL, outR, n);
 

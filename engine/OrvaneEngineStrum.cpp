@@ -89,6 +89,7 @@ void OrvaneEngineImpl::takeTuningLadder() noexcept {
     const int count = tuningLadder.CopyActive(audioLadder);
     voiceA.SetTranspositionLadder(audioLadder, count);
     voiceB.SetTranspositionLadder(audioLadder, count);
+    texture.SetTuningLadder(audioLadder, count);
 }
 
 void OrvaneEngineImpl::SetSyncSnapTable(int table, const float* keys, const float* values, int n) {
@@ -99,11 +100,6 @@ void OrvaneEngineImpl::SetSyncSnapTable(int table, const float* keys, const floa
 float OrvaneEngineImpl::SyncSnapDebug(int table, float x) const noexcept {
     if (static_cast<unsigned>(table) >= static_cast<unsigned>(kSyncSnapTables)) return x;
     return syncSnap[table].Lookup(x);
-}
-
-void OrvaneEngineImpl::SetCloudHeadDivKnob(int, float) noexcept {
-    // The head division itself belongs to the cloud heads; until they exist the knob only
-    // records its modulation base (see orve_apply_head_div_knob).
 }
 
 } // namespace Orvane

@@ -112,7 +112,7 @@ void orve_set_cloud_head_div_base(OrvaneEngine* e, int head, float knob) {
 void orve_apply_head_div_knob(OrvaneEngine* e, int head, float knob) {
     auto* engine = Orvane::FromHandle(e);
     if (!engine) return;
-    engine->SetCloudHeadDivKnob(head, knob);
+    engine->ApplyHeadDivKnob(head, knob);
     orve_set_cloud_head_div_base(e, head, knob);
 }
 

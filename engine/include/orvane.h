@@ -8,6 +8,9 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "orvane_midi_cc.h"
+#include "orvane_texture_records.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -64,6 +67,14 @@ int orve_copy_res_b_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int cap
 int orve_copy_reverb_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity);
 int orve_copy_voice_snapshot(OrvaneEngine* e, OrvaneVoiceSnapshotC* out, int capacity);
 float orve_get_feedback_level(OrvaneEngine* e);
+// The particles stage's live grains (head -1 when the granular voice plays).
+int orve_copy_grain_snapshot(OrvaneEngine* e, OrvaneGrainSnapshotC* out, int capacity);
+// Loop taps and splice points are published only while visual telemetry is enabled.
+int orve_copy_loop_telemetry(OrvaneEngine* e, OrvaneLoopTapC* out, int capacity);
+int orve_copy_splice_events(OrvaneEngine* e, OrvaneSpliceEventC* out, int capacity);
+void orve_set_viz_telemetry_enabled(OrvaneEngine* e, bool on);
+bool orve_get_viz_telemetry_enabled(OrvaneEngine* e);
+float orve_get_texture_playhead(OrvaneEngine* e); // 0..1
 
 // ---- modulation ----
 // One modulation slot as the editor configures it. Every field is 4 bytes wide.
@@ -243,8 +254,79 @@ float orve_sync_snap_debug(OrvaneEngine* e, int table, float x);
 void orve_apply_head_div_knob(OrvaneEngine* e, int head, float knob);
 void orve_set_cloud_head_div_base(OrvaneEngine* e, int head, float knob);
 
-// ---- texture mix, delay, reverb, particles send, resonance tamer ----
+// ---- particles stage: granular voice ("texture") and tape/texture engine ("cloud") ----
+void orve_set_texture_mode(OrvaneEngine* e, int mode); // preset 0..3 of the granular voice
+int orve_get_texture_mode(OrvaneEngine* e);
+void orve_set_texture_size_ms(OrvaneEngine* e, float ms);
+void orve_set_texture_density_hz(OrvaneEngine* e, float hz);
+void orve_set_texture_spread(OrvaneEngine* e, float spread);
+void orve_set_texture_position(OrvaneEngine* e, float position);
+void orve_set_texture_jitter(OrvaneEngine* e, float ms);
+void orve_set_texture_pitch(OrvaneEngine* e, float semitones);
+void orve_set_texture_octave_prob(OrvaneEngine* e, float probability);
+void orve_set_texture_cutoff(OrvaneEngine* e, float x); // 0..1: 200 Hz x 90^x
+void orve_set_texture_resonance(OrvaneEngine* e, float resonance);
+void orve_set_texture_overlap(OrvaneEngine* e, float overlap);
+void orve_set_texture_window_shape(OrvaneEngine* e, float shape);
+void orve_set_texture_reverse_prob(OrvaneEngine* e, float probability);
 void orve_set_texture_mix(OrvaneEngine* e, float mix);
+void orve_set_cloud_engine(OrvaneEngine* e, int engine); // 1: the granular voice plays, else the tape
+void orve_set_cloud_position(OrvaneEngine* e, float x);
+void orve_set_cloud_size(OrvaneEngine* e, float x);
+void orve_set_cloud_density(OrvaneEngine* e, float x);
+void orve_set_cloud_texture(OrvaneEngine* e, float x);
+void orve_set_cloud_spread(OrvaneEngine* e, float x);
+void orve_set_cloud_tone(OrvaneEngine* e, float tone);       // -1 dark .. 1 thin
+void orve_set_cloud_feedback(OrvaneEngine* e, float amount); // 0..0.98
+void orve_set_cloud_pitch(OrvaneEngine* e, float semitones);
+void orve_set_cloud_scan_speed(OrvaneEngine* e, float speed);
+void orve_set_cloud_grain_beats(OrvaneEngine* e, float beats);
+float orve_get_cloud_grain_beats(OrvaneEngine* e);
+void orve_set_cloud_freeze(OrvaneEngine* e, bool on);
+bool orve_get_cloud_freeze(OrvaneEngine* e);
+void orve_set_cloud_seed_deterministic(OrvaneEngine* e, bool on);
+bool orve_get_cloud_seed_deterministic(OrvaneEngine* e);
+void orve_set_cloud_position_jitter(OrvaneEngine* e, float x);
+float orve_get_cloud_position_jitter(OrvaneEngine* e);      // null: 0.2
+float orve_get_cloud_position_jitter_span(OrvaneEngine* e); // null: 0.008
+float orve_get_cloud_position_jitter_seconds(OrvaneEngine* e);
+float orve_cloud_position_jitter_seconds_for(float x);
+// Heads 0..2; other indices are ignored (getters give 0).
+void orve_set_cloud_head_enabled(OrvaneEngine* e, int head, bool on);
+bool orve_get_cloud_head_active(OrvaneEngine* e, int head);
+void orve_set_cloud_head_speed(OrvaneEngine* e, int head, float speed);
+float orve_get_cloud_head_speed(OrvaneEngine* e, int head);
+void orve_set_cloud_head_pitch(OrvaneEngine* e, int head, float semitones);
+void orve_set_cloud_head_position(OrvaneEngine* e, int head, float x);
+void orve_set_cloud_head_position_abs(OrvaneEngine* e, int head, float x);
+float orve_get_cloud_head_position_param(OrvaneEngine* e, int head);
+void orve_set_cloud_head_pan(OrvaneEngine* e, int head, float pan);
+void orve_set_cloud_head_loop_length(OrvaneEngine* e, int head, float x);
+float orve_get_cloud_head_loop_length(OrvaneEngine* e, int head); // bad head or null: -1
+void orve_set_cloud_head_sync(OrvaneEngine* e, int head, bool on);
+void orve_set_cloud_head_sync_beats(OrvaneEngine* e, int head, float beats);
+float orve_get_cloud_head_sync_beats(OrvaneEngine* e, int head);
+void orve_set_cloud_stretch_heads_locked(OrvaneEngine* e, bool locked);
+bool orve_get_cloud_stretch_heads_locked(OrvaneEngine* e); // null: true
+void orve_set_tempo(OrvaneEngine* e, float bpm);
+void orve_set_buffer_sync(OrvaneEngine* e, bool on);
+void orve_set_buffer_length_seconds(OrvaneEngine* e, float seconds);
+void orve_set_buffer_sync_beats(OrvaneEngine* e, float beats);
+float orve_get_buffer_length_seconds(OrvaneEngine* e);
+void orve_set_cloud_tape_mode(OrvaneEngine* e,
+                              int mode); // 0 stereo16, 1 mu-law stereo, 2 mono16, 3 mu-law mono
+int orve_get_cloud_tape_mode(OrvaneEngine* e);
+void orve_set_cloud_engine_mode(OrvaneEngine* e,
+                                int mode); // 0 granular, 1 looping delay, 2 stretch, 3 spectral
+int orve_get_cloud_engine_mode(OrvaneEngine* e);
+float orve_get_cloud_tape_max_seconds(OrvaneEngine* e, int mode);
+float orve_get_cloud_tape_capacity_seconds(OrvaneEngine* e, int mode);
+float orve_get_cloud_write_head(OrvaneEngine* e);
+float orve_get_cloud_head_position(OrvaneEngine* e, int head);
+float orve_get_cloud_head_velocity(OrvaneEngine* e, int head);
+int orve_copy_cloud_waveform(OrvaneEngine* e, float* out, int points);
+
+// ---- delay, reverb, particles send, resonance tamer ----
 void orve_set_delay_mix(OrvaneEngine* e, float mix); // stored as given, played clamped to 0..1
 void orve_set_delay_feedback(OrvaneEngine* e, float feedback);
 void orve_set_delay_time(OrvaneEngine* e, float position); // knob 0..1: a free time or a synced division

@@ -6,7 +6,8 @@
 // second for three heads). The baseline x86-64 target has no popcount instruction and would call a
 // library routine per word, so on x86-64 the scorer is built twice and the loader picks the
 // popcount version on every processor that has the instruction.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__POPCNT__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__POPCNT__) &&              \
+    !defined(MIRELUME_NO_TARGET_CLONES)
 #define TEXTURE_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define TEXTURE_POPCOUNT_CLONES
