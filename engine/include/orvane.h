@@ -355,6 +355,10 @@ int orve_get_resonance_tamer(OrvaneEngine* e);
 void orve_set_tame_multiband(OrvaneEngine* e, bool on);
 void orve_set_tame_spectral(OrvaneEngine* e, bool on);
 
+// ---- G.711 μ-law, as the tape stores it ----
+float orve_mu_law_decode(int code);           // code 0..255, else 0
+float orve_mu_law_max_error(float amplitude); // worst round-trip error up to that amplitude
+
 // ---- test hooks ----
 // Fill byte for the memory of engines made afterwards (fill & 0xFF), or none for a negative value.
 void orve_debug_set_create_fill_for_test(int32_t fill);
@@ -381,6 +385,47 @@ bool orve_debug_model_uses_string_synth_for_test(int model);
 // Vibrato motor: rate, brightness dip, and idle (lowest byte) / just stopped (next byte).
 void orve_debug_motor_telemetry_for_test(OrvaneEngine* e, float* rate, float* dip, uint32_t* flags);
 void orve_debug_motor_effective_brightness_for_test(OrvaneEngine* e, float* out);
+// Standalone exciter sources and front ends (sample rate 0 or less: 48 kHz), rendered in 24-sample chunks.
+void orve_debug_render_exciter_source_for_test(int kind, float* out, int n, float sample_rate,
+                                               float frequency, float wave, float pulse_width, float rate,
+                                               float step_smoothing);
+void orve_debug_render_external_voice_source_for_test(const float* voice, int len, float* out, int n);
+float orve_debug_exciter_source_increment_for_test(int kind, float frequency, float rate);
+void orve_debug_render_exciter_front_end_for_test(int slot_a_kind, int slot_b_kind, float* out, int n,
+                                                  float sample_rate, float frequency, float wave,
+                                                  float pulse_width, float rate, float step_smoothing,
+                                                  float mix);
+void orve_debug_render_exciter_front_end_with_envelope_for_test(int slot_a_kind, int slot_b_kind, float* out,
+                                                                int n, float sample_rate, float frequency,
+                                                                float wave, float pulse_width, float rate,
+                                                                float step_smoothing, float mix, float attack,
+                                                                float decay, float sustain, float release);
+float orve_debug_excitation_filter_mode_impulse_sign_for_test(float mode);
+// Tape/texture engine internals.
+void orve_debug_cloud_process(OrvaneEngine* e, const float* in_left, const float* in_right, float* out_left,
+                              float* out_right, int n);
+float orve_debug_cloud_loop_max_delay_samples(OrvaneEngine* e);
+void orve_debug_cloud_tape_resync_head(OrvaneEngine* e);
+void orve_debug_cloud_tape_write_known(OrvaneEngine* e, const float* left, const float* right, int n);
+float orve_debug_cloud_tape_decode_sample(OrvaneEngine* e, int channel, int index); // 0 out of range
+float orve_debug_cloud_tape_raw_int16_read(OrvaneEngine* e, int channel, int index);
+int orve_debug_cloud_spectral_prime_samples(OrvaneEngine* e);
+uint32_t orve_debug_tape_negative_read_count(void);
+void orve_debug_reset_tape_negative_read_count(void);
+void orve_debug_tape_bump_negative_read_count_for_test(void);
+uint64_t orve_debug_correlator_splice_signature(void);
+bool orve_debug_correlator_init_is_deterministic(void);
+float orve_debug_spectral_centroid_hz(const float* samples, int n, float sample_rate);
+// Sizes of the texture engine's parts.
+int orve_debug_wsola_max_size(void);
+int orve_debug_wsola_voice_bytes(void);
+int orve_debug_cloud_stretch_voices(void);
+int orve_debug_cloud_spectral_arena_bytes(void);
+int orve_debug_cloud_spectral_arena_bytes_per_channel(void);
+int orve_debug_cloud_spectral_num_textures(void);
+int orve_debug_cloud_spectral_fft_object_bytes(void);
+int orve_debug_cloud_spectral_voices(void);
+int orve_debug_cloud_spectral_prime_samples_total(void);
 // Sets the state of the process-wide DSP random generator, for repeatable renders.
 void orve_debug_seed_dsp_rng_for_test(uint32_t seed);
 

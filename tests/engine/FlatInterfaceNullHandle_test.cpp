@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,13 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
     float telemetry[336] = {};
     OrvaneScopePointC scope[4] = {};
     OrvaneVoiceSnapshotC voices[4] = {};
+    OrvaneGrainSnapshotC grains[4] = {};
+    OrvaneLoopTapC taps[3] = {};
+    OrvaneSpliceEventC splices[4] = {};
+    CMidiCcChange changes[4] = {};
+    CMidiCcMapEntry entry{};
+    bool assigned = true;
+    char text[64] = {};
     const NullCase cases[] = {
         SETTER(orve_destroy(e)),
         SETTER(orve_prepare(e, 48000.0, 512)),
@@ -233,12 +241,167 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
         GETTER(orve_debug_get_internal_exciter_for_test(e), false),
         SETTER(orve_debug_motor_telemetry_for_test(e, &phase, &value, nullptr)),
         SETTER(orve_debug_motor_effective_brightness_for_test(e, &value)),
+        // particles stage
+        SETTER(orve_set_texture_mode(e, 2)),
+        GETTER(orve_get_texture_mode(e), 0),
+        SETTER(orve_set_texture_size_ms(e, 50.0f)),
+        SETTER(orve_set_texture_density_hz(e, 50.0f)),
+        SETTER(orve_set_texture_spread(e, 0.5f)),
+        SETTER(orve_set_texture_position(e, 0.5f)),
+        SETTER(orve_set_texture_jitter(e, 10.0f)),
+        SETTER(orve_set_texture_pitch(e, 3.0f)),
+        SETTER(orve_set_texture_octave_prob(e, 0.5f)),
+        SETTER(orve_set_texture_cutoff(e, 0.5f)),
+        SETTER(orve_set_texture_resonance(e, 0.5f)),
+        SETTER(orve_set_texture_overlap(e, 3.0f)),
+        SETTER(orve_set_texture_window_shape(e, 0.5f)),
+        SETTER(orve_set_texture_reverse_prob(e, 0.5f)),
+        SETTER(orve_set_cloud_engine(e, 1)),
+        SETTER(orve_set_cloud_position(e, 0.5f)),
+        SETTER(orve_set_cloud_size(e, 0.5f)),
+        SETTER(orve_set_cloud_density(e, 0.5f)),
+        SETTER(orve_set_cloud_texture(e, 0.5f)),
+        SETTER(orve_set_cloud_spread(e, 0.5f)),
+        SETTER(orve_set_cloud_tone(e, 0.5f)),
+        SETTER(orve_set_cloud_feedback(e, 0.5f)),
+        SETTER(orve_set_cloud_pitch(e, 3.0f)),
+        SETTER(orve_set_cloud_scan_speed(e, 50.0f)),
+        SETTER(orve_set_cloud_grain_beats(e, 1.0f)),
+        GETTER(orve_get_cloud_grain_beats(e), 0),
+        SETTER(orve_set_cloud_freeze(e, true)),
+        GETTER(orve_get_cloud_freeze(e), false),
+        SETTER(orve_set_cloud_seed_deterministic(e, true)),
+        GETTER(orve_get_cloud_seed_deterministic(e), false),
+        SETTER(orve_set_cloud_position_jitter(e, 0.5f)),
+        GETTER(orve_get_cloud_position_jitter(e), 0.2f),
+        GETTER(orve_get_cloud_position_jitter_span(e), 0.008f),
+        GETTER(orve_get_cloud_position_jitter_seconds(e), 0),
+        GETTER(orve_cloud_position_jitter_seconds_for(0.5f), 0.125),
+        SETTER(orve_set_cloud_head_enabled(e, 1, true)),
+        GETTER(orve_get_cloud_head_active(e, 0), false),
+        SETTER(orve_set_cloud_head_speed(e, 0, 50.0f)),
+        GETTER(orve_get_cloud_head_speed(e, 0), 0),
+        SETTER(orve_set_cloud_head_pitch(e, 0, 3.0f)),
+        SETTER(orve_set_cloud_head_position(e, 0, 0.5f)),
+        SETTER(orve_set_cloud_head_position_abs(e, 0, 0.5f)),
+        GETTER(orve_get_cloud_head_position_param(e, 0), 0),
+        SETTER(orve_set_cloud_head_pan(e, 0, 0.5f)),
+        SETTER(orve_set_cloud_head_loop_length(e, 0, 0.5f)),
+        GETTER(orve_get_cloud_head_loop_length(e, 0), -1.0),
+        SETTER(orve_set_cloud_head_sync(e, 0, true)),
+        SETTER(orve_set_cloud_head_sync_beats(e, 0, 2.0f)),
+        GETTER(orve_get_cloud_head_sync_beats(e, 0), 0),
+        SETTER(orve_set_cloud_stretch_heads_locked(e, false)),
+        GETTER(orve_get_cloud_stretch_heads_locked(e), true),
+        SETTER(orve_set_tempo(e, 100.0f)),
+        SETTER(orve_set_buffer_sync(e, true)),
+        SETTER(orve_set_buffer_length_seconds(e, 2.0f)),
+        SETTER(orve_set_buffer_sync_beats(e, 4.0f)),
+        GETTER(orve_get_buffer_length_seconds(e), 0),
+        SETTER(orve_set_cloud_tape_mode(e, 2)),
+        GETTER(orve_get_cloud_tape_mode(e), 0),
+        SETTER(orve_set_cloud_engine_mode(e, 2)),
+        GETTER(orve_get_cloud_engine_mode(e), 0),
+        GETTER(orve_get_cloud_tape_max_seconds(e, 0), 0),
+        GETTER(orve_get_cloud_tape_capacity_seconds(e, 0), 0),
+        GETTER(orve_get_cloud_write_head(e), 0),
+        GETTER(orve_get_cloud_head_position(e, 0), 0),
+        GETTER(orve_get_cloud_head_velocity(e, 0), 0),
+        GETTER(orve_copy_cloud_waveform(e, buffer, 8), 0),
+        GETTER(orve_copy_grain_snapshot(e, grains, 4), 0),
+        GETTER(orve_copy_loop_telemetry(e, taps, 3), 0),
+        GETTER(orve_copy_splice_events(e, splices, 4), 0),
+        SETTER(orve_set_viz_telemetry_enabled(e, true)),
+        GETTER(orve_get_viz_telemetry_enabled(e), false),
+        GETTER(orve_get_texture_playhead(e), 0),
+        // MIDI controllers
+        SETTER(orve_midi_cc_set_apply(e, nullptr, nullptr)),
+        SETTER(orve_midi_cc_set_channel(e, 1)),
+        GETTER(orve_midi_cc_get_channel(e), -1),
+        GETTER(orve_midi_cc_in(e, 0, 20, 64), false),
+        GETTER(orve_midi_cc_take_changes(e, changes, 4), 0),
+        GETTER(orve_midi_cc_slot(e, 20, &assigned, &entry), 0),
+        SETTER(orve_midi_cc_learn(e, 20, 34, 0, 0.0f, 1.0f)),
+        SETTER(orve_midi_cc_clear(e, 20)),
+        SETTER(orve_midi_cc_restore(e, 20)),
+        SETTER(orve_midi_cc_reset(e)),
+        SETTER(orve_midi_cc_learn_arm(e, 34, 0, 0.0f, 1.0f)),
+        SETTER(orve_midi_cc_learn_cancel(e)),
+        GETTER(orve_midi_cc_learn_armed(e), false),
+        GETTER(orve_midi_cc_learn_take(e), -1),
+        GETTER(orve_midi_cc_overrides_encode(e, text, 64), 0),
+        SETTER(orve_midi_cc_overrides_decode(e, "20=X;")),
+        // tape and texture test hooks
+        SETTER(orve_debug_cloud_process(e, buffer, buffer, buffer, buffer, 8)),
+        GETTER(orve_debug_cloud_loop_max_delay_samples(e), 0),
+        SETTER(orve_debug_cloud_tape_resync_head(e)),
+        SETTER(orve_debug_cloud_tape_write_known(e, buffer, buffer, 8)),
+        GETTER(orve_debug_cloud_tape_decode_sample(e, 0, 0), 0),
+        GETTER(orve_debug_cloud_tape_raw_int16_read(e, 0, 0), 0),
+        GETTER(orve_debug_cloud_spectral_prime_samples(e), 0),
         // mixes
         SETTER(orve_set_texture_mix(e, 0.5f)),
         SETTER(orve_set_reverb_mix(e, 0.5f)),
     };
-    for (const NullCase& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
+    for (const NullCase& c : cases) EXPECT_NEAR(c.call(), c.expected, 1e-6) << c.name;
     for (float v : buffer) EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(phase, 0.0f) << "telemetry reads write 0 for a null engine";
     EXPECT_EQ(value, 0.0f);
+    EXPECT_FALSE(assigned) << "a null engine reports no assignment";
+}
+
+// Functions that need no engine still must not trip over unusual arguments; the ones that
+// make or hook engines are covered by their own tests.
+TEST(FlatInterface, EngineFreeFunctionsAcceptTheirWholeRange) {
+    float buffer[8] = {};
+    CMidiCcMapEntry entry{};
+    EXPECT_EQ(orve_resonator_num_chords(99, -3), orve_resonator_num_chords(0, 1));
+    EXPECT_EQ(orve_parallel_b_model(3, 9), 1);
+    EXPECT_EQ(orve_parallel_b_damping(0, 0.2f), 0.2f);
+    EXPECT_EQ(orve_parallel_b_strum_note(2, 1.0f, 2.0f), 36.0f);
+    EXPECT_EQ(orve_parallel_b_output_gain(1, 0.5f, 0.2f), 0.5f);
+    EXPECT_EQ(orve_layer_note_degree(-4, 0.5f), 0);
+    EXPECT_EQ(orve_lfo_eval(99, NAN, 2.0f), orve_lfo_eval(5, 0.0, 1.0f));
+    orve_lfo_eval_series(2, buffer, 8, 1.0f, NAN, INFINITY);
+    EXPECT_EQ(orve_euclid_gate(-1, 0, 5, 0), 0.0f);
+    EXPECT_STREQ(orve_mod_target_stable_name(1000), "");
+    EXPECT_EQ(orve_mu_law_decode(1000), 0.0f);
+    EXPECT_EQ(orve_mu_law_max_error(-1.0f), 0.0f);
+    EXPECT_EQ(orve_voice_sim_available(), 1);
+    EXPECT_EQ(orve_midi_cc_map_count(), 36);
+    EXPECT_FALSE(orve_midi_cc_map_entry(36, &entry));
+    EXPECT_FALSE(orve_midi_cc_map_entry(0, nullptr));
+    EXPECT_EQ(orve_midi_cc_map_index_for_cc(300), -1);
+    EXPECT_TRUE(std::isfinite(orve_midi_cc_map_value(-5, 300)));
+    EXPECT_TRUE(orve_debug_model_uses_string_synth_for_test(6));
+    EXPECT_FALSE(orve_debug_model_uses_string_synth_for_test(5));
+    // Hooks that touch process-wide state or build their own objects.
+    orve_debug_set_create_fill_for_test(-1);
+    orve_debug_seed_dsp_rng_for_test(33);
+    orve_debug_reset_tape_negative_read_count();
+    orve_debug_tape_bump_negative_read_count_for_test();
+    EXPECT_EQ(orve_debug_tape_negative_read_count(), 1u);
+    orve_debug_reset_tape_negative_read_count();
+    EXPECT_TRUE(orve_debug_correlator_init_is_deterministic());
+    EXPECT_NE(orve_debug_correlator_splice_signature(), 0u);
+    EXPECT_EQ(orve_debug_spectral_centroid_hz(nullptr, 8, 48000.0f), 0.0f);
+    orve_debug_render_exciter_source_for_test(3, nullptr, 8, 0, 440, 0, 0, 0, 0);
+    orve_debug_render_external_voice_source_for_test(nullptr, 0, nullptr, 8);
+    EXPECT_TRUE(std::isfinite(orve_debug_exciter_source_increment_for_test(-7, NAN, NAN)));
+    orve_debug_render_exciter_front_end_for_test(3, 4, nullptr, 8, 0, 440, 0, 0, 0, 0, 0);
+    orve_debug_render_exciter_front_end_with_envelope_for_test(3, 4, nullptr, 8, 0, 440, 0, 0, 0, 0, 0, 0, 0,
+                                                               0, 0);
+    EXPECT_TRUE(std::isfinite(orve_debug_excitation_filter_mode_impulse_sign_for_test(NAN)));
+    EXPECT_EQ(orve_debug_wsola_max_size(), 4096);
+    EXPECT_EQ(orve_debug_wsola_voice_bytes(), 1736);
+    EXPECT_EQ(orve_debug_cloud_stretch_voices(), 3);
+    EXPECT_EQ(orve_debug_cloud_spectral_arena_bytes(), 195712);
+    EXPECT_EQ(orve_debug_cloud_spectral_arena_bytes_per_channel(), 97856);
+    EXPECT_EQ(orve_debug_cloud_spectral_num_textures(), 7);
+    EXPECT_EQ(orve_debug_cloud_spectral_fft_object_bytes(), 92);
+    EXPECT_EQ(orve_debug_cloud_spectral_voices(), 1);
+    EXPECT_EQ(orve_debug_cloud_spectral_prime_samples_total(), 8192);
+    OrvaneEngine* created = orve_create(0, 48000.0);
+    ASSERT_NE(created, nullptr);
+    orve_destroy(created);
 }
