@@ -229,39 +229,26 @@ private:
 
     static std::size_t Index(int32_t h) noexcept { return static_cast<std::size_t>(h); }
 
-    // Calls fn with the active tape mode's view pair (left view first).
-    template <typename Fn> void WithActiveViews(Fn&& fn) {
-        switch (activeTapeMode_.load()) {
+    // Calls fn with the active tape mode's view pair (left view first); one body serves the
+    // const and the non-const callers.
+    template <typename Self, typename Fn> static void WithActiveViewsOf(Self& self, Fn&& fn) {
+        switch (self.activeTapeMode_.load()) {
             case kTapeMuLawStereo:
-                fn(muLawStereoViews_.data());
+                fn(self.muLawStereoViews_.data());
                 break;
             case kTapeMono16:
-                fn(mono16Views_.data());
+                fn(self.mono16Views_.data());
                 break;
             case kTapeMuLawMono:
-                fn(muLawMonoViews_.data());
+                fn(self.muLawMonoViews_.data());
                 break;
             default:
-                fn(stereo16Views_.data());
+                fn(self.stereo16Views_.data());
                 break;
         }
     }
-    template <typename Fn> void WithActiveViews(Fn&& fn) const {
-        switch (activeTapeMode_.load()) {
-            case kTapeMuLawStereo:
-                fn(muLawStereoViews_.data());
-                break;
-            case kTapeMono16:
-                fn(mono16Views_.data());
-                break;
-            case kTapeMuLawMono:
-                fn(muLawMonoViews_.data());
-                break;
-            default:
-                fn(stereo16Views_.data());
-                break;
-        }
-    }
+    template <typename Fn> void WithActiveViews(Fn&& fn) { WithActiveViewsOf(*this, fn); }
+    template <typename Fn> void WithActiveViews(Fn&& fn) const { WithActiveViewsOf(*this, fn); }
 
     // Tape memory and views.
     void InitTapeViews() noexcept;
