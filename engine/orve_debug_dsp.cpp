@@ -1,6 +1,7 @@
 // Test hooks that build their own DSP objects or read the tape, the μ-law pair and the
 // constant reporters. Hooks on an engine are meant for an idle engine, never a rendering one.
 #include "dspkit/Math.h"
+#include "dspkit/SampleRate.h"
 #include "exciters/ExciterFrontEnd.h"
 #include "exciters/ExciterSource.h"
 #include "orve_handle.h"
@@ -25,7 +26,7 @@ using Orvane::WithEngine;
 namespace {
 constexpr float kDefaultRate = 48000.0f;
 
-float rateOr48k(float rate) { return rate > 0.0f && std::isfinite(rate) ? rate : kDefaultRate; }
+float rateOr48k(float rate) { return static_cast<float>(dspkit::UsableSampleRate(rate)); }
 float unitOr(float x, float nonFinite) { return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : nonFinite; }
 
 // The slot's note in the resonator library's 48 kHz framing for a frequency at a sample rate.

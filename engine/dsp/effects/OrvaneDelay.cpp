@@ -1,5 +1,7 @@
 #include "effects/OrvaneDelay.h"
 
+#include "dspkit/SampleRate.h"
+
 #include <cmath>
 
 #include "dspkit/Math.h"
@@ -19,7 +21,7 @@ constexpr float kMaxFeedback = 1.25f;
 
 void OrvaneDelay::init(double sampleRate) {
     // A rate the lines cannot be sized from falls back to the default, not to an absurd allocation.
-    sampleRate_ = (std::isfinite(sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
+    sampleRate_ = dspkit::UsableSampleRate(sampleRate);
     const auto length = static_cast<size_t>(sampleRate_ * kLineSeconds) + 4;
     bufferL_.assign(length, 0.0f);
     bufferR_.assign(length, 0.0f);

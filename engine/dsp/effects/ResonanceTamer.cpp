@@ -1,6 +1,8 @@
 // Resonance tamer: lifecycle, mask handling and the multiband stage.
 #include "effects/ResonanceTamer.h"
 
+#include "dspkit/SampleRate.h"
+
 #include <cmath>
 
 #include "dspkit/Math.h"
@@ -44,7 +46,7 @@ void ResonanceTamer::SetBit(uint32_t bit, bool on) noexcept {
 
 void ResonanceTamer::Prepare(double sampleRate) {
     const auto rate = static_cast<float>(sampleRate);
-    sampleRate_ = (std::isfinite(rate) && rate > 0.0f) ? rate : 48000.0f;
+    sampleRate_ = static_cast<float>(dspkit::UsableSampleRate(rate));
 
     for (int32_t b = 0; b < kBands; ++b) {
         const float fc = std::fmin(0.45f * sampleRate_, kBandCentresHz[b]);

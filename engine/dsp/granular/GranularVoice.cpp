@@ -1,5 +1,7 @@
 #include "granular/GranularVoice.h"
 
+#include "dspkit/SampleRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,7 @@
 namespace Daradazadod {
 
 namespace {
-float SafeSampleRate(float hz) noexcept { return std::isfinite(hz) && hz >= 1.0f ? hz : 48000.0f; }
+float SafeSampleRate(float hz) noexcept { return static_cast<float>(dspkit::UsableSampleRate(hz)); }
 } // namespace
 
 GranularVoice::GranularVoice()

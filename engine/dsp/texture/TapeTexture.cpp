@@ -2,6 +2,8 @@
 // swaps. Process and its steps are in TapeTextureProcess.cpp.
 #include "texture/TapeTexture.h"
 
+#include "dspkit/SampleRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,13 +14,11 @@ namespace Orvane {
 
 namespace {
 
-constexpr float kDefaultSampleRate = 48000.0f;
 // Caps the tape at 16 s x 768 kHz (about 49 MB), far below where the byte counts would overflow.
-constexpr float kMaxSampleRate = 768000.0f;
+constexpr double kMaxTapeSampleRate = 768000.0;
 
 float UsableSampleRate(float sampleRate) noexcept {
-    if (!std::isfinite(sampleRate) || sampleRate <= 0.0f) return kDefaultSampleRate;
-    return std::min(sampleRate, kMaxSampleRate);
+    return static_cast<float>(dspkit::UsableSampleRate(sampleRate, kMaxTapeSampleRate));
 }
 
 // 16 s of samples, at least 2048.
