@@ -46,6 +46,21 @@ TEST(EngineThreads, ControlsAndNotesFromTheMainThreadWhileRendering) {
             orve_set_sync_snap_table(e.get(), i % 12, keys, keys, 3);
         }
         orve_sync_snap_debug(e.get(), i % 12, 0.3f);
+        // Particles stage and effects from the editor thread.
+        orve_set_cloud_size(e.get(), static_cast<float>(i % 10) / 10.0f);
+        orve_set_cloud_head_speed(e.get(), i % 3, static_cast<float>(i % 50));
+        orve_set_texture_cutoff(e.get(), 0.5f);
+        orve_set_delay_mix(e.get(), 0.3f);
+        orve_set_reverb_size(e.get(), 0.7f);
+        orve_set_tempo(e.get(), 90.0f + static_cast<float>(i % 40));
+        if (i % 200 == 0) {
+            orve_set_cloud_engine_mode(e.get(), (i / 200) % 4);
+            orve_set_viz_telemetry_enabled(e.get(), (i / 200) % 2 == 0);
+        }
+        OrvaneGrainSnapshotC grains[96];
+        orve_copy_grain_snapshot(e.get(), grains, 96);
+        OrvaneScopePointC scope[64];
+        orve_copy_scope_frame(e.get(), scope, 64);
         orve_note_off(e.get(), 48 + i % 24);
         if (i % 7 == 0) std::this_thread::yield();
     }
