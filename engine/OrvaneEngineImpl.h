@@ -37,6 +37,8 @@ namespace Orvane {
 
 using dspkit::Relaxed;
 
+struct SungBlockContext; // what every sung voice of one sub-block shares
+
 // A built-in syllable 0..15 for a syllable key, or -1; larger amounts open more syllables.
 int voiceSimPickSyllable(float amount, int seed) noexcept;
 
@@ -426,6 +428,10 @@ public:
     Relaxed<float> voiceTelemetry[kVoiceTelemetryFloats] = {};
     std::atomic<uint32_t> voiceTelemetrySequence{0};
     int32_t reportedVoice = 0;
+    int32_t voiceTelemetryCountdown = 0;
+    uint64_t voiceBlockCounter = 0;
+    uint64_t voiceLastRunBlock = 0; // the block counter when the voices last ran
+    bool voiceTelemetryCleared = false;
     std::vector<float> voiceBus, voiceRender, voiceFade;
 
     std::vector<float> layerL, layerR, layerExcitation, preReverbL, preReverbR;
@@ -449,6 +455,9 @@ private:
     void renderBlock(const float* exciterIn, const float* throughLeft, const float* throughRight,
                      bool effectMode, float* outLeft, float* outRight, int32_t frames) noexcept;
     bool renderSungVoices(int32_t n) noexcept;
+    void takePendingSungVoices() noexcept;
+    void voiceSimInvalidate(int slot) noexcept { sungVoices[slot].ResetSchedule(); }
+    void renderSungVoiceSlot(int k, int32_t n, SungBlockContext& block) noexcept;
     void autoPlayerStep(int32_t n) noexcept;
     void autoSyncedSteps(int32_t n, double beat, double rate) noexcept;
     void fireAutoStep(float stepSeconds, double rate) noexcept;

@@ -46,8 +46,6 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
     }
 }
 
-bool OrvaneEngineImpl::renderSungVoices(int32_t) noexcept { return false; }
-
 void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughLeft,
                                    const float* throughRight, bool effectMode, float* outL, float* outR,
                                    int32_t frames) noexcept {

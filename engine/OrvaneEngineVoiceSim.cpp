@@ -60,10 +60,10 @@ void OrvaneEngineImpl::voiceSimPublishTelemetry(bool fromVoice, int voicesRender
         const float scalars[5] = {record.pharynx_length_cm, record.oral_length_cm,
                                   record.glottal_frequency_hz, record.voicing, record.output_level};
         for (int i = 0; i < 5; ++i) voiceTelemetry[4 + i] = scalars[i];
-        voiceTelemetry[9] = slot.gateOpen ? 1.0f : 0.0f;
+        voiceTelemetry[9] = slot.gateOpen() ? 1.0f : 0.0f;
         voiceTelemetry[10] = static_cast<float>(slot.currentSyllable);
         voiceTelemetry[11] = static_cast<float>(vowel);
-        voiceTelemetry[12] = 0.0f;
+        voiceTelemetry[12] = static_cast<float>(static_cast<uint32_t>(slot.lastTrigger) & 0xFFFFFFu);
         // The record's arrays are copied bit for bit; the view knows their meaning.
         const float* arrays[4] = {record.areas, record.levels, record.flow_scope, record.area_scope};
         const int sizes[4] = {64, 64, 96, 96};

@@ -18,4 +18,12 @@ inline float SanitizeAndLimit(float x) noexcept {
     return x < 0.0f ? -bent : bent;
 }
 
+// The sung-voice bus bends above 0.8 and stays within 0.98, so it never drives the
+// resonators at full scale.
+inline float VoiceBusLimit(float x) noexcept {
+    const float magnitude = std::fabs(x);
+    if (magnitude <= 0.8f) return x;
+    return std::copysign(0.8f + 0.18f * std::tanh((magnitude - 0.8f) / 0.18f), x);
+}
+
 } // namespace Orvane
