@@ -1,0 +1,18 @@
+#pragma once
+
+#include "anatomy/geom/Polyline.h"
+
+#include <span>
+
+namespace vocalith {
+
+// Distance from p to the nearest segment of a closed outline (first vertex repeated at the end),
+// negative when p lies inside by the even-odd rule. Segments shorter than 1e-6 count as their
+// first vertex. +inf for an empty outline.
+double signed_outline_distance(const Polyline& outline, Point p);
+
+// The point at arc position q along a polyline with arc-length table `arc`; q outside the table
+// lands on the nearest end. A polyline without vertices gives the origin.
+Point point_at_arc(const Polyline& line, std::span<const double> arc, double q);
+
+} // namespace vocalith

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "anatomy/geom/Polyline.h"
+#include "anatomy/human/AreaLines.h"
+#include "anatomy/human/HumanFrame.h"
+
+#include <span>
+#include <vector>
+
+namespace vocalith {
+
+// Gain and exponent of one distance-to-area power law.
+struct AreaLaw {
+    double gain = 0.0;
+    double exponent = 0.0;
+};
+
+// Laws in fixed order: pharyngeal, oral back, labial, oral front.
+inline constexpr AreaLaw kAreaLaws[4] = {{2.0, 1.4}, {2.6, 1.4}, {2.0, 1.4}, {1.6, 1.4}};
+
+// The outlines and landmarks of one tract shape that the area function measures. Outlines left
+// null count as empty.
+struct AreaGeometry {
+    double s = 1.0;             // body scale
+    double k = 1.0;             // pharynx scale
+    double lip_width_max = 1.0; // W₀
+    double glottis_y = 0.0;     // yG
+    double larynx_length = 0.0; // Lₗ
+    Point c0{}, c1{};           // polar centres of the fan, back and front
+    Point tip{};                // tongue tip K
+    Point upper_lip{};          // U
+    Point lower_lip{};          // B
+    Point incisor{};            // E, upper incisor edge
+    const Polyline* outer = nullptr;
+    const Polyline* inner = nullptr;
+    const Polyline* palate = nullptr; // velum tip to incisor edge
+    std::span<const double> palate_arc;
+    const Polyline* tongue_outline = nullptr; // closed
+    std::span<const Point> contact_points;    // blade and underside points that may touch the palate
+    std::span<const Point> dorsum_arc;
+};
+
+// The articulator values the sampling reads.
+struct AreaControls {
+    double lip_ap = 0.0;
+    double lip_width = 0.0;
+    double labiodental = 0.0;
+    double lateral = 0.0;
+    double velum = 0.0;
+};
+
+// Closest approach of the tongue to the palate, read by the contact correction after a commit.
+struct ContactResults {
+    double blade_distance = 1.0;
+    Point blade_normal{0.0, -1.0};
+    double dorsum_distance = 1.0;
+    Point dorsum_normal{0.0, -1.0};
+};
+
+// Clears and refills the frame from the outlines. Returns false when too few lines were found
+// for a regular summary (degenerate geometry); the summary then uses the nearest samples that
+// exist, or the larynx length when none does, and never reads past the samples.
+bool sample_area_function(const AreaGeometry& g, const AreaControls& c, AreaScratch& scratch,
+                          ContactResults& contact, HumanFrame& frame);
+
+// The individual corrections, in the order the sampling applies them.
+void apply_palate_contact(const AreaGeometry& g, std::vector<GridSample>& samples, ContactResults& contact);
+void apply_lip_aperture(const AreaGeometry& g, const AreaControls& c, std::vector<GridSample>& samples);
+void apply_area_laws(const AreaGeometry& g, const AreaControls& c, std::vector<GridSample>& samples);
+void apply_spike_limit(std::vector<GridSample>& samples);
+void apply_lateral_passage(const AreaGeometry& g, const AreaControls& c, std::vector<GridSample>& samples);
+
+// Positions from the larynx length on, then the frame summary. `branch` and `incisor` are
+// sample indices (past the end when absent). Returns false for a degenerate sample list.
+bool summarise_frame(double larynx_length, std::size_t branch, std::size_t incisor, HumanFrame& frame);
+
+} // namespace vocalith

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "anatomy/geom/Polyline.h"
+
+#include <cstddef>
+#include <span>
+
+namespace vocalith {
+
+// Nearest point of a polyline to a given point, with its place along the line.
+struct Projection {
+    double arc = 0.0;             // arc length from vertex 0 to the foot point
+    double distance = 0.0;        // >= 0; +inf when the line has no usable segment
+    double signed_distance = 0.0; // positive when the point lies right of the segment's direction
+    Point foot{};
+    std::size_t segment = 0;
+};
+
+// Smallest signed distance of a point set to a polyline, and the unit normal (v.y, −v.x)/|v| of
+// the segment where it occurs (downwards for a roof running forward).
+struct Approach {
+    double distance = 0.0;
+    Point normal{};
+};
+
+// `arc` must hold one entry per vertex. Segments shorter than 1e-6 are skipped; ties keep the
+// earlier segment.
+Projection project_on(const Polyline& line, std::span<const double> arc, double px, double py);
+
+// `line` needs at least two vertices; otherwise the result is +inf with a zero normal.
+Approach closest_approach(const Polyline& line, std::span<const double> arc, std::span<const Point> points);
+
+} // namespace vocalith
