@@ -6,6 +6,11 @@ target_compile_options(mirelume_options INTERFACE
   -Wall -Wextra -ffp-contract=off -fno-fast-math
   $<$<BOOL:${MIRELUME_WERROR}>:-Werror>)
 
+if(MIRELUME_LIGHT_DEBUG)
+  # Comes after the build type's flags, so it replaces a full -g.
+  target_compile_options(mirelume_options INTERFACE -g1)
+endif()
+
 if(MIRELUME_SANITIZE)
   target_compile_options(mirelume_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
