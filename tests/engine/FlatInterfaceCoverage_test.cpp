@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,12 +15,18 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+// Every `orve_name(` in the text: an identifier starting with orve_ followed by a parenthesis.
 std::set<std::string> functionsIn(const std::string& text) {
     std::set<std::string> names;
-    const std::regex declaration(R"(\b(orve_[a-z0-9_]+)\s*\()");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator();
-         ++it)
-        names.insert((*it)[1]);
+    auto isNameChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+    for (size_t at = text.find("orve_"); at != std::string::npos; at = text.find("orve_", at + 1)) {
+        if (at > 0 && (isNameChar(text[at - 1]) || (text[at - 1] >= 'A' && text[at - 1] <= 'Z'))) continue;
+        size_t end = at;
+        while (end < text.size() && isNameChar(text[end])) ++end;
+        size_t next = end;
+        while (next < text.size() && (text[next] == ' ' || text[next] == '\n')) ++next;
+        if (next < text.size() && text[next] == '(') names.insert(text.substr(at, end - at));
+    }
     return names;
 }
 } // namespace
