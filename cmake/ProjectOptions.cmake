@@ -1,9 +1,11 @@
 # Compile settings shared by every target of our own.
 # Several stored results are single-precision values that depend on the compiler
 # not fusing multiply-adds and not reassociating, so contraction and fast-math stay off.
+# Nothing reads errno after a math call, so sqrt and friends may compile to plain
+# instructions and loops around them can vectorise; results are unchanged.
 add_library(mirelume_options INTERFACE)
 target_compile_options(mirelume_options INTERFACE
-  -Wall -Wextra -ffp-contract=off -fno-fast-math
+  -Wall -Wextra -ffp-contract=off -fno-fast-math -fno-math-errno
   $<$<BOOL:${MIRELUME_WERROR}>:-Werror>)
 
 if(MIRELUME_LIGHT_DEBUG)

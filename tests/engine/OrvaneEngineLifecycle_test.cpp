@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 #include "OrvaneEngineImpl.h"
-#include "VocalithStubCounters.h"
+#include "VocalithVoiceCounters.h"
 #include "ModTargets.h"
 #include "orve_handle.h"
 
@@ -45,12 +45,12 @@ TEST(EngineLifecycle, SungVoicesExistOnlyFrom32kHzAndAreRebuiltByPrepare) {
         for (const auto& slot : FromHandle(e)->sungVoices) count += slot.live != nullptr;
         return count;
     };
-    const auto createdBefore = vocalith::stub::CreatedCount();
-    const auto destroyedBefore = vocalith::stub::DestroyedCount();
+    const auto createdBefore = vocalith_ffi::CreatedCount();
+    const auto destroyedBefore = vocalith_ffi::DestroyedCount();
     {
         EnginePtr e = MakeEngine(256, 22050.0);
         EXPECT_EQ(liveVoices(e.get()), 0);
-        EXPECT_EQ(vocalith::stub::CreatedCount(), createdBefore);
+        EXPECT_EQ(vocalith_ffi::CreatedCount(), createdBefore);
 
         orve_prepare(e.get(), 48000.0, 256);
         EXPECT_EQ(liveVoices(e.get()), 4);
@@ -58,21 +58,21 @@ TEST(EngineLifecycle, SungVoicesExistOnlyFrom32kHzAndAreRebuiltByPrepare) {
 
         orve_prepare(e.get(), 48000.0, 256);
         EXPECT_EQ(liveVoices(e.get()), 4);
-        EXPECT_EQ(vocalith::stub::CreatedCount(), createdBefore + 8);
-        EXPECT_EQ(vocalith::stub::DestroyedCount(), destroyedBefore + 4);
+        EXPECT_EQ(vocalith_ffi::CreatedCount(), createdBefore + 8);
+        EXPECT_EQ(vocalith_ffi::DestroyedCount(), destroyedBefore + 4);
         (void)first;
         EXPECT_FLOAT_EQ(FromHandle(e.get())->voiceDefaultF0, 110.0f);
 
         orve_prepare(e.get(), 31999.0, 256);
         EXPECT_EQ(liveVoices(e.get()), 0);
     }
-    EXPECT_EQ(vocalith::stub::CreatedCount() - createdBefore,
-              vocalith::stub::DestroyedCount() - destroyedBefore);
+    EXPECT_EQ(vocalith_ffi::CreatedCount() - createdBefore,
+              vocalith_ffi::DestroyedCount() - destroyedBefore);
 }
 
 TEST(EngineLifecycle, DestroyFreesPendingRetiredAndFadingVoicesToo) {
-    const auto createdBefore = vocalith::stub::CreatedCount();
-    const auto destroyedBefore = vocalith::stub::DestroyedCount();
+    const auto createdBefore = vocalith_ffi::CreatedCount();
+    const auto destroyedBefore = vocalith_ffi::DestroyedCount();
     {
         EnginePtr e = MakeEngine();
         auto& slot = FromHandle(e.get())->sungVoices[2];
@@ -80,8 +80,8 @@ TEST(EngineLifecycle, DestroyFreesPendingRetiredAndFadingVoicesToo) {
         slot.retired.store(vocalith_create_with_words("", 48000.0, 0, 0));
         slot.fading = vocalith_create_with_words("", 48000.0, 0, 0);
     }
-    EXPECT_EQ(vocalith::stub::CreatedCount() - createdBefore, 7);
-    EXPECT_EQ(vocalith::stub::DestroyedCount() - destroyedBefore, 7);
+    EXPECT_EQ(vocalith_ffi::CreatedCount() - createdBefore, 7);
+    EXPECT_EQ(vocalith_ffi::DestroyedCount() - destroyedBefore, 7);
 }
 
 TEST(EngineLifecycle, CreateFillDoesNotChangeWhatTheEngineRenders) {

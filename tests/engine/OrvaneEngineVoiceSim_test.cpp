@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 #include "OrvaneEngineImpl.h"
-#include "VocalithStubCounters.h"
+#include "VocalithVoiceCounters.h"
 #include "orve_handle.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@ TEST(VoiceSim, SettingsAreClampedAndBelow32kHzNothingIsBuilt) {
     EnginePtr e = MakeEngine(256, 24000.0);
     auto* engine = FromHandle(e.get());
     EXPECT_EQ(orve_voice_sim_available(), 1);
-    const auto created = vocalith::stub::CreatedCount();
+    const auto created = vocalith_ffi::CreatedCount();
     orve_set_voice_sim_words(e.get(), "la la la");
     EXPECT_EQ(orve_voice_sim_words_syllables(e.get()), 0);
-    EXPECT_EQ(vocalith::stub::CreatedCount(), created);
+    EXPECT_EQ(vocalith_ffi::CreatedCount(), created);
     orve_set_voice_sim_body(e.get(), NAN, 0.5f);
     EXPECT_EQ(engine->voiceBodyA, 1.0f);
     EXPECT_EQ(engine->voiceBodyB, 0.5f);
@@ -34,15 +34,15 @@ TEST(VoiceSim, SettingsAreClampedAndBelow32kHzNothingIsBuilt) {
 TEST(VoiceSim, WordsAndBodyChangesRebuildOnlyWhenTheyChange) {
     EnginePtr e = MakeEngine(256, 48000.0);
     auto* engine = FromHandle(e.get());
-    const auto created = vocalith::stub::CreatedCount();
+    const auto created = vocalith_ffi::CreatedCount();
     orve_set_voice_sim_words(e.get(), "hello");
-    EXPECT_EQ(vocalith::stub::CreatedCount(), created + 4);
+    EXPECT_EQ(vocalith_ffi::CreatedCount(), created + 4);
     for (const auto& slot : engine->sungVoices) EXPECT_NE(slot.pending.load(), nullptr);
     orve_set_voice_sim_words(e.get(), "hello");
     orve_set_voice_sim_body(e.get(), 0.0f, 0.0f);
-    EXPECT_EQ(vocalith::stub::CreatedCount(), created + 4) << "unchanged settings build nothing";
+    EXPECT_EQ(vocalith_ffi::CreatedCount(), created + 4) << "unchanged settings build nothing";
     orve_set_voice_sim_body(e.get(), 0.3f, 0.0f);
-    EXPECT_EQ(vocalith::stub::CreatedCount(), created + 8) << "the old pending set is replaced and freed";
+    EXPECT_EQ(vocalith_ffi::CreatedCount(), created + 8) << "the old pending set is replaced and freed";
 }
 
 TEST(VoiceSim, TelemetryNeedsRoomAndAPublishedState) {

@@ -27,6 +27,7 @@ typedef struct VocalithTelemetry {
 } VocalithTelemetry;
 
 VocalithVoice vocalith_create_with_words(const char* words, double sample_rate, double body_a, double body_b);
+VocalithVoice vocalith_create(double sample_rate, double body_a, double body_b);
 void vocalith_destroy(VocalithVoice voice);
 void vocalith_render(VocalithVoice voice, float* out, int n);
 void vocalith_set_f0(VocalithVoice voice, double hz);
@@ -42,6 +43,8 @@ void vocalith_syllable_off(VocalithVoice voice, int index);
 void vocalith_syllable_resume(VocalithVoice voice, unsigned row);
 float vocalith_lead_ms(VocalithVoice voice, int index);
 float vocalith_lead_legato_ms(VocalithVoice voice, int index);
+float vocalith_syllable_lead_ms(int index);
+uint32_t vocalith_syllable_info(VocalithVoice voice, int index);
 double vocalith_default_f0(VocalithVoice voice);
 uint32_t vocalith_words_syllables(VocalithVoice voice);
 int vocalith_words_word_of(VocalithVoice voice, int i);

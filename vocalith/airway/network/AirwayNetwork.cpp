@@ -82,6 +82,7 @@ void AirwayNetwork::finalize() {
     seg_.assign(segment_count_, Segment{});
     br_.assign(nb, Branch{});
     port_.assign(ports_.size(), Port{});
+    solve_u_.assign(nb, 0.0);
 
     for (std::size_t t = 0; t < tubes_.size(); ++t) {
         const TubeSpec& spec = specs_[t];
@@ -107,6 +108,8 @@ void AirwayNetwork::finalize() {
                 s.mass = spec.wall->mass;
                 s.resistance = spec.wall->resistance;
                 s.stiffness = spec.wall->stiffness;
+                s.wall_keep = s.mass * sr_ - s.resistance / 2.0;
+                s.wall_inv = 1.0 / (s.resistance / 2.0 + s.mass * sr_);
             }
         }
     }
@@ -137,6 +140,8 @@ void AirwayNetwork::finalize() {
         p.area = clean_area(p.area);
         br_[k].area = br_[k].target = p.area;
     }
+    for (std::size_t k = 0; k < nb; ++k)
+        br_[k].at_junction = seg_[branch_a_[k]].junction || seg_[branch_b_[k]].junction;
     for (std::size_t k = 0; k < ports_.size(); ++k) seg_[ports_[k]].port = static_cast<int>(k);
     for (Segment& s : seg_) {
         s.prev_volume = std::max(s.area, air::kMinVolumeArea) * s.length;

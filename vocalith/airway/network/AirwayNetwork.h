@@ -97,26 +97,48 @@ public:
     const TubeSpec& tube_spec(std::size_t tube) const;
 
 private:
-    struct Segment {
+    // Fields are grouped by the pass that reads them every sample, so each pass touches as few
+    // cache lines as possible.
+    struct alignas(64) Segment {
+        // Flows and pressure.
         double p = 0.0;
-        double area = 0.0, area_target = 0.0, area_step = 0.0;
-        double open = 0.0, open_target = 0.0, open_step = 0.0;
-        double length = 0.0, length_target = 0.0, length_step = 0.0;
-        bool moving = true;
-        // Derived from the geometry; recomputed only while moving.
-        double inv_area = 0.0, inv_open = 0.0, sqrt_area = 0.0, len_over_area = 0.0;
-        double friction = 0.0, volume = 0.0, prev_volume = 0.0;
-        bool wall = false;
-        double mass = 0.0, resistance = 0.0, stiffness = 0.0, x = 0.0, v = 0.0;
-        double perimeter_term = 0.0, loss = 0.0, wall_radiation = 0.0;
         double inflow = 0.0, sum_inv_l = 0.0;
-        bool junction = false, fixed = false;
         double source = 0.0, filter1 = 0.0, filter2 = 0.0;
+        double compliance = 0.0; // volume / ρc²
+        double dt_over_c = 0.0;  // time step over compliance: pressure change per unit inflow
+        // Geometry the branches read; recomputed only while moving.
+        bool moving = true;
+        bool touched = true; // geometry recomputed in the current sample
+        bool wall = false;
+        bool junction = false, fixed = false;
         int port = -1;
+        double area = 0.0, open = 0.0;
+        double inv_area = 0.0, inv_open = 0.0, len_over_area = 0.0, friction = 0.0;
+        double wall_flow = 0.0; // wall velocity to volume flow: √max(area, 0.02)·perimeter term·length
+        // Yielding wall.
+        double x = 0.0, v = 0.0, stiffness = 0.0;
+        double wall_keep = 0.0, wall_inv = 0.0; // mass·sr − resistance/2 and 1/(resistance/2 + mass·sr)
+        double wall_radiation = 0.0;
+        double length = 0.0;
+        // Ramps and the rest.
+        double area_target = 0.0, area_step = 0.0;
+        double open_target = 0.0, open_step = 0.0;
+        double length_target = 0.0, length_step = 0.0;
+        double sqrt_area = 0.0, volume = 0.0, prev_volume = 0.0;
+        double mass = 0.0, resistance = 0.0;
+        double perimeter_term = 0.0, loss = 0.0;
     };
     struct Branch {
-        double u = 0.0, flux = 0.0, prev_l = 0.0, noise = 0.0, open = 0.0;
+        double u = 0.0, flux = 0.0, prev_l = 0.0, noise = 0.0;
+        // Coefficients of the flow equation, which depend on the geometry only; recomputed when
+        // an end segment's geometry or the orifice area changed.
+        double l = 0.0, o = 0.0, k_fwd = 0.0, k_bwd = 0.0, inv_l = 0.0;
+        double open = 0.0;
         double area = 0.0, target = 0.0, step = 0.0;
+        double coeff_area = -1.0;
+        bool closed = true;
+        bool coeff_valid = false;
+        bool at_junction = false; // an end segment is a junction: its 1/L feeds the compliance floor
         PortSpec spec;
     };
     struct Port {
@@ -131,7 +153,9 @@ private:
     void step_walls();
     void step_pressures();
     void stop_ramps();
-    void solve_branch(std::size_t k, double l, double r, double k_fwd, double k_bwd);
+    void update_branch(std::size_t k, double w);
+    void solve_branches();
+    void gather_branch_flows();
 
     // Settings.
     double sr_;
@@ -156,6 +180,8 @@ private:
     std::vector<Segment> seg_;
     std::vector<Branch> br_;
     std::vector<Port> port_;
+    // Flows of the current sample, solved for every branch before any is summed into segments.
+    std::vector<double> solve_u_;
     std::vector<std::size_t> nb_offset_, nb_index_;
     std::vector<NoiseSource> active_noise_, spare_noise_;
     Mulberry32 rng_;

@@ -15,14 +15,20 @@ double sq(double x) { return x * x; }
 
 void AirwayNetwork::update_geometry(std::size_t i) {
     Segment& s = seg_[i];
-    s.inv_area = 1.0 / std::max(s.area, air::kInverseFloor);
-    s.inv_open = 1.0 / std::max(s.open, air::kInverseFloor);
-    s.sqrt_area = std::sqrt(s.area);
     // The same floor keeps a closed segment's inertance and friction finite.
     const double a = std::max(s.area, air::kInverseFloor);
-    s.len_over_area = s.length / a;
-    s.friction = s.perimeter_term * s.length * std::sqrt(a) / (a * a) * s.loss;
+    s.inv_area = 1.0 / a;
+    s.inv_open = 1.0 / std::max(s.open, air::kInverseFloor);
+    s.sqrt_area = std::sqrt(s.area);
+    const double root_a = s.area >= air::kInverseFloor ? s.sqrt_area : std::sqrt(a);
+    s.len_over_area = s.length * s.inv_area;
+    s.friction = s.perimeter_term * s.length * root_a * (s.inv_area * s.inv_area) * s.loss;
     s.volume = std::max(s.area, air::kMinVolumeArea) * s.length;
+    s.compliance = s.volume / air::kStiffness;
+    s.dt_over_c = dt_ / s.compliance;
+    const double wall_root = s.area >= air::kMinVolumeArea ? s.sqrt_area : std::sqrt(air::kMinVolumeArea);
+    s.wall_flow = wall_root * s.perimeter_term * s.length;
+    s.touched = true;
 }
 
 void AirwayNetwork::step_segments() {
@@ -31,6 +37,7 @@ void AirwayNetwork::step_segments() {
         Segment& s = seg_[i];
         s.sum_inv_l = 0.0;
         s.inflow = 0.0;
+        s.touched = false;
         if (!s.moving) continue;
         if (s.area_step == 0.0 && s.open_step == 0.0 && s.length_step == 0.0) s.moving = false;
         s.area = std::max(0.0, s.area + s.area_step);
@@ -91,47 +98,16 @@ void AirwayNetwork::step_noise() {
     }
 }
 
-void AirwayNetwork::solve_branch(std::size_t k, double l, double r, double k_fwd, double k_bwd) {
+void AirwayNetwork::update_branch(std::size_t k, double w) {
     Branch& b = br_[k];
-    Segment& a = seg_[branch_a_[k]];
-    Segment& z = seg_[branch_b_[k]];
-    // A shrinking inertance keeps the flow; otherwise the stored flux (momentum) carries over.
-    const double phi = l < b.prev_l ? b.u * l : b.flux;
-    const double w = phi * sr_ + a.p - z.p + b.noise;
-    const double o = r + sr_ * l;
-    double u;
-    // Positive root of K·u² + O·u − W = 0 in the form that avoids cancellation.
-    if (w >= 0.0)
-        u = k_fwd > 0.0 ? 2.0 * w / (o + std::sqrt(o * o + 4.0 * k_fwd * w)) : w / o;
-    else
-        u = k_bwd > 0.0 ? 2.0 * w / (o + std::sqrt(o * o - 4.0 * k_bwd * w)) : w / o;
-    // A path without impedance or a non-finite drive must not poison the network.
-    if (!std::isfinite(u)) u = 0.0;
-    b.u = u;
-    b.flux = l * u;
-    b.prev_l = l;
-    a.inflow -= u;
-    z.inflow += u;
-    if ((a.junction || z.junction) && l > 0.0) {
-        a.sum_inv_l += 1.0 / l;
-        z.sum_inv_l += 1.0 / l;
-    }
-}
-
-void AirwayNetwork::step_branches() {
-    for (std::size_t k = 0; k < br_.size(); ++k) {
-        Branch& b = br_[k];
-        const Segment& a = seg_[branch_a_[k]];
-        const Segment& z = seg_[branch_b_[k]];
-        double l, r, k_fwd, k_bwd;
-        if (branch_orifice_[k]) {
-            const double w = std::max(0.0, b.area + b.step);
-            b.area = w;
-            b.open = w;
-            if (w < air::kClosureArea) {
-                b.u = b.flux = 0.0;
-                continue;
-            }
+    const Segment& a = seg_[branch_a_[k]];
+    const Segment& z = seg_[branch_b_[k]];
+    b.coeff_valid = true;
+    b.coeff_area = w;
+    double l = 0.0, r = 0.0;
+    if (branch_orifice_[k]) {
+        b.closed = w < air::kClosureArea;
+        if (!b.closed) {
             const PortSpec& p = b.spec;
             l = air::kDensity * p.depth / w;
             if (p.with_segments) l += air::kHalfDensity * (a.len_over_area + z.len_over_area);
@@ -142,38 +118,98 @@ void AirwayNetwork::step_branches() {
             r += p.resistance;
             const double inv_w = 1.0 / w;
             const double bern = p.bernoulli * air::kHalfDensity / (w * w);
-            k_fwd = p.expansion * air::kHalfDensity * sq(std::max(0.0, inv_w - z.inv_area)) + bern;
-            k_bwd = p.expansion * air::kHalfDensity * sq(std::max(0.0, inv_w - a.inv_area)) + bern;
-        } else {
-            b.open = std::min(a.open, z.open);
-            if (std::min(a.area, z.area) < air::kClosureArea || b.open < air::kClosureArea) {
-                b.u = b.flux = 0.0;
-                continue;
-            }
+            b.k_fwd = p.expansion * air::kHalfDensity * sq(std::max(0.0, inv_w - z.inv_area)) + bern;
+            b.k_bwd = p.expansion * air::kHalfDensity * sq(std::max(0.0, inv_w - a.inv_area)) + bern;
+        }
+    } else {
+        b.open = std::min(a.open, z.open);
+        b.closed = std::min(a.area, z.area) < air::kClosureArea || b.open < air::kClosureArea;
+        if (!b.closed) {
             l = air::kHalfDensity * (a.len_over_area + z.len_over_area);
             r = k_f_ / 2.0 * (a.friction + z.friction);
             const double x = air::kHalfDensity * sq(std::max(0.0, a.inv_open - z.inv_area));
             const double y = air::kHalfDensity * sq(std::max(0.0, z.inv_open - a.inv_area));
-            k_fwd = x + 0.1 * y;
-            k_bwd = y + 0.1 * x;
+            b.k_fwd = x + 0.1 * y;
+            b.k_bwd = y + 0.1 * x;
         }
-        solve_branch(k, l, r, k_fwd, k_bwd);
+    }
+    if (b.closed) return;
+    b.l = l;
+    b.o = r + sr_ * l;
+    if (b.at_junction) b.inv_l = l > 0.0 ? 1.0 / l : 0.0;
+}
+
+void AirwayNetwork::solve_branches() {
+    const double sr = sr_;
+    for (std::size_t k = 0; k < br_.size(); ++k) {
+        Branch& b = br_[k];
+        const Segment& a = seg_[branch_a_[k]];
+        const Segment& z = seg_[branch_b_[k]];
+        if (branch_orifice_[k]) {
+            const double w = std::max(0.0, b.area + b.step);
+            b.area = w;
+            b.open = w;
+            if (!b.coeff_valid || w != b.coeff_area || a.touched || z.touched) update_branch(k, w);
+        } else if (!b.coeff_valid || a.touched || z.touched) {
+            update_branch(k, 0.0);
+        }
+        if (b.closed) continue;
+        // A shrinking inertance keeps the flow; otherwise the stored flux (momentum) carries over.
+        const double phi = b.l < b.prev_l ? b.u * b.l : b.flux;
+        const double w = phi * sr + a.p - z.p + b.noise;
+        // Positive root of K·u² + O·u − W = 0, K by flow direction, in the form that avoids
+        // cancellation; with K = 0 it is exactly W/O since √(O²) = O. The direction flips with
+        // every acoustic half cycle, so it is selected rather than branched on.
+        const double kd = w >= 0.0 ? b.k_fwd : b.k_bwd;
+        const double o = b.o;
+        solve_u_[k] = 2.0 * w / (o + std::sqrt(o * o + 4.0 * kd * std::fabs(w)));
     }
 }
 
+// Stores the flows and sums them into the segments, in branch order.
+void AirwayNetwork::gather_branch_flows() {
+    for (std::size_t k = 0; k < br_.size(); ++k) {
+        Branch& b = br_[k];
+        if (b.closed) {
+            b.u = b.flux = 0.0;
+            continue;
+        }
+        double u = solve_u_[k];
+        // A path without impedance or a non-finite drive must not poison the network.
+        if (!std::isfinite(u)) u = 0.0;
+        b.u = u;
+        b.flux = b.l * u;
+        b.prev_l = b.l;
+        Segment& a = seg_[branch_a_[k]];
+        Segment& z = seg_[branch_b_[k]];
+        a.inflow -= u;
+        z.inflow += u;
+        if (b.at_junction && b.l > 0.0) {
+            a.sum_inv_l += b.inv_l;
+            z.sum_inv_l += b.inv_l;
+        }
+    }
+}
+
+void AirwayNetwork::step_branches() {
+    solve_branches();
+    gather_branch_flows();
+}
+
 void AirwayNetwork::step_walls() {
-    total_ = 0.0;
+    // Summed in a local: through the member every addition would wait for the previous store.
+    double total = 0.0;
+    const double dt = dt_;
     for (Segment& s : seg_) {
         if (!s.wall) continue;
-        const double half_r = s.resistance / 2.0;
-        const double ms = s.mass * sr_;
-        const double v = ((ms - half_r) * s.v + s.p - s.stiffness * s.x) / (half_r + ms);
+        const double v = (s.wall_keep * s.v + s.p - s.stiffness * s.x) * s.wall_inv;
         s.v = v;
-        s.x += dt_ * v;
-        const double qw = v * std::sqrt(std::max(s.area, air::kMinVolumeArea)) * s.perimeter_term * s.length;
+        s.x += dt * v;
+        const double qw = v * s.wall_flow;
         s.inflow -= qw;
-        total_ += qw * s.wall_radiation;
+        total += qw * s.wall_radiation;
     }
+    total_ = total;
 }
 
 void AirwayNetwork::step_pressures() {
@@ -202,10 +238,11 @@ void AirwayNetwork::step_pressures() {
             }
             continue;
         }
-        double c = s.volume / air::kStiffness;
+        double c = s.compliance;
         if (s.junction) c = std::max(c, dt_ * dt_ * s.sum_inv_l / 2.4);
         if (s.port < 0) {
-            const double p = s.p + dt_ * s.inflow / c;
+            // Only a junction's compliance changes from sample to sample.
+            const double p = s.p + s.inflow * (s.junction ? dt_ / c : s.dt_over_c);
             s.p = std::isfinite(p) ? p : 0.0;
             continue;
         }

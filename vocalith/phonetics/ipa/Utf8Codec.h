@@ -1,18 +1,10 @@
 #pragma once
-// UTF-8 to code points and back for the IPA reader. Malformed bytes decode as U+FFFD, one
-// per offending byte, so a bad string never stops a reading.
-#include <cstddef>
-#include <string>
-#include <string_view>
+// The IPA reader uses the lyric reader's UTF-8 codec.
+#include "phonetics/syllables/Utf8.h"
 
 namespace vocalith::ipa {
-
-std::u32string decode_utf8(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
-std::string encode_utf8(std::u32string_view code_points);
-
-// Byte length of the character starting at `pos` (< text.size()); a malformed or cut
-// sequence counts as one byte.
-std::size_t utf8_char_length(std::string_view text, std::size_t pos);
-
+using syllables::append_utf8;
+using syllables::decode_utf8;
+using syllables::encode_utf8;
+using syllables::utf8_char_length;
 } // namespace vocalith::ipa

@@ -77,4 +77,18 @@ std::string encode_utf8(std::u32string_view code_points) {
     return out;
 }
 
+std::size_t utf8_char_length(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const std::size_t n = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 1;
+    if (pos + n > text.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (!is_continuation(static_cast<unsigned char>(text[pos + k]))) return 1;
+    }
+    return n;
+}
+
 } // namespace vocalith::syllables

@@ -1,0 +1,66 @@
+// Sung-voice cost: one and four physical voices at 48 kHz, voiced, with the tongue and jaw
+// moving twice a second so the tract keeps changing. 128-frame host blocks. Items are output
+// frames; "x_realtime" is how many seconds of output (of all the voices at once) one second of
+// one core renders: 4 voices at 2 leave half a core free.
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBlock = 128;
+constexpr double kSampleRate = 48000.0;
+
+vocalith::Gesture move(std::size_t slot, double value, double onset) {
+    vocalith::Gesture g;
+    g.onset = onset;
+    g.attack = 0.08;
+    g.releaseAt = onset + 0.2;
+    g.release = 0.1;
+    g.weight = 1.0;
+    g.targets[slot] = value;
+    return g;
+}
+
+void articulate(vocalith::engine::Engine& e) {
+    const double t = e.voice().now();
+    const vocalith::Gesture gs[] = {
+        move(vocalith::Slot::jaw, 1.4, t + 0.1), move(vocalith::Slot::tbX, 3.7, t + 0.1),
+        move(vocalith::Slot::tbY, 7.7, t + 0.15), move(vocalith::Slot::lipAp, 0.3, t + 0.2)};
+    e.voice().score().add_all(gs);
+}
+
+void BM_VocalithVoices(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::unique_ptr<vocalith::engine::Engine>> voices;
+    for (std::size_t i = 0; i < count; ++i) {
+        voices.push_back(
+            std::make_unique<vocalith::engine::Engine>(kSampleRate, vocalith::BodyMix{0.3 * i, 0.0}));
+        voices.back()->set_gate(1.0);
+    }
+    std::vector<float> out(kBlock);
+    // Past the onset, so the measurement sees a sounding voice.
+    for (int i = 0; i < 100; ++i)
+        for (auto& v : voices) v->render(out.data(), kBlock);
+
+    std::size_t since = 0;
+    for (auto _ : state) {
+        if (since == 0)
+            for (auto& v : voices) articulate(*v);
+        for (auto& v : voices) {
+            v->render(out.data(), kBlock);
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::ClobberMemory();
+        since = (since + kBlock) % static_cast<std::size_t>(kSampleRate / 2);
+    }
+    const double audio_seconds = static_cast<double>(state.iterations() * kBlock) / kSampleRate;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBlock));
+    state.counters["x_realtime"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VocalithVoices)->ArgName("voices")->Arg(1)->Arg(4)->UseRealTime();
+
+} // namespace
