@@ -66,8 +66,7 @@ TEST(EngineLifecycle, SungVoicesExistOnlyFrom32kHzAndAreRebuiltByPrepare) {
         orve_prepare(e.get(), 31999.0, 256);
         EXPECT_EQ(liveVoices(e.get()), 0);
     }
-    EXPECT_EQ(vocalith_ffi::CreatedCount() - createdBefore,
-              vocalith_ffi::DestroyedCount() - destroyedBefore);
+    EXPECT_EQ(vocalith_ffi::CreatedCount() - createdBefore, vocalith_ffi::DestroyedCount() - destroyedBefore);
 }
 
 TEST(EngineLifecycle, DestroyFreesPendingRetiredAndFadingVoicesToo) {
