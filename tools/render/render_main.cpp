@@ -2,10 +2,12 @@
 // listening and measuring during development.
 //
 //   mirelume_render [--out FILE] [--seconds S] [--rate HZ] [--block N] [--model M] [--effect]
+//                   [--sing WORDS]
 //
 // The phrase is a short arpeggio played as host notes on resonator model M (default 1);
 // with --effect the engine also processes a plucked-chord test signal through its effect
-// input, as a host would.
+// input, as a host would; with --sing the sung voice sings the notes to WORDS (English or
+// Korean; an empty text sings the built-in syllables).
 #include "orvane.h"
 
 #include <sndfile.h>
@@ -27,6 +29,8 @@ struct Options {
     int32_t block = 512;
     int model = 1;
     bool effect = false;
+    bool sing = false;
+    std::string words;
 };
 
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -65,13 +69,18 @@ bool parseOptions(int argc, char** argv, Options& o) {
             if (arg == "--seconds") o.seconds = std::fmin(x, 600.0);
             if (arg == "--rate") o.rate = std::fmin(x, 384000.0);
             if (arg == "--block") o.block = static_cast<int32_t>(std::fmin(x, 8192.0));
+        } else if (arg == "--sing") {
+            const char* v = value("--sing");
+            if (!v) return false;
+            o.sing = true;
+            o.words = v;
         } else if (arg == "--effect") {
             o.effect = true;
         } else {
             std::fprintf(
                 stderr,
                 "usage: mirelume_render [--out FILE] [--seconds S] [--rate HZ] [--block N] [--model M] "
-                "[--effect]\n");
+                "[--effect] [--sing WORDS]\n");
             return false;
         }
     }
@@ -112,6 +121,10 @@ int main(int argc, char** argv) {
 
     orve_set_resonator_model(engine, o.model);
     orve_set_resonator_polyphony(engine, 4);
+    if (o.sing) {
+        orve_set_voice_sim(engine, true);
+        orve_set_voice_sim_words(engine, o.words.c_str());
+    }
 
     // An arpeggio: one note every 0.375 s, each held for 0.3 s.
     static const float kPhrase[] = {48, 55, 60, 64, 67, 72, 67, 64, 60, 55, 52, 55, 59, 62, 67, 71};
