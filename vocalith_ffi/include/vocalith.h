@@ -26,8 +26,8 @@ typedef struct VocalithTelemetry {
     float area_scope[96]; // glottal area, cm^2
 } VocalithTelemetry;
 
-VocalithVoice vocalith_create_with_words(const char* words, double sample_rate, double body_a, double body_b);
-VocalithVoice vocalith_create(double sample_rate, double body_a, double body_b);
+VocalithVoice vocalith_create_with_words(const char* words, double sample_rate, double female, double child);
+VocalithVoice vocalith_create(double sample_rate, double female, double child);
 void vocalith_destroy(VocalithVoice voice);
 void vocalith_render(VocalithVoice voice, float* out, int n);
 void vocalith_set_f0(VocalithVoice voice, double hz);
