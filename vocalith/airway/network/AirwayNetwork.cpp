@@ -1,6 +1,7 @@
 #include "airway/network/AirwayNetwork.h"
 
 #include "airway/network/AirConstants.h"
+#include "airway/network/WideKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,8 @@ AirwayNetwork::AirwayNetwork(double sample_rate)
       k_f_(std::sqrt(air::kFrictionOmega * air::kDensityViscosity / 2.0)),
       // One sample of sound travel: shorter segments would make the explicit pressure update
       // blow up, and a zero length would divide by zero.
-      min_length_(air::kSoundSpeed / sr_) {
+      min_length_(air::kSoundSpeed / sr_), root_floor_(std::sqrt(air::kInverseFloor)),
+      root_volume_(std::sqrt(air::kMinVolumeArea)), wide_(wide::available()) {
     rng_.state = air::kNoiseSeed;
 }
 
@@ -78,11 +80,63 @@ void AirwayNetwork::push_port(std::size_t segment) {
 void AirwayNetwork::finalize() {
     if (finalized_) return;
     finalized_ = true;
+    const std::size_t ns = segment_count_;
     const std::size_t nb = branch_a_.size();
-    seg_.assign(segment_count_, Segment{});
-    br_.assign(nb, Branch{});
-    port_.assign(ports_.size(), Port{});
-    solve_u_.assign(nb, 0.0);
+    for (auto* v : {&p_,
+                    &inflow_,
+                    &sum_inv_l_,
+                    &source_,
+                    &filter1_,
+                    &filter2_,
+                    &area_,
+                    &open_,
+                    &length_,
+                    &area_target_,
+                    &open_target_,
+                    &length_target_,
+                    &area_step_,
+                    &open_step_,
+                    &length_step_,
+                    &inv_area_,
+                    &inv_open_,
+                    &len_over_area_,
+                    &friction_,
+                    &volume_,
+                    &prev_volume_,
+                    &dt_over_c_,
+                    &wall_flow_,
+                    &perimeter_term_,
+                    &loss_,
+                    &x_,
+                    &v_,
+                    &stiffness_,
+                    &wall_keep_,
+                    &wall_inv_,
+                    &wall_radiation_,
+                    &mass_,
+                    &resistance_,
+                    &seg_closed_,
+                    &volume_flow_,
+                    &previous_free_,
+                    &wall_radiated_})
+        v->assign(ns, 0.0);
+    moving_.assign(ns, 1);
+    wall_.assign(ns, 0);
+    junction_.assign(ns, 0);
+    is_fixed_.assign(ns, 0);
+    port_of_.assign(ns, -1);
+    for (auto* v : {&u_, &flux_, &prev_l_, &noise_, &l_, &o_, &k_fwd_, &k_bwd_, &br_open_, &orifice_area_,
+                    &orifice_target_, &orifice_step_})
+        v->assign(nb, 0.0);
+    br_closed_.assign(nb, 1.0);
+    coeff_area_.assign(nb, -1.0);
+    coeff_valid_.assign(nb, 0);
+    at_junction_.assign(nb, 0);
+    spec_.assign(nb, PortSpec{});
+    orifice_terms_.assign(nb, OrificeTerms{});
+    port_i_.assign(ports_.size(), 0.0);
+    port_prev_l_.assign(ports_.size(), 0.0);
+    port_radiated_.assign(ports_.size(), 0.0);
 
     for (std::size_t t = 0; t < tubes_.size(); ++t) {
         const TubeSpec& spec = specs_[t];
@@ -97,35 +151,36 @@ void AirwayNetwork::finalize() {
             const auto& list = spec.area.per_segment;
             const double a0 =
                 clean_area(list.empty() ? spec.area.uniform : list[std::min(k, list.size() - 1)]);
-            Segment& s = seg_[tubes_[t].first_segment + k];
-            s.area = s.area_target = s.open = s.open_target = a0;
-            s.length = s.length_target = len;
-            s.loss = finite_or(spec.loss, 0.0);
-            s.perimeter_term = perimeter_term;
-            s.wall_radiation = finite_or(spec.wall_radiation, 0.0);
+            const std::size_t s = tubes_[t].first_segment + k;
+            area_[s] = area_target_[s] = open_[s] = open_target_[s] = a0;
+            length_[s] = length_target_[s] = len;
+            loss_[s] = finite_or(spec.loss, 0.0);
+            perimeter_term_[s] = perimeter_term;
+            wall_radiation_[s] = finite_or(spec.wall_radiation, 0.0);
+            // A rigid segment keeps zero wall coefficients, so the wall pass leaves it at rest.
             if (wall_ok) {
-                s.wall = true;
-                s.mass = spec.wall->mass;
-                s.resistance = spec.wall->resistance;
-                s.stiffness = spec.wall->stiffness;
-                s.wall_keep = s.mass * sr_ - s.resistance / 2.0;
-                s.wall_inv = 1.0 / (s.resistance / 2.0 + s.mass * sr_);
+                wall_[s] = 1;
+                mass_[s] = spec.wall->mass;
+                resistance_[s] = spec.wall->resistance;
+                stiffness_[s] = spec.wall->stiffness;
+                wall_keep_[s] = mass_[s] * sr_ - resistance_[s] / 2.0;
+                wall_inv_[s] = 1.0 / (resistance_[s] / 2.0 + mass_[s] * sr_);
             }
         }
     }
-    for (std::size_t f : fixed_) seg_[f].fixed = true;
+    for (std::size_t f : fixed_) is_fixed_[f] = 1;
 
-    std::vector<std::size_t> count(segment_count_, 0);
+    std::vector<std::size_t> count(ns, 0);
     for (std::size_t k = 0; k < nb; ++k) {
         ++count[branch_a_[k]];
         ++count[branch_b_[k]];
     }
-    nb_offset_.assign(segment_count_ + 1, 0);
-    for (std::size_t s = 0; s < segment_count_; ++s) {
-        seg_[s].junction = count[s] > 2;
+    nb_offset_.assign(ns + 1, 0);
+    for (std::size_t s = 0; s < ns; ++s) {
+        junction_[s] = count[s] > 2 ? 1 : 0;
         nb_offset_[s + 1] = nb_offset_[s] + count[s];
     }
-    nb_index_.assign(nb_offset_[segment_count_], 0);
+    nb_index_.assign(nb_offset_[ns], 0);
     std::vector<std::size_t> fill(nb_offset_.begin(), nb_offset_.end() - 1);
     for (std::size_t k = 0; k < nb; ++k) {
         nb_index_[fill[branch_a_[k]]++] = branch_b_[k];
@@ -135,19 +190,49 @@ void AirwayNetwork::finalize() {
     wall_g_ = 1.0 - std::exp(-2.0 * air::kPi * air::kWallFilterHz / sr_);
     for (std::size_t k = 0; k < nb; ++k) {
         if (!branch_port_[k]) continue;
-        PortSpec& p = br_[k].spec;
+        PortSpec& p = spec_[k];
         p = *branch_port_[k];
         p.area = clean_area(p.area);
-        br_[k].area = br_[k].target = p.area;
+        orifice_area_[k] = orifice_target_[k] = p.area;
     }
-    for (std::size_t k = 0; k < nb; ++k)
-        br_[k].at_junction = seg_[branch_a_[k]].junction || seg_[branch_b_[k]].junction;
-    for (std::size_t k = 0; k < ports_.size(); ++k) seg_[ports_[k]].port = static_cast<int>(k);
-    for (Segment& s : seg_) {
-        s.prev_volume = std::max(s.area, air::kMinVolumeArea) * s.length;
-        s.inv_area = 1.0 / std::max(s.area, air::kInverseFloor);
-        s.moving = true;
+    for (std::size_t k = 0; k < nb; ++k) {
+        at_junction_[k] = junction_[branch_a_[k]] || junction_[branch_b_[k]];
+        if (at_junction_[k]) junction_branches_.push_back(k);
     }
+    for (std::size_t k = 0; k < ports_.size(); ++k) port_of_[ports_[k]] = static_cast<int>(k);
+    for (std::size_t s = 0; s < ns; ++s) {
+        prev_volume_[s] = std::max(area_[s], air::kMinVolumeArea) * length_[s];
+        inv_area_[s] = 1.0 / std::max(area_[s], air::kInverseFloor);
+        if (is_fixed_[s] || junction_[s] || port_of_[s] >= 0) special_.push_back(s);
+    }
+    special_p_.assign(special_.size(), 0.0);
+
+    // Runs of internal junctions: branch first_branch + j joins segments first_segment + j and
+    // first_segment + j + 1 for every tube.
+    std::vector<std::size_t> run_of(nb, tubes_.size());
+    for (std::size_t t = 0; t < tubes_.size(); ++t)
+        for (std::size_t j = 0; j + 1 < tubes_[t].segments; ++j) run_of[tubes_[t].first_branch + j] = t;
+    for (std::size_t k = 0; k < nb;) {
+        BranchChunk c;
+        c.first_branch = k;
+        if (run_of[k] < tubes_.size() && !branch_orifice_[k]) {
+            const Tube& t = tubes_[run_of[k]];
+            c.run = true;
+            c.first_segment = t.first_segment + (k - t.first_branch);
+            while (k < nb && run_of[k] == run_of[c.first_branch] && !branch_orifice_[k]) ++k;
+            c.count = k - c.first_branch;
+        } else {
+            c.count = 1;
+            ++k;
+        }
+        chunks_.push_back(c);
+    }
+
+    // Every segment is moving, so the first sample computes all derived values.
+    geo_lo_ = 0;
+    geo_hi_ = ns;
+    clear_moving_ = true;
+    closed_count_ = 0;
     active_noise_.reserve(16);
     spare_noise_.reserve(16);
 }
@@ -158,14 +243,14 @@ void AirwayNetwork::set_tube_targets(const Tube& tube, std::span<const double> a
     const Tube& t = tubes_[tube.index]; // trust our own record, not the caller's copy
     if (areas.size() < t.segments || open_areas.size() < t.segments) return;
     for (std::size_t i = 0; i < t.segments; ++i) {
-        Segment& s = seg_[t.first_segment + i];
-        s.area_target = clean_area(areas[i]);
-        s.open_target = std::min(s.area_target, clean_area(open_areas[i]));
+        const std::size_t s = t.first_segment + i;
+        area_target_[s] = clean_area(areas[i]);
+        open_target_[s] = std::min(area_target_[s], clean_area(open_areas[i]));
     }
     if (!(std::isfinite(length) && length >= 0.0)) return;
     lengths_[t.index] = length;
     const double len = std::max(length / static_cast<double>(t.segments), min_length_);
-    for (std::size_t i = 0; i < t.segments; ++i) seg_[t.first_segment + i].length_target = len;
+    std::fill_n(length_target_.begin() + static_cast<std::ptrdiff_t>(t.first_segment), t.segments, len);
 }
 
 void AirwayNetwork::set_noise_sources(std::span<const NoiseSpec> specs) {
@@ -191,27 +276,42 @@ void AirwayNetwork::begin_block(std::size_t n) {
     ramp_left_ = n > 1 ? n : 1;
     ramps_live_ = true;
     const double s = n > 1 ? 1.0 / static_cast<double>(n) : 1.0;
+    const std::size_t ns = p_.size();
+    for (std::size_t i = 0; i < ns; ++i) {
+        area_step_[i] = (area_target_[i] - area_[i]) * s;
+        open_step_[i] = (open_target_[i] - open_[i]) * s;
+        length_step_[i] = (length_target_[i] - length_[i]) * s;
+    }
     double max_p = 0.0;
-    for (Segment& g : seg_) {
-        g.area_step = (g.area_target - g.area) * s;
-        g.open_step = (g.open_target - g.open) * s;
-        g.length_step = (g.length_target - g.length) * s;
-        if (g.area_step != 0.0 || g.open_step != 0.0 || g.length_step != 0.0) g.moving = true;
-        if (!g.fixed) max_p = std::max(max_p, std::abs(g.p));
+    for (std::size_t i = 0; i < ns; ++i) {
+        if (area_step_[i] != 0.0 || open_step_[i] != 0.0 || length_step_[i] != 0.0) moving_[i] = 1;
+        if (!is_fixed_[i]) max_p = std::max(max_p, std::abs(p_[i]));
     }
+    find_geometry_range();
+    clear_moving_ = true;
     bool quiet = max_p < air::kSilence;
-    for (const Branch& b : br_) quiet = quiet && std::abs(b.u) < air::kSilence;
+    for (double u : u_) quiet = quiet && std::abs(u) < air::kSilence;
     if (quiet) {
-        for (Segment& g : seg_) {
-            if (!g.fixed) g.p = 0.0;
-            g.v = 0.0;
-            if (std::abs(g.x) < 1e-12) g.x = 0.0;
+        for (std::size_t i = 0; i < ns; ++i) {
+            if (!is_fixed_[i]) p_[i] = 0.0;
+            v_[i] = 0.0;
+            if (std::abs(x_[i]) < 1e-12) x_[i] = 0.0;
         }
-        for (Branch& b : br_) b.u = b.flux = 0.0;
-        for (Port& p : port_) p.i = 0.0;
+        std::fill(u_.begin(), u_.end(), 0.0);
+        std::fill(flux_.begin(), flux_.end(), 0.0);
+        std::fill(port_i_.begin(), port_i_.end(), 0.0);
     }
-    for (std::size_t k = 0; k < br_.size(); ++k)
-        if (branch_orifice_[k]) br_[k].step = (br_[k].target - br_[k].area) * s;
+    for (std::size_t k = 0; k < u_.size(); ++k)
+        if (branch_orifice_[k]) orifice_step_[k] = (orifice_target_[k] - orifice_area_[k]) * s;
+}
+
+void AirwayNetwork::find_geometry_range() {
+    geo_lo_ = geo_hi_ = 0;
+    for (std::size_t i = 0; i < moving_.size(); ++i) {
+        if (!moving_[i]) continue;
+        if (geo_hi_ == 0) geo_lo_ = i;
+        geo_hi_ = i + 1;
+    }
 }
 
 const std::string& AirwayNetwork::tube_name(std::size_t t) const {
@@ -223,44 +323,42 @@ const TubeSpec& AirwayNetwork::tube_spec(std::size_t t) const {
     return t < specs_.size() ? specs_[t] : none;
 }
 
-double AirwayNetwork::pressure(std::size_t s) const { return s < seg_.size() ? seg_[s].p : 0.0; }
+double AirwayNetwork::pressure(std::size_t s) const { return s < p_.size() ? p_[s] : 0.0; }
 void AirwayNetwork::set_pressure(std::size_t s, double p) {
-    if (s < seg_.size() && std::isfinite(p)) seg_[s].p = p;
+    if (s < p_.size() && std::isfinite(p)) p_[s] = p;
 }
 void AirwayNetwork::set_orifice_area(std::size_t k, double a) {
-    if (k >= br_.size()) return;
-    br_[k].area = br_[k].target = clean_area(a);
-    br_[k].step = 0.0;
+    if (k >= u_.size()) return;
+    orifice_area_[k] = orifice_target_[k] = clean_area(a);
+    orifice_step_[k] = 0.0;
 }
 void AirwayNetwork::set_orifice_target(std::size_t k, double a) {
-    if (k < br_.size()) br_[k].target = clean_area(a);
+    if (k < u_.size()) orifice_target_[k] = clean_area(a);
 }
-double AirwayNetwork::orifice_area(std::size_t k) const { return k < br_.size() ? br_[k].area : 0.0; }
-double AirwayNetwork::orifice_target(std::size_t k) const { return k < br_.size() ? br_[k].target : 0.0; }
-double AirwayNetwork::flow(std::size_t k) const { return k < br_.size() ? br_[k].u : 0.0; }
-double AirwayNetwork::branch_open_area(std::size_t k) const { return k < br_.size() ? br_[k].open : 0.0; }
-double AirwayNetwork::noise_pressure(std::size_t k) const { return k < br_.size() ? br_[k].noise : 0.0; }
+double AirwayNetwork::orifice_area(std::size_t k) const { return k < u_.size() ? orifice_area_[k] : 0.0; }
+double AirwayNetwork::orifice_target(std::size_t k) const { return k < u_.size() ? orifice_target_[k] : 0.0; }
+double AirwayNetwork::flow(std::size_t k) const { return k < u_.size() ? u_[k] : 0.0; }
+double AirwayNetwork::branch_open_area(std::size_t k) const { return k < u_.size() ? br_open_[k] : 0.0; }
+double AirwayNetwork::noise_pressure(std::size_t k) const { return k < u_.size() ? noise_[k] : 0.0; }
 
-double AirwayNetwork::area(std::size_t s) const { return s < seg_.size() ? seg_[s].area : 0.0; }
-double AirwayNetwork::open_area(std::size_t s) const { return s < seg_.size() ? seg_[s].open : 0.0; }
-double AirwayNetwork::segment_length(std::size_t s) const { return s < seg_.size() ? seg_[s].length : 0.0; }
-double AirwayNetwork::area_target(std::size_t s) const { return s < seg_.size() ? seg_[s].area_target : 0.0; }
-double AirwayNetwork::open_target(std::size_t s) const { return s < seg_.size() ? seg_[s].open_target : 0.0; }
-double AirwayNetwork::length_target(std::size_t s) const {
-    return s < seg_.size() ? seg_[s].length_target : 0.0;
-}
-double AirwayNetwork::wall_displacement(std::size_t s) const { return s < seg_.size() ? seg_[s].x : 0.0; }
-double AirwayNetwork::wall_velocity(std::size_t s) const { return s < seg_.size() ? seg_[s].v : 0.0; }
-bool AirwayNetwork::is_moving(std::size_t s) const { return s < seg_.size() && seg_[s].moving; }
-bool AirwayNetwork::is_junction(std::size_t s) const { return s < seg_.size() && seg_[s].junction; }
+double AirwayNetwork::area(std::size_t s) const { return s < p_.size() ? area_[s] : 0.0; }
+double AirwayNetwork::open_area(std::size_t s) const { return s < p_.size() ? open_[s] : 0.0; }
+double AirwayNetwork::segment_length(std::size_t s) const { return s < p_.size() ? length_[s] : 0.0; }
+double AirwayNetwork::area_target(std::size_t s) const { return s < p_.size() ? area_target_[s] : 0.0; }
+double AirwayNetwork::open_target(std::size_t s) const { return s < p_.size() ? open_target_[s] : 0.0; }
+double AirwayNetwork::length_target(std::size_t s) const { return s < p_.size() ? length_target_[s] : 0.0; }
+double AirwayNetwork::wall_displacement(std::size_t s) const { return s < p_.size() ? x_[s] : 0.0; }
+double AirwayNetwork::wall_velocity(std::size_t s) const { return s < p_.size() ? v_[s] : 0.0; }
+bool AirwayNetwork::is_moving(std::size_t s) const { return s < p_.size() && moving_[s]; }
+bool AirwayNetwork::is_junction(std::size_t s) const { return s < p_.size() && junction_[s]; }
 std::span<const std::size_t> AirwayNetwork::neighbours(std::size_t s) const {
-    if (s >= seg_.size()) return {};
+    if (s >= p_.size()) return {};
     return std::span<const std::size_t>(nb_index_).subspan(nb_offset_[s], nb_offset_[s + 1] - nb_offset_[s]);
 }
-double AirwayNetwork::inductor_flow(std::size_t k) const { return k < port_.size() ? port_[k].i : 0.0; }
+double AirwayNetwork::inductor_flow(std::size_t k) const { return k < port_i_.size() ? port_i_[k] : 0.0; }
 double AirwayNetwork::radiated_flow(std::size_t k) const {
-    return k < port_.size() ? port_[k].radiated : 0.0;
+    return k < port_radiated_.size() ? port_radiated_[k] : 0.0;
 }
-int AirwayNetwork::port_number(std::size_t s) const { return s < seg_.size() ? seg_[s].port : -1; }
+int AirwayNetwork::port_number(std::size_t s) const { return s < p_.size() ? port_of_[s] : -1; }
 
 } // namespace vocalith

@@ -97,72 +97,46 @@ public:
     const TubeSpec& tube_spec(std::size_t tube) const;
 
 private:
-    // Fields are grouped by the pass that reads them every sample, so each pass touches as few
-    // cache lines as possible.
-    struct alignas(64) Segment {
-        // Flows and pressure.
-        double p = 0.0;
-        double inflow = 0.0, sum_inv_l = 0.0;
-        double source = 0.0, filter1 = 0.0, filter2 = 0.0;
-        double compliance = 0.0; // volume / ρc²
-        double dt_over_c = 0.0;  // time step over compliance: pressure change per unit inflow
-        // Geometry the branches read; recomputed only while moving.
-        bool moving = true;
-        bool touched = true; // geometry recomputed in the current sample
-        bool wall = false;
-        bool junction = false, fixed = false;
-        int port = -1;
-        double area = 0.0, open = 0.0;
-        double inv_area = 0.0, inv_open = 0.0, len_over_area = 0.0, friction = 0.0;
-        double wall_flow = 0.0; // wall velocity to volume flow: √max(area, 0.02)·perimeter term·length
-        // Yielding wall.
-        double x = 0.0, v = 0.0, stiffness = 0.0;
-        double wall_keep = 0.0, wall_inv = 0.0; // mass·sr − resistance/2 and 1/(resistance/2 + mass·sr)
-        double wall_radiation = 0.0;
-        double length = 0.0;
-        // Ramps and the rest.
-        double area_target = 0.0, area_step = 0.0;
-        double open_target = 0.0, open_step = 0.0;
-        double length_target = 0.0, length_step = 0.0;
-        double sqrt_area = 0.0, volume = 0.0, prev_volume = 0.0;
-        double mass = 0.0, resistance = 0.0;
-        double perimeter_term = 0.0, loss = 0.0;
+    // Branches in index order, cut into runs of one tube's internal junctions (segment k to
+    // k + 1, handled by whole-array passes) and single other branches (orifices, links between
+    // tubes), so the per-sample sums keep branch order.
+    // Coefficient terms of an orifice that depend on its area alone.
+    struct OrificeTerms {
+        double area = -1.0; // area they were computed for (none yet)
+        double inertance = 0.0, resistance = 0.0, inv_area = 0.0, bernoulli = 0.0;
     };
-    struct Branch {
-        double u = 0.0, flux = 0.0, prev_l = 0.0, noise = 0.0;
-        // Coefficients of the flow equation, which depend on the geometry only; recomputed when
-        // an end segment's geometry or the orifice area changed.
-        double l = 0.0, o = 0.0, k_fwd = 0.0, k_bwd = 0.0, inv_l = 0.0;
-        double open = 0.0;
-        double area = 0.0, target = 0.0, step = 0.0;
-        double coeff_area = -1.0;
-        bool closed = true;
-        bool coeff_valid = false;
-        bool at_junction = false; // an end segment is a junction: its 1/L feeds the compliance floor
-        PortSpec spec;
-    };
-    struct Port {
-        double i = 0.0, prev_l = 0.0, radiated = 0.0;
+    struct BranchChunk {
+        std::size_t first_branch = 0;
+        std::size_t count = 0;
+        std::size_t first_segment = 0; // runs only: segment of the run's first branch end a
+        bool run = false;
     };
 
     void require_building() const;
-    void update_geometry(std::size_t s);
-    void step_segments();
+    void step_geometry();
+    void redistribute_sources();
+    void step_wall_filters();
     void step_noise();
+    void update_branch(std::size_t k, double w);
+    void update_run_coefficients(const BranchChunk& c, std::size_t lo, std::size_t hi);
+    void solve_flows(std::size_t k0, std::size_t k1, const double* pa_base, const double* pb_base);
     void step_branches();
     void step_walls();
     void step_pressures();
+    void step_pressures_with_closures();
+    double step_port(std::size_t i, double p0, double c);
     void stop_ramps();
-    void update_branch(std::size_t k, double w);
-    void solve_branches();
-    void gather_branch_flows();
+    void find_geometry_range();
 
     // Settings.
     double sr_;
     double dt_;
     double wall_g_ = 0.0;
     double k_f_;
-    double min_length_; // segment length floor: keeps compliance and inertance non-zero
+    double min_length_;  // segment length floor: keeps compliance and inertance non-zero
+    double root_floor_;  // √ of the inverse floor
+    double root_volume_; // √ of the volume floor
+    bool wide_;          // four-lane kernels available
 
     // Build lists.
     std::vector<Tube> tubes_;
@@ -176,13 +150,45 @@ private:
     std::size_t segment_count_ = 0;
     bool finalized_ = false;
 
-    // Simulation state, sized by `finalize`.
-    std::vector<Segment> seg_;
-    std::vector<Branch> br_;
-    std::vector<Port> port_;
-    // Flows of the current sample, solved for every branch before any is summed into segments.
-    std::vector<double> solve_u_;
+    // Segment state, one array per quantity (sized by `finalize`) so the per-sample passes run
+    // over contiguous memory.
+    std::vector<double> p_, inflow_, sum_inv_l_, source_, filter1_, filter2_;
+    std::vector<double> area_, open_, length_;
+    std::vector<double> area_target_, open_target_, length_target_;
+    std::vector<double> area_step_, open_step_, length_step_;
+    std::vector<double> inv_area_, inv_open_, len_over_area_, friction_;
+    std::vector<double> volume_, prev_volume_, dt_over_c_, wall_flow_;
+    std::vector<double> perimeter_term_, loss_;
+    std::vector<double> x_, v_, stiffness_, wall_keep_, wall_inv_, wall_radiation_;
+    std::vector<double> mass_, resistance_;
+    std::vector<double> seg_closed_;    // 1 when area or open area is below the closure area
+    std::vector<double> volume_flow_;   // this sample's wall-motion source before sharing
+    std::vector<double> previous_free_; // min(area, open area) before this sample's update
+    std::vector<double> wall_radiated_; // this sample's radiated wall flow per segment
+    std::vector<unsigned char> moving_, wall_, junction_, is_fixed_;
+    std::vector<int> port_of_;
     std::vector<std::size_t> nb_offset_, nb_index_;
+    std::size_t geo_lo_ = 0, geo_hi_ = 0;     // segments whose geometry runs next sample
+    std::size_t touch_lo_ = 0, touch_hi_ = 0; // segments whose geometry ran this sample
+    bool clear_moving_ = true;                // next sample drops the flags of finished ramps
+    std::size_t closed_count_ = 0;            // closed segments: pressures need the neighbour pass
+    // Fixed, junction and port segments, in index order: the bulk pressure pass skips them.
+    std::vector<std::size_t> special_;
+    std::vector<double> special_p_;
+
+    // Branch state.
+    std::vector<double> u_, flux_, prev_l_, noise_;
+    std::vector<double> l_, o_, k_fwd_, k_bwd_, br_open_, br_closed_;
+    std::vector<double> orifice_area_, orifice_target_, orifice_step_, coeff_area_;
+    std::vector<unsigned char> coeff_valid_, at_junction_;
+    std::vector<PortSpec> spec_;
+    std::vector<OrificeTerms> orifice_terms_;
+    std::vector<BranchChunk> chunks_;
+    std::vector<std::size_t> junction_branches_; // branches feeding the compliance floor
+
+    // Ports.
+    std::vector<double> port_i_, port_prev_l_, port_radiated_;
+
     std::vector<NoiseSource> active_noise_, spare_noise_;
     Mulberry32 rng_;
     std::size_t ramp_left_ = 0; // samples of the current block's ramps still to run

@@ -1,0 +1,130 @@
+#include "airway/network/WideKernels.h"
+
+#include "airway/network/AirConstants.h"
+
+#include <cfloat>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VOCALITH_WIDE_KERNELS 1
+#include <immintrin.h>
+#endif
+
+namespace vocalith::wide {
+
+#ifdef VOCALITH_WIDE_KERNELS
+
+bool available() {
+    static const bool ok = __builtin_cpu_supports("avx2");
+    return ok;
+}
+
+#define WIDE __attribute__((target("avx2")))
+
+namespace {
+
+using V = __m256d;
+// std::max(a, b) is _mm256_max_pd(b, a) and std::min(a, b) is _mm256_min_pd(b, a), also for NaN
+// and signed zeros.
+WIDE inline V splat(double x) { return _mm256_set1_pd(x); }
+WIDE inline V vmax(V a, V b) { return _mm256_max_pd(b, a); }
+WIDE inline V vmin(V a, V b) { return _mm256_min_pd(b, a); }
+WIDE inline V select(V mask, V yes, V no) { return _mm256_blendv_pd(no, yes, mask); }
+WIDE inline V vabs(V x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
+WIDE inline V neg(V x) { return _mm256_xor_pd(_mm256_set1_pd(-0.0), x); }
+WIDE inline V lt(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+WIDE inline V le(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+WIDE inline V ge(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+WIDE inline V ne(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+WIDE inline V load(const double* p) { return _mm256_loadu_pd(p); }
+WIDE inline void store(double* p, V x) { _mm256_storeu_pd(p, x); }
+WIDE inline double lane_sum(V x) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, x);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+} // namespace
+
+WIDE std::size_t geometry(const GeometryArrays& g, std::size_t i, std::size_t end, GeometryCounts& counts) {
+    const V zero = _mm256_setzero_pd(), one = splat(1.0);
+    const V inverse_floor = splat(air::kInverseFloor), volume_floor = splat(air::kMinVolumeArea);
+    const V closure = splat(air::kClosureArea), redistribute = splat(air::kRedistributeArea);
+    const V min_len = splat(g.min_length), root_floor = splat(g.root_floor),
+            root_volume = splat(g.root_volume);
+    const V dt = splat(g.dt), sr = splat(g.sr), stiffness = splat(air::kStiffness);
+    V c_before = zero, c_after = zero, n_shared = zero;
+    for (; i + 4 <= end; i += 4) {
+        const V ar = load(g.area + i), op = load(g.open + i);
+        store(g.free_before + i, vmin(op, ar));
+        c_before = _mm256_add_pd(c_before, load(g.closed + i));
+        const V a = vmax(zero, _mm256_add_pd(ar, load(g.area_step + i)));
+        const V o = vmin(a, vmax(zero, _mm256_add_pd(op, load(g.open_step + i))));
+        const V len = vmax(min_len, _mm256_add_pd(load(g.length + i), load(g.length_step + i)));
+        store(g.area + i, a);
+        store(g.open + i, o);
+        store(g.length + i, len);
+        const V ia = _mm256_div_pd(one, vmax(a, inverse_floor));
+        store(g.inv_area + i, ia);
+        store(g.inv_open + i, _mm256_div_pd(one, vmax(o, inverse_floor)));
+        const V root = _mm256_sqrt_pd(a);
+        const V root_a = select(ge(a, inverse_floor), root, root_floor);
+        store(g.len_over_area + i, _mm256_mul_pd(len, ia));
+        const V pt = load(g.perimeter + i);
+        const V fr =
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(pt, len), root_a), _mm256_mul_pd(ia, ia)),
+                          load(g.loss + i));
+        store(g.friction + i, fr);
+        const V vol = _mm256_mul_pd(vmax(a, volume_floor), len);
+        store(g.volume + i, vol);
+        store(g.dt_over_c + i, _mm256_div_pd(dt, _mm256_div_pd(vol, stiffness)));
+        const V wall_root = select(ge(a, volume_floor), root, root_volume);
+        store(g.wall_flow + i, _mm256_mul_pd(_mm256_mul_pd(wall_root, pt), len));
+        const V c = _mm256_and_pd(_mm256_or_pd(lt(a, closure), lt(o, closure)), one);
+        store(g.closed + i, c);
+        c_after = _mm256_add_pd(c_after, c);
+        const V q = _mm256_mul_pd(neg(_mm256_sub_pd(vol, load(g.prev_volume + i))), sr);
+        store(g.prev_volume + i, vol);
+        store(g.volume_flow + i, q);
+        store(g.source + i, _mm256_add_pd(zero, q));
+        const V share = _mm256_and_pd(ne(q, zero), lt(vmin(o, a), redistribute));
+        n_shared = _mm256_add_pd(n_shared, _mm256_and_pd(share, one));
+    }
+    counts.closed_before += lane_sum(c_before);
+    counts.closed_after += lane_sum(c_after);
+    counts.shared += lane_sum(n_shared);
+    return i;
+}
+
+WIDE std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end) {
+    const V zero = _mm256_setzero_pd(), two = splat(2.0), four = splat(4.0), sr = splat(f.sr);
+    const V largest = splat(DBL_MAX);
+    for (; k + 4 <= end; k += 4) {
+        const V uk = load(f.u + k), lk = load(f.l + k), pl = load(f.prev_l + k);
+        const V phi = select(lt(lk, pl), _mm256_mul_pd(uk, lk), load(f.flux + k));
+        const V w =
+            _mm256_add_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(phi, sr), load(f.pa + (k - f.first))),
+                                        load(f.pb + (k - f.first))),
+                          load(f.noise + k));
+        const V kd = select(ge(w, zero), load(f.k_fwd + k), load(f.k_bwd + k));
+        const V ok = load(f.o + k);
+        const V root = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_mul_pd(ok, ok), _mm256_mul_pd(_mm256_mul_pd(four, kd), vabs(w))));
+        V un = _mm256_div_pd(_mm256_mul_pd(two, w), _mm256_add_pd(ok, root));
+        un = _mm256_and_pd(le(vabs(un), largest), un);
+        const V shut = ne(load(f.closed + k), zero);
+        store(f.u + k, _mm256_andnot_pd(shut, un));
+        store(f.flux + k, _mm256_andnot_pd(shut, _mm256_mul_pd(lk, un)));
+        store(f.prev_l + k, select(shut, pl, lk));
+    }
+    return k;
+}
+
+#else
+
+bool available() { return false; }
+std::size_t geometry(const GeometryArrays&, std::size_t i, std::size_t, GeometryCounts&) { return i; }
+std::size_t flows(const FlowArrays&, std::size_t k, std::size_t) { return k; }
+
+#endif
+
+} // namespace vocalith::wide

@@ -1,0 +1,66 @@
+#pragma once
+// Four-lane (AVX) versions of the two heaviest per-sample passes of the airway network: the
+// segment geometry update and the branch flow solve. They run the same operations in the same
+// order as the scalar code, so results do not depend on which path ran; the network uses them
+// only where the processor has them.
+#include <cstddef>
+
+namespace vocalith::wide {
+
+// True when the processor and the build support the four-lane kernels.
+bool available();
+
+struct GeometryArrays {
+    double* area;
+    double* open;
+    double* length;
+    const double* area_step;
+    const double* open_step;
+    const double* length_step;
+    double* inv_area;
+    double* inv_open;
+    double* len_over_area;
+    double* friction;
+    double* volume;
+    double* prev_volume;
+    double* dt_over_c;
+    double* wall_flow;
+    double* closed;
+    double* volume_flow;
+    double* free_before;
+    double* source;
+    const double* perimeter;
+    const double* loss;
+    double min_length, root_floor, root_volume, dt, sr;
+};
+
+// Whole-number tallies of one geometry pass (exact in any order).
+struct GeometryCounts {
+    double closed_before = 0.0, closed_after = 0.0, shared = 0.0;
+};
+
+// Updates segments i, i + 1, … four at a time while four remain below `end`; returns the first
+// segment not done.
+std::size_t geometry(const GeometryArrays& g, std::size_t i, std::size_t end, GeometryCounts& counts);
+
+struct FlowArrays {
+    double* u;
+    double* flux;
+    double* prev_l;
+    const double* l;
+    const double* o;
+    const double* k_fwd;
+    const double* k_bwd;
+    const double* pa; // end pressures, pa[k - first] for branch k
+    const double* pb;
+    const double* noise;
+    const double* closed;
+    std::size_t first;
+    double sr;
+};
+
+// Solves branches k, k + 1, … four at a time while four remain below `end`; returns the first
+// branch not done.
+std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end);
+
+} // namespace vocalith::wide
