@@ -1,7 +1,5 @@
 #include "anatomy/geom/Polyline.h"
 
-#include <cmath>
-
 namespace vocalith {
 
 void arc_lengths(const Polyline& line, std::vector<double>& arc) {
@@ -10,7 +8,7 @@ void arc_lengths(const Polyline& line, std::vector<double>& arc) {
     if (n == 0) return;
     arc[0] = 0.0;
     for (std::size_t i = 1; i < n; ++i)
-        arc[i] = arc[i - 1] + std::hypot(line.xs[i] - line.xs[i - 1], line.ys[i] - line.ys[i - 1]);
+        arc[i] = arc[i - 1] + length_of(line.xs[i] - line.xs[i - 1], line.ys[i] - line.ys[i - 1]);
 }
 
 } // namespace vocalith

@@ -33,7 +33,18 @@ const Polyline& or_empty(const Polyline* p) {
     return p ? *p : kEmpty;
 }
 
+Point fan_direction(int i) {
+    const double a = (180.0 - 144.0 * (i / 30.0)) * kDegToRad;
+    return {std::cos(a), std::sin(a)};
+}
+
 } // namespace
+
+std::array<Point, kFanLines> fan_directions() {
+    std::array<Point, kFanLines> out;
+    for (std::size_t i = 0; i < kFanLines; ++i) out[i] = fan_direction(static_cast<int>(i));
+    return out;
+}
 
 bool sample_area_function(const AreaGeometry& g, const AreaControls& c, AreaScratch& scratch,
                           ContactResults& contact, HumanFrame& frame) {
@@ -47,22 +58,23 @@ bool sample_area_function(const AreaGeometry& g, const AreaControls& c, AreaScra
     const double y0 = g.glottis_y + g.larynx_length + 0.12 * s;
     for (int i = 0; i < 12; ++i) {
         const double y = y0 + (i / 12.0) * (g.c0.y - y0);
-        const LineRecord rec =
-            measure_line(outer, inner, {4.6 * s, y}, {-1.0, 0.0}, 9.0 * s, LineMode::Straight, s, scratch);
+        const LineRecord rec = measure_line(outer, inner, {4.6 * s, y}, {-1.0, 0.0}, 9.0 * s,
+                                            LineMode::Straight, s, scratch, g.outer_index, g.inner_index);
         if (rec.found) append_sample(rec, 1, samples);
     }
 
     // Fan through the mouth; its centre slides forward over the second half.
     std::size_t branch = SIZE_MAX;
+    const bool cached = g.fan_directions.size() == kFanLines;
     for (int i = 0; i <= 30; ++i) {
         const double tau = i / 30.0;
         const double alpha_deg = 180.0 - 144.0 * tau;
         const double u = tau >= 0.45 ? (tau - 0.45) / 0.55 : 0.0;
         const double w = smoothstep(u);
         const Point centre{g.c0.x + (g.c1.x - g.c0.x) * w, g.c0.y + (g.c1.y - g.c0.y) * w};
-        const double a = alpha_deg * kDegToRad;
-        const LineRecord rec = measure_line(outer, inner, centre, {std::cos(a), std::sin(a)}, 8.0 * s,
-                                            LineMode::Fan, s, scratch);
+        const Point dir = cached ? g.fan_directions[static_cast<std::size_t>(i)] : fan_direction(i);
+        const LineRecord rec = measure_line(outer, inner, centre, dir, 8.0 * s, LineMode::Fan, s, scratch,
+                                            g.outer_index, g.inner_index);
         if (!rec.found) continue;
         if (branch == SIZE_MAX && alpha_deg <= 150.0) branch = samples.size();
         append_sample(rec, branch == SIZE_MAX ? 1 : 2, samples);
@@ -76,8 +88,8 @@ bool sample_area_function(const AreaGeometry& g, const AreaControls& c, AreaScra
     const double span = std::max(x0 + 0.3 * s, std::min(g.upper_lip.x, lb.x) - 0.04 * s) - x0;
     for (int j = 0; j < 6; ++j) {
         const double xj = x0 + (j / 5.0) * span;
-        LineRecord rec =
-            measure_line(outer, inner, {xj, 4.0 * s}, {0.0, 1.0}, 8.0 * s, LineMode::Straight, s, scratch);
+        LineRecord rec = measure_line(outer, inner, {xj, 4.0 * s}, {0.0, 1.0}, 8.0 * s, LineMode::Straight, s,
+                                      scratch, g.outer_index, g.inner_index);
         if (!rec.found) continue;
         append_sample(rec, 3, samples);
         if (xj > lb.x) {
@@ -105,8 +117,8 @@ bool sample_area_function(const AreaGeometry& g, const AreaControls& c, AreaScra
 void apply_palate_contact(const AreaGeometry& g, std::vector<GridSample>& samples, ContactResults& contact) {
     const double s = g.s;
     const Polyline& palate = or_empty(g.palate);
-    const Approach blade = closest_approach(palate, g.palate_arc, g.contact_points);
-    const Approach dorsum = closest_approach(palate, g.palate_arc, g.dorsum_arc);
+    const Approach blade = closest_approach(palate, g.palate_arc, g.contact_points, g.palate_index);
+    const Approach dorsum = closest_approach(palate, g.palate_arc, g.dorsum_arc, g.palate_index);
     contact = {blade.distance, blade.normal, dorsum.distance, dorsum.normal};
     const double m = std::min(blade.distance, dorsum.distance);
     // Pressing into the palate spreads the contact over a wider stretch of it.
@@ -114,16 +126,28 @@ void apply_palate_contact(const AreaGeometry& g, std::vector<GridSample>& sample
     const double total = g.palate_arc.empty() ? 0.0 : g.palate_arc.back();
     const Polyline& tongue = or_empty(g.tongue_outline);
 
+    // Search limits, each with room to spare, that cannot change a result: an outer point more
+    // than 0.25·s from the palate gets no weight, a clearance above 0.6·s no correction, and the
+    // outer point's own clearance also decides whether the points beside it are looked at.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const bool scaled = s > 0.0;
+    const double near_palate = scaled ? 0.3 * s : kInf;
+    const double no_effect = scaled ? 0.75 * s : kInf;
+
     for (GridSample& gs : samples) {
-        const Projection pr = project_on(palate, g.palate_arc, gs.outer.x, gs.outer.y);
+        const Projection pr =
+            project_on(palate, g.palate_arc, gs.outer.x, gs.outer.y, g.palate_index, near_palate);
         const double wq = 1.0 - smoothstep((pr.distance - 0.15 * s) / (0.1 * s));
         if (wq <= 0.0) continue;
-        double e = signed_outline_distance(tongue, gs.outer);
+        const double decides = scaled ? std::max(no_effect, 0.65 * s + blur + pr.distance) : kInf;
+        double e = signed_outline_distance(tongue, gs.outer, g.tongue_index, decides);
         if (e - blur - pr.distance <= 0.6 * s) {
             // A contact just beside the line still closes it.
             for (double f : {-1.0, -0.5, 0.5, 1.0}) {
                 const Point p = point_at_arc(palate, g.palate_arc, std::clamp(pr.arc + f * blur, 0.0, total));
-                e = std::min(e, signed_outline_distance(tongue, p));
+                // Only a point nearer than the clearance so far can lower it.
+                const double lowers = std::min(no_effect, std::max(e, 0.0));
+                e = std::min(e, signed_outline_distance(tongue, p, g.tongue_index, lowers));
             }
         }
         const double wa = (1.0 - smoothstep((e - 0.15 * s) / (0.45 * s))) * wq;
@@ -183,7 +207,7 @@ void apply_lateral_passage(const AreaGeometry& g, const AreaControls& c, std::ve
     const double floor_area = 0.35 * c.lateral * s * s;
     for (GridSample& gs : samples) {
         if (gs.kind < 2) continue;
-        if (std::hypot(gs.mid.x - g.tip.x, gs.mid.y - g.tip.y) < 1.4 * s)
+        if (length_of(gs.mid.x - g.tip.x, gs.mid.y - g.tip.y) < 1.4 * s)
             gs.area = std::max(gs.area, floor_area);
     }
 }
@@ -199,7 +223,7 @@ bool summarise_frame(double larynx_length, std::size_t branch, std::size_t incis
     for (std::size_t i = 1; i < n; ++i) {
         const Point a = samples[i - 1].mid;
         const Point b = samples[i].mid;
-        samples[i].position = samples[i - 1].position + std::hypot(b.x - a.x, b.y - a.y);
+        samples[i].position = samples[i - 1].position + length_of(b.x - a.x, b.y - a.y);
     }
     const double last = samples[n - 1].position;
     frame.length = last;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "anatomy/geom/OutlineIndex.h"
 #include "anatomy/geom/Polyline.h"
 #include "anatomy/human/AreaLines.h"
 #include "anatomy/human/HumanFrame.h"
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -38,7 +41,21 @@ struct AreaGeometry {
     const Polyline* tongue_outline = nullptr; // closed
     std::span<const Point> contact_points;    // blade and underside points that may touch the palate
     std::span<const Point> dorsum_arc;
+    // Optional search indices of the outlines above, built from them as they are now. They
+    // change no result, they only let the measuring skip parts of a wall it cannot reach.
+    const OutlineIndex* outer_index = nullptr;
+    const OutlineIndex* inner_index = nullptr;
+    const OutlineIndex* palate_index = nullptr;
+    const OutlineIndex* tongue_index = nullptr;
+    // Optional `fan_directions()` computed once by the owner; empty: computed on every call.
+    std::span<const Point> fan_directions;
 };
+
+inline constexpr std::size_t kFanLines = 31;
+
+// Unit directions of the fan lines, from pointing straight back to 36° above forward. They
+// never change, so a tract computes them once.
+std::array<Point, kFanLines> fan_directions();
 
 // The articulator values the sampling reads.
 struct AreaControls {

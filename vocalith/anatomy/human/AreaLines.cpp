@@ -9,9 +9,10 @@ namespace vocalith {
 namespace {
 
 // Distance at which a straight line starts from the far wall when it meets no inner wall.
-double straight_inner(const Polyline& inner, Point o, Point d, double to, double s, AreaScratch& sc) {
+double straight_inner(const Polyline& inner, const OutlineIndex* index, Point o, Point d, double to, double s,
+                      AreaScratch& sc) {
     const double limit = to + 1.5 * s;
-    const std::size_t n = ray_polyline(inner, sc.hits1, o.x, o.y, d.x, d.y, limit);
+    const std::size_t n = ray_polyline(inner, sc.hits1, o.x, o.y, d.x, d.y, limit, index);
     bool any = false;
     double ti = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -23,17 +24,11 @@ double straight_inner(const Polyline& inner, Point o, Point d, double to, double
     return any ? ti : std::max(0.0, to - 3.5 * s);
 }
 
-double fan_inner(const Polyline& inner, Point o, Point d, double to, double s, AreaScratch& sc) {
+double fan_inner(const Polyline& inner, const OutlineIndex* index, Point o, Point d, double to, double s,
+                 AreaScratch& sc) {
     const double limit = to + 1.5 * s;
     std::size_t count = 0;
-    const std::size_t nv = inner.size();
-    for (std::size_t j = 1; j < nv && count < AreaScratch::kCapacity; ++j) {
-        double t = 0.0;
-        double den = 0.0;
-        if (!ray_segment(o.x, o.y, d.x, d.y, inner.xs[j - 1], inner.ys[j - 1], inner.xs[j], inner.ys[j], t,
-                         den))
-            continue;
-        if (!(t >= 0.0 && t <= limit)) continue;
+    for_each_ray_crossing(inner, index, o.x, o.y, d.x, d.y, limit, [&](double t, double den) {
         // Leaving the tongue (its right-hand side) into the air.
         const std::uint8_t exit = den < 0.0 ? 1 : 0;
         // Stable insertion: equal parameters keep their wall order.
@@ -46,7 +41,8 @@ double fan_inner(const Polyline& inner, Point o, Point d, double to, double s, A
         sc.hits2[k] = t;
         sc.exits[k] = exit;
         ++count;
-    }
+        return count < AreaScratch::kCapacity;
+    });
 
     const bool starts_inside = count > 0 && sc.exits[0] != 0;
     double t0 = 0.0;
@@ -54,7 +50,7 @@ double fan_inner(const Polyline& inner, Point o, Point d, double to, double s, A
         t0 = sc.hits2[0];
     } else {
         // The tongue surface lies behind the origin: look back for it.
-        const std::size_t nb = ray_polyline(inner, sc.hits1, o.x, o.y, -d.x, -d.y, 2.5 * s);
+        const std::size_t nb = ray_polyline(inner, sc.hits1, o.x, o.y, -d.x, -d.y, 2.5 * s, index);
         if (nb == 0) {
             t0 = -2.5 * s;
         } else {
@@ -84,15 +80,16 @@ double fan_inner(const Polyline& inner, Point o, Point d, double to, double s, A
 } // namespace
 
 LineRecord measure_line(const Polyline& outer, const Polyline& inner, Point o, Point d, double tmax,
-                        LineMode mode, double s, AreaScratch& scratch) {
+                        LineMode mode, double s, AreaScratch& scratch, const OutlineIndex* outer_index,
+                        const OutlineIndex* inner_index) {
     LineRecord rec;
-    const std::size_t n = ray_polyline(outer, scratch.hits1, o.x, o.y, d.x, d.y, tmax);
+    const std::size_t n = ray_polyline(outer, scratch.hits1, o.x, o.y, d.x, d.y, tmax, outer_index);
     if (n == 0) return rec;
     double to = scratch.hits1[0];
     for (std::size_t i = 1; i < n; ++i) to = std::min(to, scratch.hits1[i]);
 
-    const double ti = mode == LineMode::Straight ? straight_inner(inner, o, d, to, s, scratch)
-                                                 : fan_inner(inner, o, d, to, s, scratch);
+    const double ti = mode == LineMode::Straight ? straight_inner(inner, inner_index, o, d, to, s, scratch)
+                                                 : fan_inner(inner, inner_index, o, d, to, s, scratch);
     rec.found = true;
     rec.gap = std::max(0.0, to - ti);
     const double tin = std::min(ti, to);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "anatomy/geom/OutlineIndex.h"
 #include "anatomy/geom/Polyline.h"
 
 #include <array>
@@ -28,8 +29,10 @@ enum class LineMode { Straight, Fan };
 
 // Measures the air gap along o + t·d (d of unit length) between the nearest outer-wall crossing
 // within tmax and the inner wall. Straight lines take the last inner crossing before the outer
-// wall; fan lines subtract the tongue material lying in front of the origin.
+// wall; fan lines subtract the tongue material lying in front of the origin. The indices, when
+// given, must have been built from the walls as they are now; they only save work.
 LineRecord measure_line(const Polyline& outer, const Polyline& inner, Point o, Point d, double tmax,
-                        LineMode mode, double s, AreaScratch& scratch);
+                        LineMode mode, double s, AreaScratch& scratch,
+                        const OutlineIndex* outer_index = nullptr, const OutlineIndex* inner_index = nullptr);
 
 } // namespace vocalith

@@ -16,7 +16,7 @@ constexpr double kDeg = kPi / 180.0;
 Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 Point mul(Point a, double f) { return {a.x * f, a.y * f}; }
-double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(Point a, Point b) { return length_of(a.x - b.x, a.y - b.y); }
 
 Point cubic(Point p0, Point p1, Point p2, Point p3, double t) {
     const double u = 1.0 - t;
@@ -79,6 +79,9 @@ HumanVocalTract::HumanVocalTract(const BodyPreset& body)
         p->ys.reserve(kOutlineCapacity);
     }
     palate_arc_.reserve(kOutlineCapacity);
+    for (auto* index : {&outer_index_, &inner_index_, &palate_index_, &tongue_index_})
+        index->reserve(kOutlineCapacity);
+    fan_directions_ = fan_directions();
 }
 
 double HumanVocalTract::forward(double x) const { return x <= 0.5 ? x : 0.5 + 0.86 * (x - 0.5); }
@@ -112,6 +115,10 @@ bool HumanVocalTract::compute(const Articulators& a, HumanFrame& frame) {
     build_inner_wall();
     build_tongue_outline();
     build_palate_contour();
+    outer_index_.build(outer_);
+    inner_index_.build(inner_);
+    palate_index_.build(palate_contour_);
+    tongue_index_.build(tongue_outline_);
 
     AreaGeometry g;
     g.s = s;
@@ -132,6 +139,11 @@ bool HumanVocalTract::compute(const Articulators& a, HumanFrame& frame) {
     g.tongue_outline = &tongue_outline_;
     g.contact_points = contact_points_;
     g.dorsum_arc = arc_;
+    g.outer_index = &outer_index_;
+    g.inner_index = &inner_index_;
+    g.palate_index = &palate_index_;
+    g.tongue_index = &tongue_index_;
+    g.fan_directions = fan_directions_;
 
     AreaControls c;
     c.lip_ap = a[Slot::lipAp];

@@ -2,6 +2,7 @@
 // Midsagittal geometry of one human voice: fixed outlines of the body (rear pharynx wall, hard
 // palate) plus the movable outlines rebuilt from the articulator positions on every `compute`,
 // which then measures the gap between the two walls into an area function.
+#include "anatomy/geom/OutlineIndex.h"
 #include "anatomy/geom/Polyline.h"
 #include "anatomy/human/AreaFunction.h"
 #include "anatomy/human/AreaLines.h"
@@ -106,6 +107,8 @@ private:
     std::vector<Point> velum_, upper_lip_, lower_lip_, root_, arc_, blade_, underside_, contour_;
     std::vector<Point> contact_points_;
     Polyline outer_, inner_, palate_contour_, tongue_outline_;
+    OutlineIndex outer_index_, inner_index_, palate_index_, tongue_index_;
+    std::array<Point, kFanLines> fan_directions_{};
     std::vector<double> palate_arc_;
     std::size_t velum_tip_index_ = 0;  // o₁₀ in the outer wall
     std::size_t palate_end_index_ = 0; // last palate point in the outer wall

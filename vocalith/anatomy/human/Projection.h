@@ -1,8 +1,10 @@
 #pragma once
 
+#include "anatomy/geom/OutlineIndex.h"
 #include "anatomy/geom/Polyline.h"
 
 #include <cstddef>
+#include <limits>
 #include <span>
 
 namespace vocalith {
@@ -24,10 +26,16 @@ struct Approach {
 };
 
 // `arc` must hold one entry per vertex. Segments shorter than 1e-6 are skipped; ties keep the
-// earlier segment.
-Projection project_on(const Polyline& line, std::span<const double> arc, double px, double py);
+// earlier segment. `index`, when given, must have been built from `line` as it is now; it only
+// saves work. With a finite `limit` the search may stop short for a point farther than `limit`
+// from the line: its result is then only known to lie at least `limit` away (distance +inf when
+// nothing was searched). Points nearer than `limit` always get the exact projection.
+Projection project_on(const Polyline& line, std::span<const double> arc, double px, double py,
+                      const OutlineIndex* index = nullptr,
+                      double limit = std::numeric_limits<double>::infinity());
 
 // `line` needs at least two vertices; otherwise the result is +inf with a zero normal.
-Approach closest_approach(const Polyline& line, std::span<const double> arc, std::span<const Point> points);
+Approach closest_approach(const Polyline& line, std::span<const double> arc, std::span<const Point> points,
+                          const OutlineIndex* index = nullptr);
 
 } // namespace vocalith
