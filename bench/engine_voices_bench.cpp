@@ -1,4 +1,5 @@
-// The whole engine with four resonator voices ringing, per resonator model, 48 kHz.
+// The whole engine with four resonator voices ringing, per resonator model, 48 kHz; and the
+// same chord sung by the physical voices.
 #include "orvane.h"
 
 #include <benchmark/benchmark.h>
@@ -24,4 +25,25 @@ void BM_EngineFourVoices(benchmark::State& state) {
     orve_destroy(engine);
 }
 BENCHMARK(BM_EngineFourVoices)->DenseRange(0, 11);
+
+// The same chord sung by the four physical voices (to typed words) into the resonator.
+void BM_EngineSingingChord(benchmark::State& state) {
+    constexpr int32_t kBlock = 512;
+    OrvaneEngine* engine = orve_create(kBlock, 48000.0);
+    orve_set_resonator_polyphony(engine, 4);
+    orve_set_voice_sim(engine, true);
+    orve_set_voice_sim_words(engine, "sing a song of the sea");
+    std::vector<float> left(kBlock), right(kBlock);
+    for (int i = 0; i < 8; ++i) orve_render(engine, nullptr, left.data(), right.data(), kBlock); // hand-over
+    int blocks = 0;
+    for (auto _ : state) {
+        if (blocks++ % 94 == 0)
+            for (float note : {48.0f, 52.0f, 55.0f, 59.0f}) orve_note_on_host(engine, note, 100);
+        orve_render(engine, nullptr, left.data(), right.data(), kBlock);
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    orve_destroy(engine);
+}
+BENCHMARK(BM_EngineSingingChord);
 } // namespace
