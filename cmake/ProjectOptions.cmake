@@ -37,14 +37,19 @@ endfunction()
 
 # A library made of every source in and below one folder. A folder without sources
 # yet becomes an interface library, so modules can grow one at a time.
-# Usage: mirelume_module(<target> <folder> [FLAT] [DEPS <targets>...]); FLAT skips subfolders.
+# Usage: mirelume_module(<target> <folder> [FLAT] [DIRS <more folders>...] [DEPS <targets>...]);
+# FLAT skips subfolders. A module without sources yet becomes an interface library.
 function(mirelume_module target dir)
-  cmake_parse_arguments(M "FLAT" "" "DEPS" ${ARGN})
-  if(M_FLAT)
-    file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
-  else()
-    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
-  endif()
+  cmake_parse_arguments(M "FLAT" "" "DIRS;DEPS" ${ARGN})
+  set(_srcs "")
+  foreach(_dir IN ITEMS ${dir} ${M_DIRS})
+    if(M_FLAT)
+      file(GLOB _found CONFIGURE_DEPENDS "${_dir}/*.cpp" "${_dir}/*.c")
+    else()
+      file(GLOB_RECURSE _found CONFIGURE_DEPENDS "${_dir}/*.cpp" "${_dir}/*.c")
+    endif()
+    list(APPEND _srcs ${_found})
+  endforeach()
   if(_srcs)
     add_library(${target} STATIC ${_srcs})
     target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE mirelume_options)

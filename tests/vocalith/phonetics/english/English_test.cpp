@@ -1,6 +1,8 @@
 #include "phonetics/english/English.h"
 #include "phonetics/syllables/ReadLyrics.h"
 
+#include "SyllableText.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,17 +11,6 @@
 
 namespace vocalith {
 namespace {
-
-std::string render(const std::vector<Syllable>& syllables) {
-    std::string out;
-    for (const Syllable& s : syllables) {
-        if (!out.empty()) out += " + ";
-        for (const Segment& seg : s.onset) out += seg.symbol;
-        out += s.nucleus.symbol;
-        for (const Segment& seg : s.coda) out += seg.symbol;
-    }
-    return out;
-}
 
 const English& english_front_end() {
     static const English e;

@@ -1,5 +1,7 @@
 #include "phonetics/english/Syllabify.h"
 
+#include "SyllableText.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,18 +16,6 @@ std::vector<Segment> segments(const std::string& spaced) {
     std::istringstream in(spaced);
     std::string symbol;
     while (in >> symbol) out.push_back(plain_segment(symbol, 0));
-    return out;
-}
-
-// "sɪŋ + ɚ": each syllable's symbols run together, syllables joined by " + ".
-std::string render(const std::vector<Syllable>& syllables) {
-    std::string out;
-    for (const Syllable& s : syllables) {
-        if (!out.empty()) out += " + ";
-        for (const Segment& seg : s.onset) out += seg.symbol;
-        out += s.nucleus.symbol;
-        for (const Segment& seg : s.coda) out += seg.symbol;
-    }
     return out;
 }
 
