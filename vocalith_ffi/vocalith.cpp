@@ -59,15 +59,19 @@ const vocalith_ffi::Lyric* lyric_for(const VocalithVoiceImpl& v, int index) noex
 }
 
 void start_syllable(VocalithVoiceImpl& v, int index, bool legato) noexcept {
+    const vocalith_ffi::GestureList* list = nullptr;
+    if (index < kFirstLyricIndex) {
+        const auto& row = v.builtin[vocalith_ffi::builtin_row(index)];
+        list = legato ? &row.legato : &row.on;
+    } else if (const auto* lyric = lyric_for(v, index)) {
+        list = legato ? &lyric->legato : &lyric->on;
+    } else {
+        return; // a lyric index on a voice without lyrics does nothing
+    }
     v.engine.release(kNoteGroup);
     v.engine.release(kNotePitchGroup);
     v.engine.release(vocalith_ffi::kOffGroup);
-    if (index < kFirstLyricIndex) {
-        const auto& row = v.builtin[vocalith_ffi::builtin_row(index)];
-        schedule(v, legato ? row.legato : row.on);
-    } else if (const auto* lyric = lyric_for(v, index)) {
-        schedule(v, legato ? lyric->legato : lyric->on);
-    }
+    schedule(v, *list);
     if (!legato) v.guard.arm();
 }
 

@@ -174,8 +174,11 @@ TEST(VocalithInterface, SyllableCallsScheduleAtTheEngineTime) {
     const std::size_t before = score.size();
     vocalith_syllable_resume(v.get(), 16);
     EXPECT_EQ(score.size(), before) << "rows of 16 and more do nothing";
-    vocalith_syllable_off(v.get(), 1000); // no lyrics: releases only
     vocalith_syllable_on(v.get(), 1234);
+    EXPECT_EQ(score.size(), before) << "a lyric index on a voice without lyrics does nothing";
+    EXPECT_TRUE(v->guard.idle() == false) << "the guard armed by the built-in onset keeps running";
+    vocalith_syllable_off(v.get(), 1000); // no lyrics: releases only, adds nothing
+    EXPECT_LE(score.size(), before);
 }
 
 TEST(VocalithInterface, SyllableInfoDescribesTheBuiltinRows) {
