@@ -169,3 +169,52 @@ TEST(LyricTable, KeepsAtMost256SyllablesAndNothingFromEmptyWords) {
     EXPECT_EQ(vocalith_ffi::build_lyric_table(many, 0.0, 0.0).size(), 256u);
     EXPECT_TRUE(vocalith_ffi::build_lyric_table("~ - ,,", 0.0, 0.0).empty());
 }
+
+TEST(LyricTable, AnyTextIsReadWithoutHarm) {
+    // Pieces a lyric can be made of, glued at random with stray bytes in between.
+    const char* pieces[] = {"la",
+                            "hello",
+                            "don't",
+                            "x-ray",
+                            "~",
+                            "-",
+                            " ",
+                            "\n",
+                            "한국어",
+                            "같이",
+                            "좋다",
+                            "ㄱ",
+                            "ㅏ",
+                            "e\xcc\x81",
+                            "\xff",
+                            "\xe2\x82",
+                            "ʃ",
+                            "''",
+                            "--",
+                            "a1b2",
+                            "Read'",
+                            "ÉCOLE",
+                            "\xf0\x9f\x8e\xb5",
+                            "nation",
+                            "zzzzzzzzzzzzzzzzzzzz"};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const int count = 1 + static_cast<int>(next() % 24);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+            if (next() % 3 == 0) text += ' ';
+        }
+        const auto table = vocalith_ffi::build_lyric_table(text, 0.3, 0.2);
+        EXPECT_LE(table.size(), vocalith_ffi::kMaxLyrics) << text;
+        for (const auto& lyric : table) {
+            EXPECT_TRUE(std::isfinite(lyric.lead_ms) && std::isfinite(lyric.lead_legato_ms)) << text;
+            for (const Gesture& g : lyric.on)
+                EXPECT_TRUE(std::isfinite(g.onset) && std::isfinite(g.weight)) << text;
+        }
+    }
+}
