@@ -14,7 +14,6 @@ constexpr double kHeldAfter = 1.0;     // s; a sung vowel is held far longer tha
 constexpr double kGlideDelay = 0.09;   // s after the held vowel reaches full strength
 constexpr double kGlideRise = 0.25;    // s
 constexpr double kLegatoAttack = 0.03; // s
-constexpr double kNoteGroup = 100.0;
 
 bool targets(const Gesture& g, std::size_t slot) { return !std::isnan(g.targets[slot]); }
 

@@ -17,7 +17,6 @@ using vocalith::Gesture;
 using vocalith::Segment;
 using vocalith::Syllable;
 
-constexpr double kNoteGroup = 100.0;
 constexpr double kResumeAttack = 0.02; // s
 constexpr double kLyricVot = 0.02;     // s
 
@@ -57,11 +56,6 @@ GestureList planned_on(const Syllable& s, const vocalith::sing::NoteOnContext& c
     return with_glide(retime(vocalith::sing::plan_note_on(s, context), p), tail);
 }
 
-bool two_part(std::string_view symbol) {
-    const auto parts = vocalith::planner::expand(symbol);
-    return parts && parts->size() == 2;
-}
-
 // Retiming class of a lyric syllable, from its first onset consonant.
 struct OnsetClass {
     Retiming retiming;
@@ -81,13 +75,17 @@ OnsetClass onset_class(const std::vector<Segment>& onset) {
 }
 } // namespace
 
+bool sung_as_written(std::string_view nucleus, double female, double child) {
+    if (vocalith::planner::is_vowel(nucleus, female, child)) return true;
+    const auto parts = vocalith::planner::expand(nucleus);
+    return parts && parts->size() == 2;
+}
+
 std::array<BuiltinLists, kBuiltinCount> plan_builtin_syllables(double female, double child) {
     std::array<BuiltinLists, kBuiltinCount> rows;
     for (std::size_t i = 0; i < kBuiltinCount; ++i) {
         const BuiltinSyllable& row = BUILTIN_SYLLABLES[i];
-        const std::string vowel(
-            vocalith::planner::is_vowel(row.nucleus, female, child) || two_part(row.nucleus) ? row.nucleus
-                                                                                             : row.held);
+        const std::string vowel(sung_as_written(row.nucleus, female, child) ? row.nucleus : row.held);
         std::vector<Segment> onset = segs(row.onset, female, child).value_or(std::vector<Segment>{});
         if (row.retiming.vot > 0.0)
             for (Segment& s : onset)
@@ -117,7 +115,7 @@ uint32_t syllable_info(std::size_t row, const std::array<BuiltinLists, kBuiltinC
     const BuiltinSyllable& r = BUILTIN_SYLLABLES[row];
     uint32_t info = 0;
     if (segs(r.onset, female, child)) info |= 1u;
-    if (vocalith::planner::is_vowel(r.nucleus, female, child) || two_part(r.nucleus)) info |= 2u;
+    if (sung_as_written(r.nucleus, female, child)) info |= 2u;
     return info | static_cast<uint32_t>(lists[row].on.size() << 2);
 }
 

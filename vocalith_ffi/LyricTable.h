@@ -16,8 +16,14 @@ namespace vocalith_ffi {
 
 using GestureList = std::vector<vocalith::Gesture>;
 
-// Release group of every note-off gesture; the next onset cuts it.
+// Release groups of a sung syllable: its articulation, its pitch and vibrato, and its note-off
+// tail (which keeps sounding until the next onset cuts it).
+inline constexpr double kNoteGroup = 100.0;
+inline constexpr double kNotePitchGroup = 101.0;
 inline constexpr double kOffGroup = 102.0;
+
+// Whether a nucleus is sung as written: a vowel, or a diphthong of two parts.
+bool sung_as_written(std::string_view nucleus, double female, double child);
 
 struct BuiltinLists {
     GestureList on;

@@ -15,13 +15,6 @@ using vocalith::inventory::Manner;
 constexpr double kPauseSeconds = 0.16;
 constexpr double kLengthFactor = 1.7;
 
-bool starts_with_vowel_letter(std::string_view symbol) {
-    if (symbol.empty()) return false;
-    const auto first = symbol.substr(0, vocalith::ipa::utf8_char_length(symbol, 0));
-    // UTF-8 is self-synchronising, so a whole character found in the list is one of its letters.
-    return vocalith::ipa::kVowelLetters.find(first) != std::string_view::npos;
-}
-
 Segment pause_segment() {
     Segment s;
     s.symbol = "_";
@@ -54,8 +47,8 @@ std::optional<std::vector<Segment>> segs(std::string_view ipa, double female, do
             pendingStress = 2;
         } else if (ch == "ː" || ch == ":") {
             if (last) {
-                const double base =
-                    last->duration.value_or(starts_with_vowel_letter(last->symbol) ? 0.15 : 0.09);
+                const double base = last->duration.value_or(
+                    vocalith::ipa::starts_with_vowel_letter(last->symbol) ? 0.15 : 0.09);
                 last->duration = base * kLengthFactor;
             }
         } else if (ch == "ʰ") {

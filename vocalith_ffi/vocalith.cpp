@@ -25,9 +25,6 @@ std::atomic<int64_t> gDestroyed{0};
 
 constexpr int kFirstLyricIndex = 1000;
 constexpr std::size_t kScheduleLimit = vocalith::engine::Engine::kScratchCapacity;
-// Groups of a sounding syllable: articulation, its pitch and vibrato, and the note-off tail.
-constexpr double kNoteGroup = 100.0;
-constexpr double kNotePitchGroup = 101.0;
 
 double clean_weight(double w) { return std::isfinite(w) ? std::clamp(w, 0.0, 1.0) : 0.0; }
 
@@ -68,8 +65,8 @@ void start_syllable(VocalithVoiceImpl& v, int index, bool legato) noexcept {
     } else {
         return; // a lyric index on a voice without lyrics does nothing
     }
-    v.engine.release(kNoteGroup);
-    v.engine.release(kNotePitchGroup);
+    v.engine.release(vocalith_ffi::kNoteGroup);
+    v.engine.release(vocalith_ffi::kNotePitchGroup);
     v.engine.release(vocalith_ffi::kOffGroup);
     schedule(v, *list);
     if (!legato) v.guard.arm();
@@ -192,8 +189,8 @@ void vocalith_syllable_on_legato(VocalithVoice voice, int index) {
 
 void vocalith_syllable_off(VocalithVoice voice, int index) {
     if (!voice) return;
-    voice->engine.release(kNoteGroup);
-    voice->engine.release(kNotePitchGroup);
+    voice->engine.release(vocalith_ffi::kNoteGroup);
+    voice->engine.release(vocalith_ffi::kNotePitchGroup);
     if (index < kFirstLyricIndex)
         schedule(*voice, voice->builtin[vocalith_ffi::builtin_row(index)].off);
     else if (const auto* lyric = lyric_for(*voice, index))

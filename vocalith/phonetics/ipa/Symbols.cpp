@@ -22,16 +22,6 @@ SymbolSet build_known() {
     return set;
 }
 
-bool is_vowel_letter(std::string_view character) {
-    // Whole-character match: every letter is a complete UTF-8 sequence in kVowelLetters.
-    for (std::size_t i = 0; i < kVowelLetters.size();) {
-        const std::size_t n = utf8_char_length(kVowelLetters, i);
-        if (kVowelLetters.substr(i, n) == character) return true;
-        i += n;
-    }
-    return false;
-}
-
 } // namespace
 
 const SymbolSet& known() {
@@ -41,9 +31,20 @@ const SymbolSet& known() {
 
 bool is_known(std::string_view token) { return known().find(token) != known().end(); }
 
+bool starts_with_vowel_letter(std::string_view symbol) {
+    if (symbol.empty()) return false;
+    const std::string_view first = symbol.substr(0, utf8_char_length(symbol, 0));
+    // Whole-character match: every letter is a complete UTF-8 sequence in kVowelLetters.
+    for (std::size_t i = 0; i < kVowelLetters.size();) {
+        const std::size_t n = utf8_char_length(kVowelLetters, i);
+        if (kVowelLetters.substr(i, n) == first) return true;
+        i += n;
+    }
+    return false;
+}
+
 bool is_vowel_token(std::string_view token) {
-    if (token.empty()) return false;
-    if (!is_vowel_letter(token.substr(0, utf8_char_length(token, 0)))) return false;
+    if (!starts_with_vowel_letter(token)) return false;
     const auto consonants = inventory_symbols();
     return std::find(consonants.begin(), consonants.end(), token) == consonants.end();
 }

@@ -30,6 +30,9 @@ const SymbolSet& known();
 
 bool is_known(std::string_view token);
 
+// True when the first character of `symbol` is one of the vowel letters.
+bool starts_with_vowel_letter(std::string_view symbol);
+
 // True when the token is not empty, starts with a vowel letter and is not an inventory consonant.
 bool is_vowel_token(std::string_view token);
 
