@@ -19,6 +19,14 @@ if(MIRELUME_SANITIZE)
   target_link_options(mirelume_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(MIRELUME_FUZZ)
+  # Coverage for libFuzzer in every library a fuzz target links, plus the sanitizers that make
+  # a bad read or an undefined conversion stop the run.
+  target_compile_options(mirelume_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(mirelume_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 if(MIRELUME_TSAN)
   # ThreadSanitizer cannot run functions the loader picks per processor (target clones).
   target_compile_definitions(mirelume_options INTERFACE MIRELUME_NO_TARGET_CLONES)
