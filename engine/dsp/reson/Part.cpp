@@ -422,9 +422,8 @@ void Part::GlideStrings(int32_t voice, float structure, std::size_t stringCount,
     }
 }
 
-std::size_t Part::PrepareStringVoice(int32_t voice, const StrikeState& state, const Patch& patch,
-                                     float frequency, float cutoff, std::size_t n, float mode, float* input,
-                                     float* targets) noexcept {
+std::size_t Part::StringVoiceTargets(int32_t voice, const StrikeState& state, const Patch& patch,
+                                     float frequency, std::size_t n, float* input, float* targets) noexcept {
     const std::size_t v = static_cast<std::size_t>(voice);
     const bool sympathetic = model_ == kSympatheticStrings || model_ == kSympatheticStringsQuantized;
 
@@ -446,22 +445,35 @@ std::size_t Part::PrepareStringVoice(int32_t voice, const StrikeState& state, co
         const float gain = 1.0f / std::sqrt(2.0f * static_cast<float>(stringCount));
         for (std::size_t i = 0; i < n; ++i) input[i] *= gain;
     }
-    ProcessExcitationFilterMode(excitationFilters_[v], mode, input, n);
+    return stringCount;
+}
 
-    if (state.internal_exciter) {
-        Plucker& plucker = pluckers_[v];
-        if (voice == activeVoice_ && state.strum) plucker.Trigger(frequency, cutoff * 8.0f, patch.position);
-        plucker.Process(noiseBurst_.data(), n);
-        for (std::size_t i = 0; i < n; ++i) input[i] += noiseBurst_[i];
-    }
+void Part::PluckStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
+                            float cutoff, std::size_t n, float* input) noexcept {
+    if (!state.internal_exciter) return;
+    Plucker& plucker = pluckers_[static_cast<std::size_t>(voice)];
+    if (voice == activeVoice_ && state.strum) plucker.Trigger(frequency, cutoff * 8.0f, patch.position);
+    plucker.Process(noiseBurst_.data(), n);
+    for (std::size_t i = 0; i < n; ++i) input[i] += noiseBurst_[i];
+}
 
-    DcBlocker& dc = dcBlockers_[v];
+void Part::BlockDc(int32_t voice, float* input, std::size_t n) noexcept {
+    DcBlocker& dc = dcBlockers_[static_cast<std::size_t>(voice)];
     for (std::size_t i = 0; i < n; ++i) {
         const float x = input[i];
         dc.y = x - dc.x + kDcBlockerPole * dc.y;
         dc.x = x;
         input[i] = dc.y;
     }
+}
+
+std::size_t Part::PrepareStringVoice(int32_t voice, const StrikeState& state, const Patch& patch,
+                                     float frequency, float cutoff, std::size_t n, float mode, float* input,
+                                     float* targets) noexcept {
+    const std::size_t stringCount = StringVoiceTargets(voice, state, patch, frequency, n, input, targets);
+    ProcessExcitationFilterMode(excitationFilters_[static_cast<std::size_t>(voice)], mode, input, n);
+    PluckStringVoice(voice, state, patch, frequency, cutoff, n, input);
+    BlockDc(voice, input, n);
     return stringCount;
 }
 
@@ -525,6 +537,8 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
     // Each voice's excitation first, in voice order as one voice at a time would take them (the
     // plucks draw from the shared random sequence; these plain strings draw nothing).
     std::size_t stringCount = 0;
+    float cutoffs[kMaxPolyphony];
+    float frequencies[kMaxPolyphony];
     for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
@@ -539,11 +553,20 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
         }
         if (own != nullptr)
             for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
-        stringCount = PrepareStringVoice(voice, state, patch, frequency, cutoff, n, mode, input,
-                                         voiceTargets_[v].data());
+        stringCount = StringVoiceTargets(voice, state, patch, frequency, n, input, voiceTargets_[v].data());
+        cutoffs[v] = cutoff;
+        frequencies[v] = frequency;
         std::fill(voiceOuts_[v].begin(), voiceOuts_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
         std::fill(voiceAuxes_[v].begin(), voiceAuxes_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
     }
+
+    // The four excitation filters together, the plucks in voice order, the DC blockers together.
+    FilterFourExcitations(mode, n);
+    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        PluckStringVoice(voice, state, patch, frequencies[v], cutoffs[v], n, voiceInputs_[v].data());
+    }
+    BlockFourDcs(n);
 
     // Then string k of all four voices at once.
     for (std::size_t k = 0; k < stringCount; ++k) {

@@ -107,6 +107,18 @@ private:
                        std::size_t n) noexcept;
     void RenderStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
                            float cutoff, std::size_t n, float mode) noexcept;
+    // A string voice's string targets (with the glide) and the gain of its excitation `input`.
+    // Returns the voice's number of strings.
+    std::size_t StringVoiceTargets(int32_t voice, const StrikeState& state, const Patch& patch,
+                                   float frequency, std::size_t n, float* input, float* targets) noexcept;
+    // Adds the voice's own pluck to `input` (with the internal exciter), triggering it on a strike.
+    void PluckStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
+                          float cutoff, std::size_t n, float* input) noexcept;
+    void BlockDc(int32_t voice, float* input, std::size_t n) noexcept;
+    // The four voices' excitation filters and DC blockers on voiceInputs_, in vector lanes, each lane
+    // as the one-voice code computes it.
+    void FilterFourExcitations(float mode, std::size_t n) noexcept;
+    void BlockFourDcs(std::size_t n) noexcept;
     // A string voice's excitation before its strings: string targets, gain, filter, pluck and DC
     // blocker applied to `input`. Returns the voice's number of strings.
     std::size_t PrepareStringVoice(int32_t voice, const StrikeState& state, const Patch& patch,

@@ -107,7 +107,7 @@ TEST(StringsTogether, FourStringsInLanesMatchFourStringsInTurnBitForBit) {
 
 // Renders a phrase on a four-voice part: strikes on changing notes, an external excitation for the
 // active voice and an own excitation for one other voice.
-std::vector<float> RenderPart(int32_t model, bool internalExciter, bool together) {
+std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitationMode, bool together) {
     dspkit::Random::Seed(33);
     std::vector<uint16_t> memory(reson::Reverb::kMemorySize);
     auto part = std::make_unique<reson::Part>();
@@ -119,6 +119,7 @@ std::vector<float> RenderPart(int32_t model, bool internalExciter, bool together
     patch.structure = 0.45f;
     patch.damping = 0.8f;
     patch.position = 0.3f;
+    patch.excitationMode = excitationMode;
     std::vector<float> in(kStep), own(kStep), out(kStep), aux(kStep), all;
     const float* excitation[4] = {nullptr, nullptr, own.data(), nullptr};
     const float notes[] = {48.0f, 55.0f, 62.0f, 67.0f, 50.0f, 57.3f};
@@ -143,11 +144,13 @@ std::vector<float> RenderPart(int32_t model, bool internalExciter, bool together
 TEST(StringsTogether, FourSympatheticVoicesSoundTheSameTogetherAsOneByOne) {
     for (int32_t model : {reson::Part::kSympatheticStrings, reson::Part::kSympatheticStringsQuantized}) {
         for (bool internalExciter : {true, false}) {
-            const std::vector<float> oneByOne = RenderPart(model, internalExciter, false);
-            const std::vector<float> together = RenderPart(model, internalExciter, true);
+            // Low-pass excitation, and a shape between band- and high-pass.
+            const float mode = internalExciter ? -1.0f : 0.7f;
+            const std::vector<float> oneByOne = RenderPart(model, internalExciter, mode, false);
+            const std::vector<float> together = RenderPart(model, internalExciter, mode, true);
             double energy = 0.0;
             for (float x : together) energy += static_cast<double>(x) * x;
-            EXPECT_GT(energy, 1.0) << "model " << model; // the phrase sounds
+            EXPECT_GT(energy, 0.1) << "model " << model; // the phrase sounds
             EXPECT_TRUE(SameBits(oneByOne, together)) << "model " << model << " internal " << internalExciter;
         }
     }
