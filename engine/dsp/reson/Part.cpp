@@ -560,11 +560,19 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
         std::fill(voiceAuxes_[v].begin(), voiceAuxes_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
     }
 
-    // The four excitation filters together, the plucks in voice order, the DC blockers together.
+    // The four excitation filters together, the plucks' bursts in voice order (they draw from the
+    // shared random sequence) and their low-passes together, the DC blockers together.
     FilterFourExcitations(mode, n);
-    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
-        const std::size_t v = static_cast<std::size_t>(voice);
-        PluckStringVoice(voice, state, patch, frequencies[v], cutoffs[v], n, voiceInputs_[v].data());
+    if (state.internal_exciter) {
+        for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+            const std::size_t v = static_cast<std::size_t>(voice);
+            if (voice == activeVoice_ && state.strum)
+                pluckers_[v].Trigger(frequencies[v], cutoffs[v] * 8.0f, patch.position);
+            pluckers_[v].Excite(voicePlucks_[v].data(), n);
+        }
+        LowPassFourPlucks(n);
+        for (std::size_t v = 0; v < voiceInputs_.size(); ++v)
+            for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
     }
     BlockFourDcs(n);
 

@@ -119,6 +119,8 @@ private:
     // as the one-voice code computes it.
     void FilterFourExcitations(float mode, std::size_t n) noexcept;
     void BlockFourDcs(std::size_t n) noexcept;
+    // The low-pass of the four voices' plucks on voicePlucks_, in lanes.
+    void LowPassFourPlucks(std::size_t n) noexcept;
     // A string voice's excitation before its strings: string targets, gain, filter, pluck and DC
     // blocker applied to `input`. Returns the voice's number of strings.
     std::size_t PrepareStringVoice(int32_t voice, const StrikeState& state, const Patch& patch,
@@ -169,6 +171,7 @@ private:
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceInputs_{};
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceSympatheticInputs_{};
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceOuts_{};
+    std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voicePlucks_{};
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceAuxes_{};
     std::array<std::array<float, kNumStrings>, kMaxPolyphony> voiceTargets_{};
     std::array<float, kMaxBlockSize> sympatheticInput_{};

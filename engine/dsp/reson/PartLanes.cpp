@@ -1,4 +1,5 @@
-// The four sympathetic-string voices' excitation filters and DC blockers, one voice per vector lane.
+// The four sympathetic-string voices' excitation filters, pluck low-passes and DC blockers, one
+// voice per vector lane.
 // Each filter is a chain of dependent operations per sample; four independent chains in the lanes of
 // one vector cost about what one costs alone. Every lane does the one-voice arithmetic in the same
 // order (the build forbids fusing it), so the samples are the same to the bit.
@@ -45,6 +46,31 @@ void Part::FilterFourExcitations(float mode, std::size_t n) noexcept {
     for (std::size_t v = 0; v < 4; ++v) {
         excitationFilters_[v].s1 = s1[v];
         excitationFilters_[v].s2 = s2[v];
+    }
+}
+
+void Part::LowPassFourPlucks(std::size_t n) noexcept {
+    Lanes g, r, h, s1, s2;
+    for (std::size_t v = 0; v < 4; ++v) {
+        const dspkit::Svf& f = pluckers_[v].filter();
+        g[v] = f.g;
+        r[v] = f.r;
+        h[v] = f.h;
+        s1[v] = f.s1;
+        s2[v] = f.s2;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Lanes x = {voicePlucks_[0][i], voicePlucks_[1][i], voicePlucks_[2][i], voicePlucks_[3][i]};
+        const Lanes high = (x - r * s1 - g * s1 - s2) * h;
+        const Lanes band = g * high + s1;
+        const Lanes low = g * band + s2;
+        s1 = g * high + band;
+        s2 = g * band + low;
+        for (std::size_t v = 0; v < 4; ++v) voicePlucks_[v][i] = low[v];
+    }
+    for (std::size_t v = 0; v < 4; ++v) {
+        pluckers_[v].filter().s1 = s1[v];
+        pluckers_[v].filter().s2 = s2[v];
     }
 }
 
