@@ -18,7 +18,7 @@ constexpr float kDcBlockerPole = 0.9997917f; // as the one-voice blocker
 } // namespace
 
 void Part::FilterFourExcitations(float mode, std::size_t n) noexcept {
-    Lanes g, r, h, s1, s2;
+    Lanes g{}, r{}, h{}, s1{}, s2{};
     for (std::size_t v = 0; v < 4; ++v) {
         const dspkit::Svf& f = excitationFilters_[v];
         g[v] = f.g;
@@ -50,7 +50,7 @@ void Part::FilterFourExcitations(float mode, std::size_t n) noexcept {
 }
 
 void Part::LowPassFourPlucks(std::size_t n) noexcept {
-    Lanes g, r, h, s1, s2;
+    Lanes g{}, r{}, h{}, s1{}, s2{};
     for (std::size_t v = 0; v < 4; ++v) {
         const dspkit::Svf& f = pluckers_[v].filter();
         g[v] = f.g;
@@ -75,7 +75,7 @@ void Part::LowPassFourPlucks(std::size_t n) noexcept {
 }
 
 void Part::BlockFourDcs(std::size_t n) noexcept {
-    Lanes px, py;
+    Lanes px{}, py{};
     for (std::size_t v = 0; v < 4; ++v) {
         px[v] = dcBlockers_[v].x;
         py[v] = dcBlockers_[v].y;

@@ -28,10 +28,10 @@ void String::ProcessFour(String* const strings[4], const float* const in[4], flo
         return;
     }
 
-    Lanes delay, delayStep, position, positionStep, dispersion, dispersionStep, compensation,
-        compensationStep;
-    Lanes firX1, firX2, firDamping, firDampingStep, firBrightness, firBrightnessStep;
-    Lanes g, r, h, s1, s2, out0, out1, aux0, aux1, srcPhase;
+    Lanes delay{}, delayStep{}, position{}, positionStep{}, dispersion{}, dispersionStep{}, compensation{},
+        compensationStep{};
+    Lanes firX1{}, firX2{}, firDamping{}, firDampingStep{}, firBrightness{}, firBrightnessStep{};
+    Lanes g{}, r{}, h{}, s1{}, s2{}, out0{}, out1{}, aux0{}, aux1{}, srcPhase{};
     float* lines[4];
     int writeIndex[4];
     for (int l = 0; l < 4; ++l) {
