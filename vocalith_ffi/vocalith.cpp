@@ -2,6 +2,7 @@
 // null handle. Non-finite setter values are ignored, so one bad value cannot poison a voice.
 #include "vocalith.h"
 
+#include "ScopedFlushDenormals.h"
 #include "VocalithVoice.h"
 #include "VocalithVoiceCounters.h"
 #include "engine/DefaultF0.h"
@@ -132,6 +133,9 @@ void vocalith_destroy(VocalithVoice voice) {
 
 void vocalith_render(VocalithVoice voice, float* out, int n) {
     if (!voice || !out || n <= 0) return;
+    // Decaying filters and the silent tube network drift into subnormal numbers, which are slow
+    // and would reach the caller's buffer; the caller's own mode is back on return.
+    const fpenv::ScopedFlushDenormals flush;
     voice->engine.render(out, static_cast<std::size_t>(n));
     voice->guard.apply(out, n);
 }
