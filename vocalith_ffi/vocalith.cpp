@@ -29,6 +29,19 @@ constexpr std::size_t kScheduleLimit = vocalith::engine::Engine::kScratchCapacit
 
 double clean_weight(double w) { return std::isfinite(w) ? std::clamp(w, 0.0, 1.0) : 0.0; }
 
+// Written so that NaN is refused too.
+bool supported_rate(double rate) {
+    return rate >= VOCALITH_MIN_SAMPLE_RATE && rate <= VOCALITH_MAX_SAMPLE_RATE;
+}
+
+// Beyond what lungs can press, a setting only drives the tube network into overflow, and the
+// output's peak normaliser then holds the voice near silent for minutes.
+double physical_pressure(double cmh2o) { return std::clamp(cmh2o, 0.0, VOCALITH_MAX_PRESSURE_CMH2O); }
+
+// Breathiness opens the glottis at rest by 0.1·b² cm² (times the body's scale squared): 1 is
+// a fully breathy voice, more only floods the tract.
+constexpr double kMaxBreathiness = 1.0;
+
 bool has_text(std::string_view text) {
     for (char32_t c : vocalith::syllables::decode_utf8(text))
         if (!vocalith::syllables::is_space(c)) return true;
@@ -106,6 +119,7 @@ int64_t DestroyedCount() noexcept { return gDestroyed.load(); }
 extern "C" {
 
 VocalithVoice vocalith_create_with_words(const char* words, double sample_rate, double female, double child) {
+    if (!supported_rate(sample_rate)) return nullptr;
     try {
         vocalith::init();
         const std::string text =
@@ -154,12 +168,13 @@ void vocalith_set_glide(VocalithVoice voice, double glide) {
 }
 
 void vocalith_set_pressure(VocalithVoice voice, double pressure) {
-    update_one(voice, &vocalith::SourceUpdate::pressure, pressure);
+    if (std::isfinite(pressure))
+        update_one(voice, &vocalith::SourceUpdate::pressure, physical_pressure(pressure));
 }
 
 void vocalith_set_tone(VocalithVoice voice, double a, double b, double c) {
     vocalith::SourceUpdate u;
-    u.breathiness = finite_or_absent(a);
+    u.breathiness = finite_or_absent(std::isfinite(a) ? std::clamp(a, 0.0, kMaxBreathiness) : a);
     u.pressedness = finite_or_absent(b);
     u.vibratoDepth = finite_or_absent(c);
     update_source(voice, u);

@@ -9,7 +9,9 @@
 namespace vocalith {
 namespace {
 
-unsigned at_least_one(unsigned n) { return n < 1 ? 1u : n; }
+// 0 counts as 1; the bound keeps the decimator's taps and the control period in range.
+constexpr unsigned kMaxOversampling = 1024;
+unsigned at_least_one(unsigned n) { return n < 1 ? 1u : (n > kMaxOversampling ? kMaxOversampling : n); }
 
 } // namespace
 

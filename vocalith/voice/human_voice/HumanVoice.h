@@ -32,8 +32,9 @@ public:
     static constexpr std::size_t kControlSamples = 64; // output samples per control tick
     static constexpr double kPriorWeight = 0.05;       // rest targets against gestures
 
-    // `oversampling` N (0 counts as 1): the network runs at N·`output_rate`. Allocates all
-    // render storage.
+    // `oversampling` N (0 counts as 1, at most 1024): the network runs at N·`output_rate`.
+    // Allocates all render storage. Any rate builds a network of bounded size; the flat
+    // interface only asks for the rates it accepts.
     HumanVoice(const BodyPreset& body, unsigned oversampling, double output_rate);
 
     // Stores the present fields and recomputes the derived glottis parameters.
