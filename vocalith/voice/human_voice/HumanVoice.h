@@ -57,6 +57,8 @@ public:
     OutputStage& output_stage() noexcept { return output_; }
     const OutputStage& output_stage() const noexcept { return output_; }
     VoiceTelemetryTaps& taps() noexcept { return taps_; }
+    // A telemetry reader keeps the taps recording for the next second of output.
+    void attach_telemetry_reader() noexcept;
     const VoiceTelemetryTaps& taps() const noexcept { return taps_; }
 
     // --- settings and control state ---
