@@ -118,7 +118,8 @@ void AirwayNetwork::finalize() {
                     &seg_closed_,
                     &volume_flow_,
                     &previous_free_,
-                    &wall_radiated_})
+                    &wall_radiated_,
+                    &wall_q_})
         v->assign(ns, 0.0);
     moving_.assign(ns, 1);
     wall_.assign(ns, 0);
@@ -169,6 +170,12 @@ void AirwayNetwork::finalize() {
         }
     }
     for (std::size_t f : fixed_) is_fixed_[f] = 1;
+    rad_lo_ = rad_hi_ = 0;
+    for (std::size_t s = 0; s < ns; ++s) {
+        if (wall_radiation_[s] == 0.0) continue;
+        if (rad_hi_ == 0) rad_lo_ = s;
+        rad_hi_ = s + 1;
+    }
 
     std::vector<std::size_t> count(ns, 0);
     for (std::size_t k = 0; k < nb; ++k) {

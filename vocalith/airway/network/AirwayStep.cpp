@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,6 +49,13 @@ V vabs(V x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
 V neg(V x) { return _mm_xor_pd(_mm_set1_pd(-0.0), x); }
 double lane_sum(V x) { return _mm_cvtsd_f64(x) + _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)); }
 #endif
+
+// True when any of x[lo, hi) is NaN.
+bool any_nan(const double* x, std::size_t lo, std::size_t hi) {
+    bool bad = false;
+    for (std::size_t i = lo; i < hi; ++i) bad |= x[i] != x[i];
+    return bad;
+}
 
 } // namespace
 
@@ -227,20 +235,77 @@ void AirwayNetwork::redistribute_sources() {
     }
 }
 
-void AirwayNetwork::step_wall_filters() {
+// Wall-motion filters and yielding walls in one pass. Both read only the pressures of the
+// previous sample and this sample's geometry, so they run before the branches; the wall flow is
+// kept and leaves the net inflow in the pressure pass, after the branch sums, as before.
+void AirwayNetwork::step_walls_and_filters() {
     const std::size_t ns = p_.size();
+    const double* __restrict source = source_.data();
     double* __restrict f1 = filter1_.data();
     double* __restrict f2 = filter2_.data();
     double* __restrict inflow = inflow_.data();
-    const double* __restrict source = source_.data();
-    const double g = wall_g_;
-    for (std::size_t i = 0; i < ns; ++i) {
+    double* __restrict v = v_.data();
+    double* __restrict x = x_.data();
+    const double* __restrict p = p_.data();
+    const double* __restrict keep = wall_keep_.data();
+    const double* __restrict stiff = stiffness_.data();
+    const double* __restrict inv = wall_inv_.data();
+    const double* __restrict flow = wall_flow_.data();
+    const double* __restrict weight = wall_radiation_.data();
+    double* __restrict qw_out = wall_q_.data();
+    double* __restrict rad = wall_radiated_.data();
+    const double g = wall_g_, dt = dt_;
+    std::size_t i = 0;
+    if (wide_)
+        i = wide::walls(wide::WallArrays{source, f1, f2, inflow, v, x, p, keep, stiff, inv, flow, weight,
+                                         qw_out, rad, g, dt},
+                        i, ns);
+#if defined(__SSE2__)
+    {
+        const V zero = _mm_setzero_pd(), vg = splat(g), vdt = splat(dt);
+        for (; i + 2 <= ns; i += 2) {
+            const V a1 = _mm_loadu_pd(f1 + i), a2 = _mm_loadu_pd(f2 + i);
+            const V a = _mm_add_pd(a1, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(source + i), a1), vg));
+            const V b = _mm_add_pd(a2, _mm_mul_pd(_mm_sub_pd(a, a2), vg));
+            _mm_storeu_pd(f1 + i, a);
+            _mm_storeu_pd(f2 + i, b);
+            _mm_storeu_pd(inflow + i, _mm_add_pd(zero, b));
+            const V xi = _mm_loadu_pd(x + i);
+            const V vn =
+                _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(keep + i), _mm_loadu_pd(v + i)),
+                                                 _mm_loadu_pd(p + i)),
+                                      _mm_mul_pd(_mm_loadu_pd(stiff + i), xi)),
+                           _mm_loadu_pd(inv + i));
+            _mm_storeu_pd(v + i, vn);
+            _mm_storeu_pd(x + i, _mm_add_pd(xi, _mm_mul_pd(vdt, vn)));
+            const V qw = _mm_mul_pd(vn, _mm_loadu_pd(flow + i));
+            _mm_storeu_pd(qw_out + i, qw);
+            _mm_storeu_pd(rad + i, _mm_mul_pd(qw, _mm_loadu_pd(weight + i)));
+        }
+    }
+#endif
+    for (; i < ns; ++i) {
         const double a = f1[i] + (source[i] - f1[i]) * g;
         const double b = f2[i] + (a - f2[i]) * g;
         f1[i] = a;
         f2[i] = b;
         inflow[i] = 0.0 + b;
+        // A rigid segment has zero coefficients and stays at rest.
+        const double vn = (keep[i] * v[i] + p[i] - stiff[i] * x[i]) * inv[i];
+        v[i] = vn;
+        x[i] += dt * vn;
+        const double qw = vn * flow[i];
+        qw_out[i] = qw;
+        rad[i] = qw * weight[i];
     }
+    // Summed in segment order, as a segment-by-segment update sums them. Outside the span of
+    // radiating walls every term is a zero (adding it changes nothing) or, from an overflowed
+    // wall, NaN, which must still poison the total.
+    double total = 0.0;
+    for (std::size_t k = rad_lo_; k < rad_hi_; ++k) total += rad[k];
+    if (any_nan(rad, 0, rad_lo_) || any_nan(rad, rad_hi_, ns))
+        total = std::numeric_limits<double>::quiet_NaN();
+    total_ = total;
 }
 
 void AirwayNetwork::step_noise() {
@@ -495,35 +560,6 @@ void AirwayNetwork::step_branches() {
     }
 }
 
-// Yielding walls. A rigid segment has zero coefficients and stays at rest.
-void AirwayNetwork::step_walls() {
-    const std::size_t ns = p_.size();
-    double* __restrict x = x_.data();
-    double* __restrict v = v_.data();
-    double* __restrict inflow = inflow_.data();
-    double* __restrict rad = wall_radiated_.data();
-    const double* __restrict p = p_.data();
-    const double* __restrict keep = wall_keep_.data();
-    const double* __restrict inv = wall_inv_.data();
-    const double* __restrict stiff = stiffness_.data();
-    const double* __restrict flow = wall_flow_.data();
-    const double* __restrict weight = wall_radiation_.data();
-    const double dt = dt_;
-#pragma GCC ivdep
-    for (std::size_t i = 0; i < ns; ++i) {
-        const double vn = (keep[i] * v[i] + p[i] - stiff[i] * x[i]) * inv[i];
-        v[i] = vn;
-        x[i] += dt * vn;
-        const double qw = vn * flow[i];
-        inflow[i] -= qw;
-        rad[i] = qw * weight[i];
-    }
-    // In segment order, as a segment-by-segment update sums them.
-    double total = 0.0;
-    for (std::size_t i = 0; i < ns; ++i) total += rad[i];
-    total_ = total;
-}
-
 // Open port: radiation through a resistance in parallel with an inertance, trapezoidal update.
 // Returns the new pressure.
 double AirwayNetwork::step_port(std::size_t i, double p0, double c) {
@@ -555,13 +591,27 @@ void AirwayNetwork::step_pressures() {
     // from their pressures before the pass.
     for (std::size_t j = 0; j < special_.size(); ++j) special_p_[j] = p_[special_[j]];
     {
+        // The wall flow leaves the net inflow, then the explicit update of every segment.
         const std::size_t ns = p_.size();
         double* __restrict p = p_.data();
-        const double* __restrict inflow = inflow_.data();
+        double* __restrict inflow = inflow_.data();
+        const double* __restrict qw = wall_q_.data();
         const double* __restrict dtc = dt_over_c_.data();
-#pragma GCC ivdep
-        for (std::size_t i = 0; i < ns; ++i) {
-            const double pn = p[i] + inflow[i] * dtc[i];
+        std::size_t i = 0;
+        if (wide_) i = wide::pressures(p, inflow, qw, dtc, i, ns);
+#if defined(__SSE2__)
+        const V largest = splat(DBL_MAX);
+        for (; i + 2 <= ns; i += 2) {
+            const V in = _mm_sub_pd(_mm_loadu_pd(inflow + i), _mm_loadu_pd(qw + i));
+            _mm_storeu_pd(inflow + i, in);
+            const V pn = _mm_add_pd(_mm_loadu_pd(p + i), _mm_mul_pd(in, _mm_loadu_pd(dtc + i)));
+            _mm_storeu_pd(p + i, _mm_and_pd(_mm_cmple_pd(vabs(pn), largest), pn));
+        }
+#endif
+        for (; i < ns; ++i) {
+            const double in = inflow[i] - qw[i];
+            inflow[i] = in;
+            const double pn = p[i] + in * dtc[i];
             p[i] = finite(pn) ? pn : 0.0;
         }
     }
@@ -587,6 +637,7 @@ void AirwayNetwork::step_pressures() {
 // neighbours' pressures, the lower ones already updated.
 void AirwayNetwork::step_pressures_with_closures() {
     const std::size_t ns = p_.size();
+    for (std::size_t i = 0; i < ns; ++i) inflow_[i] -= wall_q_[i];
     for (std::size_t i = 0; i < ns; ++i) {
         if (is_fixed_[i]) continue;
         const int port = port_of_[i];
@@ -641,10 +692,9 @@ double AirwayNetwork::step() {
         ramps_live_ = false;
     }
     step_geometry();
-    step_wall_filters();
+    step_walls_and_filters();
     step_noise();
     step_branches();
-    step_walls();
     step_pressures();
     if (!std::isfinite(total_)) total_ = 0.0;
     out_ = sr_ * (total_ - prev_total_);

@@ -119,9 +119,48 @@ WIDE std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end) {
     return k;
 }
 
+WIDE std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end) {
+    const V zero = _mm256_setzero_pd(), g = splat(w.g), dt = splat(w.dt);
+    for (; i + 4 <= end; i += 4) {
+        const V f1 = load(w.filter1 + i), f2 = load(w.filter2 + i);
+        const V a = _mm256_add_pd(f1, _mm256_mul_pd(_mm256_sub_pd(load(w.source + i), f1), g));
+        const V b = _mm256_add_pd(f2, _mm256_mul_pd(_mm256_sub_pd(a, f2), g));
+        store(w.filter1 + i, a);
+        store(w.filter2 + i, b);
+        store(w.inflow + i, _mm256_add_pd(zero, b));
+        const V x = load(w.x + i);
+        const V vn = _mm256_mul_pd(
+            _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(load(w.keep + i), load(w.v + i)), load(w.p + i)),
+                          _mm256_mul_pd(load(w.stiffness + i), x)),
+            load(w.inverse + i));
+        store(w.v + i, vn);
+        store(w.x + i, _mm256_add_pd(x, _mm256_mul_pd(dt, vn)));
+        const V qw = _mm256_mul_pd(vn, load(w.flow + i));
+        store(w.wall_flow + i, qw);
+        store(w.radiated + i, _mm256_mul_pd(qw, load(w.weight + i)));
+    }
+    return i;
+}
+
+WIDE std::size_t pressures(double* p, double* inflow, const double* wall_flow, const double* dtc,
+                           std::size_t i, std::size_t end) {
+    const V largest = splat(DBL_MAX);
+    for (; i + 4 <= end; i += 4) {
+        const V in = _mm256_sub_pd(load(inflow + i), load(wall_flow + i));
+        store(inflow + i, in);
+        const V pn = _mm256_add_pd(load(p + i), _mm256_mul_pd(in, load(dtc + i)));
+        store(p + i, _mm256_and_pd(le(vabs(pn), largest), pn));
+    }
+    return i;
+}
+
 #else
 
 bool available() { return false; }
+std::size_t walls(const WallArrays&, std::size_t i, std::size_t) { return i; }
+std::size_t pressures(double*, double*, const double*, const double*, std::size_t i, std::size_t) {
+    return i;
+}
 std::size_t geometry(const GeometryArrays&, std::size_t i, std::size_t, GeometryCounts&) { return i; }
 std::size_t flows(const FlowArrays&, std::size_t k, std::size_t) { return k; }
 

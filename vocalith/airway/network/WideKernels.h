@@ -63,4 +63,31 @@ struct FlowArrays {
 // branch not done.
 std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end);
 
+// Wall-motion filters and yielding walls of one segment, fused into one pass (see AirwayStep).
+struct WallArrays {
+    const double* source;
+    double* filter1;
+    double* filter2;
+    double* inflow;
+    double* v;
+    double* x;
+    const double* p;
+    const double* keep;
+    const double* stiffness;
+    const double* inverse;
+    const double* flow;
+    const double* weight;
+    double* wall_flow;
+    double* radiated;
+    double g, dt;
+};
+
+// Segments i, i + 1, … four at a time while four remain below `end`; returns the first not done.
+std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end);
+
+// p[i] += (inflow[i] − wall_flow[i])·dtc[i] (0 when not finite), the difference stored back
+// into inflow; four at a time, returns the first segment not done.
+std::size_t pressures(double* p, double* inflow, const double* wall_flow, const double* dtc, std::size_t i,
+                      std::size_t end);
+
 } // namespace vocalith::wide
