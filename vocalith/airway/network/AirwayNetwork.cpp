@@ -127,7 +127,7 @@ void AirwayNetwork::finalize() {
     is_fixed_.assign(ns, 0);
     port_of_.assign(ns, -1);
     for (auto* v : {&u_, &flux_, &prev_l_, &noise_, &l_, &o_, &k_fwd_, &k_bwd_, &br_open_, &orifice_area_,
-                    &orifice_target_, &orifice_step_})
+                    &orifice_target_, &orifice_step_, &end_a_, &end_b_})
         v->assign(nb, 0.0);
     br_closed_.assign(nb, 1.0);
     coeff_area_.assign(nb, -1.0);

@@ -186,6 +186,7 @@ private:
     std::vector<OrificeTerms> orifice_terms_;
     std::vector<BranchChunk> chunks_;
     std::vector<std::size_t> junction_branches_; // branches feeding the compliance floor
+    std::vector<double> end_a_, end_b_;          // this sample's end pressures of every branch
 
     // Ports.
     std::vector<double> port_i_, port_prev_l_, port_radiated_;

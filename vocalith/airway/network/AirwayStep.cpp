@@ -517,8 +517,8 @@ void AirwayNetwork::step_branches() {
     auto touched = [&](std::size_t s) { return s >= glo && s < ghi; };
     double* __restrict inflow = inflow_.data();
     const double* __restrict u = u_.data();
-    // Chunk by chunk in branch order: coefficients where the geometry or an orifice area
-    // changed, the flows, and their sums into the segments.
+    // Coefficients where the geometry or an orifice area changed. Each branch's depend on its
+    // own two segments and its own orifice only, so they are all made before any flow.
     for (const BranchChunk& c : chunks_) {
         const std::size_t k = c.first_branch;
         if (c.run) {
@@ -527,13 +527,6 @@ void AirwayNetwork::step_branches() {
             const std::size_t lo = glo > s0 + 1 ? glo - s0 - 1 : 0;
             const std::size_t hi = std::min(m, ghi > s0 ? ghi - s0 : 0);
             if (lo < hi) update_run_coefficients(c, lo, hi);
-            solve_flows(k, k + m, p_.data() + s0, p_.data() + s0 + 1);
-            const double* __restrict ur = u + k;
-            double* __restrict in = inflow + s0;
-            in[0] -= ur[0];
-#pragma GCC ivdep
-            for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
-            in[m] += ur[m - 1];
             continue;
         }
         const std::size_t a = branch_a_[k], z = branch_b_[k];
@@ -545,10 +538,37 @@ void AirwayNetwork::step_branches() {
         } else if (!coeff_valid_[k] || touched(a) || touched(z)) {
             update_branch(k, 0.0);
         }
-        solve_flows(k, k + 1, p_.data() + a, p_.data() + z);
+    }
+    // Every flow in one pass, from last sample's pressures at both ends.
+    {
+        const std::size_t nb = u_.size();
+        const double* __restrict p = p_.data();
+        const std::size_t* __restrict ia = branch_a_.data();
+        const std::size_t* __restrict ib = branch_b_.data();
+        double* __restrict pa = end_a_.data();
+        double* __restrict pb = end_b_.data();
+        for (std::size_t k = 0; k < nb; ++k) {
+            pa[k] = p[ia[k]];
+            pb[k] = p[ib[k]];
+        }
+        solve_flows(0, nb, pa, pb);
+    }
+    // The flows' sums into the segments, in branch order as a branch-by-branch update forms them.
+    for (const BranchChunk& c : chunks_) {
+        const std::size_t k = c.first_branch;
+        if (c.run) {
+            const std::size_t s0 = c.first_segment, m = c.count;
+            const double* __restrict ur = u + k;
+            double* __restrict in = inflow + s0;
+            in[0] -= ur[0];
+#pragma GCC ivdep
+            for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
+            in[m] += ur[m - 1];
+            continue;
+        }
         if (br_closed_[k] != 0.0) continue;
-        inflow[a] -= u[k];
-        inflow[z] += u[k];
+        inflow[branch_a_[k]] -= u[k];
+        inflow[branch_b_[k]] += u[k];
     }
     // Only junction segments read these sums; every one of them is an end of a listed branch.
     for (std::size_t k : junction_branches_) sum_inv_l_[branch_a_[k]] = sum_inv_l_[branch_b_[k]] = 0.0;
