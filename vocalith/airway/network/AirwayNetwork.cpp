@@ -138,6 +138,7 @@ void AirwayNetwork::finalize() {
     port_i_.assign(ports_.size(), 0.0);
     port_prev_l_.assign(ports_.size(), 0.0);
     port_radiated_.assign(ports_.size(), 0.0);
+    port_terms_.assign(ports_.size(), PortTerms{});
 
     for (std::size_t t = 0; t < tubes_.size(); ++t) {
         const TubeSpec& spec = specs_[t];

@@ -105,6 +105,11 @@ private:
         double area = -1.0; // area they were computed for (none yet)
         double inertance = 0.0, resistance = 0.0, inv_area = 0.0, bernoulli = 0.0;
     };
+    // Radiation terms of a port that depend on its area alone.
+    struct PortTerms {
+        double area = -1.0; // area they were computed for (none yet)
+        double inertance = 0.0, ga = 0.0, gr = 0.0, gi = 0.0;
+    };
     struct BranchChunk {
         std::size_t first_branch = 0;
         std::size_t count = 0;
@@ -190,6 +195,7 @@ private:
 
     // Ports.
     std::vector<double> port_i_, port_prev_l_, port_radiated_;
+    std::vector<PortTerms> port_terms_;
 
     std::vector<NoiseSource> active_noise_, spare_noise_;
     Mulberry32 rng_;

@@ -50,13 +50,6 @@ V neg(V x) { return _mm_xor_pd(_mm_set1_pd(-0.0), x); }
 double lane_sum(V x) { return _mm_cvtsd_f64(x) + _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)); }
 #endif
 
-// True when any of x[lo, hi) is NaN.
-bool any_nan(const double* x, std::size_t lo, std::size_t hi) {
-    bool bad = false;
-    for (std::size_t i = lo; i < hi; ++i) bad |= x[i] != x[i];
-    return bad;
-}
-
 } // namespace
 
 // Ramps the moving segments and recomputes their derived values. Segments inside the range
@@ -256,13 +249,15 @@ void AirwayNetwork::step_walls_and_filters() {
     double* __restrict rad = wall_radiated_.data();
     const double g = wall_g_, dt = dt_;
     std::size_t i = 0;
+    bool nan = false;
     if (wide_)
         i = wide::walls(wide::WallArrays{source, f1, f2, inflow, v, x, p, keep, stiff, inv, flow, weight,
-                                         qw_out, rad, g, dt},
+                                         qw_out, rad, g, dt, &nan},
                         i, ns);
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), vg = splat(g), vdt = splat(dt);
+        V bad = zero;
         for (; i + 2 <= ns; i += 2) {
             const V a1 = _mm_loadu_pd(f1 + i), a2 = _mm_loadu_pd(f2 + i);
             const V a = _mm_add_pd(a1, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(source + i), a1), vg));
@@ -280,8 +275,11 @@ void AirwayNetwork::step_walls_and_filters() {
             _mm_storeu_pd(x + i, _mm_add_pd(xi, _mm_mul_pd(vdt, vn)));
             const V qw = _mm_mul_pd(vn, _mm_loadu_pd(flow + i));
             _mm_storeu_pd(qw_out + i, qw);
-            _mm_storeu_pd(rad + i, _mm_mul_pd(qw, _mm_loadu_pd(weight + i)));
+            const V r = _mm_mul_pd(qw, _mm_loadu_pd(weight + i));
+            _mm_storeu_pd(rad + i, r);
+            bad = _mm_or_pd(bad, _mm_cmpunord_pd(r, r));
         }
+        nan |= _mm_movemask_pd(bad) != 0;
     }
 #endif
     for (; i < ns; ++i) {
@@ -297,14 +295,14 @@ void AirwayNetwork::step_walls_and_filters() {
         const double qw = vn * flow[i];
         qw_out[i] = qw;
         rad[i] = qw * weight[i];
+        nan |= rad[i] != rad[i];
     }
     // Summed in segment order, as a segment-by-segment update sums them. Outside the span of
     // radiating walls every term is a zero (adding it changes nothing) or, from an overflowed
     // wall, NaN, which must still poison the total.
     double total = 0.0;
     for (std::size_t k = rad_lo_; k < rad_hi_; ++k) total += rad[k];
-    if (any_nan(rad, 0, rad_lo_) || any_nan(rad, rad_hi_, ns))
-        total = std::numeric_limits<double>::quiet_NaN();
+    if (nan) total = std::numeric_limits<double>::quiet_NaN();
     total_ = total;
 }
 
@@ -581,20 +579,29 @@ void AirwayNetwork::step_branches() {
 }
 
 // Open port: radiation through a resistance in parallel with an inertance, trapezoidal update.
-// Returns the new pressure.
+// Returns the new pressure. The radiation load depends on the port's area alone, which holds
+// still between the ramps of moving tract shapes; its terms are kept until the area changes.
 double AirwayNetwork::step_port(std::size_t i, double p0, double c) {
     const auto k = static_cast<std::size_t>(port_of_[i]);
     const double ar = std::max(area_[i], air::kRadiationFloor);
-    const double lr = air::kRadiationMass / (3.0 * air::kPi * std::sqrt(air::kPi * ar));
-    const double rr = air::kRadiationResistance / (9.0 * air::kPi * air::kPi * ar);
+    PortTerms& t = port_terms_[k];
+    if (!(t.area == ar)) {
+        t.area = ar;
+        t.inertance = air::kRadiationMass / (3.0 * air::kPi * std::sqrt(air::kPi * ar));
+        const double rr = air::kRadiationResistance / (9.0 * air::kPi * air::kPi * ar);
+        t.ga = dt_ / (4.0 * t.inertance);
+        t.gr = 1.0 / (2.0 * rr);
+        t.gi = dt_ / (2.0 * t.inertance);
+    }
+    const double lr = t.inertance;
     double i0 = port_i_[k];
     if (port_prev_l_[k] > 0.0 && port_prev_l_[k] < lr) i0 *= port_prev_l_[k] / lr;
     port_prev_l_[k] = lr;
-    const double ga = dt_ / (4.0 * lr);
-    const double gr = 1.0 / (2.0 * rr);
+    const double ga = t.ga;
+    const double gr = t.gr;
     const double cs = c * sr_;
     double p1 = ((cs - ga - gr) * p0 + inflow_[i] - i0) / (ga + cs + gr);
-    double i1 = dt_ / (2.0 * lr) * (p1 + p0) + i0;
+    double i1 = t.gi * (p1 + p0) + i0;
     if (!std::isfinite(p1) || !std::isfinite(i1)) p1 = i1 = 0.0;
     port_radiated_[k] = (i0 + i1) / 2.0 + (p0 + p1) * gr;
     total_ += port_radiated_[k];

@@ -121,6 +121,7 @@ WIDE std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end) {
 
 WIDE std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end) {
     const V zero = _mm256_setzero_pd(), g = splat(w.g), dt = splat(w.dt);
+    V bad = zero;
     for (; i + 4 <= end; i += 4) {
         const V f1 = load(w.filter1 + i), f2 = load(w.filter2 + i);
         const V a = _mm256_add_pd(f1, _mm256_mul_pd(_mm256_sub_pd(load(w.source + i), f1), g));
@@ -137,8 +138,11 @@ WIDE std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end) {
         store(w.x + i, _mm256_add_pd(x, _mm256_mul_pd(dt, vn)));
         const V qw = _mm256_mul_pd(vn, load(w.flow + i));
         store(w.wall_flow + i, qw);
-        store(w.radiated + i, _mm256_mul_pd(qw, load(w.weight + i)));
+        const V r = _mm256_mul_pd(qw, load(w.weight + i));
+        store(w.radiated + i, r);
+        bad = _mm256_or_pd(bad, _mm256_cmp_pd(r, r, _CMP_UNORD_Q));
     }
+    if (_mm256_movemask_pd(bad) != 0) *w.radiated_nan = true;
     return i;
 }
 

@@ -80,6 +80,7 @@ struct WallArrays {
     double* wall_flow;
     double* radiated;
     double g, dt;
+    bool* radiated_nan; // set when any radiated value is NaN
 };
 
 // Segments i, i + 1, … four at a time while four remain below `end`; returns the first not done.
