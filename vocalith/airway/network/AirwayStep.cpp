@@ -537,19 +537,23 @@ void AirwayNetwork::step_branches() {
             update_branch(k, 0.0);
         }
     }
-    // Every flow in one pass, from last sample's pressures at both ends.
+    // Every flow in one pass, from last sample's pressures at both ends (copied run by run: a
+    // run's ends are consecutive segments).
     {
-        const std::size_t nb = u_.size();
         const double* __restrict p = p_.data();
-        const std::size_t* __restrict ia = branch_a_.data();
-        const std::size_t* __restrict ib = branch_b_.data();
         double* __restrict pa = end_a_.data();
         double* __restrict pb = end_b_.data();
-        for (std::size_t k = 0; k < nb; ++k) {
-            pa[k] = p[ia[k]];
-            pb[k] = p[ib[k]];
+        for (const BranchChunk& c : chunks_) {
+            const std::size_t k = c.first_branch;
+            if (c.run) {
+                std::copy_n(p + c.first_segment, c.count, pa + k);
+                std::copy_n(p + c.first_segment + 1, c.count, pb + k);
+            } else {
+                pa[k] = p[branch_a_[k]];
+                pb[k] = p[branch_b_[k]];
+            }
         }
-        solve_flows(0, nb, pa, pb);
+        solve_flows(0, u_.size(), pa, pb);
     }
     // The flows' sums into the segments, in branch order as a branch-by-branch update forms them.
     for (const BranchChunk& c : chunks_) {
