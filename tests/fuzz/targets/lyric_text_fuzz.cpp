@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kFirstLyric = 1000;
 constexpr std::size_t kSungSyllables = 24; // enough to reach every kind of record
-constexpr int kBlock = 32;
+constexpr int kBlock = 8;                  // short renders keep the voice's share of each input small
 
 void check(const float* out, int n) {
     for (int i = 0; i < n; ++i)
