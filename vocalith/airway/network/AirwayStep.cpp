@@ -394,6 +394,10 @@ void AirwayNetwork::update_run_coefficients(const BranchChunk& c, std::size_t lo
     double* __restrict kb_out = k_bwd_.data() + b0;
     const double half_kf = k_f_ / 2.0, sr = sr_;
     std::size_t j = lo;
+    if (wide_)
+        j = wide::run_coefficients(wide::RunArrays{area, open, inv_area, inv_open, loa, fr, bopen, bclosed,
+                                                   l_out, o_out, kf_out, kb_out, half_kf, sr},
+                                   j, hi);
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), one = splat(1.0), closure = splat(air::kClosureArea);
