@@ -35,8 +35,7 @@ public:
         static_assert(std::is_trivially_copyable_v<T>, "only plain values come out of a chunk");
         unsigned char bytes[sizeof(T)];
         const int next = GetBytes(bytes, static_cast<int>(sizeof(T)), start);
-        if (next < 0 || out == nullptr)
-            return next < 0 ? -1 : next;
+        if (next < 0 || out == nullptr) return next < 0 ? -1 : next;
         toLittleEndian(bytes, sizeof(T));
         std::memcpy(out, bytes, sizeof(T));
         return next;
