@@ -4,6 +4,7 @@
 // read writes back to a chunk that reads the same.
 #include "qvstate/StateChunk.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -54,6 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(end == pos || (end > pos && end <= chunk.Size()));
     check(end != pos || (tail.size() == 1 && tail[0] == 42));
     check(tail.size() <= qvstate::kMaxEditorStateBytes);
+
+    // The whole read agrees with its pieces, and migrated slots hold defaults or finite locks.
+    const qvstate::StoredState whole = qvstate::readStoredState(chunk, 0, defaults);
+    check(whole.position == pos && whole.hasParamBlock && whole.tailEnd == end);
+    check(whole.hasSessionBlock == hasBlock && whole.storedParamCount == paramCount);
+    check(whole.presetChunk == (end == pos));
+    check(!whole.tailRead || whole.editorState == tail);
+    check(whole.values.size() == static_cast<std::size_t>(kParams));
+    for (int i = std::max(paramCount, 0); i < kParams; ++i) {
+        const double v = whole.values[static_cast<std::size_t>(i)];
+        if (i == 56)
+            check(v == 1.0);
+        else if (i == 58 || i == 59)
+            check(v == defaults[static_cast<std::size_t>(i)] || v == defaults[58] || (v >= 0.0 && v <= 1.0));
+        else
+            check(v == defaults[static_cast<std::size_t>(i)]);
+    }
 
     // Write what was read and read it again: the same values bit for bit, the same tail.
     std::vector<double> stored(values.begin(), values.begin() + std::min(count, kParams));

@@ -4,3 +4,4 @@
 #include "qvstate/EditorStateTail.h"
 #include "qvstate/ParamBlock.h"
 #include "qvstate/SessionBlock.h"
+#include "qvstate/StoredState.h"
