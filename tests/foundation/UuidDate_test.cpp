@@ -8,19 +8,35 @@
 #include <chrono>
 #include <clocale>
 #include <ctime>
-#include <regex>
 #include <unordered_set>
 
 namespace foundation {
 namespace {
 
+// ^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$, checked by hand (std::regex
+// trips the sanitizer build's warnings).
+bool isVersion4Text(const std::string& text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return text[14] == '4' && (text[19] == '8' || text[19] == '9' || text[19] == 'A' || text[19] == 'B');
+}
+
 TEST(Uuid, RandomIdentifiersAreVersion4UpperCaseAndDistinct) {
-    const std::regex form("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
+    EXPECT_FALSE(isVersion4Text("9F3A61C2-0B4E-3D7A-8C21-5E6F7A8B9C0D")); // the checker itself
+    EXPECT_FALSE(isVersion4Text("9f3a61c2-0b4e-4d7a-8c21-5e6f7a8b9c0d"));
+    EXPECT_FALSE(isVersion4Text("9F3A61C2-0B4E-4D7A-CC21-5E6F7A8B9C0D"));
     std::unordered_set<std::string> seen;
     constexpr int kCount = 100000;
     for (int i = 0; i < kCount; ++i) {
         const std::string text = Uuid::random().text();
-        ASSERT_TRUE(std::regex_match(text, form)) << text;
+        ASSERT_TRUE(isVersion4Text(text)) << text;
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCount));
