@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,7 +191,9 @@ std::shared_ptr<PreferenceSuite> PreferenceSuite::standard() {
 
 std::shared_ptr<PreferenceSuite> PreferenceSuite::openFile(const fs::path& file) {
     if (!file.has_filename()) return nullptr;
-    const fs::path absolute = fs::absolute(file).lexically_normal();
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec).lexically_normal();
+    if (ec) return nullptr;
     std::lock_guard lock(registryMutex());
     auto& slot = registry()[absolute.string()];
     if (!slot) {
