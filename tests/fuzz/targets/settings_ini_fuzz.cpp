@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     iplug::AppState second;
     second.sampleRate = 1; // proves the read sets every field
     iplug::ReadSettingsText(iplug::WriteSettingsText(first), second);
-    if (!(first == second))
-        std::abort();
+    if (!(first == second)) std::abort();
     return 0;
 }

@@ -69,9 +69,9 @@ TEST(SettingsFile, NumbersThatDoNotParseTakeTheMissingDefault) {
         const char* value;
         uint32_t expected;
     };
-    for (const Case& c : {Case{"4294967295", 4294967295u}, Case{"4294967296", 512u}, Case{"-1", 512u},
-                          Case{"12x", 512u}, Case{"", 512u}, Case{"0x40", 512u}, Case{"\"64\"", 64u},
-                          Case{"99999999999999999999", 512u}}) {
+    for (const Case& c :
+         {Case{"4294967295", 4294967295u}, Case{"4294967296", 512u}, Case{"-1", 512u}, Case{"12x", 512u},
+          Case{"", 512u}, Case{"0x40", 512u}, Case{"\"64\"", 64u}, Case{"99999999999999999999", 512u}}) {
         AppState state;
         ReadSettingsText(std::string("[audio]\nbuffer=") + c.value + "\n", state);
         EXPECT_EQ(state.bufferSize, c.expected) << c.value;
@@ -93,13 +93,15 @@ TEST(SettingsFile, AwkwardNamesSurviveAWriteAndARead) {
 }
 
 TEST(SettingsFile, AtomicReplaceWritesTheWholeFileAndLeavesNoTemporary) {
-    const auto folder = std::filesystem::temp_directory_path() / ("settings-test-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("settings-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto path = folder / "settings.ini";
     ASSERT_TRUE(ReplaceFileAtomically(path, "old"));
     ASSERT_TRUE(ReplaceFileAtomically(path, kDefaultFile));
     EXPECT_EQ(ReadWholeFile(path).value_or(""), kDefaultFile);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     EXPECT_FALSE(ReplaceFileAtomically(folder / "missing" / "settings.ini", "x"));
     std::filesystem::remove_all(folder);
 }

@@ -3,4 +3,19 @@ if(TARGET mirelume_apphost)
   mirelume_test_suite(apphost_tests DIRS ${CMAKE_CURRENT_LIST_DIR} LINK mirelume_apphost mirelume_audio_fakes)
   mirelume_fuzz_target(settings_ini SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/settings_ini_fuzz.cpp
                        LINK mirelume_apphost)
+
+  # Tests on a real JACK server that each test starts for itself (label jack, in the fast set).
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+  add_library(mirelume_jack_testing STATIC ${CMAKE_CURRENT_LIST_DIR}/support/JackServer.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/support/JackTestClient.cpp)
+  target_include_directories(mirelume_jack_testing PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support)
+  target_link_libraries(mirelume_jack_testing PUBLIC PkgConfig::JACK PRIVATE mirelume_options)
+
+  file(GLOB _jack_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/jack/*_test.cpp)
+  add_executable(apphost_jack_tests ${_jack_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(apphost_jack_tests PRIVATE mirelume_apphost mirelume_jack_testing GTest::gtest
+                        GTest::gtest_main mirelume_options)
+  target_include_directories(apphost_jack_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  gtest_discover_tests(apphost_jack_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS jack TIMEOUT 60)
 endif()
