@@ -13,43 +13,34 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
     }
     return true;
 }
 
 std::string_view Unquote(std::string_view v) {
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
-        return v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
     return v;
 }
 
 // Decimal digits only, within 32 bits; anything else leaves the default.
 std::optional<uint32_t> ParseUnsigned(std::string_view v) {
     v = Trim(v);
-    if (v.empty())
-        return std::nullopt;
+    if (v.empty()) return std::nullopt;
     uint32_t value = 0;
     const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), value, 10);
-    if (error != std::errc() || end != v.data() + v.size())
-        return std::nullopt;
+    if (error != std::errc() || end != v.data() + v.size()) return std::nullopt;
     return value;
 }
 
@@ -90,44 +81,38 @@ constexpr NumberKey kNumberKeys[] = {
 void AppendValue(std::string& out, const std::string& value) {
     const bool quote = !value.empty() && (IsSpace(value.front()) || IsSpace(value.back()) ||
                                           value.front() == '"' || value.back() == '"');
-    if (quote)
-        out += '"';
+    if (quote) out += '"';
     out += value;
-    if (quote)
-        out += '"';
+    if (quote) out += '"';
 }
 
 } // namespace
 
 void ReadSettingsText(std::string_view text, AppState& state) {
-    for (const TextKey& k : kTextKeys)
-        state.*k.field = k.missing;
-    for (const NumberKey& k : kNumberKeys)
-        state.*k.field = k.missing;
+    for (const TextKey& k : kTextKeys) state.*k.field = k.missing;
+    for (const NumberKey& k : kNumberKeys) state.*k.field = k.missing;
 
     Section section = Section::None;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = Trim(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#')
-            continue;
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             const size_t close = line.find(']');
-            const std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-            section = EqualsIgnoringCase(name, "audio") ? Section::Audio
+            const std::string_view name =
+                Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+            section = EqualsIgnoringCase(name, "audio")  ? Section::Audio
                       : EqualsIgnoringCase(name, "midi") ? Section::Midi
                                                          : Section::None;
             continue;
         }
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos || section == Section::None)
-            continue;
+        if (eq == std::string_view::npos || section == Section::None) continue;
         const std::string_view key = Trim(line.substr(0, eq));
         const std::string_view value = Unquote(Trim(line.substr(eq + 1)));
         for (const TextKey& k : kTextKeys)
-            if (k.section == section && EqualsIgnoringCase(key, k.name))
-                state.*k.field = std::string(value);
+            if (k.section == section && EqualsIgnoringCase(key, k.name)) state.*k.field = std::string(value);
         for (const NumberKey& k : kNumberKeys)
             if (k.section == section && EqualsIgnoringCase(key, k.name))
                 state.*k.field = ParseUnsigned(value).value_or(k.missing);
@@ -171,8 +156,7 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view c
     temp += ".tmp-" + std::to_string(::getpid());
     {
         std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
+        if (!file) return false;
         file.write(contents.data(), std::streamsize(contents.size()));
         file.flush();
         if (!file) {
@@ -193,8 +177,7 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view c
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
+    if (!file) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 

@@ -91,8 +91,7 @@ TEST(RtAudioOnJack, ListsTheServerAndOpensANamedStreamAtTheServerPeriod) {
     ASSERT_TRUE(probe.WaitForFrames(from + 4800, 3s));
     const auto left = probe.Recorded(0, from, from + 4800);
     const auto right = probe.Recorded(1, from, from + 4800);
-    for (float s : left)
-        ASSERT_FLOAT_EQ(s, 0.25f);
+    for (float s : left) ASSERT_FLOAT_EQ(s, 0.25f);
     for (size_t i = 1; i < right.size(); ++i) {
         const float step = right[i] - right[i - 1];
         ASSERT_TRUE(std::abs(step - 1.0f / 1024) < 1e-6f || right[i] == 0.0f) << i;
@@ -136,8 +135,7 @@ TEST(RtMidiOnJack, VirtualInputReceivesNotesAndRealPortsAreListed) {
 
     // Our probe's MIDI output is a port the input can open by number.
     bool listed = false;
-    for (unsigned i = 0; i < in->getPortCount(); ++i)
-        listed |= in->getPortName(i) == probe.MidiOutName();
+    for (unsigned i = 0; i < in->getPortCount(); ++i) listed |= in->getPortName(i) == probe.MidiOutName();
     EXPECT_TRUE(listed);
 
     ASSERT_TRUE(probe.Connect(probe.MidiOutName(), "RtMidi Input Client:To Mirelume"));

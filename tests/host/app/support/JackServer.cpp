@@ -17,8 +17,7 @@ namespace {
 
 pid_t Spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
+    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -26,8 +25,7 @@ pid_t Spawn(std::vector<std::string> args) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -35,8 +33,7 @@ pid_t Spawn(std::vector<std::string> args) {
 bool WaitExited(pid_t pid, std::chrono::milliseconds limit, int* status) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, status, WNOHANG) == pid)
-            return true;
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -49,8 +46,7 @@ JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) 
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     pid_ = Spawn({"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"});
-    if (pid_ < 0)
-        return;
+    if (pid_ < 0) return;
     const pid_t waiter = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
     int status = 0;
     ready_ = waiter > 0 && WaitExited(waiter, std::chrono::seconds(12), &status) && WIFEXITED(status) &&
@@ -58,8 +54,7 @@ JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) 
 }
 
 JackServer::~JackServer() {
-    if (pid_ <= 0)
-        return;
+    if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
     if (!WaitExited(pid_, std::chrono::seconds(3), &status)) {

@@ -12,8 +12,7 @@ namespace testing_support {
 JackTestClient::JackTestClient(const std::string& name, double maxSeconds) {
     jack_status_t status{};
     client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (!client_)
-        return;
+    if (!client_) return;
     const size_t capacity = size_t(maxSeconds * jack_get_sample_rate(client_));
     recording_[0].assign(capacity, 0.0f);
     recording_[1].assign(capacity, 0.0f);
@@ -40,8 +39,7 @@ std::string JackTestClient::InputName(int channel) const { return jack_port_name
 
 bool JackTestClient::Schedule(uint64_t frame, std::vector<uint8_t> bytes) {
     const size_t n = eventCount_.load(std::memory_order_relaxed);
-    if (n >= events_.size() || bytes.empty() || bytes.size() > 3)
-        return false;
+    if (n >= events_.size() || bytes.empty() || bytes.size() > 3) return false;
     Event& e = events_[n];
     e.frame = frame;
     e.size = uint8_t(bytes.size());
@@ -58,8 +56,7 @@ int JackTestClient::Process(jack_nframes_t frames, void* arg) {
     const size_t count = self->eventCount_.load(std::memory_order_acquire);
     while (self->nextEvent_ < count) {
         const Event& e = self->events_[self->nextEvent_];
-        if (e.frame >= start + frames)
-            break;
+        if (e.frame >= start + frames) break;
         const jack_nframes_t offset = e.frame > start ? jack_nframes_t(e.frame - start) : 0;
         jack_midi_event_write(midi, offset, e.bytes, e.size);
         ++self->nextEvent_;
@@ -67,8 +64,7 @@ int JackTestClient::Process(jack_nframes_t frames, void* arg) {
     for (int c = 0; c < 2; ++c) {
         const auto* in = static_cast<const float*>(jack_port_get_buffer(self->inputs_[c], frames));
         std::vector<float>& rec = self->recording_[c];
-        for (jack_nframes_t i = 0; i < frames && start + i < rec.size(); ++i)
-            rec[start + i] = in[i];
+        for (jack_nframes_t i = 0; i < frames && start + i < rec.size(); ++i) rec[start + i] = in[i];
     }
     self->frames_.store(start + frames, std::memory_order_release);
     return 0;
@@ -77,8 +73,7 @@ int JackTestClient::Process(jack_nframes_t frames, void* arg) {
 bool JackTestClient::WaitForPort(const std::string& name, std::chrono::milliseconds limit) const {
     const auto end = std::chrono::steady_clock::now() + limit;
     do {
-        if (jack_port_by_name(client_, name.c_str()))
-            return true;
+        if (jack_port_by_name(client_, name.c_str())) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < end);
     return false;
@@ -87,8 +82,7 @@ bool JackTestClient::WaitForPort(const std::string& name, std::chrono::milliseco
 bool JackTestClient::WaitForFrames(uint64_t frame, std::chrono::milliseconds limit) const {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (Now() < frame) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
@@ -102,8 +96,7 @@ bool JackTestClient::Connect(const std::string& source, const std::string& desti
 std::vector<std::string> JackTestClient::Ports(const char* pattern) const {
     std::vector<std::string> out;
     const char** ports = jack_get_ports(client_, pattern, nullptr, 0);
-    for (const char** p = ports; p && *p; ++p)
-        out.emplace_back(*p);
+    for (const char** p = ports; p && *p; ++p) out.emplace_back(*p);
     jack_free(ports);
     return out;
 }
@@ -111,11 +104,9 @@ std::vector<std::string> JackTestClient::Ports(const char* pattern) const {
 std::vector<std::string> JackTestClient::Connections(const std::string& port) const {
     std::vector<std::string> out;
     jack_port_t* p = jack_port_by_name(client_, port.c_str());
-    if (!p)
-        return out;
+    if (!p) return out;
     const char** list = jack_port_get_all_connections(client_, p);
-    for (const char** c = list; c && *c; ++c)
-        out.emplace_back(*c);
+    for (const char** c = list; c && *c; ++c) out.emplace_back(*c);
     jack_free(list);
     return out;
 }
