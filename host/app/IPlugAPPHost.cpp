@@ -480,11 +480,14 @@ bool IPlugAPPHost::SelectMIDIDevice(MidiRoute route, std::string name) {
         UpdateINI();
         number = 0;
     }
+    // The MIDI-output thread must not send while its port is being closed or reopened.
+    if (!input) mMidiOutRelay.SetOutput(nullptr);
     port->closePort();
     if (number == 1)
         port->openVirtualPort(input ? "To Mirelume" : "From Mirelume");
     else if (number >= 2)
         port->openPort(unsigned(number - 2), input ? "RtMidi Input" : "RtMidi Output");
+    if (!input) mMidiOutRelay.SetOutput(mMidiOut.get());
     return true;
 }
 

@@ -53,6 +53,7 @@ AudioResult FakeAudioBackend::startStream() {
 }
 
 AudioResult FakeAudioBackend::stopStream() {
+    std::lock_guard lock(pumpMutex_);
     running_ = false;
     return open_ ? kAudioOk : kAudioFailed;
 }
@@ -67,6 +68,7 @@ void FakeAudioBackend::closeStream() {
 }
 
 int FakeAudioBackend::Pump(double* output, double* input, unsigned frames) {
+    std::lock_guard lock(pumpMutex_);
     if (!running_ || !callback_) return -1;
     const int result = callback_(output, input, frames, time_, 0, userData_);
     time_ += frames / double(system_->openedRate ? system_->openedRate : 48000);

@@ -74,6 +74,8 @@ private:
     unsigned inputs_ = 0, outputs_ = 0;
     double time_ = 0.0;
     int serial_ = 0;
+    // Held while a callback runs; stopping and closing wait for it, as the real library does.
+    std::mutex pumpMutex_;
 };
 
 } // namespace mirelume::audio::testing
