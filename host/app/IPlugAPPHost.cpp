@@ -1,6 +1,7 @@
 #include "IPlugAPPHost.h"
 
 #include "SettingsFile.h"
+#include "foundation/Folders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,12 +27,9 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 std::unique_ptr<IPlugAPPHost> IPlugAPPHost::sInstance;
 
 std::optional<std::filesystem::path> DefaultSettingsFolder() {
-    // A relative XDG_CONFIG_HOME is to be ignored, as the base-directory rules say.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return std::filesystem::path(xdg) / "Mirelume";
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::filesystem::path(home) / ".config" / "Mirelume";
-    return std::nullopt;
+    const foundation::FolderPath folder = foundation::Folders::config();
+    if (!folder) return std::nullopt;
+    return folder.path;
 }
 
 IPlugAPPHost* IPlugAPPHost::Create(Services services) {
@@ -321,7 +319,7 @@ void IPlugAPPHost::ErrorCallback(mirelume::audio::AudioErrorType, const std::str
 
 uint64_t IPlugAPPHost::ErrorCallbackCount() { return gErrorCallbackCount.load(); }
 
-uint32_t IPlugAPPHost::GetOutputLatencyFrames() {
+uint32_t IPlugAPPHost::GetOutputLatencyFrames() const {
     long frames = 0;
     if (mDAC && mDAC->isStreamOpen()) frames = mDAC->getStreamLatency();
     uint32_t latency = frames > 0 ? uint32_t(frames) : mBufferSize;
@@ -329,7 +327,7 @@ uint32_t IPlugAPPHost::GetOutputLatencyFrames() {
     return latency;
 }
 
-double IPlugAPPHost::GetOutputLatencySeconds() {
+double IPlugAPPHost::GetOutputLatencySeconds() const {
     if (mSampleRate <= 0.0) return 0.0;
     return GetOutputLatencyFrames() / mSampleRate;
 }

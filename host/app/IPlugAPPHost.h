@@ -27,8 +27,8 @@ namespace iplug {
 inline constexpr std::array<const char*, 11> kBufferSizeOptions = {
     "32", "64", "96", "128", "192", "256", "512", "1024", "2048", "4096", "8192"};
 
-// Where the settings file lives: "$XDG_CONFIG_HOME/Mirelume", else "$HOME/.config/Mirelume";
-// nullopt when neither gives an absolute folder.
+// Where the settings file lives: the product's configuration folder ("$XDG_CONFIG_HOME/Mirelume",
+// else "~/.config/Mirelume"); nullopt when there is no home folder to build it from.
 std::optional<std::filesystem::path> DefaultSettingsFolder();
 
 class IPlugAPPHost {
@@ -97,8 +97,8 @@ public:
     bool OpenWindow(void* window);
     void CloseWindow();
 
-    uint32_t GetOutputLatencyFrames();
-    double GetOutputLatencySeconds();
+    uint32_t GetOutputLatencyFrames() const;
+    double GetOutputLatencySeconds() const;
 
     // The plug-in's MIDI output, on the audio thread: queued for the MIDI-output thread.
     bool SendMidiFromPlugin(const uint8_t* bytes, size_t size) noexcept {

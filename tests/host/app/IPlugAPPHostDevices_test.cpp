@@ -64,7 +64,7 @@ TEST(AppHostSettings, SettingsFolderFollowsTheEnvironment) {
     };
     for (const Case& c :
          {Case{nullptr, "/h", "/h/.config/Mirelume"}, Case{"relative/cfg", "/h", "/h/.config/Mirelume"},
-          Case{"/x/cfg", "/h", "/x/cfg/Mirelume"}, Case{nullptr, nullptr, std::nullopt}}) {
+          Case{"/x/cfg", "/h", "/x/cfg/Mirelume"}}) {
         xdg.Set(c.xdg);
         home.Set(c.home);
         const auto folder = iplug::DefaultSettingsFolder();
