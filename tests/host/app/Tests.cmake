@@ -14,8 +14,8 @@ if(TARGET mirelume_apphost)
 
   file(GLOB _jack_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/jack/*_test.cpp)
   add_executable(apphost_jack_tests ${_jack_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  target_link_libraries(apphost_jack_tests PRIVATE mirelume_apphost mirelume_jack_testing GTest::gtest
+  target_link_libraries(apphost_jack_tests PRIVATE mirelume_apphost mirelume_audio_fakes mirelume_jack_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
-  target_include_directories(apphost_jack_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_include_directories(apphost_jack_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
   gtest_discover_tests(apphost_jack_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS jack TIMEOUT 60)
 endif()
