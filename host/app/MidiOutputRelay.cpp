@@ -61,10 +61,16 @@ void MidiOutputRelay::Drain() {
 }
 
 void MidiOutputRelay::Run() {
-    // A millisecond of polling keeps the audio thread free of any wake-up call.
+    // A millisecond of polling keeps the audio thread free of any wake-up call; without a port
+    // there is nothing to be prompt about.
     while (!stop_.load()) {
         Drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bool hasOutput;
+        {
+            std::lock_guard lock(outputMutex_);
+            hasOutput = output_ != nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(hasOutput ? 1 : 20));
     }
     Drain();
 }

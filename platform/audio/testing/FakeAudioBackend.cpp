@@ -61,6 +61,7 @@ AudioResult FakeAudioBackend::stopStream() {
 AudioResult FakeAudioBackend::abortStream() { return stopStream(); }
 
 void FakeAudioBackend::closeStream() {
+    if (system_->onClose) system_->onClose();
     if (system_->closeDelay.count() > 0) std::this_thread::sleep_for(system_->closeDelay);
     running_ = false;
     open_ = false;

@@ -22,6 +22,7 @@ struct FakeAudioSystem {
     long latency = 0;
     bool startFails = false;
     std::chrono::milliseconds closeDelay{0}; // a close that hangs
+    std::function<void()> onClose;           // runs inside the close, on the closing thread
 
     // What the host did; read by the test.
     std::atomic<int> backendsCreated{0};

@@ -266,6 +266,33 @@ TEST(AppHostDevices, DriverOutsideTheListMakesNoLibraryObject) {
     EXPECT_FALSE(host.TryToChangeAudio());
 }
 
+TEST(AppHostDevices, SettingsComparisonsLookOnlyAtTheirOwnGroup) {
+    using S = iplug::AppState;
+    const S base;
+    const std::vector<std::pair<void (*)(S&), bool>> audioChanges = {
+        {[](S& s) { s.audioDriverType = 2; }, true},
+        {[](S& s) { s.audioInputDevice = "x"; }, true},
+        {[](S& s) { s.audioOutputDevice = "x"; }, true},
+        {[](S& s) { s.sampleRate = 48000; }, true},
+        {[](S& s) { s.bufferSize = 64; }, true},
+        {[](S& s) { s.audioInputChannelLeft = 3; }, true},
+        {[](S& s) { s.audioInputChannelRight = 3; }, true},
+        {[](S& s) { s.audioOutputChannelLeft = 3; }, true},
+        {[](S& s) { s.audioOutputChannelRight = 3; }, true},
+        {[](S& s) { s.midiInputDevice = "x"; }, false},
+        {[](S& s) { s.midiOutputDevice = "x"; }, false},
+        {[](S& s) { s.midiInputChannel = 3; }, false},
+        {[](S& s) { s.midiOutputChannel = 3; }, false},
+    };
+    for (size_t i = 0; i < audioChanges.size(); ++i) {
+        S changed = base;
+        audioChanges[i].first(changed);
+        EXPECT_EQ(IPlugAPPHost::AudioSettingsInStateAreEqual(base, changed), !audioChanges[i].second) << i;
+        EXPECT_EQ(IPlugAPPHost::MIDISettingsInStateAreEqual(base, changed), audioChanges[i].second) << i;
+        EXPECT_FALSE(base == changed);
+    }
+}
+
 TEST(AppHostDevices, CreateReplacesTheInstanceAndDestroysThePreviousOneAfterwards) {
     HostRig first, second;
     IPlugAPPHost* a = IPlugAPPHost::Create(first.Services());

@@ -121,6 +121,25 @@ TEST(AppHostMidi, InputIsFilteredByChannelAndSortedIntoTheTwoRings) {
     EXPECT_EQ(rig.plug.midi[0], (std::array<uint8_t, 3>{0xC2, 0x05, 0x00}));
 }
 
+TEST(AppHostMidi, NothingIsQueuedOnceTheHostIsExiting) {
+    HostRig rig;
+    rig.audio->devices = {Device("system", 2, 2, {48000}, 48000, true, true)};
+    rig.WriteSettings("[audio]\nindev=system\noutdev=system\n[midi]\nindev=virtual input\n");
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    ASSERT_TRUE(host.TryToChangeAudio());
+    // The stream closes inside the destructor, after the exiting flag and before the input's
+    // callback is cancelled: a message arriving then must not reach the plug-in.
+    bool delivered = false;
+    rig.audio->onClose = [&] {
+        rig.midi->Deliver({0x90, 60, 100});
+        delivered = true;
+    };
+    rig.host.reset();
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(rig.plug.midi.empty());
+}
+
 TEST(AppHostMidi, ChangingBetweenJackAndAlsaMakesNewMidiObjectsAndReopensThePorts) {
     HostRig rig;
     rig.WriteSettings("[audio]\ndriver=0\n[midi]\nindev=virtual input\noutdev=off\n");
