@@ -153,6 +153,10 @@ public:
 
 private:
     static void OnLibraryError(RtAudioError::Type type, const std::string& text) {
+        // Warnings stay quiet, as showWarnings(false) asks; with an error callback installed the
+        // library would otherwise route them here (e.g. "stream already stopped" when a callback
+        // that asked to abort races the closing code).
+        if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
         std::lock_guard lock(gErrorOwnerMutex);
         if (gErrorOwner) gErrorOwner->Report(static_cast<AudioErrorType>(type), text);
     }

@@ -149,7 +149,7 @@ TEST(AppHostCallback, AnyDeviceBufferSizeGivesTheSubBlockOutputDelayedOnlyByTheF
 TEST(AppHostCallback, HangingCloseFailsAfterTwoSecondsAndBlocksChangesUntilItFinishes) {
     HostRig rig;
     Running(rig, 256);
-    rig.audio->closeDelay = 2500ms;
+    rig.audio->closeDelay = 3000ms;
     FakeAudioBackend* library = rig.backends.back();
     {
         AudioThread audio(*library, 256, 2);
