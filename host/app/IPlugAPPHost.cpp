@@ -20,7 +20,13 @@ constexpr int kSubBlock = 64;
 constexpr const char* kStreamName = "Mirelume"; // also the JACK client's name
 std::atomic<uint64_t> gErrorCallbackCount{0};
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Polls in 10 ms steps against a deadline, so a loaded machine's late wake-ups do not stretch the
+// wait beyond its limit.
+void WaitUntilSet(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 } // namespace
 
@@ -121,6 +127,7 @@ void IPlugAPPHost::PublishMidiChannel() { mMidiInChannel.store(mState.midiInputC
 bool IPlugAPPHost::TryToChangeAudioDriverType() {
     if (!CloseAudio()) return false;
     mDAC.reset();
+    mProbedDevices.reset();
     if (!NoIO()) {
         mDAC = mServices.makeAudio(mState.audioDriverType);
         if (!mDAC) return false;
@@ -146,8 +153,10 @@ void IPlugAPPHost::MidiApiFollowsDriver() {
 void IPlugAPPHost::ProbeAudioIO() {
     mAudioInputDevs.clear();
     mAudioOutputDevs.clear();
+    mProbedDevices.reset();
     if (!mDAC) return;
-    for (unsigned id : mDAC->getDeviceIds()) {
+    mProbedDevices = mDAC->getDeviceIds();
+    for (unsigned id : *mProbedDevices) {
         const auto info = mDAC->getDeviceInfo(id);
         if (!info) continue;
         if (info->inputChannels > 0) mAudioInputDevs.push_back(id);
@@ -167,7 +176,9 @@ std::string IPlugAPPHost::GetAudioDeviceName(unsigned id) {
 
 std::optional<unsigned> IPlugAPPHost::GetAudioDeviceID(const std::string& name) {
     if (!mDAC) return std::nullopt;
-    for (unsigned id : mDAC->getDeviceIds())
+    // The ids of the last probe, in the library's order; ids are only valid until the next probe.
+    if (!mProbedDevices) ProbeAudioIO();
+    for (unsigned id : *mProbedDevices)
         if (GetAudioDeviceName(id) == name) return id;
     return std::nullopt;
 }
@@ -285,7 +296,7 @@ bool IPlugAPPHost::CloseAudio() {
     if (mDAC->isStreamRunning()) {
         // Let the callback fade one buffer out.
         mAudioEnding = true;
-        for (int i = 0; i < 100 && !mAudioDone; ++i) SleepMs(10);
+        WaitUntilSet(mAudioDone, std::chrono::milliseconds(1000));
     }
     if (mLifetime) {
         std::lock_guard lock(mLifetime->mutex);
@@ -301,7 +312,7 @@ bool IPlugAPPHost::CloseAudio() {
         if (audio->isStreamOpen()) audio.reset(); // not handed back in an unknown state
         teardown->done = true;
     });
-    for (int i = 0; i < 200 && !teardown->done; ++i) SleepMs(10);
+    WaitUntilSet(teardown->done, std::chrono::milliseconds(2000));
     if (teardown->done) {
         thread.join();
         mDAC = std::move(teardown->audio);

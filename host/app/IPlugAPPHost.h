@@ -172,6 +172,7 @@ private:
     std::atomic<bool> mUseFifo{false};
 
     std::vector<unsigned> mAudioInputDevs, mAudioOutputDevs;
+    std::optional<std::vector<unsigned>> mProbedDevices; // every id of the last probe
     std::optional<unsigned> mDefaultInputDev, mDefaultOutputDev;
     std::vector<std::string> mMidiInNames, mMidiOutNames;
 

@@ -51,15 +51,17 @@ public:
         if (gErrorOwner == this) gErrorOwner = nullptr;
     }
 
+    // Probing is costly on some drivers (JACK opens a short-lived client for every question), so
+    // one probe answers every question about its devices until the next probe.
     std::vector<unsigned> getDeviceIds() override {
         std::vector<unsigned> ids;
-        names_.clear();
+        probed_.clear();
         if (!rt_) return ids;
         try {
             const unsigned count = rt_->getDeviceCount();
             for (unsigned i = 0; i < count; ++i) {
                 const RtAudio::DeviceInfo info = rt_->getDeviceInfo(i);
-                names_.push_back(info.name);
+                probed_.push_back(Convert(info));
                 if (info.probed) ids.push_back(i);
             }
         } catch (const RtAudioError& e) {
@@ -69,21 +71,11 @@ public:
     }
 
     std::optional<AudioDeviceInfo> getDeviceInfo(unsigned id) override {
+        if (id < probed_.size()) return probed_[id];
         if (!rt_) return std::nullopt;
         try {
             if (id >= rt_->getDeviceCount()) return std::nullopt;
-            const RtAudio::DeviceInfo info = rt_->getDeviceInfo(id);
-            if (!info.probed) return std::nullopt;
-            AudioDeviceInfo out;
-            out.name = info.name;
-            out.outputChannels = info.outputChannels;
-            out.inputChannels = info.inputChannels;
-            out.duplexChannels = info.duplexChannels;
-            out.isDefaultOutput = info.isDefaultOutput;
-            out.isDefaultInput = info.isDefaultInput;
-            out.sampleRates = info.sampleRates;
-            out.preferredSampleRate = info.preferredSampleRate;
-            return out;
+            return Convert(rt_->getDeviceInfo(id));
         } catch (const RtAudioError& e) {
             Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
             return std::nullopt;
@@ -101,25 +93,20 @@ public:
             std::lock_guard lock(gErrorOwnerMutex);
             gErrorOwner = this;
         }
-        try {
-            // The library numbers devices by position, which moves when devices come and go:
-            // find each device again by the name it had when the caller probed it.
-            RtAudio::StreamParameters out{}, in{};
-            if (output && !Relocate(*output, out)) return kAudioFailed;
-            if (input && !Relocate(*input, in)) return kAudioFailed;
-            RtAudio::StreamOptions options;
-            options.flags = RTAUDIO_NONINTERLEAVED;
-            options.streamName = streamName;
-            rt_->openStream(output ? &out : nullptr, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate,
-                            &bufferFrames, reinterpret_cast<RtAudioCallback>(callback), userData, &options,
-                            &RtAudioBackend::OnLibraryError);
-            // With an error callback installed the library reports some failures there instead of
-            // throwing; the stream then simply is not open.
-            return rt_->isStreamOpen() ? kAudioOk : kAudioFailed;
-        } catch (const RtAudioError& e) {
-            Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
-            return kAudioFailed;
+        // The device list can move between our probe and the library's own check inside the
+        // open (a device coming or going; a JACK probe client timing out on a loaded machine).
+        // One more attempt after finding the devices again; only the final failure is reported.
+        const unsigned askedFrames = bufferFrames;
+        SetDeferring(true);
+        AudioResult result = kAudioFailed;
+        for (int attempt = 0; attempt < 2 && result != kAudioOk; ++attempt) {
+            bufferFrames = askedFrames;
+            result = TryOpen(output, input, sampleRate, bufferFrames, callback, userData, streamName);
+            if (result != kAudioOk && attempt == 0) getDeviceIds();
         }
+        const auto held = SetDeferring(false);
+        if (result != kAudioOk && held) Report(held->first, held->second);
+        return result;
     }
 
     AudioResult startStream() override {
@@ -163,6 +150,10 @@ private:
 
     void Report(AudioErrorType type, const std::string& text) {
         std::lock_guard lock(callbackMutex_);
+        if (deferring_) {
+            if (!deferred_) deferred_.emplace(type, text); // the first cause is the telling one
+            return;
+        }
         if (errorCallback_) errorCallback_(type, text);
     }
 
@@ -180,12 +171,59 @@ private:
         }
     }
 
+    // Starts or ends holding errors back; returns what was held.
+    std::optional<std::pair<AudioErrorType, std::string>> SetDeferring(bool on) {
+        std::lock_guard lock(callbackMutex_);
+        deferring_ = on;
+        auto held = std::move(deferred_);
+        deferred_.reset();
+        return held;
+    }
+
+    AudioResult TryOpen(const AudioStreamParameters* output, const AudioStreamParameters* input,
+                        unsigned sampleRate, unsigned& bufferFrames, AudioCallback callback, void* userData,
+                        const std::string& streamName) {
+        try {
+            // The library numbers devices by position, which moves when devices come and go:
+            // find each device again by the name it had when the caller probed it.
+            RtAudio::StreamParameters out{}, in{};
+            if (output && !Relocate(*output, out)) return kAudioFailed;
+            if (input && !Relocate(*input, in)) return kAudioFailed;
+            RtAudio::StreamOptions options;
+            options.flags = RTAUDIO_NONINTERLEAVED;
+            options.streamName = streamName;
+            rt_->openStream(output ? &out : nullptr, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate,
+                            &bufferFrames, reinterpret_cast<RtAudioCallback>(callback), userData, &options,
+                            &RtAudioBackend::OnLibraryError);
+            // With an error callback installed the library reports some failures there instead of
+            // throwing; the stream then simply is not open.
+            return rt_->isStreamOpen() ? kAudioOk : kAudioFailed;
+        } catch (const RtAudioError& e) {
+            Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
+            return kAudioFailed;
+        }
+    }
+
+    static std::optional<AudioDeviceInfo> Convert(const RtAudio::DeviceInfo& info) {
+        if (!info.probed) return std::nullopt;
+        AudioDeviceInfo out;
+        out.name = info.name;
+        out.outputChannels = info.outputChannels;
+        out.inputChannels = info.inputChannels;
+        out.duplexChannels = info.duplexChannels;
+        out.isDefaultOutput = info.isDefaultOutput;
+        out.isDefaultInput = info.isDefaultInput;
+        out.sampleRates = info.sampleRates;
+        out.preferredSampleRate = info.preferredSampleRate;
+        return out;
+    }
+
     bool Relocate(const AudioStreamParameters& asked, RtAudio::StreamParameters& found) {
-        if (asked.deviceId >= names_.size()) {
+        if (asked.deviceId >= probed_.size() || !probed_[asked.deviceId]) {
             Report(AudioErrorType::InvalidDevice, "audio device id was never probed");
             return false;
         }
-        const std::string& name = names_[asked.deviceId];
+        const std::string name = probed_[asked.deviceId]->name;
         const unsigned count = rt_->getDeviceCount();
         for (unsigned i = 0; i < count; ++i) {
             if (rt_->getDeviceInfo(i).name == name) {
@@ -200,9 +238,11 @@ private:
     }
 
     std::unique_ptr<RtAudio> rt_;
-    std::vector<std::string> names_; // device name by id, from the last probe
+    std::vector<std::optional<AudioDeviceInfo>> probed_; // by id, from the last probe
     std::mutex callbackMutex_;
     AudioErrorCallback errorCallback_;
+    bool deferring_ = false; // inside openStream: hold errors until the last attempt has failed
+    std::optional<std::pair<AudioErrorType, std::string>> deferred_;
 };
 
 } // namespace

@@ -17,5 +17,7 @@ if(TARGET mirelume_apphost)
   target_link_libraries(apphost_jack_tests PRIVATE mirelume_apphost mirelume_audio_fakes mirelume_jack_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(apphost_jack_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
-  gtest_discover_tests(apphost_jack_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS jack TIMEOUT 60)
+  # One JACK test at a time: each runs its own server, and several real-time servers at once on a
+  # loaded machine make client requests time out.
+  gtest_discover_tests(apphost_jack_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS jack TIMEOUT 60 RESOURCE_LOCK jack)
 endif()

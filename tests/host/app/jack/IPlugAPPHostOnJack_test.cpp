@@ -91,8 +91,8 @@ struct JackHostRig {
     }
 
     bool ConnectAll() {
-        return probe->WaitForPort("Mirelume:outport 1", 3s) &&
-               probe->WaitForPort("RtMidi Input Client:To Mirelume", 3s) &&
+        return probe->WaitForPort("Mirelume:outport 1", 10s) &&
+               probe->WaitForPort("RtMidi Input Client:To Mirelume", 10s) &&
                probe->Connect(probe->MidiOutName(), "RtMidi Input Client:To Mirelume") &&
                probe->Connect("Mirelume:outport 0", probe->InputName(0)) &&
                probe->Connect("Mirelume:outport 1", probe->InputName(1));
@@ -136,7 +136,7 @@ TEST(AppHostOnJack, OpensTheDeviceAndPortsAndNotesSoundAtTheirPitch) {
               (std::vector<std::string>{"system:playback_2", rig.probe->InputName(1)}));
     EXPECT_EQ(rig.probe->Ports("Mirelume:inport.*"),
               (std::vector<std::string>{"Mirelume:inport 0", "Mirelume:inport 1"}));
-    EXPECT_TRUE(rig.probe->WaitForPort("RtMidi Output Client:From Mirelume", 1s));
+    EXPECT_TRUE(rig.probe->WaitForPort("RtMidi Output Client:From Mirelume", 10s));
 
     struct Case {
         uint8_t note;
@@ -168,12 +168,12 @@ TEST(AppHostOnJack, ChannelFilterAndClosingFadeOutAndLeaveTheGraphClean) {
     // Close while a note sounds, as the application's close path does.
     const uint64_t noteStart = rig.probe->Now() + 512;
     rig.probe->Schedule(noteStart, {0x92, 69, 64});
-    ASSERT_TRUE(rig.probe->WaitForFrames(noteStart + 4800, 2s));
+    ASSERT_TRUE(rig.probe->WaitForFrames(noteStart + 4800, 10s));
     const auto closing = std::chrono::steady_clock::now();
     IPlugAPPHost::sInstance.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - closing, 3s);
     const uint64_t closed = rig.probe->Now();
-    ASSERT_TRUE(rig.probe->WaitForFrames(closed + 2048, 2s));
+    ASSERT_TRUE(rig.probe->WaitForFrames(closed + 2048, 10s));
 
     const std::vector<float> tail = rig.probe->Recorded(1, noteStart, closed + 2048);
     size_t last = tail.size();
@@ -182,10 +182,12 @@ TEST(AppHostOnJack, ChannelFilterAndClosingFadeOutAndLeaveTheGraphClean) {
     ASSERT_LT(last, tail.size()) << "silence follows the close";
     // The period holding the last sound (periods are 256 frames on the probe's clock).
     const size_t periodStart = ((noteStart + last - 1) / 256) * 256 - noteStart;
-    const float periodPeak = testing_support::Peak(tail, periodStart, periodStart + 256);
-    EXPECT_GT(periodPeak, 0.0f);
-    EXPECT_LT(testing_support::Peak(tail, periodStart + 240, periodStart + 256), periodPeak / 16.0f);
-    EXPECT_GT(testing_support::Peak(tail, periodStart - 256, periodStart), 0.1f) << "the note was sounding";
+    // Its last 16 frames are scaled by at most 15/256 of a linear fade, so they stay below 1/16 of
+    // the note's level (the period before; the faded period's own peak depends on the phase).
+    const float notePeak = testing_support::Peak(tail, periodStart - 256, periodStart);
+    EXPECT_GT(notePeak, 0.1f) << "the note was sounding";
+    EXPECT_GT(testing_support::Peak(tail, periodStart, periodStart + 256), 0.0f);
+    EXPECT_LT(testing_support::Peak(tail, periodStart + 240, periodStart + 256), notePeak / 16.0f);
 
     EXPECT_TRUE(rig.probe->Ports("Mirelume:.*").empty());
     EXPECT_TRUE(rig.probe->Ports("RtMidi Input Client:.*").empty());

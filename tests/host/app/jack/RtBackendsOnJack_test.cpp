@@ -83,12 +83,12 @@ TEST(RtAudioOnJack, ListsTheServerAndOpensANamedStreamAtTheServerPeriod) {
     EXPECT_EQ(frames, 256u);
     EXPECT_GT(backend->getStreamLatency(), 0);
     ASSERT_EQ(backend->startStream(), kAudioOk);
-    ASSERT_TRUE(probe.WaitForPort("Mirelume:outport 0", 2s));
+    ASSERT_TRUE(probe.WaitForPort("Mirelume:outport 0", 10s));
     EXPECT_EQ(probe.Connections("Mirelume:outport 0"), std::vector<std::string>{"system:playback_1"});
     ASSERT_TRUE(probe.Connect("Mirelume:outport 0", probe.InputName(0)));
     ASSERT_TRUE(probe.Connect("Mirelume:outport 1", probe.InputName(1)));
     const uint64_t from = probe.Now() + 2 * 256;
-    ASSERT_TRUE(probe.WaitForFrames(from + 4800, 3s));
+    ASSERT_TRUE(probe.WaitForFrames(from + 4800, 10s));
     const auto left = probe.Recorded(0, from, from + 4800);
     const auto right = probe.Recorded(1, from, from + 4800);
     for (float s : left) ASSERT_FLOAT_EQ(s, 0.25f);
@@ -131,7 +131,7 @@ TEST(RtMidiOnJack, VirtualInputReceivesNotesAndRealPortsAreListed) {
     in->setCallback(&Collect, &received);
     in->ignoreTypes(false, true, false);
     ASSERT_TRUE(in->openVirtualPort("To Mirelume"));
-    ASSERT_TRUE(probe.WaitForPort("RtMidi Input Client:To Mirelume", 2s));
+    ASSERT_TRUE(probe.WaitForPort("RtMidi Input Client:To Mirelume", 10s));
 
     // Our probe's MIDI output is a port the input can open by number.
     bool listed = false;
@@ -142,7 +142,7 @@ TEST(RtMidiOnJack, VirtualInputReceivesNotesAndRealPortsAreListed) {
     const uint64_t at = probe.Now() + 512;
     probe.Schedule(at, {0x90, 69, 64});
     probe.Schedule(at + 100, {0x80, 69, 0});
-    ASSERT_TRUE(probe.WaitForFrames(at + 4096, 2s));
+    ASSERT_TRUE(probe.WaitForFrames(at + 4096, 10s));
     std::this_thread::sleep_for(50ms);
     {
         std::lock_guard lock(received.mutex);
@@ -155,7 +155,7 @@ TEST(RtMidiOnJack, VirtualInputReceivesNotesAndRealPortsAreListed) {
     auto out = MakeRtMidiOutput(MidiApi::Jack, "RtMidi Output Client", &error);
     ASSERT_TRUE(out) << error;
     ASSERT_TRUE(out->openVirtualPort("From Mirelume"));
-    EXPECT_TRUE(probe.WaitForPort("RtMidi Output Client:From Mirelume", 2s));
+    EXPECT_TRUE(probe.WaitForPort("RtMidi Output Client:From Mirelume", 10s));
     const uint8_t note[] = {0x90, 60, 100};
     EXPECT_TRUE(out->sendMessage(note, 3));
 }

@@ -11,7 +11,7 @@ namespace testing_support {
 inline double Fundamental(const std::vector<float>& x, double rate) {
     const size_t minLag = size_t(rate / 2000.0), maxLag = size_t(rate / 40.0);
     if (x.size() < 2 * maxLag) return 0.0;
-    const size_t n = x.size() - maxLag;
+    const size_t n = x.size() - maxLag - 1; // lags reach maxLag + 1
     std::vector<double> r(maxLag + 2, 0.0);
     for (size_t lag = minLag - 1; lag <= maxLag + 1; ++lag) {
         double sum = 0.0;
