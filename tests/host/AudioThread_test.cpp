@@ -108,14 +108,15 @@ TEST_F(AudioThread, MidiAudioAndReaderThreadsMeetOnlyThroughTheRings) {
             std::this_thread::yield();
         }
     });
+    std::atomic<std::uint64_t> drained{0};
     std::thread reader([&] {
         std::vector<float> l(4096), r(4096);
         std::vector<MidiActivityRecord> records(256);
         while (!done.load()) {
             qv_recording_drain(&plug->recordingRing(), l.data(), r.data(), 4096);
+            drained.fetch_add(static_cast<std::uint64_t>(qv_drain_midi_activity(p(), records.data(), 256)));
             std::this_thread::yield();
         }
-        (void)records;
     });
     std::thread audio([&] {
         for (int b = 0; b < 400; ++b) plug->AppProcess(ins, outs, kBlock);
@@ -126,7 +127,7 @@ TEST_F(AudioThread, MidiAudioAndReaderThreadsMeetOnlyThroughTheRings) {
     reader.join();
     plug->AppProcess(ins, outs, kBlock); // the last accepted messages
     EXPECT_GT(accepted.load(), 0);
-    std::uint64_t seen = qv_midi_activity_dropped(p());
+    std::uint64_t seen = qv_midi_activity_dropped(p()) + drained.load();
     std::vector<MidiActivityRecord> records(256);
     while (int n = qv_drain_midi_activity(p(), records.data(), 256)) seen += static_cast<std::uint64_t>(n);
     EXPECT_EQ(seen, static_cast<std::uint64_t>(accepted.load())) << "every accepted message was handled once";
