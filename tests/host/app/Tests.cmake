@@ -4,7 +4,10 @@ if(TARGET mirelume_apphost)
   mirelume_fuzz_target(settings_ini SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/settings_ini_fuzz.cpp
                        LINK mirelume_apphost)
 
-  # Tests on a real JACK server that each test starts for itself (label jack, in the fast set).
+endif()
+
+# Tests on a real JACK server that each test starts for itself (label jack, in the fast set).
+if(TARGET mirelume_apphost AND TARGET mirelume_plugin)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
   add_library(mirelume_jack_testing STATIC ${CMAKE_CURRENT_LIST_DIR}/support/JackServer.cpp
@@ -14,8 +17,9 @@ if(TARGET mirelume_apphost)
 
   file(GLOB _jack_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/jack/*_test.cpp)
   add_executable(apphost_jack_tests ${_jack_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  target_link_libraries(apphost_jack_tests PRIVATE mirelume_apphost mirelume_audio_fakes mirelume_jack_testing GTest::gtest
-                        GTest::gtest_main mirelume_options)
+  # The end-to-end tests run the product's plug-in object.
+  target_link_libraries(apphost_jack_tests PRIVATE mirelume_apphost mirelume_plugin mirelume_audio_fakes
+                        mirelume_jack_testing GTest::gtest GTest::gtest_main mirelume_options)
   target_include_directories(apphost_jack_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
   # One JACK test at a time: each runs its own server, and several real-time servers at once on a
   # loaded machine make client requests time out.

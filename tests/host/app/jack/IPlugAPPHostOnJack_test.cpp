@@ -1,6 +1,7 @@
-// The application host on a real JACK server started by the test: it opens the device and the
-// MIDI ports as the application's start does, notes sent by the test's own JACK client sound at
-// their pitch, and destroying the host fades out and leaves the graph clean.
+// The application host with the product's plug-in object on a real JACK server started by the
+// test: it opens the device and the MIDI ports as the application's start does, notes sent by the
+// test's own JACK client sound at their pitch, and destroying the host fades out and leaves the
+// graph clean.
 #include "FakePlug.h"
 #include "IPlugAPPHostedPlug.h"
 #include "JackServer.h"
@@ -20,51 +21,21 @@ using testing_support::JackServer;
 using testing_support::JackTestClient;
 using namespace std::chrono_literals;
 
-iplug::Config SineConfig() {
-    iplug::Config c;
-    c.channelIOStr = "2-2";
-    c.pluginName = c.productName = "Sine";
-    c.plugType = iplug::EPlugType::kInstrument;
-    c.plugDoesMidiIn = true;
-    return c;
-}
-
-// A one-voice sine instrument: enough to hear which notes arrived and when.
-class SinePlug final : public iplug::IPlugAPP {
-public:
-    explicit SinePlug(const iplug::InstanceInfo& info) : IPlugAPP(info, SineConfig()) {}
-    ~SinePlug() override { StopIdleTimer(); }
-    void ProcessMidiMsg(const iplug::IMidiMsg& msg) override {
-        if (msg.Kind() == iplug::IMidiMsg::EKind::kNoteOn && msg.Velocity() > 0) {
-            frequency_ = 440.0 * std::pow(2.0, (msg.NoteNumber() - 69) / 12.0);
-            amplitude_ = 0.5 * msg.Velocity() / 127.0;
-        } else if (msg.Kind() == iplug::IMidiMsg::EKind::kNoteOff ||
-                   msg.Kind() == iplug::IMidiMsg::EKind::kNoteOn) {
-            amplitude_ = 0.0;
-        }
-    }
-    void ProcessBlock(double**, double** outputs, int frames) override {
-        const double step = 2.0 * M_PI * frequency_ / GetSampleRate();
-        for (int i = 0; i < frames; ++i) {
-            const double s = amplitude_ * std::sin(phase_);
-            phase_ = std::fmod(phase_ + step, 2.0 * M_PI);
-            for (int c = 0; c < NOutChannels(); ++c) outputs[c][i] = s;
-        }
-    }
-
-private:
-    double frequency_ = 440.0, amplitude_ = 0.0, phase_ = 0.0;
-};
-
 struct JackHostRig {
     JackServer server;
-    std::filesystem::path folder;
+    // The test's own folder; everything the application writes goes below it.
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("apphost-jack-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = root / "config" / "Mirelume";
     std::unique_ptr<JackTestClient> probe;
 
     explicit JackHostRig(const std::string& settings) {
-        folder = std::filesystem::temp_directory_path() / ("apphost-jack-" + std::to_string(::getpid())) /
-                 "Mirelume";
-        std::filesystem::remove_all(folder.parent_path());
+        std::filesystem::remove_all(root);
+        for (const char* kind : {"config", "data", "cache"}) std::filesystem::create_directories(root / kind);
+        // The settings file and the plug-in's preferences go where the application puts them.
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
         std::filesystem::create_directories(folder);
         iplug::ReplaceFileAtomically(folder / "settings.ini", settings);
         if (server.Running()) probe = std::make_unique<JackTestClient>();
@@ -72,17 +43,14 @@ struct JackHostRig {
     ~JackHostRig() {
         IPlugAPPHost::sInstance.reset();
         probe.reset();
-        std::filesystem::remove_all(folder.parent_path());
+        std::filesystem::remove_all(root);
     }
 
     // As the application's load event: create, Init, TryToChangeAudio.
     IPlugAPPHost* Start() {
         IPlugAPPHost::Services services;
-        services.makePlug = [](IPlugAPPHost* host) {
-            return std::make_unique<iplug::IPlugAPPHostedPlug>(
-                host, [](const iplug::InstanceInfo& info) { return new SinePlug(info); });
-        };
-        services.settingsFolder = [this] { return std::optional(folder); };
+        services.makePlug =
+            iplug::MakeProductPlug; // the product's plug-in object, as the application makes it
         services.messageBox = [](const std::string& text, const std::string&) { ADD_FAILURE() << text; };
         IPlugAPPHost* host = IPlugAPPHost::Create(std::move(services));
         host->Init();
@@ -99,14 +67,14 @@ struct JackHostRig {
     }
 
     // Plays one note for `seconds` from `start` while the main queue runs, and returns the right
-    // channel's recording of its middle part.
+    // (louder) channel's recording of it.
     std::vector<float> PlayNote(uint64_t start, uint8_t status, uint8_t note, double seconds) {
         const auto length = uint64_t(seconds * 48000);
         probe->Schedule(start, {status, note, 64});
         probe->Schedule(start + length, {uint8_t(0x80 | (status & 0x0F)), note, 0});
         foundation::LoopDriver loop;
         while (probe->Now() < start + length + 1024) loop.runFor(0.02);
-        return probe->Recorded(1, start + length / 4, start + length);
+        return probe->Recorded(1, start, start + length);
     }
 };
 
@@ -185,7 +153,7 @@ TEST(AppHostOnJack, ChannelFilterAndClosingFadeOutAndLeaveTheGraphClean) {
     // Its last 16 frames are scaled by at most 15/256 of a linear fade, so they stay below 1/16 of
     // the note's level (the period before; the faded period's own peak depends on the phase).
     const float notePeak = testing_support::Peak(tail, periodStart - 256, periodStart);
-    EXPECT_GT(notePeak, 0.1f) << "the note was sounding";
+    EXPECT_GT(notePeak, 0.001f) << "the note was sounding";
     EXPECT_GT(testing_support::Peak(tail, periodStart, periodStart + 256), 0.0f);
     EXPECT_LT(testing_support::Peak(tail, periodStart + 240, periodStart + 256), notePeak / 16.0f);
 
