@@ -119,6 +119,13 @@ public:
     // the running stream.
     AppState mState, mTempState, mActiveState;
 
+    // The MIDI input channel as the MIDI thread sees it follows the settings at every UpdateINI;
+    // the preferences dialog sets it here to make a change take effect at once.
+    void SetMidiInputChannel(uint32_t channel) {
+        mState.midiInputChannel = channel;
+        PublishMidiChannel();
+    }
+
     void SetNoIO(bool noIO) { mNoIO = noIO; }
     void SetScreenshotPath(std::string path) { mScreenshotPath = std::move(path); }
     bool NoIO() const { return mNoIO || !mScreenshotPath.empty(); }

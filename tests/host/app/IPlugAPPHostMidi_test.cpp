@@ -88,8 +88,7 @@ TEST(AppHostMidi, InputIsFilteredByChannelAndSortedIntoTheTwoRings) {
     HostRig rig;
     auto& host = rig.Make();
     ASSERT_TRUE(host.Init());
-    host.mState.midiInputChannel = 3;
-    host.UpdateINI();
+    host.SetMidiInputChannel(3);
     struct Case {
         std::vector<unsigned char> bytes;
         bool shortRing, sysexRing;
