@@ -114,7 +114,9 @@ TEST(AppHostOnJack, OpensTheDeviceAndPortsAndNotesSoundAtTheirPitch) {
     for (const Case& c : {Case{69, 440.0}, Case{57, 220.0}, Case{81, 880.0}}) {
         const std::vector<float> heard = rig.PlayNote(at, 0x90, c.note, 0.4);
         EXPECT_NEAR(testing_support::Fundamental(heard, 48000.0), c.hz, c.hz * 0.01) << int(c.note);
-        EXPECT_GT(testing_support::RmsDbfs(heard), -40.0) << int(c.note);
+        // Level over the sounding note: its first 0.2 s from where it became audible.
+        const std::vector<float> sounding = testing_support::FromOnset(heard, 9600);
+        EXPECT_GT(testing_support::RmsDbfs(sounding), -40.0) << int(c.note);
         at = rig.probe->Now() + 1024;
     }
     EXPECT_EQ(IPlugAPPHost::ErrorCallbackCount(), errorsBefore);

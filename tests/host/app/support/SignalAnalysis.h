@@ -36,6 +36,14 @@ inline double RmsDbfs(const std::vector<float>& x) {
     return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
 }
 
+// The part of a recording from its first audible sample on: where a note actually began sounding,
+// however late its message arrived.
+inline std::vector<float> FromOnset(const std::vector<float>& x, size_t length, float threshold = 1e-4f) {
+    size_t start = 0;
+    while (start < x.size() && std::abs(x[start]) < threshold) ++start;
+    return std::vector<float>(x.begin() + long(start), x.begin() + long(std::min(x.size(), start + length)));
+}
+
 inline float Peak(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX) {
     float peak = 0.0f;
     for (size_t i = from; i < std::min(to, x.size()); ++i) peak = std::max(peak, std::abs(x[i]));
