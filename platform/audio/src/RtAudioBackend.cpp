@@ -96,13 +96,20 @@ public:
         // The device list can move between our probe and the library's own check inside the
         // open (a device coming or going; a JACK probe client timing out on a loaded machine).
         // One more attempt after finding the devices again; only the final failure is reported.
+        // Devices are named as the caller's probe saw them, whatever the library numbers them now.
+        const std::optional<std::string> outName = output ? ProbedName(output->deviceId) : std::nullopt;
+        const std::optional<std::string> inName = input ? ProbedName(input->deviceId) : std::nullopt;
+        if ((output && !outName) || (input && !inName)) {
+            Report(AudioErrorType::InvalidDevice, "audio device id was never probed");
+            return kAudioFailed;
+        }
         const unsigned askedFrames = bufferFrames;
         SetDeferring(true);
         AudioResult result = kAudioFailed;
         for (int attempt = 0; attempt < 2 && result != kAudioOk; ++attempt) {
             bufferFrames = askedFrames;
-            result = TryOpen(output, input, sampleRate, bufferFrames, callback, userData, streamName);
-            if (result != kAudioOk && attempt == 0) getDeviceIds();
+            result = TryOpen(output, outName, input, inName, sampleRate, bufferFrames, callback, userData,
+                             streamName);
         }
         const auto held = SetDeferring(false);
         if (result != kAudioOk && held) Report(held->first, held->second);
@@ -180,15 +187,21 @@ private:
         return held;
     }
 
-    AudioResult TryOpen(const AudioStreamParameters* output, const AudioStreamParameters* input,
+    std::optional<std::string> ProbedName(unsigned id) const {
+        if (id >= probed_.size() || !probed_[id]) return std::nullopt;
+        return probed_[id]->name;
+    }
+
+    AudioResult TryOpen(const AudioStreamParameters* output, const std::optional<std::string>& outName,
+                        const AudioStreamParameters* input, const std::optional<std::string>& inName,
                         unsigned sampleRate, unsigned& bufferFrames, AudioCallback callback, void* userData,
                         const std::string& streamName) {
         try {
             // The library numbers devices by position, which moves when devices come and go:
             // find each device again by the name it had when the caller probed it.
             RtAudio::StreamParameters out{}, in{};
-            if (output && !Relocate(*output, out)) return kAudioFailed;
-            if (input && !Relocate(*input, in)) return kAudioFailed;
+            if (output && !Relocate(*output, *outName, out)) return kAudioFailed;
+            if (input && !Relocate(*input, *inName, in)) return kAudioFailed;
             RtAudio::StreamOptions options;
             options.flags = RTAUDIO_NONINTERLEAVED;
             options.streamName = streamName;
@@ -218,12 +231,8 @@ private:
         return out;
     }
 
-    bool Relocate(const AudioStreamParameters& asked, RtAudio::StreamParameters& found) {
-        if (asked.deviceId >= probed_.size() || !probed_[asked.deviceId]) {
-            Report(AudioErrorType::InvalidDevice, "audio device id was never probed");
-            return false;
-        }
-        const std::string name = probed_[asked.deviceId]->name;
+    bool Relocate(const AudioStreamParameters& asked, const std::string& name,
+                  RtAudio::StreamParameters& found) {
         const unsigned count = rt_->getDeviceCount();
         for (unsigned i = 0; i < count; ++i) {
             if (rt_->getDeviceInfo(i).name == name) {
