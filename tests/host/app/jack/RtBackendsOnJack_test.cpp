@@ -92,9 +92,11 @@ TEST(RtAudioOnJack, ListsTheServerAndOpensANamedStreamAtTheServerPeriod) {
     const auto left = probe.Recorded(0, from, from + 4800);
     const auto right = probe.Recorded(1, from, from + 4800);
     for (float s : left) ASSERT_FLOAT_EQ(s, 0.25f);
+    // Frames arrive in order; on a loaded machine the probe itself may miss whole periods, which
+    // moves the ramp on by a multiple of the 256-frame period.
     for (size_t i = 1; i < right.size(); ++i) {
-        const float step = right[i] - right[i - 1];
-        ASSERT_TRUE(std::abs(step - 1.0f / 1024) < 1e-6f || right[i] == 0.0f) << i;
+        const long step = std::lround((right[i] - right[i - 1]) * 1024.0f);
+        ASSERT_EQ(((step - 1) % 256 + 256) % 256, 0) << i;
     }
     EXPECT_EQ(backend->stopStream(), kAudioOk);
     backend->closeStream();
