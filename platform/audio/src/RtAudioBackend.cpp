@@ -3,6 +3,8 @@
 #include <RtAudio.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 
 namespace mirelume::audio {
@@ -29,7 +31,7 @@ RtAudioBackend* gErrorOwner = nullptr;
 
 class RtAudioBackend final : public AudioBackend {
 public:
-    explicit RtAudioBackend(AudioDriver driver) {
+    explicit RtAudioBackend(AudioDriver driver) : driver_(driver) {
         if (!RtAudioHasDriver(driver)) return; // the entry stays in the list but has no devices
         try {
             rt_ = std::make_unique<RtAudio>(ApiForDriver(driver));
@@ -54,6 +56,17 @@ public:
     // Probing is costly on some drivers (JACK opens a short-lived client for every question), so
     // one probe answers every question about its devices until the next probe.
     std::vector<unsigned> getDeviceIds() override {
+        std::vector<unsigned> ids = ProbeOnce();
+        // Each JACK question is a client of its own, which a busy server can refuse in time: an
+        // empty answer is asked again a few times before it is believed.
+        for (int retry = 0; retry < 3 && ids.empty() && driver_ == AudioDriver::Jack && rt_; ++retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ids = ProbeOnce();
+        }
+        return ids;
+    }
+
+    std::vector<unsigned> ProbeOnce() {
         std::vector<unsigned> ids;
         probed_.clear();
         if (!rt_) return ids;
@@ -246,6 +259,7 @@ private:
         return false;
     }
 
+    AudioDriver driver_;
     std::unique_ptr<RtAudio> rt_;
     std::vector<std::optional<AudioDeviceInfo>> probed_; // by id, from the last probe
     std::mutex callbackMutex_;
