@@ -1,0 +1,516 @@
+#include "IPlugAPPHost.h"
+
+#include "SettingsFile.h"
+#include "foundation/Folders.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace iplug {
+
+using mirelume::audio::AudioStreamParameters;
+using mirelume::audio::kAudioOk;
+
+namespace {
+
+constexpr int kSubBlock = 64;
+constexpr const char* kStreamName = "Mirelume"; // also the JACK client's name
+std::atomic<uint64_t> gErrorCallbackCount{0};
+
+// Polls in 10 ms steps against a deadline, so a loaded machine's late wake-ups do not stretch the
+// wait beyond its limit.
+void WaitUntilSet(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+} // namespace
+
+std::unique_ptr<IPlugAPPHost> IPlugAPPHost::sInstance;
+
+std::optional<std::filesystem::path> DefaultSettingsFolder() {
+    const foundation::FolderPath folder = foundation::Folders::config();
+    if (!folder) return std::nullopt;
+    return folder.path;
+}
+
+IPlugAPPHost* IPlugAPPHost::Create(Services services) {
+    auto host = std::make_unique<IPlugAPPHost>(std::move(services));
+    IPlugAPPHost* raw = host.get();
+    std::swap(sInstance, host); // the previous instance goes when `host` does, after the swap
+    host.reset();
+    return raw;
+}
+
+IPlugAPPHost::IPlugAPPHost(Services services) : mServices(std::move(services)) {
+    if (!mServices.messageBox)
+        mServices.messageBox = [](const std::string& text, const std::string& title) {
+            std::cerr << title << ": " << text << '\n';
+        };
+    mPlug = mServices.makePlug(this);
+}
+
+IPlugAPPHost::~IPlugAPPHost() {
+    // The MIDI thread checks this before touching anything.
+    mExiting = true;
+    CloseAudio();
+    if (mMidiIn) mMidiIn->cancelCallback();
+    mMidiOutRelay.SetOutput(nullptr);
+    if (mMidiOut) mMidiOut->closePort();
+    mZeroBuffer.clear();
+    mInputPointers.clear();
+    mOutputPointers.clear();
+    mMidiIn.reset();
+    mMidiOut.reset();
+    mDAC.reset();
+    mLifetime.reset();
+    mPlug.reset();
+}
+
+bool IPlugAPPHost::AudioSettingsInStateAreEqual(const AppState& a, const AppState& b) {
+    return a.audioDriverType == b.audioDriverType && a.audioInputDevice == b.audioInputDevice &&
+           a.audioOutputDevice == b.audioOutputDevice && a.sampleRate == b.sampleRate &&
+           a.bufferSize == b.bufferSize && a.audioInputChannelLeft == b.audioInputChannelLeft &&
+           a.audioInputChannelRight == b.audioInputChannelRight &&
+           a.audioOutputChannelLeft == b.audioOutputChannelLeft &&
+           a.audioOutputChannelRight == b.audioOutputChannelRight;
+}
+
+bool IPlugAPPHost::MIDISettingsInStateAreEqual(const AppState& a, const AppState& b) {
+    return a.midiInputDevice == b.midiInputDevice && a.midiOutputDevice == b.midiOutputDevice &&
+           a.midiInputChannel == b.midiInputChannel && a.midiOutputChannel == b.midiOutputChannel;
+}
+
+bool IPlugAPPHost::Init() {
+    mPlug->SetHost("standalone", mPlug->PluginVersion());
+    if (!InitState()) return false;
+    TryToChangeAudioDriverType();
+    ProbeAudioIO();
+    InitMidi();
+    ProbeMidiIO();
+    SelectMIDIDevice(MidiRoute::Input, mState.midiInputDevice);
+    SelectMIDIDevice(MidiRoute::Output, mState.midiOutputDevice);
+    mPlug->OnParamReset();
+    mPlug->OnActivate(true);
+    return true;
+}
+
+bool IPlugAPPHost::InitState() {
+    const std::optional<std::filesystem::path> folder = mServices.settingsFolder();
+    if (!folder) return false;
+    std::filesystem::path path = *folder / "settings.ini";
+    // A path the file layer would have to cut is refused whole.
+    if (path.native().size() > kMaxSettingsPathLength) return false;
+    std::error_code error;
+    if (!std::filesystem::is_directory(*folder, error)) {
+        std::filesystem::create_directories(*folder, error);
+        if (error || !std::filesystem::is_directory(*folder, error)) return false;
+    } else if (const std::optional<std::string> text = ReadWholeFile(path)) {
+        ReadSettingsText(*text, mState);
+    }
+    mINIPath = std::move(path);
+    UpdateINI();
+    return true;
+}
+
+void IPlugAPPHost::UpdateINI() {
+    PublishMidiChannel();
+    if (!mINIPath.empty()) ReplaceFileAtomically(mINIPath, WriteSettingsText(mState));
+}
+
+void IPlugAPPHost::PublishMidiChannel() { mMidiInChannel.store(mState.midiInputChannel); }
+
+bool IPlugAPPHost::TryToChangeAudioDriverType() {
+    if (!CloseAudio()) return false;
+    mDAC.reset();
+    mProbedDevices.reset();
+    if (!NoIO()) {
+        mDAC = mServices.makeAudio(mState.audioDriverType);
+        if (!mDAC) return false;
+        mDAC->setErrorCallback(&IPlugAPPHost::ErrorCallback);
+        MidiApiFollowsDriver();
+    }
+    return true;
+}
+
+// JACK audio goes with JACK MIDI, everything else with the ALSA sequencer. A change between the
+// two makes new MIDI objects and reopens the stored ports on them.
+void IPlugAPPHost::MidiApiFollowsDriver() {
+    const auto api = mirelume::audio::MidiApiForDriver(mState.audioDriverType);
+    if (api == mMidiApi) return;
+    mMidiApi = api;
+    if (!mMidiIn && !mMidiOut) return;
+    InitMidi();
+    ProbeMidiIO();
+    SelectMIDIDevice(MidiRoute::Input, mState.midiInputDevice);
+    SelectMIDIDevice(MidiRoute::Output, mState.midiOutputDevice);
+}
+
+void IPlugAPPHost::ProbeAudioIO() {
+    mAudioInputDevs.clear();
+    mAudioOutputDevs.clear();
+    mProbedDevices.reset();
+    if (!mDAC) return;
+    mProbedDevices = mDAC->getDeviceIds();
+    for (unsigned id : *mProbedDevices) {
+        const auto info = mDAC->getDeviceInfo(id);
+        if (!info) continue;
+        if (info->inputChannels > 0) mAudioInputDevs.push_back(id);
+        if (info->outputChannels > 0) mAudioOutputDevs.push_back(id);
+        if (info->isDefaultInput) mDefaultInputDev = id;
+        if (info->isDefaultOutput) mDefaultOutputDev = id;
+    }
+}
+
+std::string IPlugAPPHost::GetAudioDeviceName(unsigned id) {
+    if (!mDAC) return {};
+    const auto info = mDAC->getDeviceInfo(id);
+    if (!info) return {};
+    const size_t colon = info->name.find(':');
+    return colon == std::string::npos ? info->name : info->name.substr(colon + 1);
+}
+
+std::optional<unsigned> IPlugAPPHost::GetAudioDeviceID(const std::string& name) {
+    if (!mDAC) return std::nullopt;
+    // The ids of the last probe, in the library's order; ids are only valid until the next probe.
+    if (!mProbedDevices) ProbeAudioIO();
+    for (unsigned id : *mProbedDevices)
+        if (GetAudioDeviceName(id) == name) return id;
+    return std::nullopt;
+}
+
+bool IPlugAPPHost::TryToChangeAudio() {
+    if (NoIO()) return true;
+    if (!CloseAudio() || !mDAC) return false;
+    bool changed = false, failed = false;
+    const auto choose = [&](std::string& stored, const std::optional<unsigned>& fallback,
+                            const std::vector<unsigned>& list) -> std::optional<unsigned> {
+        if (auto id = GetAudioDeviceID(stored)) return id;
+        if (fallback) {
+            changed = true;
+            if (!list.empty()) stored = GetAudioDeviceName(*fallback);
+            return fallback;
+        }
+        failed = true;
+        return std::nullopt;
+    };
+    const std::optional<unsigned> in = choose(mState.audioInputDevice, mDefaultInputDev, mAudioInputDevs);
+    const std::optional<unsigned> out = choose(mState.audioOutputDevice, mDefaultOutputDev, mAudioOutputDevs);
+    if (changed) UpdateINI();
+    if (failed) mServices.messageBox("Please check the audio settings", "Error");
+    if (!in || !out) return false;
+    const uint32_t rate = ResolveSystemSampleRate(*in, *out);
+    if (rate != mState.sampleRate) {
+        mState.sampleRate = rate;
+        UpdateINI();
+    }
+    return InitAudio(*in, *out, rate, mState.bufferSize);
+}
+
+uint32_t IPlugAPPHost::ResolveSystemSampleRate(unsigned inputId, unsigned outputId) {
+    const uint32_t stored = mState.sampleRate;
+    if (!mDAC) return stored ? stored : 44100;
+    const auto inInfo = mDAC->getDeviceInfo(inputId).value_or(mirelume::audio::AudioDeviceInfo{});
+    const auto outInfo = mDAC->getDeviceInfo(outputId).value_or(mirelume::audio::AudioDeviceInfo{});
+    const bool inputNeeded = mPlug->NumInputChannels() > 0 && inInfo.inputChannels > 0;
+    const auto supports = [](const mirelume::audio::AudioDeviceInfo& d, uint32_t rate) {
+        return std::find(d.sampleRates.begin(), d.sampleRates.end(), rate) != d.sampleRates.end();
+    };
+    const auto acceptable = [&](uint32_t rate) {
+        return rate != 0 && supports(outInfo, rate) && (!inputNeeded || supports(inInfo, rate));
+    };
+    for (uint32_t rate : {outInfo.preferredSampleRate, inInfo.preferredSampleRate, stored})
+        if (acceptable(rate)) return rate;
+    for (uint32_t rate : outInfo.sampleRates)
+        if (acceptable(rate)) return rate;
+    if (outInfo.preferredSampleRate) return outInfo.preferredSampleRate;
+    return stored ? stored : 44100;
+}
+
+bool IPlugAPPHost::OpenStream(unsigned inputId, unsigned outputId, uint32_t rate, int inputs, int outputs) {
+    if (mDAC->isStreamOpen()) mDAC->closeStream();
+    AudioStreamParameters out{outputId, unsigned(outputs), 0};
+    AudioStreamParameters in{inputId, unsigned(inputs), 0};
+    unsigned frames = mBufferSize;
+    const bool ok = mDAC->openStream(outputs > 0 ? &out : nullptr, inputs > 0 ? &in : nullptr, rate, frames,
+                                     &IPlugAPPHost::AudioCallback, mLifetime.get(), kStreamName) == kAudioOk;
+    if (ok) mBufferSize = frames;
+    return ok;
+}
+
+bool IPlugAPPHost::InitAudio(unsigned inputId, unsigned outputId, uint32_t sampleRate, uint32_t bufferSize) {
+    if (!CloseAudio() || !mDAC) return false;
+    const int plugInputs = mPlug->NumInputChannels();
+    const int plugOutputs = mPlug->NumOutputChannels();
+    mLifetime = std::make_shared<AudioCallbackLifetime>();
+    mLifetime->host = this;
+    mLifetime->outputs = uint32_t(plugOutputs);
+
+    mBufferSize = bufferSize;
+    mSubBlockPosition = 0;
+    mFirstCallback = 0;
+    mSampleRate = sampleRate;
+    mAudioEnding = false;
+    mAudioDone = false;
+    mNumInputsOpened = 0;
+    mNumOutputsOpened = 0;
+    mUseFifo = false;
+
+    mPlug->PrepareForStream(sampleRate, kSubBlock);
+
+    // A device that will not take stereo input may take mono, or none at all.
+    int inputs = plugInputs;
+    bool opened = OpenStream(inputId, outputId, sampleRate, inputs, plugOutputs);
+    if (!opened && plugInputs >= 2)
+        opened = OpenStream(inputId, outputId, sampleRate, inputs = 1, plugOutputs);
+    if (!opened && plugInputs >= 1)
+        opened = OpenStream(inputId, outputId, sampleRate, inputs = 0, plugOutputs);
+    if (!opened) return false;
+
+    mNumInputsOpened = uint32_t(inputs);
+    mNumOutputsOpened = uint32_t(plugOutputs);
+    mInputPointers.assign(size_t(plugInputs), nullptr);
+    mOutputPointers.assign(mNumOutputsOpened, nullptr);
+    mZeroBuffer.assign(std::max<size_t>(mBufferSize, kSubBlock), 0.0);
+    mFifoIn.assign(size_t(plugInputs) * kSubBlock, 0.0);
+    mFifoOut.assign(size_t(plugOutputs) * kSubBlock, 0.0);
+    // Whole sub-blocks per device buffer run straight through; anything else through the FIFO.
+    mUseFifo = mBufferSize % kSubBlock != 0;
+
+    if (mDAC->startStream() != kAudioOk) return false;
+    mActiveState = mState;
+    return true;
+}
+
+bool IPlugAPPHost::CloseAudio() {
+    if (mPendingTeardown) {
+        if (!mPendingTeardown->done) return false;
+        mDAC = std::move(mPendingTeardown->audio);
+        mPendingTeardown.reset();
+    }
+    if (!mDAC || !mDAC->isStreamOpen()) return true;
+    if (mDAC->isStreamRunning()) {
+        // Let the callback fade one buffer out.
+        mAudioEnding = true;
+        WaitUntilSet(mAudioDone, std::chrono::milliseconds(1000));
+    }
+    if (mLifetime) {
+        std::lock_guard lock(mLifetime->mutex);
+        mLifetime->host = nullptr;
+    }
+    auto teardown = std::make_shared<AudioTeardown>();
+    teardown->lifetime = std::move(mLifetime);
+    teardown->audio = std::move(mDAC);
+    std::thread thread([teardown] {
+        auto& audio = teardown->audio;
+        if (audio->isStreamRunning()) audio->abortStream();
+        audio->closeStream();
+        if (audio->isStreamOpen()) audio.reset(); // not handed back in an unknown state
+        teardown->done = true;
+    });
+    WaitUntilSet(teardown->done, std::chrono::milliseconds(2000));
+    if (teardown->done) {
+        thread.join();
+        mDAC = std::move(teardown->audio);
+        return true;
+    }
+    mPendingTeardown = std::move(teardown);
+    thread.detach();
+    return false;
+}
+
+void IPlugAPPHost::ErrorCallback(mirelume::audio::AudioErrorType, const std::string& text) {
+    gErrorCallbackCount.fetch_add(1);
+    std::cerr << "\nerrorCallback: " << text << "\n\n";
+}
+
+uint64_t IPlugAPPHost::ErrorCallbackCount() { return gErrorCallbackCount.load(); }
+
+uint32_t IPlugAPPHost::GetOutputLatencyFrames() const {
+    long frames = 0;
+    if (mDAC && mDAC->isStreamOpen()) frames = mDAC->getStreamLatency();
+    uint32_t latency = frames > 0 ? uint32_t(frames) : mBufferSize;
+    if (mUseFifo) latency += kSubBlock;
+    return latency;
+}
+
+double IPlugAPPHost::GetOutputLatencySeconds() const {
+    if (mSampleRate <= 0.0) return 0.0;
+    return GetOutputLatencyFrames() / mSampleRate;
+}
+
+bool IPlugAPPHost::OpenWindow(void* window) { return mPlug->OpenWindow(window); }
+void IPlugAPPHost::CloseWindow() { mPlug->CloseWindow(); }
+
+// ---- The device callback (audio thread: no allocation, no waiting, no I/O) ----
+
+void IPlugAPPHost::ApplyFades(double* buffer, unsigned channels, unsigned frames, bool down) {
+    if (!buffer || frames == 0) return;
+    const double scale = 1.0 / frames;
+    for (unsigned c = 0; c < channels; ++c) {
+        double* run = buffer + size_t(c) * frames;
+        for (unsigned j = 0; j < frames; ++j)
+            run[j] *= down ? double(frames - 1 - j) * scale : double(j) * scale;
+    }
+}
+
+int IPlugAPPHost::AudioCallback(void* outputBuffer, void* inputBuffer, unsigned frames, double, unsigned,
+                                void* userData) {
+    auto* lifetime = static_cast<AudioCallbackLifetime*>(userData);
+    std::unique_lock lock(lifetime->mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !lifetime->host) {
+        if (outputBuffer) std::memset(outputBuffer, 0, sizeof(double) * frames * lifetime->outputs);
+        return 2;
+    }
+    return lifetime->host->ProcessDeviceBuffer(static_cast<double*>(outputBuffer),
+                                               static_cast<double*>(inputBuffer), frames);
+}
+
+int IPlugAPPHost::ProcessDeviceBuffer(double* output, double* input, unsigned frames) noexcept {
+    const bool ending = mAudioEnding.load();
+    const bool fade = mFirstCallback == 0 || ending;
+    if (mAudioDone) {
+        if (output) std::memset(output, 0, sizeof(double) * frames * mNumOutputsOpened);
+    } else {
+        if (fade && input) ApplyFades(input, mNumInputsOpened, frames, ending);
+        // A device buffer that is not whole sub-blocks (a period change mid-stream included)
+        // switches the stream to the FIFO for good, so no frame is lost or repeated.
+        if (!mUseFifo.load(std::memory_order_relaxed) && frames % kSubBlock != 0)
+            mUseFifo.store(true, std::memory_order_relaxed);
+        if (mUseFifo.load(std::memory_order_relaxed))
+            RunSubBlocksThroughFifo(output, input, frames);
+        else
+            RunSubBlocksDirect(output, input, frames);
+        if (fade && output) ApplyFades(output, mNumOutputsOpened, frames, ending);
+        if (ending) mAudioDone = true;
+    }
+    mFirstCallback = 1;
+    return 0;
+}
+
+void IPlugAPPHost::RunSubBlocksDirect(double* output, double* input, unsigned frames) noexcept {
+    const size_t numInputs = mInputPointers.size();
+    for (unsigned i = 0; i < frames; i += kSubBlock) {
+        std::fill_n(mZeroBuffer.data(), kSubBlock, 0.0);
+        for (size_t k = 0; k < numInputs; ++k)
+            mInputPointers[k] = (input && k < mNumInputsOpened) ? input + k * frames + i : mZeroBuffer.data();
+        for (size_t k = 0; k < mOutputPointers.size(); ++k) mOutputPointers[k] = output + k * frames + i;
+        mPlug->AppProcess(numInputs ? mInputPointers.data() : nullptr,
+                          mOutputPointers.empty() || !output ? nullptr : mOutputPointers.data(), kSubBlock);
+    }
+}
+
+void IPlugAPPHost::RunSubBlocksThroughFifo(double* output, double* input, unsigned frames) noexcept {
+    const size_t numInputs = mInputPointers.size();
+    const size_t numOutputs = mOutputPointers.size();
+    unsigned i = 0;
+    while (i < frames) {
+        const unsigned pos = mSubBlockPosition % kSubBlock;
+        const unsigned n = std::min(frames - i, unsigned(kSubBlock) - pos);
+        for (size_t k = 0; k < numInputs; ++k) {
+            double* gathered = mFifoIn.data() + k * kSubBlock + pos;
+            if (input && k < mNumInputsOpened)
+                std::memcpy(gathered, input + k * frames + i, sizeof(double) * n);
+            else
+                std::fill_n(gathered, n, 0.0);
+        }
+        if (output)
+            for (size_t k = 0; k < numOutputs; ++k)
+                std::memcpy(output + k * frames + i, mFifoOut.data() + k * kSubBlock + pos,
+                            sizeof(double) * n);
+        i += n;
+        mSubBlockPosition += n;
+        if (mSubBlockPosition % kSubBlock == 0) {
+            mSubBlockPosition = 0;
+            for (size_t k = 0; k < numInputs; ++k) mInputPointers[k] = mFifoIn.data() + k * kSubBlock;
+            for (size_t k = 0; k < numOutputs; ++k) mOutputPointers[k] = mFifoOut.data() + k * kSubBlock;
+            mPlug->AppProcess(numInputs ? mInputPointers.data() : nullptr,
+                              numOutputs ? mOutputPointers.data() : nullptr, kSubBlock);
+        }
+    }
+}
+
+// ---- MIDI ports ----
+
+bool IPlugAPPHost::InitMidi() {
+    if (NoIO()) return true;
+    mMidiApi = mirelume::audio::MidiApiForDriver(mState.audioDriverType);
+    if (mMidiIn) mMidiIn->cancelCallback();
+    mMidiOutRelay.SetOutput(nullptr);
+    std::string error;
+    mMidiIn = mServices.makeMidiInput(mMidiApi, "RtMidi Input Client", 100, &error);
+    if (!mMidiIn) {
+        std::cerr << error << '\n';
+        return false;
+    }
+    mMidiIn->setCallback(&IPlugAPPHost::MIDICallback, this);
+    // System-exclusive and active sensing pass; MIDI clock and time code do not.
+    mMidiIn->ignoreTypes(false, true, false);
+    mMidiOut = mServices.makeMidiOutput(mMidiApi, "RtMidi Output Client", &error);
+    if (!mMidiOut) {
+        std::cerr << error << '\n';
+        return false;
+    }
+    mMidiOutRelay.SetOutput(mMidiOut.get());
+    return true;
+}
+
+void IPlugAPPHost::ProbeMidiIO() {
+    if (!mMidiIn || !mMidiOut) return;
+    mMidiInNames = {"off", "virtual input"};
+    for (unsigned i = 0, n = mMidiIn->getPortCount(); i < n; ++i)
+        mMidiInNames.push_back(mMidiIn->getPortName(i));
+    mMidiOutNames = {"off", "virtual output"};
+    for (unsigned i = 0, n = mMidiOut->getPortCount(); i < n; ++i)
+        mMidiOutNames.push_back(mMidiOut->getPortName(i));
+}
+
+int IPlugAPPHost::GetMIDIPortNumber(MidiRoute route, const std::string& name) const {
+    if (name == "off") return 0;
+    if (name == (route == MidiRoute::Input ? "virtual input" : "virtual output")) return 1;
+    const std::vector<std::string>& names = route == MidiRoute::Input ? mMidiInNames : mMidiOutNames;
+    for (size_t i = 2; i < names.size(); ++i)
+        if (names[i] == name) return int(i);
+    return -1;
+}
+
+bool IPlugAPPHost::SelectMIDIDevice(MidiRoute route, std::string name) {
+    const bool input = route == MidiRoute::Input;
+    mirelume::audio::MidiPort* port =
+        input ? static_cast<mirelume::audio::MidiPort*>(mMidiIn.get()) : mMidiOut.get();
+    if (!port) return false;
+    int number = GetMIDIPortNumber(route, name);
+    if (number < 0) {
+        (input ? mState.midiInputDevice : mState.midiOutputDevice) = "off";
+        UpdateINI();
+        number = 0;
+    }
+    // The MIDI-output thread must not send while its port is being closed or reopened.
+    if (!input) mMidiOutRelay.SetOutput(nullptr);
+    port->closePort();
+    if (number == 1)
+        port->openVirtualPort(input ? "To Mirelume" : "From Mirelume");
+    else if (number >= 2)
+        port->openPort(unsigned(number - 2), input ? "RtMidi Input" : "RtMidi Output");
+    if (!input) mMidiOutRelay.SetOutput(mMidiOut.get());
+    return true;
+}
+
+void IPlugAPPHost::MIDICallback(double, std::vector<unsigned char>* message, void* userData) {
+    auto* host = static_cast<IPlugAPPHost*>(userData);
+    if (!host || !message || message->empty() || host->mExiting.load()) return;
+    const std::vector<unsigned char>& m = *message;
+    if (m.size() <= 3) {
+        const uint32_t channel = host->mMidiInChannel.load(std::memory_order_relaxed);
+        if (channel != 0 && m[0] < 0xF0 && uint32_t(m[0] & 0x0F) + 1 != channel) return;
+        host->mPlug->QueueMidiMessage(m[0], m.size() > 1 ? m[1] : 0, m.size() > 2 ? m[2] : 0);
+    } else if (m.size() <= 512) {
+        host->mPlug->QueueSysEx(m.data(), m.size());
+    }
+}
+
+} // namespace iplug

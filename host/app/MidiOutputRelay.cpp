@@ -1,0 +1,78 @@
+#include "MidiOutputRelay.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace iplug {
+
+MidiOutputRelay::MidiOutputRelay() : thread_([this] { Run(); }) {}
+
+MidiOutputRelay::~MidiOutputRelay() {
+    stop_ = true;
+    thread_.join();
+}
+
+bool MidiOutputRelay::Push(const uint8_t* bytes, size_t size) noexcept {
+    if (!bytes || size == 0) return false;
+    const size_t head = head_.load(std::memory_order_relaxed);
+    const size_t next = (head + 1) % ring_.size();
+    if (next == tail_.load(std::memory_order_acquire) || size > kSysExBytes) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    Record& r = ring_[head];
+    r.size = uint16_t(size);
+    if (size <= 3) {
+        std::memcpy(r.bytes, bytes, size);
+    } else {
+        // System-exclusive bodies live in a few fixed slots, handed out in turn.
+        if (sysexFree_.load(std::memory_order_acquire) == 0) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        sysexFree_.fetch_sub(1, std::memory_order_acq_rel);
+        const size_t slot = sysexNext_.load(std::memory_order_relaxed);
+        sysexNext_.store((slot + 1) % kSysExCapacity, std::memory_order_relaxed);
+        std::memcpy(sysex_[slot].data(), bytes, size);
+        r.sysexSlot = uint8_t(slot);
+    }
+    head_.store(next, std::memory_order_release);
+    return true;
+}
+
+void MidiOutputRelay::SetOutput(mirelume::audio::MidiOutput* output) {
+    std::lock_guard lock(outputMutex_);
+    output_ = output;
+}
+
+void MidiOutputRelay::Flush() { Drain(); }
+
+void MidiOutputRelay::Drain() {
+    std::lock_guard lock(outputMutex_);
+    size_t tail = tail_.load(std::memory_order_relaxed);
+    while (tail != head_.load(std::memory_order_acquire)) {
+        const Record& r = ring_[tail];
+        const uint8_t* bytes = r.size <= 3 ? r.bytes : sysex_[r.sysexSlot].data();
+        if (output_ && output_->isPortOpen()) output_->sendMessage(bytes, r.size);
+        if (r.size > 3) sysexFree_.fetch_add(1, std::memory_order_acq_rel);
+        tail = (tail + 1) % ring_.size();
+        tail_.store(tail, std::memory_order_release);
+    }
+}
+
+void MidiOutputRelay::Run() {
+    // A millisecond of polling keeps the audio thread free of any wake-up call; without a port
+    // there is nothing to be prompt about.
+    while (!stop_.load()) {
+        Drain();
+        bool hasOutput;
+        {
+            std::lock_guard lock(outputMutex_);
+            hasOutput = output_ != nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(hasOutput ? 1 : 20));
+    }
+    Drain();
+}
+
+} // namespace iplug

@@ -1,0 +1,56 @@
+#pragma once
+// Carries the plug-in's MIDI output off the audio thread. The audio thread only writes into a
+// preallocated ring (a full ring drops and counts); a thread of its own sends the messages in
+// order through the output port, since sending can make system calls and allocate.
+#include "audio/MidiBackend.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace iplug {
+
+class MidiOutputRelay {
+public:
+    static constexpr size_t kShortCapacity = 1024;
+    static constexpr size_t kSysExCapacity = 8;
+    static constexpr size_t kSysExBytes = 512;
+
+    MidiOutputRelay();
+    ~MidiOutputRelay();
+    MidiOutputRelay(const MidiOutputRelay&) = delete;
+    MidiOutputRelay& operator=(const MidiOutputRelay&) = delete;
+
+    // Audio thread.
+    bool Push(const uint8_t* bytes, size_t size) noexcept;
+
+    // Main thread: the port the sender writes to (null: messages are taken and dropped).
+    void SetOutput(mirelume::audio::MidiOutput* output);
+    uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // Sends whatever is queued now, on the calling thread (tests, shutdown).
+    void Flush();
+
+private:
+    struct Record {
+        uint16_t size;
+        uint8_t bytes[3];
+        uint8_t sysexSlot;
+    };
+    void Run();
+    void Drain();
+
+    std::array<Record, kShortCapacity + 1> ring_{};
+    std::array<std::array<uint8_t, kSysExBytes>, kSysExCapacity> sysex_{};
+    std::atomic<size_t> head_{0}, tail_{0};
+    std::atomic<size_t> sysexNext_{0}, sysexFree_{kSysExCapacity};
+    std::atomic<uint64_t> dropped_{0};
+    std::mutex outputMutex_; // sender thread and main thread only
+    mirelume::audio::MidiOutput* output_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace iplug

@@ -1,0 +1,286 @@
+#include "audio/AudioBackend.h"
+
+#include <RtAudio.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <mutex>
+
+namespace mirelume::audio {
+namespace {
+
+RtAudio::Api ApiForDriver(AudioDriver driver) {
+    switch (driver) {
+        case AudioDriver::Alsa:
+            return RtAudio::LINUX_ALSA;
+        case AudioDriver::PulseAudio:
+            return RtAudio::LINUX_PULSE;
+        case AudioDriver::Jack:
+            return RtAudio::UNIX_JACK;
+    }
+    return RtAudio::UNSPECIFIED;
+}
+
+class RtAudioBackend;
+
+// RtAudio's error callback carries no user data. Only one backend owns a stream at a time (the host
+// closes one before it opens the next), so errors go to the one that last opened.
+std::mutex gErrorOwnerMutex;
+RtAudioBackend* gErrorOwner = nullptr;
+
+class RtAudioBackend final : public AudioBackend {
+public:
+    explicit RtAudioBackend(AudioDriver driver) : driver_(driver) {
+        if (!RtAudioHasDriver(driver)) return; // the entry stays in the list but has no devices
+        try {
+            rt_ = std::make_unique<RtAudio>(ApiForDriver(driver));
+            rt_->showWarnings(false);
+        } catch (const RtAudioError& e) {
+            rt_.reset();
+            Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
+        }
+    }
+
+    ~RtAudioBackend() override {
+        if (rt_) {
+            try {
+                if (rt_->isStreamOpen()) rt_->closeStream();
+            } catch (const RtAudioError&) {
+            }
+        }
+        std::lock_guard lock(gErrorOwnerMutex);
+        if (gErrorOwner == this) gErrorOwner = nullptr;
+    }
+
+    // Probing is costly on some drivers (JACK opens a short-lived client for every question), so
+    // one probe answers every question about its devices until the next probe.
+    std::vector<unsigned> getDeviceIds() override {
+        std::vector<unsigned> ids = ProbeOnce();
+        // Each JACK question is a client of its own, which a busy server can refuse in time: an
+        // empty answer is asked again a few times before it is believed.
+        for (int retry = 0; retry < 3 && ids.empty() && driver_ == AudioDriver::Jack && rt_; ++retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ids = ProbeOnce();
+        }
+        return ids;
+    }
+
+    std::vector<unsigned> ProbeOnce() {
+        std::vector<unsigned> ids;
+        probed_.clear();
+        if (!rt_) return ids;
+        try {
+            const unsigned count = rt_->getDeviceCount();
+            for (unsigned i = 0; i < count; ++i) {
+                const RtAudio::DeviceInfo info = rt_->getDeviceInfo(i);
+                probed_.push_back(Convert(info));
+                if (info.probed) ids.push_back(i);
+            }
+        } catch (const RtAudioError& e) {
+            Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
+        }
+        return ids;
+    }
+
+    std::optional<AudioDeviceInfo> getDeviceInfo(unsigned id) override {
+        if (id < probed_.size()) return probed_[id];
+        if (!rt_) return std::nullopt;
+        try {
+            if (id >= rt_->getDeviceCount()) return std::nullopt;
+            return Convert(rt_->getDeviceInfo(id));
+        } catch (const RtAudioError& e) {
+            Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
+            return std::nullopt;
+        }
+    }
+
+    AudioResult openStream(const AudioStreamParameters* output, const AudioStreamParameters* input,
+                           unsigned sampleRate, unsigned& bufferFrames, AudioCallback callback,
+                           void* userData, const std::string& streamName) override {
+        if (!rt_) {
+            Report(AudioErrorType::InvalidUse, "no audio library for this driver");
+            return kAudioFailed;
+        }
+        {
+            std::lock_guard lock(gErrorOwnerMutex);
+            gErrorOwner = this;
+        }
+        // The device list can move between our probe and the library's own check inside the
+        // open (a device coming or going; a JACK probe client timing out on a loaded machine).
+        // One more attempt after finding the devices again; only the final failure is reported.
+        // Devices are named as the caller's probe saw them, whatever the library numbers them now.
+        const std::optional<std::string> outName = output ? ProbedName(output->deviceId) : std::nullopt;
+        const std::optional<std::string> inName = input ? ProbedName(input->deviceId) : std::nullopt;
+        if ((output && !outName) || (input && !inName)) {
+            Report(AudioErrorType::InvalidDevice, "audio device id was never probed");
+            return kAudioFailed;
+        }
+        const unsigned askedFrames = bufferFrames;
+        SetDeferring(true);
+        AudioResult result = kAudioFailed;
+        for (int attempt = 0; attempt < 2 && result != kAudioOk; ++attempt) {
+            bufferFrames = askedFrames;
+            result = TryOpen(output, outName, input, inName, sampleRate, bufferFrames, callback, userData,
+                             streamName);
+        }
+        const auto held = SetDeferring(false);
+        if (result != kAudioOk && held) Report(held->first, held->second);
+        return result;
+    }
+
+    AudioResult startStream() override {
+        return Call([this] { rt_->startStream(); }, [this] { return rt_->isStreamRunning(); });
+    }
+    AudioResult stopStream() override {
+        return Call([this] { rt_->stopStream(); }, [this] { return !rt_->isStreamRunning(); });
+    }
+    AudioResult abortStream() override {
+        return Call([this] { rt_->abortStream(); }, [this] { return !rt_->isStreamRunning(); });
+    }
+    void closeStream() override {
+        Call([this] { rt_->closeStream(); }, [this] { return !rt_->isStreamOpen(); });
+    }
+    bool isStreamOpen() const override { return rt_ && rt_->isStreamOpen(); }
+    bool isStreamRunning() const override { return rt_ && rt_->isStreamRunning(); }
+    long getStreamLatency() override {
+        if (!isStreamOpen()) return 0;
+        try {
+            return rt_->getStreamLatency();
+        } catch (const RtAudioError& e) {
+            Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
+            return 0;
+        }
+    }
+
+    void setErrorCallback(AudioErrorCallback callback) override {
+        std::lock_guard lock(callbackMutex_);
+        errorCallback_ = std::move(callback);
+    }
+
+private:
+    static void OnLibraryError(RtAudioError::Type type, const std::string& text) {
+        // Warnings stay quiet, as showWarnings(false) asks; with an error callback installed the
+        // library would otherwise route them here (e.g. "stream already stopped" when a callback
+        // that asked to abort races the closing code).
+        if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+        std::lock_guard lock(gErrorOwnerMutex);
+        if (gErrorOwner) gErrorOwner->Report(static_cast<AudioErrorType>(type), text);
+    }
+
+    void Report(AudioErrorType type, const std::string& text) {
+        std::lock_guard lock(callbackMutex_);
+        if (deferring_) {
+            if (!deferred_) deferred_.emplace(type, text); // the first cause is the telling one
+            return;
+        }
+        if (errorCallback_) errorCallback_(type, text);
+    }
+
+    template <typename Action, typename Succeeded> AudioResult Call(Action action, Succeeded succeeded) {
+        if (!rt_ || !rt_->isStreamOpen()) {
+            Report(AudioErrorType::InvalidUse, "no audio stream is open");
+            return kAudioFailed;
+        }
+        try {
+            action();
+            return succeeded() ? kAudioOk : kAudioFailed;
+        } catch (const RtAudioError& e) {
+            Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
+            return kAudioFailed;
+        }
+    }
+
+    // Starts or ends holding errors back; returns what was held.
+    std::optional<std::pair<AudioErrorType, std::string>> SetDeferring(bool on) {
+        std::lock_guard lock(callbackMutex_);
+        deferring_ = on;
+        auto held = std::move(deferred_);
+        deferred_.reset();
+        return held;
+    }
+
+    std::optional<std::string> ProbedName(unsigned id) const {
+        if (id >= probed_.size() || !probed_[id]) return std::nullopt;
+        return probed_[id]->name;
+    }
+
+    AudioResult TryOpen(const AudioStreamParameters* output, const std::optional<std::string>& outName,
+                        const AudioStreamParameters* input, const std::optional<std::string>& inName,
+                        unsigned sampleRate, unsigned& bufferFrames, AudioCallback callback, void* userData,
+                        const std::string& streamName) {
+        try {
+            // The library numbers devices by position, which moves when devices come and go:
+            // find each device again by the name it had when the caller probed it.
+            RtAudio::StreamParameters out{}, in{};
+            if (output && !Relocate(*output, *outName, out)) return kAudioFailed;
+            if (input && !Relocate(*input, *inName, in)) return kAudioFailed;
+            RtAudio::StreamOptions options;
+            options.flags = RTAUDIO_NONINTERLEAVED;
+            options.streamName = streamName;
+            rt_->openStream(output ? &out : nullptr, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate,
+                            &bufferFrames, reinterpret_cast<RtAudioCallback>(callback), userData, &options,
+                            &RtAudioBackend::OnLibraryError);
+            // With an error callback installed the library reports some failures there instead of
+            // throwing; the stream then simply is not open.
+            return rt_->isStreamOpen() ? kAudioOk : kAudioFailed;
+        } catch (const RtAudioError& e) {
+            Report(static_cast<AudioErrorType>(e.getType()), e.getMessage());
+            return kAudioFailed;
+        }
+    }
+
+    static std::optional<AudioDeviceInfo> Convert(const RtAudio::DeviceInfo& info) {
+        if (!info.probed) return std::nullopt;
+        AudioDeviceInfo out;
+        out.name = info.name;
+        out.outputChannels = info.outputChannels;
+        out.inputChannels = info.inputChannels;
+        out.duplexChannels = info.duplexChannels;
+        out.isDefaultOutput = info.isDefaultOutput;
+        out.isDefaultInput = info.isDefaultInput;
+        out.sampleRates = info.sampleRates;
+        out.preferredSampleRate = info.preferredSampleRate;
+        return out;
+    }
+
+    bool Relocate(const AudioStreamParameters& asked, const std::string& name,
+                  RtAudio::StreamParameters& found) {
+        const unsigned count = rt_->getDeviceCount();
+        for (unsigned i = 0; i < count; ++i) {
+            if (rt_->getDeviceInfo(i).name == name) {
+                found.deviceId = i;
+                found.nChannels = asked.nChannels;
+                found.firstChannel = asked.firstChannel;
+                return true;
+            }
+        }
+        Report(AudioErrorType::InvalidDevice, "audio device \"" + name + "\" is no longer present");
+        return false;
+    }
+
+    AudioDriver driver_;
+    std::unique_ptr<RtAudio> rt_;
+    std::vector<std::optional<AudioDeviceInfo>> probed_; // by id, from the last probe
+    std::mutex callbackMutex_;
+    AudioErrorCallback errorCallback_;
+    bool deferring_ = false; // inside openStream: hold errors until the last attempt has failed
+    std::optional<std::pair<AudioErrorType, std::string>> deferred_;
+};
+
+} // namespace
+
+bool RtAudioHasDriver(AudioDriver driver) {
+    std::vector<RtAudio::Api> apis;
+    RtAudio::getCompiledApi(apis);
+    for (RtAudio::Api api : apis)
+        if (api == ApiForDriver(driver)) return true;
+    return false;
+}
+
+std::unique_ptr<AudioBackend> MakeRtAudioBackend(unsigned driverIndex) {
+    if (driverIndex >= kAudioDriverCount) return nullptr;
+    return std::make_unique<RtAudioBackend>(static_cast<AudioDriver>(driverIndex));
+}
+
+} // namespace mirelume::audio

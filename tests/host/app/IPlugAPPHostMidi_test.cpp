@@ -1,0 +1,197 @@
+// MIDI ports of the application host over fake ports: lists, selection by name, the input
+// callback's filtering, and the plug-in's MIDI output leaving on a thread of its own.
+#include "AllocationCounter.h"
+#include "FakePlug.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace apphost_testing {
+namespace {
+
+using iplug::IPlugAPPHost;
+using Route = IPlugAPPHost::MidiRoute;
+using namespace std::chrono_literals;
+
+TEST(AppHostMidi, PortListsNumbersAndObjectsAreMadeAsTheHostNeedsThem) {
+    HostRig rig;
+    rig.midi->inputPorts = {"seq:out", "a2j:Midi Through [14] (capture): Midi Through Port-0"};
+    rig.midi->outputPorts = {"synth:in"};
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    EXPECT_EQ(rig.midi->inputClients, std::vector<std::string>{"RtMidi Input Client"});
+    EXPECT_EQ(rig.midi->outputClients, std::vector<std::string>{"RtMidi Output Client"});
+    EXPECT_EQ(rig.midi->inputQueueLimit, 100u);
+    EXPECT_FALSE(rig.midi->sysexIgnored);
+    EXPECT_TRUE(rig.midi->timingIgnored);
+    EXPECT_FALSE(rig.midi->senseIgnored);
+    EXPECT_EQ(host.MidiInputNames(),
+              (std::vector<std::string>{"off", "virtual input", "seq:out",
+                                        "a2j:Midi Through [14] (capture): Midi Through Port-0"}));
+    EXPECT_EQ(host.MidiOutputNames(), (std::vector<std::string>{"off", "virtual output", "synth:in"}));
+
+    struct Case {
+        Route route;
+        const char* name;
+        int number;
+    };
+    for (const Case& c : {Case{Route::Input, "off", 0}, Case{Route::Input, "virtual input", 1},
+                          Case{Route::Input, "virtual output", -1}, Case{Route::Output, "virtual output", 1},
+                          Case{Route::Input, "a2j:Midi Through [14] (capture): Midi Through Port-0", 3},
+                          Case{Route::Input, "seq:ou", -1}, Case{Route::Output, "synth:in", 2}})
+        EXPECT_EQ(host.GetMIDIPortNumber(c.route, c.name), c.number) << c.name;
+}
+
+TEST(AppHostMidi, SelectionOpensVirtualOrRealPortsAndResetsUnknownNames) {
+    HostRig rig;
+    rig.midi->inputPorts = {"seq:out", "a2j:Midi Through [14] (capture): Midi Through Port-0"};
+    rig.midi->outputPorts = {"synth:in"};
+    rig.WriteSettings("[midi]\nindev=virtual input\noutdev=virtual output\n");
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    EXPECT_EQ(rig.midi->inputOpen, "virtual:To Mirelume");
+    EXPECT_EQ(rig.midi->outputOpen, "virtual:From Mirelume");
+
+    EXPECT_TRUE(host.SelectMIDIDevice(Route::Input, "a2j:Midi Through [14] (capture): Midi Through Port-0"));
+    EXPECT_EQ(rig.midi->inputOpen, "port 1:RtMidi Input");
+    EXPECT_TRUE(host.SelectMIDIDevice(Route::Output, "synth:in"));
+    EXPECT_EQ(rig.midi->outputOpen, "port 0:RtMidi Output");
+    EXPECT_TRUE(host.SelectMIDIDevice(Route::Input, "off"));
+    EXPECT_EQ(rig.midi->inputOpen, "");
+
+    host.mState.midiInputDevice = "no input";
+    EXPECT_TRUE(host.SelectMIDIDevice(Route::Input, "no input"));
+    EXPECT_EQ(host.mState.midiInputDevice, "off");
+    EXPECT_NE(rig.Settings().find("[midi]\nindev=off\n"), std::string::npos);
+}
+
+TEST(AppHostMidi, WithoutMidiObjectsSelectionChangesNothing) {
+    HostRig rig;
+    rig.WriteSettings("[midi]\nindev=gone\n");
+    auto& host = rig.Make(true);
+    ASSERT_TRUE(host.Init());
+    EXPECT_FALSE(host.SelectMIDIDevice(Route::Input, "gone"));
+    EXPECT_EQ(host.mState.midiInputDevice, "gone");
+    EXPECT_TRUE(rig.midi->inputClients.empty());
+
+    HostRig failing;
+    failing.midi->createFails = true;
+    auto& other = failing.Make();
+    ASSERT_TRUE(other.Init());
+    EXPECT_FALSE(other.HasMidiInput());
+    EXPECT_TRUE(other.MidiInputNames().empty());
+    EXPECT_FALSE(other.SelectMIDIDevice(Route::Input, "virtual input"));
+}
+
+TEST(AppHostMidi, InputIsFilteredByChannelAndSortedIntoTheTwoRings) {
+    HostRig rig;
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    host.SetMidiInputChannel(3);
+    struct Case {
+        std::vector<unsigned char> bytes;
+        bool shortRing, sysexRing;
+    };
+    const Case cases[] = {
+        {{0x90, 0x3C, 0x40}, false, false}, // channel 1 while listening to 3
+        {{0x92, 0x3C, 0x40}, true, false},  // channel 3
+        {{0xF2, 0x00, 0x00}, true, false},  // system messages ignore the channel
+        {{0xC2, 0x05}, true, false},        // program change: data 2 = 0
+        {{0xF0, 0x7E, 0xF7}, true, false},  // three bytes go as a short message
+        {{0xF0, 0x7E, 0x01, 0xF7}, false, true},
+        {std::vector<unsigned char>(512, 0x10), false, true},
+        {std::vector<unsigned char>(513, 0x10), false, false},
+        {{}, false, false},
+    };
+    for (const Case& c : cases) {
+        rig.plug.midi.clear();
+        rig.plug.sysex.clear();
+        rig.midi->Deliver(c.bytes);
+        EXPECT_EQ(rig.plug.midi.size(), c.shortRing ? 1u : 0u) << c.bytes.size();
+        EXPECT_EQ(rig.plug.sysex.size(), c.sysexRing ? 1u : 0u) << c.bytes.size();
+        if (c.sysexRing) {
+            EXPECT_EQ(rig.plug.sysex[0], std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        }
+    }
+    rig.plug.midi.clear();
+    rig.midi->Deliver({0xC2, 0x05});
+    ASSERT_EQ(rig.plug.midi.size(), 1u);
+    EXPECT_EQ(rig.plug.midi[0], (std::array<uint8_t, 3>{0xC2, 0x05, 0x00}));
+}
+
+TEST(AppHostMidi, NothingIsQueuedOnceTheHostIsExiting) {
+    HostRig rig;
+    rig.audio->devices = {Device("system", 2, 2, {48000}, 48000, true, true)};
+    rig.WriteSettings("[audio]\nindev=system\noutdev=system\n[midi]\nindev=virtual input\n");
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    ASSERT_TRUE(host.TryToChangeAudio());
+    // The stream closes inside the destructor, after the exiting flag and before the input's
+    // callback is cancelled: a message arriving then must not reach the plug-in.
+    bool delivered = false;
+    rig.audio->onClose = [&] {
+        rig.midi->Deliver({0x90, 60, 100});
+        delivered = true;
+    };
+    rig.host.reset();
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(rig.plug.midi.empty());
+}
+
+TEST(AppHostMidi, ChangingBetweenJackAndAlsaMakesNewMidiObjectsAndReopensThePorts) {
+    HostRig rig;
+    rig.WriteSettings("[audio]\ndriver=0\n[midi]\nindev=virtual input\noutdev=off\n");
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    ASSERT_EQ(rig.midi->inputClients.size(), 1u);
+    host.mState.audioDriverType = 1; // PulseAudio keeps the ALSA sequencer
+    ASSERT_TRUE(host.TryToChangeAudioDriverType());
+    EXPECT_EQ(rig.midi->inputClients.size(), 1u);
+    host.mState.audioDriverType = 2;
+    ASSERT_TRUE(host.TryToChangeAudioDriverType());
+    EXPECT_EQ(rig.midi->inputClients.size(), 2u);
+    EXPECT_EQ(rig.midi->inputOpen, "virtual:To Mirelume");
+    rig.midi->Deliver({0x90, 60, 100});
+    EXPECT_EQ(rig.plug.midi.size(), 1u) << "the new input delivers to the host";
+}
+
+TEST(AppHostMidi, PluginOutputLeavesInOrderOffTheAudioThread) {
+    HostRig rig;
+    rig.WriteSettings("[midi]\noutdev=virtual output\n");
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    int64_t allocations = 0;
+    {
+        testing_support::AllocationScope scope;
+        for (uint8_t n = 0; n < 100; ++n) {
+            const uint8_t note[] = {0x90, n, 100};
+            host.SendMidiFromPlugin(note, 3);
+        }
+        const uint8_t sysex[] = {0xF0, 0x7E, 0x01, 0xF7};
+        host.SendMidiFromPlugin(sysex, 4);
+        allocations = scope.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    std::this_thread::sleep_for(20ms);
+    host.MidiOutRelay()
+        .Flush(); // whatever the sender has not yet taken; also orders our reads after its sends
+    ASSERT_EQ(rig.midi->sent.size(), 101u);
+    for (uint8_t n = 0; n < 100; ++n) EXPECT_EQ(rig.midi->sent[n], (std::vector<uint8_t>{0x90, n, 100}));
+    EXPECT_EQ(rig.midi->sent[100], (std::vector<uint8_t>{0xF0, 0x7E, 0x01, 0xF7}));
+}
+
+TEST(AppHostMidi, FullOutputRingDropsAndCounts) {
+    iplug::MidiOutputRelay relay;
+    const uint8_t note[] = {0x80, 60, 0};
+    size_t accepted = 0;
+    // No port: the sender takes messages and drops them, so fill faster than it can run.
+    for (size_t i = 0; i < 4 * iplug::MidiOutputRelay::kShortCapacity; ++i) accepted += relay.Push(note, 3);
+    EXPECT_GE(accepted, iplug::MidiOutputRelay::kShortCapacity);
+    EXPECT_EQ(relay.Dropped() + accepted, 4 * iplug::MidiOutputRelay::kShortCapacity);
+    std::vector<uint8_t> tooLong(513, 0xF0);
+    EXPECT_FALSE(relay.Push(tooLong.data(), tooLong.size()));
+}
+
+} // namespace
+} // namespace apphost_testing

@@ -1,0 +1,26 @@
+#pragma once
+// A private JACK server for one test: `jackd -n mirelume-test-<pid> -d dummy -r 48000 -p 256`,
+// reached by everything in this process through JACK_DEFAULT_SERVER. A fresh server per test,
+// because a long-lived one can start refusing clients after others were killed under it.
+#include <string>
+#include <sys/types.h>
+
+namespace testing_support {
+
+class JackServer {
+public:
+    JackServer();
+    ~JackServer(); // stops the server by its process id
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    bool Running() const { return ready_; }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+} // namespace testing_support
