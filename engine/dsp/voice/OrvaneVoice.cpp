@@ -64,6 +64,7 @@ void OrvaneVoice::Init(float sampleRate) noexcept {
     stepLeft_.fill(0.0f);
     stepRight_.fill(0.0f);
     stepFill_ = 0;
+    randomState_ = dspkit::Random::GetWord();
     reverbBuffer_.fill(0);
     // One step every 24 frames with an 8 ms time constant.
     smoothingCoefficient_ =
@@ -145,6 +146,7 @@ void OrvaneVoice::ApplyPendingBankControls() noexcept {
 
 void OrvaneVoice::Render(const float* in, float* outLeft, float* outRight, std::size_t n) noexcept {
     if (outLeft == nullptr || outRight == nullptr) return;
+    const dspkit::Random::ScopedStream random(randomState_);
     ApplyPendingModel();
     ApplyPendingPolyphony();
     ApplyPartSettingChanges();

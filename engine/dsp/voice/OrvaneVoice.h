@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dspkit/Random.h"
 #include "dspkit/Relaxed.h"
 #include "exciters/ExciterFrontEndBank.h"
 #include "reson/EnsemblePart.h"
@@ -197,6 +198,9 @@ private:
     std::array<float, kStepSize> stepLeft_{};
     std::array<float, kStepSize> stepRight_{};
     std::size_t stepFill_ = 0;
+    // The voice's own random sequence (noise of strings, plucks, exciters), drawn from the shared
+    // generator once per Init, so other processors' draws never change what the voice plays.
+    uint32_t randomState_ = dspkit::Random::kInitialState;
     // Consecutive steps without input or exciter and with output below the rest level.
     int32_t quietSteps_ = 0;
     int32_t restAfterSteps_ = 200;
