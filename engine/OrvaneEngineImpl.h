@@ -345,6 +345,10 @@ public:
     // block size, so the instrument sounds the same however the host cuts its blocks. Values below
     // are latched at the start of the current cell.
     static constexpr int32_t kControlFrames = 64;
+    // A strum shape set by the control side, waiting for the audio thread.
+    Relaxed<float> pendingStrumCharacter[6] = {};
+    Relaxed<bool> pendingStrumNoiseOnly{true};
+    std::atomic<bool> strumCharacterDirty{false};
     int32_t controlPhase = 0;
     float cellPeak = 0.0f;
     bool layerRendersCell = false;
@@ -472,6 +476,7 @@ private:
     void renderResonatorSection(int32_t offset, int32_t n, bool parity, bool layerActive,
                                 float feedback) noexcept;
     void startControlCell(bool layerActive) noexcept;
+    void takeStrumCharacter() noexcept;
     void endControlCell() noexcept;
     bool renderSungVoices(int32_t n) noexcept;
     void takePendingSungVoices() noexcept;

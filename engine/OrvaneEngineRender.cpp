@@ -31,6 +31,8 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
     // Editor gestures and exciter changes reach the voices here, on the audio thread.
     drainCommands();
     takeTuningLadder();
+    takeStrumCharacter();
+    autoSequencer.takeNoteTable();
     motor.rateHz = motorRateHz;
     motor.depth = motorDepth;
     ModTick(frames);

@@ -115,8 +115,9 @@ TEST_P(EngineBlockSize, EveryBlockSizeRendersWhatSixtyFourFrameBlocksRender) {
         ASSERT_GT(peak, 1e-3f) << setup.name << ": the phrase must sound";
         for (int32_t blockSize : {1, 7, 16, 24, 100, 512, 4096, kRandomBlocks}) {
             const StereoBlock other = Render(model, setup, blockSize);
-            const std::string label = std::string(setup.name) + ", blocks of " +
-                                      (blockSize == kRandomBlocks ? "random sizes" : std::to_string(blockSize));
+            const std::string label =
+                std::string(setup.name) + ", blocks of " +
+                (blockSize == kRandomBlocks ? "random sizes" : std::to_string(blockSize));
             EXPECT_LE(ResidualDb(reference, other), -100.0) << label;
             // The aim, reached: the same samples, not merely close ones.
             EXPECT_TRUE(reference.left == other.left && reference.right == other.right) << label;
