@@ -61,6 +61,6 @@ void BM_VocalithVoices(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBlock));
     state.counters["x_realtime"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_VocalithVoices)->ArgName("voices")->Arg(1)->Arg(4)->UseRealTime();
+BENCHMARK(BM_VocalithVoices)->ArgName("voices")->Arg(1)->Arg(4);
 
 } // namespace

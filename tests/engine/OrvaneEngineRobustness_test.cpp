@@ -49,11 +49,14 @@ TEST(EngineFloatingPoint, RenderCallsGiveTheCallersModeBack) {
         _mm_setcsr(callerMode);
         orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 64);
         EXPECT_EQ(_mm_getcsr(), callerMode);
-        orve_render_ex(e.get(), nullptr, out.left.data(), out.right.data(), out.left.data(), out.right.data(), 64);
+        orve_render_ex(e.get(), nullptr, out.left.data(), out.right.data(), out.left.data(), out.right.data(),
+                       64);
         EXPECT_EQ(_mm_getcsr(), callerMode);
-        orve_render_fx(e.get(), nullptr, out.left.data(), out.right.data(), out.left.data(), out.right.data(), 64);
+        orve_render_fx(e.get(), nullptr, out.left.data(), out.right.data(), out.left.data(), out.right.data(),
+                       64);
         EXPECT_EQ(_mm_getcsr(), callerMode);
-        orve_debug_render_exciter_source_for_test(1, out.left.data(), 64, 48000.0f, 440.0f, 0.5f, 0.5f, 0.5f, 0.0f);
+        orve_debug_render_exciter_source_for_test(1, out.left.data(), 64, 48000.0f, 440.0f, 0.5f, 0.5f, 0.5f,
+                                                  0.0f);
         EXPECT_EQ(_mm_getcsr(), callerMode);
     }
     _mm_setcsr(original);
@@ -95,7 +98,9 @@ struct Received {
     std::vector<float> values;
 };
 
-void Record(void* context, int /*target*/, float value) { static_cast<Received*>(context)->values.push_back(value); }
+void Record(void* context, int /*target*/, float value) {
+    static_cast<Received*>(context)->values.push_back(value);
+}
 
 TEST(EngineMidiControllers, RangesThatOverflowAFloatNeverSendANonFiniteValue) {
     EnginePtr e = MakeEngine(64, 48000.0);

@@ -270,10 +270,8 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
 }
 
 bool OrvaneVoice::UpdateRest(bool inputSilent, bool noteOn) noexcept {
-    // The bank sounds while any of its envelopes is open; a note-on always wakes the resonators.
-    bool bankIdle = true;
-    for (int v = 0; v < kMaxPolyphony; ++v) bankIdle = bankIdle && bank_.EnvelopeIsIdle(v);
-    if (noteOn || !inputSilent || !bankIdle) {
+    // The bank excites while any voice with a source is open; a note-on always wakes the resonators.
+    if (noteOn || !inputSilent || !bank_.Silent()) {
         quietSteps_ = 0;
         return false;
     }
