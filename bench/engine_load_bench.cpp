@@ -36,8 +36,8 @@ void BM_EngineBusy(benchmark::State& state) {
         Render(engine, left, right);
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kBlock) / kRate, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kBlock) / kRate, benchmark::Counter::kIsRate);
     orve_destroy(engine);
 }
 BENCHMARK(BM_EngineBusy);
@@ -55,8 +55,8 @@ void BM_EngineTail(benchmark::State& state) {
     for (int i = 0; i < static_cast<int>(60.0 * kRate / kBlock); ++i) Render(engine, left, right);
     for (auto _ : state) Render(engine, left, right);
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kBlock) / kRate, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kBlock) / kRate, benchmark::Counter::kIsRate);
     orve_destroy(engine);
 }
 BENCHMARK(BM_EngineTail);
