@@ -19,7 +19,8 @@ TEST(OrvaneVoiceGrid, OutputLagsTheInputByExactlyOneStep) {
     const auto out = Render(*voice, 480, 7, [](std::size_t i) { return i == 0 ? 1.0f : 0.0f; });
     for (std::size_t i = 0; i < Orvane::OrvaneVoice::kLatencyFrames; ++i) EXPECT_EQ(out.left[i], 0.0f) << i;
     float later = 0.0f;
-    for (std::size_t i = Orvane::OrvaneVoice::kLatencyFrames; i < 480; ++i) later = std::max(later, std::fabs(out.left[i]));
+    for (std::size_t i = Orvane::OrvaneVoice::kLatencyFrames; i < 480; ++i)
+        later = std::max(later, std::fabs(out.left[i]));
     EXPECT_GT(later, 0.0f);
 }
 
@@ -37,7 +38,8 @@ TEST(OrvaneVoiceGrid, CallSizesDoNotChangeTheOutput) {
             return a.left;
         };
         const auto reference = render(64);
-        for (std::size_t block : {1u, 5u, 24u, 100u, 1000u}) EXPECT_EQ(reference, render(block)) << model << " " << block;
+        for (std::size_t block : {1u, 5u, 24u, 100u, 1000u})
+            EXPECT_EQ(reference, render(block)) << model << " " << block;
     }
 }
 
