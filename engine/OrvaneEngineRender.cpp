@@ -1,6 +1,7 @@
 // The block renderer: one host block in, stereo out, through a fixed chain.
 #include "OrvaneEngineImpl.h"
 #include "SoftLimiter.h"
+#include "orvane.h"
 
 #include "dspkit/Math.h"
 
@@ -9,6 +10,9 @@
 #include <cstring>
 
 namespace Orvane {
+
+static_assert(OrvaneVoice::kLatencyFrames == ORVE_RESONATOR_LATENCY_FRAMES,
+              "the published latency is the voice's step");
 
 namespace {
 inline const float* advance(const float* p, int32_t offset) noexcept { return p ? p + offset : nullptr; }

@@ -29,6 +29,10 @@ typedef struct CMidiOutEvent {
 
 // ---- lifecycle and rendering ----
 
+// The resonator voices step on a fixed grid of 24 frames, whatever block size the host uses, so
+// the instrument sounds the same at any block size; their output lags their excitation by this
+// many frames at every sample rate. The through and effect path has no latency.
+#define ORVE_RESONATOR_LATENCY_FRAMES 24
 // Sample rates the engine runs at, in Hz (both ends included).
 #define ORVE_MIN_SAMPLE_RATE 8000.0
 #define ORVE_MAX_SAMPLE_RATE 768000.0

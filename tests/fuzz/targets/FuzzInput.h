@@ -29,9 +29,9 @@ public:
     bool Bool() { return (Byte() & 1) != 0; }
 
     int Int() {
-        static constexpr int kInteresting[] = {0,   1,   -1,  2,    3,    4,    5,       7,      8,
-                                               11,  12,  16,  24,   63,   64,   127,     128,    255,
-                                               256, 512, 4096, 65535, 100000, -100000, INT32_MAX, INT32_MIN};
+        static constexpr int kInteresting[] = {
+            0,  1,  -1,  2,   3,   4,   5,   7,    8,     11,     12,      16,        24,
+            63, 64, 127, 128, 255, 256, 512, 4096, 65535, 100000, -100000, INT32_MAX, INT32_MIN};
         const std::uint8_t pick = Byte();
         if (pick < 128) return pick % 128;
         if (pick < 128 + sizeof(kInteresting) / sizeof(int)) return kInteresting[pick - 128];
@@ -39,10 +39,10 @@ public:
     }
 
     float Float() {
-        static constexpr float kInteresting[] = {0.0f,     1.0f,     -1.0f,   0.5f,     0.25f,   0.75f,
-                                                 0.9995f,  2.0f,     -0.5f,   1e-3f,    1e-20f,  1e-40f,
-                                                 100.0f,   440.0f,   48000.0f, 1e6f,    1e30f,   -1e30f,
-                                                 FLT_MAX,  -FLT_MAX, FLT_MIN,  127.0f,  60.0f,   20000.0f};
+        static constexpr float kInteresting[] = {0.0f,    1.0f,     -1.0f,    0.5f,   0.25f,  0.75f,
+                                                 0.9995f, 2.0f,     -0.5f,    1e-3f,  1e-20f, 1e-40f,
+                                                 100.0f,  440.0f,   48000.0f, 1e6f,   1e30f,  -1e30f,
+                                                 FLT_MAX, -FLT_MAX, FLT_MIN,  127.0f, 60.0f,  20000.0f};
         const std::uint8_t pick = Byte();
         if (pick < 100) return static_cast<float>(pick) / 99.0f; // the usual 0..1 controls
         if (pick < 100 + sizeof(kInteresting) / sizeof(float)) return kInteresting[pick - 100];

@@ -69,10 +69,18 @@ void Render(OrvaneEngine* e, FuzzInput& in, Scratch& s) {
     FillSignal(in, s.thruR, frames);
     const float* exciter = in.Bool() ? s.in.data() : nullptr;
     switch (kind) {
-        case 0: orve_render(e, exciter, s.left.data(), s.right.data(), frames); break;
-        case 1: orve_render_ex(e, exciter, s.thruL.data(), s.thruR.data(), s.left.data(), s.right.data(), frames); break;
-        case 2: orve_render_fx(e, exciter, s.thruL.data(), s.thruR.data(), s.left.data(), s.right.data(), frames); break;
-        default: orve_render_fx(e, exciter, s.thruL.data(), nullptr, s.left.data(), s.right.data(), frames); break;
+        case 0:
+            orve_render(e, exciter, s.left.data(), s.right.data(), frames);
+            break;
+        case 1:
+            orve_render_ex(e, exciter, s.thruL.data(), s.thruR.data(), s.left.data(), s.right.data(), frames);
+            break;
+        case 2:
+            orve_render_fx(e, exciter, s.thruL.data(), s.thruR.data(), s.left.data(), s.right.data(), frames);
+            break;
+        default:
+            orve_render_fx(e, exciter, s.thruL.data(), nullptr, s.left.data(), s.right.data(), frames);
+            break;
     }
     RequireAudio(s.left, s.right, frames);
     orve_drain_midi_out(e, s.midi, 128);
@@ -84,18 +92,42 @@ void OtherCall(OrvaneEngine* e, OrvtTuning* tuning, FuzzInput& in, Scratch& s) {
     for (int i = 0; i < n && i < 256; ++i) s.bytes[static_cast<std::size_t>(i)] = in.Byte();
     const int count = std::min(n, 256);
     switch (in.Byte() % 24) {
-        case 0: orve_layer_set_note_table(e, s.bytes.data(), count); break;
-        case 1: orve_layer_set_freq_table(e, s.values.data(), count); break;
-        case 2: orve_auto_set_note_table(e, s.bytes.data(), count); break;
-        case 3: orve_auto_set_freq_table(e, s.values.data(), count); break;
-        case 4: orve_set_tuning_ladder(e, s.values.data(), count); break;
-        case 5: orve_set_sync_snap_table(e, in.Int(), s.values.data(), s.values.data() + count / 2, count / 2); break;
-        case 6: orve_sync_snap_debug(e, in.Int(), in.Float()); break;
-        case 7: orve_set_voice_sim_words(e, in.Text(120).c_str()); break;
-        case 8: orve_midi_cc_overrides_decode(e, in.Text(200).c_str()); break;
-        case 9: orve_midi_cc_overrides_encode(e, s.text, std::min(in.Int() & 0xFFF, 4096)); break;
-        case 10: orve_midi_cc_take_changes(e, s.changes, 128); break;
-        case 11: orve_midi_cc_in(e, in.Int(), in.Int(), in.Int()); break;
+        case 0:
+            orve_layer_set_note_table(e, s.bytes.data(), count);
+            break;
+        case 1:
+            orve_layer_set_freq_table(e, s.values.data(), count);
+            break;
+        case 2:
+            orve_auto_set_note_table(e, s.bytes.data(), count);
+            break;
+        case 3:
+            orve_auto_set_freq_table(e, s.values.data(), count);
+            break;
+        case 4:
+            orve_set_tuning_ladder(e, s.values.data(), count);
+            break;
+        case 5:
+            orve_set_sync_snap_table(e, in.Int(), s.values.data(), s.values.data() + count / 2, count / 2);
+            break;
+        case 6:
+            orve_sync_snap_debug(e, in.Int(), in.Float());
+            break;
+        case 7:
+            orve_set_voice_sim_words(e, in.Text(120).c_str());
+            break;
+        case 8:
+            orve_midi_cc_overrides_decode(e, in.Text(200).c_str());
+            break;
+        case 9:
+            orve_midi_cc_overrides_encode(e, s.text, std::min(in.Int() & 0xFFF, 4096));
+            break;
+        case 10:
+            orve_midi_cc_take_changes(e, s.changes, 128);
+            break;
+        case 11:
+            orve_midi_cc_in(e, in.Int(), in.Int(), in.Int());
+            break;
         case 12: {
             OrvaneModSlotC slot{};
             slot.type = in.Int();
@@ -142,9 +174,15 @@ void OtherCall(OrvaneEngine* e, OrvtTuning* tuning, FuzzInput& in, Scratch& s) {
             orve_copy_cloud_waveform(e, s.values.data(), count);
             orve_voice_sim_telemetry(e, s.values.data(), count);
             break;
-        case 16: orvt_tuning_set_equal_temperament(tuning, in.Int()); break;
-        case 17: orvt_tuning_load_scala(tuning, in.Text(400).c_str()); break;
-        case 18: orvt_tuning_set_key(tuning, in.Int(), in.Double()); break;
+        case 16:
+            orvt_tuning_set_equal_temperament(tuning, in.Int());
+            break;
+        case 17:
+            orvt_tuning_load_scala(tuning, in.Text(400).c_str());
+            break;
+        case 18:
+            orvt_tuning_set_key(tuning, in.Int(), in.Double());
+            break;
         case 19:
             if (!std::isfinite(orvt_tuning_fractional_midi_for_degree(tuning, in.Int()))) std::abort();
             break;
@@ -157,9 +195,15 @@ void OtherCall(OrvaneEngine* e, OrvtTuning* tuning, FuzzInput& in, Scratch& s) {
             (void)qv_factory_preset_reference_json(preset);
             break;
         }
-        case 21: orve_lfo_eval_series(in.Int(), s.values.data(), count, in.Float(), in.Double(), in.Double()); break;
-        case 22: orve_midi_cc_learn(e, in.Int(), in.Int(), in.Int(), in.Float(), in.Float()); break;
-        default: orve_midi_cc_learn_arm(e, in.Int(), in.Int(), in.Float(), in.Float()); break;
+        case 21:
+            orve_lfo_eval_series(in.Int(), s.values.data(), count, in.Float(), in.Double(), in.Double());
+            break;
+        case 22:
+            orve_midi_cc_learn(e, in.Int(), in.Int(), in.Int(), in.Float(), in.Float());
+            break;
+        default:
+            orve_midi_cc_learn_arm(e, in.Int(), in.Int(), in.Float(), in.Float());
+            break;
     }
 }
 
