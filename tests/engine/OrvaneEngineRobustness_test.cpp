@@ -27,8 +27,7 @@ bool Subnormal(float x) { return std::fpclassify(x) == FP_SUBNORMAL; }
 TEST(EngineFloatingPoint, ALongTailNeverReachesTheOutputAsSubnormalNumbers) {
     EnginePtr e = MakeEngine(512, 48000.0);
     orve_set_resonator_model(e.get(), 0);
-    orve_set_texture_mix(e.get(), 0.0f); // the plain resonator tail
-    orve_set_reverb_mix(e.get(), 0.0f);
+    orve_set_delay_mix(e.get(), 0.4f); // every feedback path of the chain rings out
     orve_note_on_host(e.get(), 60.0f, 127);
     StereoBlock out(512);
     int subnormals = 0;
@@ -38,6 +37,37 @@ TEST(EngineFloatingPoint, ALongTailNeverReachesTheOutputAsSubnormalNumbers) {
         for (int i = 0; i < out.frames(); ++i) subnormals += Subnormal(out.left[i]) + Subnormal(out.right[i]);
     }
     EXPECT_EQ(subnormals, 0);
+}
+
+// The controller map calls the host back from inside the render call, so the callback sees the
+// floating-point mode the whole block runs with.
+void RecordFlushMode(void* context, int, float) {
+    *static_cast<bool*>(context) = fpenv::ScopedFlushDenormals::active();
+}
+
+TEST(EngineFloatingPoint, BlocksRunWithSubnormalsFlushed) {
+    EnginePtr e = MakeEngine(64, 48000.0);
+    bool flushing = false;
+    orve_midi_cc_set_apply(e.get(), RecordFlushMode, &flushing);
+    orve_midi_cc_learn(e.get(), 20, 5, 0, 0.0f, 1.0f);
+    StereoBlock out(64);
+    using RenderCall = void (*)(OrvaneEngine*, StereoBlock&);
+    const RenderCall calls[] = {
+        [](OrvaneEngine* x, StereoBlock& o) { orve_render(x, nullptr, o.left.data(), o.right.data(), 64); },
+        [](OrvaneEngine* x, StereoBlock& o) {
+            orve_render_ex(x, nullptr, nullptr, nullptr, o.left.data(), o.right.data(), 64);
+        },
+        [](OrvaneEngine* x, StereoBlock& o) {
+            orve_render_fx(x, nullptr, nullptr, nullptr, o.left.data(), o.right.data(), 64);
+        },
+    };
+    for (RenderCall call : calls) {
+        flushing = false;
+        orve_midi_cc_in(e.get(), 0, 20, 100);
+        call(e.get(), out);
+        EXPECT_TRUE(flushing);
+        EXPECT_FALSE(fpenv::ScopedFlushDenormals::active()) << "given back after the block";
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
