@@ -186,3 +186,21 @@ TEST(EngineControlHandOver, NoteTableWritesNeverTouchTheTableBeingPlayed) {
 }
 
 } // namespace
+
+namespace {
+
+// Found by the call-sequence fuzzer: with the auto-player locked to the host, a host beat so
+// large that one grid step no longer changes it made the step loop run for ever.
+TEST(EngineAutoPlayer, AHugeHostBeatPositionNeverHangsTheBlock) {
+    EnginePtr e = MakeEngine(256, 48000.0);
+    orve_auto_set_enabled(e.get(), 1);
+    orve_auto_set_sync(e.get(), 1);
+    StereoBlock out(256);
+    for (double beat : {0.0, 1e30, 2e30, -1e300, 1e300, 4.0}) {
+        orve_auto_set_host_beat_position(e.get(), beat);
+        orve_render(e.get(), nullptr, out.left.data(), out.right.data(), out.frames());
+    }
+    for (float x : out.left) EXPECT_TRUE(std::isfinite(x));
+}
+
+} // namespace

@@ -3,7 +3,7 @@
 // telemetry copies, tuning objects and factory presets, with renders in between. Every render
 // must give finite samples of magnitude at most 1, and no controller value that is not a number
 // may reach the host. One engine lives across inputs and is prepared afresh for each, mostly at
-// a rate without sung voices (cheap), sometimes at 48 kHz with them.
+// a rate without sung voices (cheap), one input in 32 at 48 kHz with them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -61,9 +61,14 @@ void FillSignal(FuzzInput& in, std::vector<float>& buffer, int frames) {
     for (int i = 0; i < frames; ++i) buffer[static_cast<std::size_t>(i)] = (i & 1) ? a : b;
 }
 
-void Render(OrvaneEngine* e, FuzzInput& in, Scratch& s) {
+// Renders use a budget of frames per input, so the target runs thousands of inputs a second.
+constexpr int kFrameBudget = 1024;
+
+void Render(OrvaneEngine* e, FuzzInput& in, Scratch& s, int& budget) {
     const uint8_t kind = in.Byte() % 4;
-    const int frames = 1 + (in.Byte() | (in.Byte() & 1) << 8) % 600;
+    const int frames = std::min(1 + in.Byte() % 160 + (in.Byte() == 255 ? kMaxBlock : 0), budget);
+    if (frames < 1) return;
+    budget -= frames;
     FillSignal(in, s.in, frames);
     FillSignal(in, s.thruL, frames);
     FillSignal(in, s.thruR, frames);
@@ -221,16 +226,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzInput in(data, size);
     // Prepared afresh: one input's ringing notes and tails never reach the next one.
-    orve_prepare(engine, (in.Byte() & 7) == 0 ? 48000.0 : 16000.0, kMaxBlock);
+    orve_prepare(engine, (in.Byte() & 31) == 0 ? 48000.0 : 16000.0, kMaxBlock);
+    int budget = kFrameBudget;
     for (int step = 0; step < 64 && !in.AtEnd(); ++step) {
         const uint8_t what = in.Byte();
         if (what < 32)
-            Render(engine, in, scratch);
+            Render(engine, in, scratch, budget);
         else if (what < 48)
             OtherCall(engine, tuning, in, scratch);
         else
             kScalarCalls[(static_cast<std::size_t>(what) << 8 | in.Byte()) % kScalarCallCount](engine, in);
     }
-    Render(engine, in, scratch);
+    budget = std::max(budget, 64);
+    Render(engine, in, scratch, budget);
     return 0;
 }
