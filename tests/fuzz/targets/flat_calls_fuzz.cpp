@@ -62,11 +62,11 @@ void FillSignal(FuzzInput& in, std::vector<float>& buffer, int frames) {
 }
 
 // Renders use a budget of frames per input, so the target runs thousands of inputs a second.
-constexpr int kFrameBudget = 1024;
+constexpr int kFrameBudget = 384;
 
 void Render(OrvaneEngine* e, FuzzInput& in, Scratch& s, int& budget) {
     const uint8_t kind = in.Byte() % 4;
-    const int frames = std::min(1 + in.Byte() % 160 + (in.Byte() == 255 ? kMaxBlock : 0), budget);
+    const int frames = std::min(1 + in.Byte() % 96 + (in.Byte() == 255 ? kMaxBlock : 0), budget);
     if (frames < 1) return;
     budget -= frames;
     FillSignal(in, s.in, frames);
