@@ -1,6 +1,11 @@
 #include "effects/PlateReverbCore.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plate {
 
@@ -13,12 +18,22 @@ constexpr float kToSample = 32768.0f;
 constexpr float kFromSample = 1.0f / 32768.0f;
 
 // Truncates toward zero and saturates, so an overloaded loop clips instead of wrapping around.
-// NaN is stored as silence: the ring must never carry it into later frames.
+// NaN is stored as silence: the ring must never carry it into later frames. Eleven of these run per
+// frame, so on x86 they are a mask, a max, a min and a truncation, without branches.
 inline int16_t ToSample(float value) noexcept {
+#if defined(__SSE2__)
+    __m128 s = _mm_set_ss(value * kToSample);
+    s = _mm_and_ps(s, _mm_cmpord_ss(s, s)); // NaN -> 0
+    s = _mm_max_ss(s, _mm_set_ss(-32768.0f));
+    s = _mm_min_ss(s, _mm_set_ss(32767.0f));
+    return static_cast<int16_t>(_mm_cvttss_si32(s));
+#else
     float s = value * kToSample;
-    if (!(s > -32768.0f)) s = (s == s) ? -32768.0f : 0.0f;
-    if (s > 32767.0f) s = 32767.0f;
+    s = s == s ? s : 0.0f;
+    s = s < -32768.0f ? -32768.0f : s;
+    s = s > 32767.0f ? 32767.0f : s;
     return static_cast<int16_t>(s);
+#endif
 }
 
 } // namespace
@@ -57,6 +72,11 @@ void Reverb::Init(int16_t* memory, float sampleRate) noexcept {
     amount_ = wetGain_ = dryGain_ = inputGain_ = 0.0f;
     lpCoefficient_ = 0.7f;
     lpState1_ = lpState2_ = 0.0f;
+    silentFrames_ = kMemorySize;
+}
+
+bool Reverb::Silent() const noexcept {
+    return silentFrames_ >= kMemorySize && lpState1_ == 0.0f && lpState2_ == 0.0f;
 }
 
 inline float Reverb::Read(Line line, int32_t offset) const noexcept {
@@ -72,7 +92,9 @@ inline float Reverb::ReadInterpolated(Line line, float offset) const noexcept {
 }
 
 inline void Reverb::Write(Line line, int32_t offset, float value) noexcept {
-    buffer_[(writePtr_ + line.base + offset) & kRingMask] = ToSample(value);
+    const int16_t sample = ToSample(value);
+    writtenBits_ |= sample;
+    buffer_[(writePtr_ + line.base + offset) & kRingMask] = sample;
 }
 
 // Reads the line's tail, writes the new head and returns the all-pass output.
@@ -94,6 +116,11 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     const float wetStep = (0.4f / t - wetGain_) / n;
     const float dryStep = (1.0f - a * a - dryGain_) / n;
     const float inputStep = (t * r2 - inputGain_) / n;
+
+    if (skipSilence_ && Silent() && InputSilent(frames, count)) {
+        ProcessSilent(frames, count, wetStep, dryStep, inputStep);
+        return;
+    }
 
     for (uint64_t k = 0; k < count; ++k) {
         wetGain_ += wetStep;
@@ -136,7 +163,41 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
 
         io.l = io.l * dryGain_ + wetL * wetGain_;
         io.r = io.r * dryGain_ + wetR * wetGain_;
+
+        // Every ring slot is the head of a line once per turn of the ring, so a full turn of
+        // frames that stored only zeros leaves the whole ring at zero.
+        silentFrames_ = writtenBits_ != 0 ? 0 : std::min(silentFrames_ + 1, kMemorySize);
+        writtenBits_ = 0;
     }
+}
+
+bool Reverb::InputSilent(const Frame<float>* frames, uint64_t count) noexcept {
+    bool silent = true;
+    for (uint64_t k = 0; k < count; ++k) silent = silent && frames[k].l == 0.0f && frames[k].r == 0.0f;
+    return silent;
+}
+
+// Silence in and a silent ring and filters: every line reads and writes zeros, so the wet signal
+// is exactly 0. Only what moves regardless runs: the gain ramps, the ring position and the
+// oscillators, in the same steps as the full loop, so the tail that follows sounds the same.
+void Reverb::ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
+                           float inputStep) noexcept {
+    constexpr float kSilentWet = 0.0f;
+    for (uint64_t k = 0; k < count; ++k) {
+        wetGain_ += wetStep;
+        dryGain_ += dryStep;
+        inputGain_ += inputStep;
+        if (--writePtr_ < 0) writePtr_ = kMemorySize - 1;
+        if ((writePtr_ & (kLfoInterval - 1)) == 0) {
+            lfo_[0].Step();
+            lfo_[1].Step();
+        }
+        Frame<float>& io = frames[k];
+        io.l = io.l * dryGain_ + kSilentWet * wetGain_;
+        io.r = io.r * dryGain_ + kSilentWet * wetGain_;
+    }
+    // The full loop would have left the filters at +0.
+    lpState1_ = lpState2_ = 0.0f;
 }
 
 } // namespace plate
