@@ -118,7 +118,14 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     const float inputStep = (t * r2 - inputGain_) / n;
 
     if (skipSilence_ && Silent() && InputSilent(frames, count)) {
-        ProcessSilent(frames, count, wetStep, dryStep, inputStep);
+        if (wetStep == 0.0f && dryStep == 0.0f && inputStep == 0.0f) {
+            // Settled gains: the additions would change nothing, so only the ring position and
+            // the oscillators move, and silence times any gain is +0.
+            AdvancePosition(count);
+            for (uint64_t k = 0; k < count; ++k) frames[k] = {0.0f, 0.0f};
+        } else {
+            ProcessSilent(frames, count, wetStep, dryStep, inputStep);
+        }
         return;
     }
 
@@ -169,6 +176,22 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
         silentFrames_ = writtenBits_ != 0 ? 0 : std::min(silentFrames_ + 1, kMemorySize);
         writtenBits_ = 0;
     }
+}
+
+// The ring position moves down by count frames; the oscillators step on every frame whose new
+// position is a multiple of the step interval, as in the frame loop.
+void Reverb::AdvancePosition(uint64_t count) noexcept {
+    const auto frames = static_cast<int32_t>(count % kMemorySize);
+    const int32_t last = writePtr_ - 1 + kMemorySize;         // first new position, made positive
+    const int32_t end = writePtr_ - frames - 1 + kMemorySize; // one below the last new position
+    int32_t steps = last / kLfoInterval - end / kLfoInterval;
+    steps += static_cast<int32_t>(count / kMemorySize) * (kMemorySize / kLfoInterval);
+    for (int32_t s = 0; s < steps; ++s) {
+        lfo_[0].Step();
+        lfo_[1].Step();
+    }
+    writePtr_ = (writePtr_ - frames + kMemorySize) & kRingMask;
+    lpState1_ = lpState2_ = 0.0f;
 }
 
 bool Reverb::InputSilent(const Frame<float>* frames, uint64_t count) noexcept {

@@ -74,6 +74,7 @@ private:
     float ReadInterpolated(Line line, float offset) const noexcept;
     void Write(Line line, int32_t offset, float value) noexcept;
     float AllPass(Line line, float g, float acc) noexcept;
+    void AdvancePosition(uint64_t count) noexcept;
     static bool InputSilent(const Frame<float>* frames, uint64_t count) noexcept;
     void ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
                        float inputStep) noexcept;
