@@ -142,6 +142,14 @@ public:
         return ((a * t - b) * t + c) * t + x0;
     }
 
+    // The stored values (mu-law expanded, in 16-bit units) of `count` consecutive samples from
+    // `index` (brought into the ring first, as the readers do; count <= 8 stays inside the tail).
+    // Value k divided by 32768 is what the interpolating readers use for that sample.
+    void RawTaps(int32_t index, int32_t count, int32_t* taps) const noexcept {
+        const int32_t i = Wrap(index);
+        for (int32_t k = 0; k < count; ++k) taps[k] = Expand(samples_[i + k]);
+    }
+
     // Any thread: the 16-bit value stored at ring index 0..size + 7 (mu-law bytes expanded).
     int32_t LoadSample(int32_t index) const noexcept {
         const Sample raw = std::atomic_ref<Sample>(samples_[index]).load(std::memory_order_relaxed);
