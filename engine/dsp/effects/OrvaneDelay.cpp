@@ -32,6 +32,7 @@ void OrvaneDelay::init(double sampleRate) {
     lineLength_ = static_cast<int32_t>(length);
     bufferL_.assign(length + kGuardBefore + kGuardAfter, 0.0f);
     bufferR_.assign(length + kGuardBefore + kGuardAfter, 0.0f);
+    silentRun_ = lineLength_;
 
     writeIndex_ = 0;
     const float d = msToSamples(timeMs_);
@@ -176,6 +177,23 @@ void OrvaneDelay::process(float* left, float* right, int32_t frames) noexcept {
     float* lineR = bufferR_.data();
     int32_t w = writeIndex_;
 
+    if (SilentBlock(left, right, frames)) {
+        // Silent lines read zeros, the tone filter at rest stays at zero and silence is written
+        // back: only the write position, the delay time and the output's dry part move.
+        for (int32_t k = 0; k < frames; ++k) {
+            if (timeChangeMode_ == kTimeChangeFade) {
+                currentDelaySamples_ = targetDelaySamples_;
+            } else {
+                currentDelaySamples_ += (targetDelaySamples_ - currentDelaySamples_) * kGlidePerSample;
+            }
+            left[k] = left[k] * dry + 0.0f * wet;
+            right[k] = right[k] * dry + 0.0f * wet;
+        }
+        toneState_[0] = toneState_[1] = 0.0f;
+        writeIndex_ = static_cast<int32_t>((static_cast<int64_t>(w) + frames) % n);
+        return;
+    }
+
     for (int32_t start = 0; start < frames;) {
         // The reads of a chunk come first, the shaped feedback of all its frames next, the writes
         // last; the chunk is short enough that no read looks at a sample the chunk writes.
@@ -233,6 +251,7 @@ void OrvaneDelay::process(float* left, float* right, int32_t frames) noexcept {
 
         Orvane::FastTanhInPlace(shaped, 2 * count);
 
+        bool silentWrites = true;
         for (int32_t k = 0; k < count; ++k) {
             const float xL = left[start + k];
             const float xR = right[start + k];
@@ -248,11 +267,24 @@ void OrvaneDelay::process(float* left, float* right, int32_t frames) noexcept {
                 write(lineL, w, inL + shaped[2 * k]);
                 write(lineR, w, inR + shaped[2 * k + 1]);
             }
+            silentWrites = silentWrites && lineL[w + kGuardBefore] == 0.0f && lineR[w + kGuardBefore] == 0.0f;
             left[start + k] = xL * dry + echoL[k] * wet;
             right[start + k] = xR * dry + echoR[k] * wet;
             if (++w == n) w = 0;
         }
+        silentRun_ = silentWrites ? std::min(silentRun_ + count, lineLength_) : 0;
         start += count;
     }
     writeIndex_ = w;
+}
+
+// Every sample of both lines is 0 (the last line length of writes were all 0), the tone filter
+// holds 0, no crossfade runs and the block's input is exactly 0 (which also rules out NaN).
+bool OrvaneDelay::SilentBlock(const float* left, const float* right, int32_t frames) const noexcept {
+    if (!skipSilence_ || silentRun_ < lineLength_ || toneState_[0] != 0.0f || toneState_[1] != 0.0f)
+        return false;
+    if (timeChangeMode_ == kTimeChangeFade && fading_) return false;
+    bool silent = true;
+    for (int32_t k = 0; k < frames; ++k) silent = silent && left[k] == 0.0f && right[k] == 0.0f;
+    return silent;
 }

@@ -44,6 +44,11 @@ public:
 
     static bool isAudible(float mix) noexcept { return mix > 0.0001f; }
 
+    // On by default: silent input into silent lines skips the reads and writes (the output is the
+    // same). Tests turn it off to compare.
+    void setSkipSilence(bool skip) noexcept { skipSilence_ = skip; }
+    bool linesSilent() const noexcept { return silentRun_ >= lineLength_ && lineLength_ > 0; }
+
     // Read-outs for telemetry and tests.
     float timeMs() const noexcept { return timeMs_; }
     float currentDelaySamples() const noexcept { return currentDelaySamples_; }
@@ -65,6 +70,7 @@ private:
     float read(const float* line, int32_t writeIndex, float delay) const noexcept;
     void write(float* line, int32_t index, float value) const noexcept;
     int32_t safeChunk() const noexcept;
+    bool SilentBlock(const float* left, const float* right, int32_t frames) const noexcept;
 
     double sampleRate_ = 48000.0;
     // Each line is stored with one guard sample before it (a copy of its last sample) and two
@@ -72,6 +78,9 @@ private:
     std::vector<float> bufferL_;
     std::vector<float> bufferR_;
     int32_t lineLength_ = 0;
+    // Frames in a row (up to the line length) that wrote exact zeros into both lines.
+    int32_t silentRun_ = 0;
+    bool skipSilence_ = true;
     int32_t writeIndex_ = 0;
     float currentDelaySamples_ = 0.0f;
     float targetDelaySamples_ = 0.0f;

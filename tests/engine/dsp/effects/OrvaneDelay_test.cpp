@@ -480,6 +480,57 @@ TEST(OrvaneDelay, ApproximateFeedbackStaysWithinAMillionthScaleOfTheLibraryTanh)
     }
 }
 
+// Silent input into silent lines skips the reads and writes. A delay that skips and one that runs
+// every frame must give the same output to the bit: a burst, its echoes dying out, nine seconds of
+// silence (longer than the lines) with a time change in it, then a second burst.
+TEST(OrvaneDelay, SkippingSilenceLeavesTheOutputBitIdentical) {
+    // Without flush-to-zero (as here) a feedback of 0.6 would hold its echoes at the smallest
+    // subnormal for good; 0.3 rounds them down to exact zero.
+    struct Case {
+        int32_t timeChangeMode;
+        bool pingPong;
+        float tone;
+        float feedback;
+        float position;
+    };
+    for (const Case c : {Case{OrvaneDelay::kTimeChangeFade, false, 0.0f, 0.0f, 0.3f},
+                         Case{OrvaneDelay::kTimeChangeTape, true, -0.4f, 0.0f, 0.3f},
+                         Case{OrvaneDelay::kTimeChangeTape, false, 0.0f, 0.3f, 0.0f}}) {
+        OrvaneDelay skipping, full;
+        full.setSkipSilence(false);
+        bool sawSilentLines = false;
+        for (OrvaneDelay* d : {&skipping, &full}) {
+            d->setTimeChangeMode(c.timeChangeMode);
+            d->init(kRate);
+        }
+        const auto total = static_cast<int32_t>(kRate * 12.0);
+        for (int32_t done = 0, b = 0; done < total; ++b) {
+            const int32_t n = std::min(b % 3 == 0 ? 256 : 37, total - done);
+            Stereo a(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t t = done + i;
+                if (t < 2000 || (t >= 11 * 48000 && t < 11 * 48000 + 2000))
+                    a.l[static_cast<size_t>(i)] = 0.5f * std::sin(0.03f * static_cast<float>(t));
+            }
+            Stereo z = a;
+            OrvaneDelay::BlockSettings s =
+                Settings(0.5f, c.feedback, c.position + (done < 5 * 48000 ? 0.0f : 0.05f));
+            s.pingPong = c.pingPong;
+            s.tone = c.tone;
+            RunBlock(skipping, s, a);
+            RunBlock(full, s, z);
+            for (int32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(a.l[static_cast<size_t>(i)], z.l[static_cast<size_t>(i)]) << "frame " << done + i;
+                ASSERT_EQ(a.r[static_cast<size_t>(i)], z.r[static_cast<size_t>(i)]) << "frame " << done + i;
+            }
+            sawSilentLines = sawSilentLines || (done > 48000 && skipping.linesSilent());
+            done += n;
+        }
+        EXPECT_TRUE(sawSilentLines) << "the echoes never died out to exact silence, so nothing was skipped";
+        EXPECT_FALSE(skipping.linesSilent()) << "the second burst must fill the lines again";
+    }
+}
+
 TEST(OrvaneDelay, UpdateAndProcessAllocateNothing) {
     OrvaneDelay delay;
     delay.init(kRate);
