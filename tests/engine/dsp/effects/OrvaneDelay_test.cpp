@@ -482,7 +482,8 @@ TEST(OrvaneDelay, ApproximateFeedbackStaysWithinAMillionthScaleOfTheLibraryTanh)
 
 // Silent input into silent lines skips the reads and writes. A delay that skips and one that runs
 // every frame must give the same output to the bit: a burst, its echoes dying out, nine seconds of
-// silence (longer than the lines) with a time change in it, then a second burst.
+// silence (longer than the lines) with a time change 0.1 s before a second burst (so the delay time
+// is still gliding or crossfading when the lines fill again).
 TEST(OrvaneDelay, SkippingSilenceLeavesTheOutputBitIdentical) {
     // Without flush-to-zero (as here) a feedback of 0.6 would hold its echoes at the smallest
     // subnormal for good; 0.3 rounds them down to exact zero.
@@ -514,7 +515,7 @@ TEST(OrvaneDelay, SkippingSilenceLeavesTheOutputBitIdentical) {
             }
             Stereo z = a;
             OrvaneDelay::BlockSettings s =
-                Settings(0.5f, c.feedback, c.position + (done < 5 * 48000 ? 0.0f : 0.05f));
+                Settings(0.5f, c.feedback, c.position + (done < 523200 ? 0.0f : 0.05f) /* 10.9 s */);
             s.pingPong = c.pingPong;
             s.tone = c.tone;
             RunBlock(skipping, s, a);
