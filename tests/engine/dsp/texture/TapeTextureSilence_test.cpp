@@ -57,7 +57,8 @@ TEST_P(TapeTextureSilence, SkippingLeavesTheOutputBitIdentical) {
         bool silentSkipping = false;
         const Stereo full = Render(GetParam(), false, feedback, &silentFull);
         const Stereo skipping = Render(GetParam(), true, feedback, &silentSkipping);
-        EXPECT_TRUE(silentSkipping) << "the tape never fell silent, so nothing was skipped; feedback " << feedback;
+        EXPECT_TRUE(silentSkipping) << "the tape never fell silent, so nothing was skipped; feedback "
+                                    << feedback;
         ASSERT_EQ(full.left.size(), skipping.left.size());
         for (size_t i = 0; i < full.left.size(); ++i) {
             ASSERT_EQ(full.left[i], skipping.left[i]) << "frame " << i << " feedback " << feedback;
