@@ -72,12 +72,10 @@ void Reverb::Init(int16_t* memory, float sampleRate) noexcept {
     amount_ = wetGain_ = dryGain_ = inputGain_ = 0.0f;
     lpCoefficient_ = 0.7f;
     lpState1_ = lpState2_ = 0.0f;
-    silentFrames_ = kMemorySize;
+    ringSilent_ = true;
 }
 
-bool Reverb::Silent() const noexcept {
-    return silentFrames_ >= kMemorySize && lpState1_ == 0.0f && lpState2_ == 0.0f;
-}
+bool Reverb::Silent() const noexcept { return ringSilent_ && lpState1_ == 0.0f && lpState2_ == 0.0f; }
 
 inline float Reverb::Read(Line line, int32_t offset) const noexcept {
     return static_cast<float>(buffer_[(writePtr_ + line.base + offset) & kRingMask]) * kFromSample;
@@ -92,9 +90,7 @@ inline float Reverb::ReadInterpolated(Line line, float offset) const noexcept {
 }
 
 inline void Reverb::Write(Line line, int32_t offset, float value) noexcept {
-    const int16_t sample = ToSample(value);
-    writtenBits_ |= sample;
-    buffer_[(writePtr_ + line.base + offset) & kRingMask] = sample;
+    buffer_[(writePtr_ + line.base + offset) & kRingMask] = ToSample(value);
 }
 
 // Reads the line's tail, writes the new head and returns the all-pass output.
@@ -117,7 +113,10 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     const float dryStep = (1.0f - a * a - dryGain_) / n;
     const float inputStep = (t * r2 - inputGain_) / n;
 
-    if (skipSilence_ && Silent() && InputSilent(frames, count)) {
+    // The ring is looked at only when everything else is silent: a tail that has died out is then
+    // found once, and the busy loop keeps no books.
+    if (skipSilence_ && lpState1_ == 0.0f && lpState2_ == 0.0f && InputSilent(frames, count) &&
+        (ringSilent_ || (ringSilent_ = RingSilent()))) {
         if (wetStep == 0.0f && dryStep == 0.0f && inputStep == 0.0f) {
             // Settled gains: the additions would change nothing, so only the ring position and
             // the oscillators move, and silence times any gain is +0.
@@ -129,6 +128,7 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
         return;
     }
 
+    ringSilent_ = false; // the loop below may store sound
     for (uint64_t k = 0; k < count; ++k) {
         wetGain_ += wetStep;
         dryGain_ += dryStep;
@@ -170,11 +170,6 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
 
         io.l = io.l * dryGain_ + wetL * wetGain_;
         io.r = io.r * dryGain_ + wetR * wetGain_;
-
-        // Every ring slot is the head of a line once per turn of the ring, so a full turn of
-        // frames that stored only zeros leaves the whole ring at zero.
-        silentFrames_ = writtenBits_ != 0 ? 0 : std::min(silentFrames_ + 1, kMemorySize);
-        writtenBits_ = 0;
     }
 }
 
@@ -192,6 +187,18 @@ void Reverb::AdvancePosition(uint64_t count) noexcept {
     }
     writePtr_ = (writePtr_ - frames + kMemorySize) & kRingMask;
     lpState1_ = lpState2_ = 0.0f;
+}
+
+// Every sample of the ring is 0, checked a slice at a time so that a ringing tail stops the
+// search at its first slice.
+bool Reverb::RingSilent() const noexcept {
+    constexpr int32_t kSlice = 1024;
+    for (int32_t start = 0; start < kMemorySize; start += kSlice) {
+        int32_t bits = 0;
+        for (int32_t i = 0; i < kSlice; ++i) bits |= buffer_[start + i];
+        if (bits != 0) return false;
+    }
+    return true;
 }
 
 bool Reverb::InputSilent(const Frame<float>* frames, uint64_t count) noexcept {

@@ -75,6 +75,7 @@ private:
     void Write(Line line, int32_t offset, float value) noexcept;
     float AllPass(Line line, float g, float acc) noexcept;
     void AdvancePosition(uint64_t count) noexcept;
+    bool RingSilent() const noexcept;
     static bool InputSilent(const Frame<float>* frames, uint64_t count) noexcept;
     void ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
                        float inputStep) noexcept;
@@ -90,10 +91,8 @@ private:
     float lpCoefficient_ = 0.7f;
     float lpState1_ = 0.0f;
     float lpState2_ = 0.0f;
-    // Frames in a row (up to one turn of the ring) that stored only zeros, and the bits stored in
-    // the current frame.
-    int32_t silentFrames_ = kMemorySize;
-    int32_t writtenBits_ = 0;
+    // The ring held only zeros when last looked at, and nothing has been stored since.
+    bool ringSilent_ = true;
     bool skipSilence_ = true;
 };
 
