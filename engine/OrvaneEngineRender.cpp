@@ -144,7 +144,7 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     scopeCloud.Write(outL, outR, n);
 
     // 16. Bloom side chain (analysis only).
-    bloom.Analyze(outL, outR, n, bloomMeanL, bloomMeanR);
+    bloom.Analyze(outL, outR, n, bloomGain, bloomMeanL, bloomMeanR);
 
     // 17. Texture mix against the dry signal (the through path counts as dry in effect mode).
     {
