@@ -296,7 +296,10 @@ void Part::ProcessStep(const StrikeState& state, const Patch& patch, const float
     std::fill(aux, aux + n, 0.0f);
 
     const float mode = patch.excitationMode > 0.0f ? std::min(patch.excitationMode, 1.0f) : 0.0f;
-    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+    const bool together = stringsTogether_ && polyphony_ == kMaxPolyphony &&
+                          (model_ == kSympatheticStrings || model_ == kSympatheticStringsQuantized);
+    if (together) RenderSympatheticVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
+    for (int32_t voice = 0; voice < (together ? 0 : polyphony_); ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
         const float* own =
@@ -422,12 +425,11 @@ void Part::GlideStrings(int32_t voice, float structure, std::size_t stringCount,
     }
 }
 
-void Part::RenderStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
-                             float cutoff, std::size_t n, float mode) noexcept {
+std::size_t Part::StringVoiceTargets(int32_t voice, const StrikeState& state, const Patch& patch,
+                                     float frequency, std::size_t n, float* input, float* targets) noexcept {
     const std::size_t v = static_cast<std::size_t>(voice);
     const bool sympathetic = model_ == kSympatheticStrings || model_ == kSympatheticStringsQuantized;
 
-    float targets[kNumStrings];
     std::size_t stringCount = 1;
     if (sympathetic) {
         stringCount = static_cast<std::size_t>(kNumStrings / polyphony_);
@@ -442,66 +444,168 @@ void Part::RenderStringVoice(int32_t voice, const StrikeState& state, const Patc
     }
     if (model_ == kSympatheticStrings) GlideStrings(voice, patch.structure, stringCount, targets, n);
 
-    float* input = resonatorInput_.data();
     if (voice == activeVoice_) {
         const float gain = 1.0f / std::sqrt(2.0f * static_cast<float>(stringCount));
         for (std::size_t i = 0; i < n; ++i) input[i] *= gain;
     }
-    ProcessExcitationFilterMode(excitationFilters_[v], mode, input, n);
+    return stringCount;
+}
 
-    if (state.internal_exciter) {
-        Plucker& plucker = pluckers_[v];
-        if (voice == activeVoice_ && state.strum) plucker.Trigger(frequency, cutoff * 8.0f, patch.position);
-        plucker.Process(noiseBurst_.data(), n);
-        for (std::size_t i = 0; i < n; ++i) input[i] += noiseBurst_[i];
-    }
+void Part::PluckStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
+                            float cutoff, std::size_t n, float* input) noexcept {
+    if (!state.internal_exciter) return;
+    Plucker& plucker = pluckers_[static_cast<std::size_t>(voice)];
+    if (voice == activeVoice_ && state.strum) plucker.Trigger(frequency, cutoff * 8.0f, patch.position);
+    plucker.Process(noiseBurst_.data(), n);
+    for (std::size_t i = 0; i < n; ++i) input[i] += noiseBurst_[i];
+}
 
-    DcBlocker& dc = dcBlockers_[v];
+void Part::BlockDc(int32_t voice, float* input, std::size_t n) noexcept {
+    DcBlocker& dc = dcBlockers_[static_cast<std::size_t>(voice)];
     for (std::size_t i = 0; i < n; ++i) {
         const float x = input[i];
         dc.y = x - dc.x + kDcBlockerPole * dc.y;
         dc.x = x;
         input[i] = dc.y;
     }
+}
+
+std::size_t Part::PrepareStringVoice(int32_t voice, const StrikeState& state, const Patch& patch,
+                                     float frequency, float cutoff, std::size_t n, float mode, float* input,
+                                     float* targets) noexcept {
+    const std::size_t stringCount = StringVoiceTargets(voice, state, patch, frequency, n, input, targets);
+    ProcessExcitationFilterMode(excitationFilters_[static_cast<std::size_t>(voice)], mode, input, n);
+    PluckStringVoice(voice, state, patch, frequency, cutoff, n, input);
+    BlockDc(voice, input, n);
+    return stringCount;
+}
+
+const float* Part::ConfigureString(int32_t voice, std::size_t k, std::size_t stringCount,
+                                   const StrikeState& state, const Patch& patch, const float* targets,
+                                   const float* input, const float* sympatheticInput) noexcept {
+    const std::size_t j = static_cast<std::size_t>(voice) + k * static_cast<std::size_t>(polyphony_);
+    const float lfo = stringLfos_[j].Next();
+    const float baseDamping =
+        model_ == kStringAndReverb ? patch.damping * (2.0f - patch.damping) : patch.damping;
+    float brightness = patch.brightness;
+    float damping = baseDamping;
+    float position = patch.position;
+    float glide = 1.0f;
+    const float* stringInput = input;
+    if (state.internal_exciter && k > 0) {
+        // Sympathetic strings: brighter, longer, swaying pickups, fed by string 0 only, and
+        // sliding to new notes when dark.
+        brightness *= 2.0f - brightness;
+        brightness *= 2.0f - brightness;
+        damping = 0.7f + 0.27f * patch.damping;
+        position = patch.position + lfo * 0.9f * (0.5f - std::fabs(0.5f - patch.position));
+        glide = dspkit::SemitonesToRatio((brightness - 1.0f) * 36.0f);
+        stringInput = sympatheticInput;
+    }
+    String& string = strings_[j];
+    string.SetDispersion(StringDispersion(patch.structure));
+    string.SetFrequency(targets[k], glide);
+    string.SetBrightness(brightness);
+    string.SetPosition(position);
+    string.SetDamping(damping +
+                      (static_cast<float>(k) / static_cast<float>(stringCount)) * (0.95f - damping));
+    return stringInput;
+}
+
+void Part::RenderStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
+                             float cutoff, std::size_t n, float mode) noexcept {
+    float targets[kNumStrings];
+    const std::size_t stringCount =
+        PrepareStringVoice(voice, state, patch, frequency, cutoff, n, mode, resonatorInput_.data(), targets);
 
     std::fill(outBuffer_.begin(), outBuffer_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
     std::fill(auxBuffer_.begin(), auxBuffer_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
-    const float dispersion = StringDispersion(patch.structure);
-    const float baseDamping =
-        model_ == kStringAndReverb ? patch.damping * (2.0f - patch.damping) : patch.damping;
-    const float stringsF = static_cast<float>(stringCount);
-
     for (std::size_t k = 0; k < stringCount; ++k) {
-        const std::size_t j = v + k * static_cast<std::size_t>(polyphony_);
-        const float lfo = stringLfos_[j].Next();
-        float brightness = patch.brightness;
-        float damping = baseDamping;
-        float position = patch.position;
-        float glide = 1.0f;
-        const float* stringInput = input;
-        if (state.internal_exciter && k > 0) {
-            // Sympathetic strings: brighter, longer, swaying pickups, fed by string 0 only, and
-            // sliding to new notes when dark.
-            brightness *= 2.0f - brightness;
-            brightness *= 2.0f - brightness;
-            damping = 0.7f + 0.27f * patch.damping;
-            position = patch.position + lfo * 0.9f * (0.5f - std::fabs(0.5f - patch.position));
-            glide = dspkit::SemitonesToRatio((brightness - 1.0f) * 36.0f);
-            stringInput = sympatheticInput_.data();
-        }
-        String& string = strings_[j];
-        string.SetDispersion(dispersion);
-        string.SetFrequency(targets[k], glide);
-        string.SetBrightness(brightness);
-        string.SetPosition(position);
-        string.SetDamping(damping + (static_cast<float>(k) / stringsF) * (0.95f - damping));
-        string.Process(stringInput, outBuffer_.data(), auxBuffer_.data(), n);
-
+        const float* input = ConfigureString(voice, k, stringCount, state, patch, targets,
+                                             resonatorInput_.data(), sympatheticInput_.data());
+        strings_[static_cast<std::size_t>(voice) + k * static_cast<std::size_t>(polyphony_)].Process(
+            input, outBuffer_.data(), auxBuffer_.data(), n);
         if (k == 0) {
-            const float scale = 0.2f / stringsF;
+            const float scale = 0.2f / static_cast<float>(stringCount);
             for (std::size_t i = 0; i < n; ++i)
                 sympatheticInput_[i] = (outBuffer_[i] - auxBuffer_[i]) * scale;
         }
+    }
+}
+
+void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch& patch, const float* in,
+                                           float* out, float* aux, std::size_t n,
+                                           const float* const* excitation, std::size_t offset,
+                                           float mode) noexcept {
+    // Each voice's excitation first, in voice order as one voice at a time would take them (the
+    // plucks draw from the shared random sequence; these plain strings draw nothing).
+    std::size_t stringCount = 0;
+    float cutoffs[kMaxPolyphony];
+    float frequencies[kMaxPolyphony];
+    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
+        const float* own =
+            excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
+        const float cutoff = ConfigureExcitationFilter(voice, state, patch, frequency, own != nullptr);
+        float* input = voiceInputs_[v].data();
+        if (voice == activeVoice_ && in != nullptr) {
+            std::copy(in, in + n, input);
+        } else {
+            std::fill(input, input + n, 0.0f);
+        }
+        if (own != nullptr)
+            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        stringCount = StringVoiceTargets(voice, state, patch, frequency, n, input, voiceTargets_[v].data());
+        cutoffs[v] = cutoff;
+        frequencies[v] = frequency;
+        std::fill(voiceOuts_[v].begin(), voiceOuts_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+        std::fill(voiceAuxes_[v].begin(), voiceAuxes_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+    }
+
+    // The four excitation filters together, the plucks' bursts in voice order (they draw from the
+    // shared random sequence) and their low-passes together, the DC blockers together.
+    FilterFourExcitations(mode, n);
+    if (state.internal_exciter) {
+        for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+            const std::size_t v = static_cast<std::size_t>(voice);
+            if (voice == activeVoice_ && state.strum)
+                pluckers_[v].Trigger(frequencies[v], cutoffs[v] * 8.0f, patch.position);
+            pluckers_[v].Excite(voicePlucks_[v].data(), n);
+        }
+        LowPassFourPlucks(n);
+        for (std::size_t v = 0; v < voiceInputs_.size(); ++v)
+            for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
+    }
+    BlockFourDcs(n);
+
+    // Then string k of all four voices at once.
+    for (std::size_t k = 0; k < stringCount; ++k) {
+        String* strings[kMaxPolyphony];
+        const float* inputs[kMaxPolyphony];
+        float* outs[kMaxPolyphony];
+        float* auxes[kMaxPolyphony];
+        for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+            const std::size_t v = static_cast<std::size_t>(voice);
+            inputs[v] = ConfigureString(voice, k, stringCount, state, patch, voiceTargets_[v].data(),
+                                        voiceInputs_[v].data(), voiceSympatheticInputs_[v].data());
+            strings[v] = &strings_[v + k * static_cast<std::size_t>(polyphony_)];
+            outs[v] = voiceOuts_[v].data();
+            auxes[v] = voiceAuxes_[v].data();
+        }
+        String::ProcessFour(strings, inputs, outs, auxes, n);
+        if (k == 0) {
+            const float scale = 0.2f / static_cast<float>(stringCount);
+            for (std::size_t v = 0; v < voiceInputs_.size(); ++v)
+                for (std::size_t i = 0; i < n; ++i)
+                    voiceSympatheticInputs_[v][i] = (voiceOuts_[v][i] - voiceAuxes_[v][i]) * scale;
+        }
+    }
+
+    // Voices alternate between the sides, each as its two pickups' difference, in voice order.
+    for (std::size_t v = 0; v < voiceInputs_.size(); ++v) {
+        float* side = v % 2 == 0 ? out : aux;
+        for (std::size_t i = 0; i < n; ++i) side[i] += voiceOuts_[v][i] - voiceAuxes_[v][i];
     }
 }
 

@@ -47,6 +47,9 @@ public:
     // The next block rebuilds every voice (the owner asks for this on each model change it makes).
     void RequestFullReconfiguration() noexcept { fullReconfigure_ = dirty_ = true; }
     void SetBypass(bool bypass) noexcept { bypass_ = bypass; }
+    // Four sympathetic-string voices step their strings together (on by default; the output is the
+    // same either way, which tests compare).
+    void SetStringsTogether(bool together) noexcept { stringsTogether_ = together; }
     // 1 extended, 2 voiced, anything else classic.
     void SetChordTable(int32_t table) noexcept { chordTable_ = table; }
     // The part keeps the pointer, not a copy; the caller keeps the rungs alive while it is set.
@@ -104,6 +107,35 @@ private:
                        std::size_t n) noexcept;
     void RenderStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
                            float cutoff, std::size_t n, float mode) noexcept;
+    // A string voice's string targets (with the glide) and the gain of its excitation `input`.
+    // Returns the voice's number of strings.
+    std::size_t StringVoiceTargets(int32_t voice, const StrikeState& state, const Patch& patch,
+                                   float frequency, std::size_t n, float* input, float* targets) noexcept;
+    // Adds the voice's own pluck to `input` (with the internal exciter), triggering it on a strike.
+    void PluckStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
+                          float cutoff, std::size_t n, float* input) noexcept;
+    void BlockDc(int32_t voice, float* input, std::size_t n) noexcept;
+    // The four voices' excitation filters and DC blockers on voiceInputs_, in vector lanes, each lane
+    // as the one-voice code computes it.
+    void FilterFourExcitations(float mode, std::size_t n) noexcept;
+    void BlockFourDcs(std::size_t n) noexcept;
+    // The low-pass of the four voices' plucks on voicePlucks_, in lanes.
+    void LowPassFourPlucks(std::size_t n) noexcept;
+    // A string voice's excitation before its strings: string targets, gain, filter, pluck and DC
+    // blocker applied to `input`. Returns the voice's number of strings.
+    std::size_t PrepareStringVoice(int32_t voice, const StrikeState& state, const Patch& patch,
+                                   float frequency, float cutoff, std::size_t n, float mode, float* input,
+                                   float* targets) noexcept;
+    // Gives string k of the voice its settings for this step; returns the input it plays.
+    const float* ConfigureString(int32_t voice, std::size_t k, std::size_t stringCount,
+                                 const StrikeState& state, const Patch& patch, const float* targets,
+                                 const float* input, const float* sympatheticInput) noexcept;
+    // Four sympathetic-string voices with their strings stepped four at a time; the same output as
+    // rendering the voices one by one.
+    void RenderSympatheticVoicesTogether(const StrikeState& state, const Patch& patch, const float* in,
+                                         float* out, float* aux, std::size_t n,
+                                         const float* const* excitation, std::size_t offset,
+                                         float mode) noexcept;
     void GlideStrings(int32_t voice, float structure, std::size_t stringCount, float* targets,
                       std::size_t n) noexcept;
     void ApplyReverb(const Patch& patch, float* out, float* aux, std::size_t n) noexcept;
@@ -134,6 +166,14 @@ private:
     NoteFilter noteFilter_{};
 
     std::array<float, kMaxBlockSize> resonatorInput_{};
+    // Per-voice buffers of the four-at-a-time path.
+    bool stringsTogether_ = true;
+    std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceInputs_{};
+    std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceSympatheticInputs_{};
+    std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceOuts_{};
+    std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voicePlucks_{};
+    std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceAuxes_{};
+    std::array<std::array<float, kNumStrings>, kMaxPolyphony> voiceTargets_{};
     std::array<float, kMaxBlockSize> sympatheticInput_{};
     std::array<float, kMaxBlockSize> noiseBurst_{};
     std::array<float, kMaxBlockSize> outBuffer_{};

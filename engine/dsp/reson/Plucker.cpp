@@ -35,6 +35,11 @@ void Plucker::Trigger(float frequency, float cutoff, float position) noexcept {
 }
 
 void Plucker::Process(float* out, std::size_t n) noexcept {
+    Excite(out, n);
+    filter_.ProcessLowPass(out, n);
+}
+
+void Plucker::Excite(float* out, std::size_t n) noexcept {
     const std::size_t whole = static_cast<std::size_t>(combPeriod_);
     const float fraction = combPeriod_ - static_cast<float>(whole);
     for (std::size_t i = 0; i < n; ++i) {
@@ -50,7 +55,6 @@ void Plucker::Process(float* out, std::size_t n) noexcept {
         writeIndex_ = (writeIndex_ + kCombLength - 1) % kCombLength;
         out[i] = y;
     }
-    filter_.ProcessLowPass(out, n);
 }
 
 } // namespace reson

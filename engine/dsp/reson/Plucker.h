@@ -19,11 +19,14 @@ public:
 
     // Overwrites out with n samples of the burst (silence once it and the comb's echo are over).
     void Process(float* out, std::size_t n) noexcept;
+    // The burst through the comb, before the low-pass: Process is Excite, then the filter.
+    void Excite(float* out, std::size_t n) noexcept;
 
     std::size_t remainingSamples() const noexcept { return remainingSamples_; }
     float combPeriod() const noexcept { return combPeriod_; }
     float combGain() const noexcept { return combGain_; }
     const dspkit::Svf& filter() const noexcept { return filter_; }
+    dspkit::Svf& filter() noexcept { return filter_; }
 
 private:
     dspkit::Svf filter_{};

@@ -61,7 +61,12 @@ void String::SetFrequency(float target, float k) noexcept {
     if (std::isfinite(next)) frequency_ = next;
 }
 
-void String::Process(const float* in, float* out, float* aux, std::size_t n) noexcept {
+bool String::RunsAtOutputRate() const noexcept {
+    const float delayTarget = dspkit::Clamp(1.0f / frequency_, kShortestDelay, kLongestDelay);
+    return std::max(delayTarget * frequency_, 0.0f) >= 0.9999f;
+}
+
+String::LoopTargets String::PrepareCall(std::size_t n) noexcept {
     const float delayTarget = dspkit::Clamp(1.0f / frequency_, kShortestDelay, kLongestDelay);
     // Below about 11.7 Hz the loop cannot get longer, so it runs slower than the output instead.
     float srcRatio = std::max(delayTarget * frequency_, 0.0f);
@@ -106,7 +111,11 @@ void String::Process(const float* in, float* out, float* aux, std::size_t n) noe
     // The loop filters delay the signal; shortening the line by that much keeps the pitch true.
     const float compensationTarget = 1.0f - dspkit::Interpolate(lut_filter_shift, cutoffSemitones, 1.0f);
 
-    const LoopTargets targets{srcRatio, delayTarget, positionTarget, compensationTarget, noiseFilter};
+    return LoopTargets{srcRatio, delayTarget, positionTarget, compensationTarget, noiseFilter};
+}
+
+void String::Process(const float* in, float* out, float* aux, std::size_t n) noexcept {
+    const LoopTargets targets = PrepareCall(n);
     if (enableDispersion_) {
         ProcessLoop<true>(in, out, aux, n, targets);
     } else {

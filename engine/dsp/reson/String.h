@@ -51,6 +51,12 @@ public:
     // Adds n samples of the string to out and of the second pickup to aux.
     void Process(const float* in, float* out, float* aux, std::size_t n) noexcept;
 
+    // Four strings at once, each as by its own Process call. Plain strings whose loop runs at the
+    // output rate are stepped together, one per vector lane; every lane does the scalar arithmetic
+    // in the same order, so the output is the same to the bit. Any other set is processed in turn.
+    static void ProcessFour(String* const strings[4], const float* const in[4], float* const out[4],
+                            float* const aux[4], std::size_t n) noexcept;
+
     float frequency() const noexcept { return frequency_; }
     float delay() const noexcept { return delay_; }
 
@@ -75,6 +81,11 @@ private:
         float compensation;
         float noiseFilter;
     };
+
+    // Per-call settings from the controls; also starts the FIR ramps and sets the low-pass.
+    LoopTargets PrepareCall(std::size_t n) noexcept;
+    // The loop runs at the output rate (no rate conversion below about 11.7 Hz).
+    bool RunsAtOutputRate() const noexcept;
 
     template <bool kDispersive>
     void ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
