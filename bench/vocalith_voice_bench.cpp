@@ -1,7 +1,10 @@
 // Sung-voice cost: one and four physical voices at 48 kHz, voiced, with the tongue and jaw
-// moving twice a second so the tract keeps changing. 128-frame host blocks. Items are output
-// frames; "x_realtime" is how many seconds of output (of all the voices at once) one second of
-// one core renders: 4 voices at 2 leave half a core free.
+// moving twice a second so the tract keeps changing. 128-frame host blocks, rendered under
+// flush-to-zero as `vocalith_render` does. Items are output frames; "x_realtime" is how many
+// seconds of output (of all the voices at once) one second of one core's CPU time renders:
+// 4 voices at 2 leave half a core free. CPU time, not wall time, so a busy machine does not
+// make the voice look slower than it is.
+#include "ScopedFlushDenormals.h"
 #include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +37,7 @@ void articulate(vocalith::engine::Engine& e) {
 }
 
 void BM_VocalithVoices(benchmark::State& state) {
+    const fpenv::ScopedFlushDenormals flush;
     const auto count = static_cast<std::size_t>(state.range(0));
     std::vector<std::unique_ptr<vocalith::engine::Engine>> voices;
     for (std::size_t i = 0; i < count; ++i) {

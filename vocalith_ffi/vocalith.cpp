@@ -2,6 +2,7 @@
 // null handle. Non-finite setter values are ignored, so one bad value cannot poison a voice.
 #include "vocalith.h"
 
+#include "ScopedFlushDenormals.h"
 #include "VocalithVoice.h"
 #include "VocalithVoiceCounters.h"
 #include "engine/DefaultF0.h"
@@ -27,6 +28,19 @@ constexpr int kFirstLyricIndex = 1000;
 constexpr std::size_t kScheduleLimit = vocalith::engine::Engine::kScratchCapacity;
 
 double clean_weight(double w) { return std::isfinite(w) ? std::clamp(w, 0.0, 1.0) : 0.0; }
+
+// Written so that NaN is refused too.
+bool supported_rate(double rate) {
+    return rate >= VOCALITH_MIN_SAMPLE_RATE && rate <= VOCALITH_MAX_SAMPLE_RATE;
+}
+
+// Beyond what lungs can press, a setting only drives the tube network into overflow, and the
+// output's peak normaliser then holds the voice near silent for minutes.
+double physical_pressure(double cmh2o) { return std::clamp(cmh2o, 0.0, VOCALITH_MAX_PRESSURE_CMH2O); }
+
+// Breathiness opens the glottis at rest by 0.1·b² cm² (times the body's scale squared): 1 is
+// a fully breathy voice, more only floods the tract.
+constexpr double kMaxBreathiness = 1.0;
 
 bool has_text(std::string_view text) {
     for (char32_t c : vocalith::syllables::decode_utf8(text))
@@ -105,6 +119,7 @@ int64_t DestroyedCount() noexcept { return gDestroyed.load(); }
 extern "C" {
 
 VocalithVoice vocalith_create_with_words(const char* words, double sample_rate, double female, double child) {
+    if (!supported_rate(sample_rate)) return nullptr;
     try {
         vocalith::init();
         const std::string text =
@@ -132,6 +147,9 @@ void vocalith_destroy(VocalithVoice voice) {
 
 void vocalith_render(VocalithVoice voice, float* out, int n) {
     if (!voice || !out || n <= 0) return;
+    // Decaying filters and the silent tube network drift into subnormal numbers, which are slow
+    // and would reach the caller's buffer; the caller's own mode is back on return.
+    const fpenv::ScopedFlushDenormals flush;
     voice->engine.render(out, static_cast<std::size_t>(n));
     voice->guard.apply(out, n);
 }
@@ -150,12 +168,13 @@ void vocalith_set_glide(VocalithVoice voice, double glide) {
 }
 
 void vocalith_set_pressure(VocalithVoice voice, double pressure) {
-    update_one(voice, &vocalith::SourceUpdate::pressure, pressure);
+    if (std::isfinite(pressure))
+        update_one(voice, &vocalith::SourceUpdate::pressure, physical_pressure(pressure));
 }
 
 void vocalith_set_tone(VocalithVoice voice, double a, double b, double c) {
     vocalith::SourceUpdate u;
-    u.breathiness = finite_or_absent(a);
+    u.breathiness = finite_or_absent(std::isfinite(a) ? std::clamp(a, 0.0, kMaxBreathiness) : a);
     u.pressedness = finite_or_absent(b);
     u.vibratoDepth = finite_or_absent(c);
     update_source(voice, u);

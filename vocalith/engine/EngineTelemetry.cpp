@@ -55,6 +55,7 @@ void copy_areas(std::span<const double> areas, std::vector<float>& out) {
 void Engine::telemetry(TelemetrySnapshot& snap) noexcept {
     const HumanAirway& airway = voice_.airway();
     Taps& taps = voice_.taps();
+    voice_.attach_telemetry_reader();
     snap.reserve(airway.pharynx_sections(), airway.oral_sections());
 
     snap.levels.clear();

@@ -3,7 +3,20 @@
 // independent singing voice. Create and destroy off the audio thread; every other
 // call is real-time safe. Every function accepts a null handle and then does nothing
 // (getters return 0, -1 for vocalith_words_word_of).
+//
+// Sample rates: a voice is made for output rates from VOCALITH_MIN_SAMPLE_RATE to
+// VOCALITH_MAX_SAMPLE_RATE inclusive (8 kHz to 768 kHz); for any other rate, including 0,
+// negative, infinite and NaN, creation returns null.
+//
+// Setters: a value that is not finite is ignored. vocalith_set_pressure takes the lung pressure
+// at full drive in cmH2O and holds it to 0 .. VOCALITH_MAX_PRESSURE_CMH2O; the breathiness of
+// vocalith_set_tone (its first value) is held to 0 .. 1. A voice given any finite value sings
+// normally again once it is given usual values.
 #include <stdint.h>
+
+#define VOCALITH_MIN_SAMPLE_RATE 8000.0
+#define VOCALITH_MAX_SAMPLE_RATE 768000.0
+#define VOCALITH_MAX_PRESSURE_CMH2O 50.0
 
 #ifdef __cplusplus
 extern "C" {

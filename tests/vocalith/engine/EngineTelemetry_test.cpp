@@ -65,6 +65,30 @@ TEST(EngineTelemetry, ReportsTheVoiceAndRestartsItsWindows) {
     for (float level : r.levels) EXPECT_EQ(level, 0.0f);
 }
 
+// Nobody reading: after a second without a telemetry call the taps stop recording (the sample
+// counter runs on); the next read attaches a reader again.
+TEST(EngineTelemetry, TapsRecordOnlyWhileAReaderIsAttached) {
+    auto e = voiced_engine(0.5);
+    TelemetrySnapshot snap;
+    e->telemetry(snap);
+    std::vector<float> out(48000 * 3 / 2);
+    e->render(out.data(), out.size());
+    const VoiceTelemetryTaps& t = e->voice().taps();
+    EXPECT_FALSE(t.attached());
+    EXPECT_EQ(t.energy_frames, 2u * 48000u / 4u) << "one second of sections, then nothing";
+    EXPECT_EQ(t.write, (24000u + 48000u) % 4096u) << "the rings stop with the reader";
+    EXPECT_EQ(t.internal_samples, 2u * (24000u + out.size()));
+
+    e->telemetry(snap);
+    EXPECT_TRUE(t.attached());
+    e->render(out.data(), 480);
+    EXPECT_EQ(t.energy_frames, 2u * 480u / 4u);
+    EXPECT_EQ(t.write, (72000u + 480u) % 4096u);
+    e->telemetry(snap);
+    for (float level : snap.levels) EXPECT_TRUE(std::isfinite(level));
+    EXPECT_GT(snap.output_level, 0.0);
+}
+
 TEST(EngineTelemetry, ScopeShowsTheLastTwoCyclesOnlyWhenTheyMakeSense) {
     auto voiced = voiced_engine(0.3);
     TelemetrySnapshot snap;

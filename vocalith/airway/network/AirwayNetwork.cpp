@@ -118,7 +118,8 @@ void AirwayNetwork::finalize() {
                     &seg_closed_,
                     &volume_flow_,
                     &previous_free_,
-                    &wall_radiated_})
+                    &wall_radiated_,
+                    &wall_q_})
         v->assign(ns, 0.0);
     moving_.assign(ns, 1);
     wall_.assign(ns, 0);
@@ -126,7 +127,7 @@ void AirwayNetwork::finalize() {
     is_fixed_.assign(ns, 0);
     port_of_.assign(ns, -1);
     for (auto* v : {&u_, &flux_, &prev_l_, &noise_, &l_, &o_, &k_fwd_, &k_bwd_, &br_open_, &orifice_area_,
-                    &orifice_target_, &orifice_step_})
+                    &orifice_target_, &orifice_step_, &end_a_, &end_b_})
         v->assign(nb, 0.0);
     br_closed_.assign(nb, 1.0);
     coeff_area_.assign(nb, -1.0);
@@ -137,6 +138,7 @@ void AirwayNetwork::finalize() {
     port_i_.assign(ports_.size(), 0.0);
     port_prev_l_.assign(ports_.size(), 0.0);
     port_radiated_.assign(ports_.size(), 0.0);
+    port_terms_.assign(ports_.size(), PortTerms{});
 
     for (std::size_t t = 0; t < tubes_.size(); ++t) {
         const TubeSpec& spec = specs_[t];
@@ -169,6 +171,12 @@ void AirwayNetwork::finalize() {
         }
     }
     for (std::size_t f : fixed_) is_fixed_[f] = 1;
+    rad_lo_ = rad_hi_ = 0;
+    for (std::size_t s = 0; s < ns; ++s) {
+        if (wall_radiation_[s] == 0.0) continue;
+        if (rad_hi_ == 0) rad_lo_ = s;
+        rad_hi_ = s + 1;
+    }
 
     std::vector<std::size_t> count(ns, 0);
     for (std::size_t k = 0; k < nb; ++k) {

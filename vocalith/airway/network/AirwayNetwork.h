@@ -105,6 +105,11 @@ private:
         double area = -1.0; // area they were computed for (none yet)
         double inertance = 0.0, resistance = 0.0, inv_area = 0.0, bernoulli = 0.0;
     };
+    // Radiation terms of a port that depend on its area alone.
+    struct PortTerms {
+        double area = -1.0; // area they were computed for (none yet)
+        double inertance = 0.0, ga = 0.0, gr = 0.0, gi = 0.0;
+    };
     struct BranchChunk {
         std::size_t first_branch = 0;
         std::size_t count = 0;
@@ -115,13 +120,12 @@ private:
     void require_building() const;
     void step_geometry();
     void redistribute_sources();
-    void step_wall_filters();
+    void step_walls_and_filters();
     void step_noise();
     void update_branch(std::size_t k, double w);
     void update_run_coefficients(const BranchChunk& c, std::size_t lo, std::size_t hi);
     void solve_flows(std::size_t k0, std::size_t k1, const double* pa_base, const double* pb_base);
     void step_branches();
-    void step_walls();
     void step_pressures();
     void step_pressures_with_closures();
     double step_port(std::size_t i, double p0, double c);
@@ -161,10 +165,12 @@ private:
     std::vector<double> perimeter_term_, loss_;
     std::vector<double> x_, v_, stiffness_, wall_keep_, wall_inv_, wall_radiation_;
     std::vector<double> mass_, resistance_;
-    std::vector<double> seg_closed_;    // 1 when area or open area is below the closure area
-    std::vector<double> volume_flow_;   // this sample's wall-motion source before sharing
-    std::vector<double> previous_free_; // min(area, open area) before this sample's update
-    std::vector<double> wall_radiated_; // this sample's radiated wall flow per segment
+    std::vector<double> seg_closed_;      // 1 when area or open area is below the closure area
+    std::vector<double> volume_flow_;     // this sample's wall-motion source before sharing
+    std::vector<double> previous_free_;   // min(area, open area) before this sample's update
+    std::vector<double> wall_radiated_;   // this sample's radiated wall flow per segment
+    std::vector<double> wall_q_;          // this sample's wall flow per segment, before it leaves the inflow
+    std::size_t rad_lo_ = 0, rad_hi_ = 0; // span of the segments whose walls radiate
     std::vector<unsigned char> moving_, wall_, junction_, is_fixed_;
     std::vector<int> port_of_;
     std::vector<std::size_t> nb_offset_, nb_index_;
@@ -185,9 +191,11 @@ private:
     std::vector<OrificeTerms> orifice_terms_;
     std::vector<BranchChunk> chunks_;
     std::vector<std::size_t> junction_branches_; // branches feeding the compliance floor
+    std::vector<double> end_a_, end_b_;          // this sample's end pressures of every branch
 
     // Ports.
     std::vector<double> port_i_, port_prev_l_, port_radiated_;
+    std::vector<PortTerms> port_terms_;
 
     std::vector<NoiseSource> active_noise_, spare_noise_;
     Mulberry32 rng_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -227,20 +228,82 @@ void AirwayNetwork::redistribute_sources() {
     }
 }
 
-void AirwayNetwork::step_wall_filters() {
+// Wall-motion filters and yielding walls in one pass. Both read only the pressures of the
+// previous sample and this sample's geometry, so they run before the branches; the wall flow is
+// kept and leaves the net inflow in the pressure pass, after the branch sums, as before.
+void AirwayNetwork::step_walls_and_filters() {
     const std::size_t ns = p_.size();
+    const double* __restrict source = source_.data();
     double* __restrict f1 = filter1_.data();
     double* __restrict f2 = filter2_.data();
     double* __restrict inflow = inflow_.data();
-    const double* __restrict source = source_.data();
-    const double g = wall_g_;
-    for (std::size_t i = 0; i < ns; ++i) {
+    double* __restrict v = v_.data();
+    double* __restrict x = x_.data();
+    const double* __restrict p = p_.data();
+    const double* __restrict keep = wall_keep_.data();
+    const double* __restrict stiff = stiffness_.data();
+    const double* __restrict inv = wall_inv_.data();
+    const double* __restrict flow = wall_flow_.data();
+    const double* __restrict weight = wall_radiation_.data();
+    double* __restrict qw_out = wall_q_.data();
+    double* __restrict rad = wall_radiated_.data();
+    const double g = wall_g_, dt = dt_;
+    std::size_t i = 0;
+    bool nan = false;
+    if (wide_)
+        i = wide::walls(wide::WallArrays{source, f1, f2, inflow, v, x, p, keep, stiff, inv, flow, weight,
+                                         qw_out, rad, g, dt, &nan},
+                        i, ns);
+#if defined(__SSE2__)
+    {
+        const V zero = _mm_setzero_pd(), vg = splat(g), vdt = splat(dt);
+        V bad = zero;
+        for (; i + 2 <= ns; i += 2) {
+            const V a1 = _mm_loadu_pd(f1 + i), a2 = _mm_loadu_pd(f2 + i);
+            const V a = _mm_add_pd(a1, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(source + i), a1), vg));
+            const V b = _mm_add_pd(a2, _mm_mul_pd(_mm_sub_pd(a, a2), vg));
+            _mm_storeu_pd(f1 + i, a);
+            _mm_storeu_pd(f2 + i, b);
+            _mm_storeu_pd(inflow + i, _mm_add_pd(zero, b));
+            const V xi = _mm_loadu_pd(x + i);
+            const V vn =
+                _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(keep + i), _mm_loadu_pd(v + i)),
+                                                 _mm_loadu_pd(p + i)),
+                                      _mm_mul_pd(_mm_loadu_pd(stiff + i), xi)),
+                           _mm_loadu_pd(inv + i));
+            _mm_storeu_pd(v + i, vn);
+            _mm_storeu_pd(x + i, _mm_add_pd(xi, _mm_mul_pd(vdt, vn)));
+            const V qw = _mm_mul_pd(vn, _mm_loadu_pd(flow + i));
+            _mm_storeu_pd(qw_out + i, qw);
+            const V r = _mm_mul_pd(qw, _mm_loadu_pd(weight + i));
+            _mm_storeu_pd(rad + i, r);
+            bad = _mm_or_pd(bad, _mm_cmpunord_pd(r, r));
+        }
+        nan |= _mm_movemask_pd(bad) != 0;
+    }
+#endif
+    for (; i < ns; ++i) {
         const double a = f1[i] + (source[i] - f1[i]) * g;
         const double b = f2[i] + (a - f2[i]) * g;
         f1[i] = a;
         f2[i] = b;
         inflow[i] = 0.0 + b;
+        // A rigid segment has zero coefficients and stays at rest.
+        const double vn = (keep[i] * v[i] + p[i] - stiff[i] * x[i]) * inv[i];
+        v[i] = vn;
+        x[i] += dt * vn;
+        const double qw = vn * flow[i];
+        qw_out[i] = qw;
+        rad[i] = qw * weight[i];
+        nan |= rad[i] != rad[i];
     }
+    // Summed in segment order, as a segment-by-segment update sums them. Outside the span of
+    // radiating walls every term is a zero (adding it changes nothing) or, from an overflowed
+    // wall, NaN, which must still poison the total.
+    double total = 0.0;
+    for (std::size_t k = rad_lo_; k < rad_hi_; ++k) total += rad[k];
+    if (nan) total = std::numeric_limits<double>::quiet_NaN();
+    total_ = total;
 }
 
 void AirwayNetwork::step_noise() {
@@ -331,6 +394,10 @@ void AirwayNetwork::update_run_coefficients(const BranchChunk& c, std::size_t lo
     double* __restrict kb_out = k_bwd_.data() + b0;
     const double half_kf = k_f_ / 2.0, sr = sr_;
     std::size_t j = lo;
+    if (wide_)
+        j = wide::run_coefficients(wide::RunArrays{area, open, inv_area, inv_open, loa, fr, bopen, bclosed,
+                                                   l_out, o_out, kf_out, kb_out, half_kf, sr},
+                                   j, hi);
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), one = splat(1.0), closure = splat(air::kClosureArea);
@@ -452,8 +519,8 @@ void AirwayNetwork::step_branches() {
     auto touched = [&](std::size_t s) { return s >= glo && s < ghi; };
     double* __restrict inflow = inflow_.data();
     const double* __restrict u = u_.data();
-    // Chunk by chunk in branch order: coefficients where the geometry or an orifice area
-    // changed, the flows, and their sums into the segments.
+    // Coefficients where the geometry or an orifice area changed. Each branch's depend on its
+    // own two segments and its own orifice only, so they are all made before any flow.
     for (const BranchChunk& c : chunks_) {
         const std::size_t k = c.first_branch;
         if (c.run) {
@@ -462,13 +529,6 @@ void AirwayNetwork::step_branches() {
             const std::size_t lo = glo > s0 + 1 ? glo - s0 - 1 : 0;
             const std::size_t hi = std::min(m, ghi > s0 ? ghi - s0 : 0);
             if (lo < hi) update_run_coefficients(c, lo, hi);
-            solve_flows(k, k + m, p_.data() + s0, p_.data() + s0 + 1);
-            const double* __restrict ur = u + k;
-            double* __restrict in = inflow + s0;
-            in[0] -= ur[0];
-#pragma GCC ivdep
-            for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
-            in[m] += ur[m - 1];
             continue;
         }
         const std::size_t a = branch_a_[k], z = branch_b_[k];
@@ -480,10 +540,41 @@ void AirwayNetwork::step_branches() {
         } else if (!coeff_valid_[k] || touched(a) || touched(z)) {
             update_branch(k, 0.0);
         }
-        solve_flows(k, k + 1, p_.data() + a, p_.data() + z);
+    }
+    // Every flow in one pass, from last sample's pressures at both ends (copied run by run: a
+    // run's ends are consecutive segments).
+    {
+        const double* __restrict p = p_.data();
+        double* __restrict pa = end_a_.data();
+        double* __restrict pb = end_b_.data();
+        for (const BranchChunk& c : chunks_) {
+            const std::size_t k = c.first_branch;
+            if (c.run) {
+                std::copy_n(p + c.first_segment, c.count, pa + k);
+                std::copy_n(p + c.first_segment + 1, c.count, pb + k);
+            } else {
+                pa[k] = p[branch_a_[k]];
+                pb[k] = p[branch_b_[k]];
+            }
+        }
+        solve_flows(0, u_.size(), pa, pb);
+    }
+    // The flows' sums into the segments, in branch order as a branch-by-branch update forms them.
+    for (const BranchChunk& c : chunks_) {
+        const std::size_t k = c.first_branch;
+        if (c.run) {
+            const std::size_t s0 = c.first_segment, m = c.count;
+            const double* __restrict ur = u + k;
+            double* __restrict in = inflow + s0;
+            in[0] -= ur[0];
+#pragma GCC ivdep
+            for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
+            in[m] += ur[m - 1];
+            continue;
+        }
         if (br_closed_[k] != 0.0) continue;
-        inflow[a] -= u[k];
-        inflow[z] += u[k];
+        inflow[branch_a_[k]] -= u[k];
+        inflow[branch_b_[k]] += u[k];
     }
     // Only junction segments read these sums; every one of them is an end of a listed branch.
     for (std::size_t k : junction_branches_) sum_inv_l_[branch_a_[k]] = sum_inv_l_[branch_b_[k]] = 0.0;
@@ -495,50 +586,30 @@ void AirwayNetwork::step_branches() {
     }
 }
 
-// Yielding walls. A rigid segment has zero coefficients and stays at rest.
-void AirwayNetwork::step_walls() {
-    const std::size_t ns = p_.size();
-    double* __restrict x = x_.data();
-    double* __restrict v = v_.data();
-    double* __restrict inflow = inflow_.data();
-    double* __restrict rad = wall_radiated_.data();
-    const double* __restrict p = p_.data();
-    const double* __restrict keep = wall_keep_.data();
-    const double* __restrict inv = wall_inv_.data();
-    const double* __restrict stiff = stiffness_.data();
-    const double* __restrict flow = wall_flow_.data();
-    const double* __restrict weight = wall_radiation_.data();
-    const double dt = dt_;
-#pragma GCC ivdep
-    for (std::size_t i = 0; i < ns; ++i) {
-        const double vn = (keep[i] * v[i] + p[i] - stiff[i] * x[i]) * inv[i];
-        v[i] = vn;
-        x[i] += dt * vn;
-        const double qw = vn * flow[i];
-        inflow[i] -= qw;
-        rad[i] = qw * weight[i];
-    }
-    // In segment order, as a segment-by-segment update sums them.
-    double total = 0.0;
-    for (std::size_t i = 0; i < ns; ++i) total += rad[i];
-    total_ = total;
-}
-
 // Open port: radiation through a resistance in parallel with an inertance, trapezoidal update.
-// Returns the new pressure.
+// Returns the new pressure. The radiation load depends on the port's area alone, which holds
+// still between the ramps of moving tract shapes; its terms are kept until the area changes.
 double AirwayNetwork::step_port(std::size_t i, double p0, double c) {
     const auto k = static_cast<std::size_t>(port_of_[i]);
     const double ar = std::max(area_[i], air::kRadiationFloor);
-    const double lr = air::kRadiationMass / (3.0 * air::kPi * std::sqrt(air::kPi * ar));
-    const double rr = air::kRadiationResistance / (9.0 * air::kPi * air::kPi * ar);
+    PortTerms& t = port_terms_[k];
+    if (!(t.area == ar)) {
+        t.area = ar;
+        t.inertance = air::kRadiationMass / (3.0 * air::kPi * std::sqrt(air::kPi * ar));
+        const double rr = air::kRadiationResistance / (9.0 * air::kPi * air::kPi * ar);
+        t.ga = dt_ / (4.0 * t.inertance);
+        t.gr = 1.0 / (2.0 * rr);
+        t.gi = dt_ / (2.0 * t.inertance);
+    }
+    const double lr = t.inertance;
     double i0 = port_i_[k];
     if (port_prev_l_[k] > 0.0 && port_prev_l_[k] < lr) i0 *= port_prev_l_[k] / lr;
     port_prev_l_[k] = lr;
-    const double ga = dt_ / (4.0 * lr);
-    const double gr = 1.0 / (2.0 * rr);
+    const double ga = t.ga;
+    const double gr = t.gr;
     const double cs = c * sr_;
     double p1 = ((cs - ga - gr) * p0 + inflow_[i] - i0) / (ga + cs + gr);
-    double i1 = dt_ / (2.0 * lr) * (p1 + p0) + i0;
+    double i1 = t.gi * (p1 + p0) + i0;
     if (!std::isfinite(p1) || !std::isfinite(i1)) p1 = i1 = 0.0;
     port_radiated_[k] = (i0 + i1) / 2.0 + (p0 + p1) * gr;
     total_ += port_radiated_[k];
@@ -555,13 +626,27 @@ void AirwayNetwork::step_pressures() {
     // from their pressures before the pass.
     for (std::size_t j = 0; j < special_.size(); ++j) special_p_[j] = p_[special_[j]];
     {
+        // The wall flow leaves the net inflow, then the explicit update of every segment.
         const std::size_t ns = p_.size();
         double* __restrict p = p_.data();
-        const double* __restrict inflow = inflow_.data();
+        double* __restrict inflow = inflow_.data();
+        const double* __restrict qw = wall_q_.data();
         const double* __restrict dtc = dt_over_c_.data();
-#pragma GCC ivdep
-        for (std::size_t i = 0; i < ns; ++i) {
-            const double pn = p[i] + inflow[i] * dtc[i];
+        std::size_t i = 0;
+        if (wide_) i = wide::pressures(p, inflow, qw, dtc, i, ns);
+#if defined(__SSE2__)
+        const V largest = splat(DBL_MAX);
+        for (; i + 2 <= ns; i += 2) {
+            const V in = _mm_sub_pd(_mm_loadu_pd(inflow + i), _mm_loadu_pd(qw + i));
+            _mm_storeu_pd(inflow + i, in);
+            const V pn = _mm_add_pd(_mm_loadu_pd(p + i), _mm_mul_pd(in, _mm_loadu_pd(dtc + i)));
+            _mm_storeu_pd(p + i, _mm_and_pd(_mm_cmple_pd(vabs(pn), largest), pn));
+        }
+#endif
+        for (; i < ns; ++i) {
+            const double in = inflow[i] - qw[i];
+            inflow[i] = in;
+            const double pn = p[i] + in * dtc[i];
             p[i] = finite(pn) ? pn : 0.0;
         }
     }
@@ -587,6 +672,7 @@ void AirwayNetwork::step_pressures() {
 // neighbours' pressures, the lower ones already updated.
 void AirwayNetwork::step_pressures_with_closures() {
     const std::size_t ns = p_.size();
+    for (std::size_t i = 0; i < ns; ++i) inflow_[i] -= wall_q_[i];
     for (std::size_t i = 0; i < ns; ++i) {
         if (is_fixed_[i]) continue;
         const int port = port_of_[i];
@@ -641,10 +727,9 @@ double AirwayNetwork::step() {
         ramps_live_ = false;
     }
     step_geometry();
-    step_wall_filters();
+    step_walls_and_filters();
     step_noise();
     step_branches();
-    step_walls();
     step_pressures();
     if (!std::isfinite(total_)) total_ = 0.0;
     out_ = sr_ * (total_ - prev_total_);

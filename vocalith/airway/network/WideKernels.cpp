@@ -119,9 +119,78 @@ WIDE std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end) {
     return k;
 }
 
+WIDE std::size_t run_coefficients(const RunArrays& r, std::size_t j, std::size_t end) {
+    const V zero = _mm256_setzero_pd(), one = splat(1.0), closure = splat(air::kClosureArea);
+    const V half_density = splat(air::kHalfDensity), half_kf = splat(r.half_kf), sr = splat(r.sr);
+    const V tenth = splat(0.1);
+    for (; j + 4 <= end; j += 4) {
+        const V op = vmin(load(r.open + j), load(r.open + j + 1));
+        store(r.branch_open + j, op);
+        const V shut =
+            _mm256_or_pd(lt(vmin(load(r.area + j), load(r.area + j + 1)), closure), lt(op, closure));
+        store(r.branch_closed + j, _mm256_and_pd(shut, one));
+        const V l = _mm256_mul_pd(half_density,
+                                  _mm256_add_pd(load(r.len_over_area + j), load(r.len_over_area + j + 1)));
+        const V rr = _mm256_mul_pd(half_kf, _mm256_add_pd(load(r.friction + j), load(r.friction + j + 1)));
+        const V dx = vmax(zero, _mm256_sub_pd(load(r.inv_open + j), load(r.inv_area + j + 1)));
+        const V dy = vmax(zero, _mm256_sub_pd(load(r.inv_open + j + 1), load(r.inv_area + j)));
+        const V x = _mm256_mul_pd(half_density, _mm256_mul_pd(dx, dx));
+        const V y = _mm256_mul_pd(half_density, _mm256_mul_pd(dy, dy));
+        store(r.l + j, select(shut, load(r.l + j), l));
+        store(r.o + j, select(shut, load(r.o + j), _mm256_add_pd(rr, _mm256_mul_pd(sr, l))));
+        store(r.k_fwd + j, select(shut, load(r.k_fwd + j), _mm256_add_pd(x, _mm256_mul_pd(tenth, y))));
+        store(r.k_bwd + j, select(shut, load(r.k_bwd + j), _mm256_add_pd(y, _mm256_mul_pd(tenth, x))));
+    }
+    return j;
+}
+
+WIDE std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end) {
+    const V zero = _mm256_setzero_pd(), g = splat(w.g), dt = splat(w.dt);
+    V bad = zero;
+    for (; i + 4 <= end; i += 4) {
+        const V f1 = load(w.filter1 + i), f2 = load(w.filter2 + i);
+        const V a = _mm256_add_pd(f1, _mm256_mul_pd(_mm256_sub_pd(load(w.source + i), f1), g));
+        const V b = _mm256_add_pd(f2, _mm256_mul_pd(_mm256_sub_pd(a, f2), g));
+        store(w.filter1 + i, a);
+        store(w.filter2 + i, b);
+        store(w.inflow + i, _mm256_add_pd(zero, b));
+        const V x = load(w.x + i);
+        const V vn = _mm256_mul_pd(
+            _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(load(w.keep + i), load(w.v + i)), load(w.p + i)),
+                          _mm256_mul_pd(load(w.stiffness + i), x)),
+            load(w.inverse + i));
+        store(w.v + i, vn);
+        store(w.x + i, _mm256_add_pd(x, _mm256_mul_pd(dt, vn)));
+        const V qw = _mm256_mul_pd(vn, load(w.flow + i));
+        store(w.wall_flow + i, qw);
+        const V r = _mm256_mul_pd(qw, load(w.weight + i));
+        store(w.radiated + i, r);
+        bad = _mm256_or_pd(bad, _mm256_cmp_pd(r, r, _CMP_UNORD_Q));
+    }
+    if (_mm256_movemask_pd(bad) != 0) *w.radiated_nan = true;
+    return i;
+}
+
+WIDE std::size_t pressures(double* p, double* inflow, const double* wall_flow, const double* dtc,
+                           std::size_t i, std::size_t end) {
+    const V largest = splat(DBL_MAX);
+    for (; i + 4 <= end; i += 4) {
+        const V in = _mm256_sub_pd(load(inflow + i), load(wall_flow + i));
+        store(inflow + i, in);
+        const V pn = _mm256_add_pd(load(p + i), _mm256_mul_pd(in, load(dtc + i)));
+        store(p + i, _mm256_and_pd(le(vabs(pn), largest), pn));
+    }
+    return i;
+}
+
 #else
 
 bool available() { return false; }
+std::size_t walls(const WallArrays&, std::size_t i, std::size_t) { return i; }
+std::size_t run_coefficients(const RunArrays&, std::size_t j, std::size_t) { return j; }
+std::size_t pressures(double*, double*, const double*, const double*, std::size_t i, std::size_t) {
+    return i;
+}
 std::size_t geometry(const GeometryArrays&, std::size_t i, std::size_t, GeometryCounts&) { return i; }
 std::size_t flows(const FlowArrays&, std::size_t k, std::size_t) { return k; }
 

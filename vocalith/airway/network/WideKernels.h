@@ -63,4 +63,53 @@ struct FlowArrays {
 // branch not done.
 std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end);
 
+// Coefficients of a run of internal junctions: branch j joins segments j and j + 1 (pointers
+// already offset to the run's first segment and first branch).
+struct RunArrays {
+    const double* area;
+    const double* open;
+    const double* inv_area;
+    const double* inv_open;
+    const double* len_over_area;
+    const double* friction;
+    double* branch_open;
+    double* branch_closed;
+    double* l;
+    double* o;
+    double* k_fwd;
+    double* k_bwd;
+    double half_kf, sr;
+};
+
+// Branches j, j + 1, … four at a time while four remain below `end`; returns the first not done.
+std::size_t run_coefficients(const RunArrays& r, std::size_t j, std::size_t end);
+
+// Wall-motion filters and yielding walls of one segment, fused into one pass (see AirwayStep).
+struct WallArrays {
+    const double* source;
+    double* filter1;
+    double* filter2;
+    double* inflow;
+    double* v;
+    double* x;
+    const double* p;
+    const double* keep;
+    const double* stiffness;
+    const double* inverse;
+    const double* flow;
+    const double* weight;
+    double* wall_flow;
+    double* radiated;
+    double g, dt;
+    bool* radiated_nan; // set when any radiated value is NaN
+};
+
+// Segments i, i + 1, … four at a time while four remain below `end`; returns the first not done.
+std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end);
+
+// p[i] += (inflow[i] − wall_flow[i])·dtc[i] (0 when not finite), the difference stored back
+// into inflow; four at a time, returns the first segment not done.
+std::size_t pressures(double* p, double* inflow, const double* wall_flow, const double* dtc, std::size_t i,
+                      std::size_t end);
+
 } // namespace vocalith::wide

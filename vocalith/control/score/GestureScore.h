@@ -38,6 +38,9 @@ public:
     // start falling from the level they have reached.
     void release(double group, double now) noexcept;
 
+    // Drops every gesture at once (a voice that starts over); the reserved room stays.
+    void clear() noexcept { gestures_.clear(); }
+
     std::span<const Gesture> gestures() const noexcept { return gestures_; }
     std::size_t size() const noexcept { return gestures_.size(); }
     bool empty() const noexcept { return gestures_.empty(); }

@@ -3,6 +3,7 @@
 #include "voice/human_airway/SectionSlew.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace vocalith {
@@ -18,13 +19,18 @@ std::vector<double> tube_targets(const AirwayNetwork& net, const Tube& tube, boo
     return v;
 }
 
-void limit_run(std::span<double> area, std::span<double> open, std::span<const double> prev_area,
+// Returns true when any value changed (a NaN counts as changed).
+bool limit_run(std::span<double> area, std::span<double> open, std::span<const double> prev_area,
                std::span<const double> prev_open, double dt, double s) {
+    bool changed = false;
     for (std::size_t i = 0; i < area.size(); ++i) {
-        area[i] = limit_section_slew(area[i], prev_area[i], dt, s);
-        open[i] = limit_section_slew(open[i], prev_open[i], dt, s);
-        open[i] = std::max(0.0, std::min(area[i], open[i]));
+        const double a = limit_section_slew(area[i], prev_area[i], dt, s);
+        const double o = std::max(0.0, std::min(a, limit_section_slew(open[i], prev_open[i], dt, s)));
+        changed |= !(a == area[i]) || !(o == open[i]);
+        area[i] = a;
+        open[i] = o;
     }
+    return changed;
 }
 
 } // namespace
@@ -59,6 +65,14 @@ void HumanAirway::save_previous_targets() noexcept {
 }
 
 void HumanAirway::commit(const Articulators& articulators, double dt) noexcept {
+    // The same positions as the last commit, whose targets the slew limit did not hold back: the
+    // geometry would measure the same areas and the limit would pass them unchanged, so the
+    // network's targets, the port and the noise sources already are what this commit would set.
+    // (A held vowel spends most of its ticks here.)
+    // Compared bit for bit: -0 and 0 are not taken for the same position.
+    if (settled_ && std::memcmp(articulators.data(), committed_.data(), sizeof committed_) == 0) return;
+    committed_ = articulators;
+    settled_ = false;
     // A degenerate shape has no pharynx/oral split to resample; hold the last good state.
     last_regular_ = tract_.compute(articulators, working_);
     if (!last_regular_) return;
@@ -71,10 +85,12 @@ void HumanAirway::commit(const Articulators& articulators, double dt) noexcept {
     tract_.resample(frame_, 0.0, branch, na, articulators, pharynx_area_, pharynx_open_);
     tract_.resample(frame_, branch, length, nb, articulators, oral_area_, oral_open_);
 
+    bool limited = false;
     if (dt > 0.0 && has_previous_) {
-        limit_run(pharynx_area_, pharynx_open_, prev_pharynx_area_, prev_pharynx_open_, dt, s_);
-        limit_run(oral_area_, oral_open_, prev_oral_area_, prev_oral_open_, dt, s_);
+        limited |= limit_run(pharynx_area_, pharynx_open_, prev_pharynx_area_, prev_pharynx_open_, dt, s_);
+        limited |= limit_run(oral_area_, oral_open_, prev_oral_area_, prev_oral_open_, dt, s_);
     }
+    settled_ = !limited;
 
     pharynx_length_ = branch;
     oral_length_ = length - branch;

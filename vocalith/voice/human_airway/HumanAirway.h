@@ -38,7 +38,9 @@ public:
     // dt is the time since the previous commit (0 at construction: no slew limit). Commits of
     // one control tick are limited against the targets saved by `save_previous_targets`.
     // A degenerate frame (too few measuring lines met the walls) changes nothing: the previous
-    // frame, targets, lengths, port and noise sources stay. Allocation-free.
+    // frame, targets, lengths, port and noise sources stay. A commit with the positions of the
+    // last one, when the slew limit held nothing back then, is skipped: it would set the same
+    // targets again. Allocation-free.
     void commit(const Articulators& articulators, double dt) noexcept;
 
     // Copies the four current target arrays into the previous targets; the engine calls this
@@ -107,6 +109,10 @@ private:
     HumanFrame frame_;   // last regular frame
     HumanFrame working_; // filled by compute, swapped in when regular
     bool last_regular_ = true;
+    // Positions of the last commit, and whether its targets are the unlimited areas of them
+    // (then an identical commit would change nothing and is skipped).
+    Articulators committed_{};
+    bool settled_ = false;
 
     std::array<NoiseSpec, kMaxNoiseSources> noise_{};
     std::size_t noise_count_ = 0;

@@ -9,7 +9,9 @@
 namespace vocalith {
 namespace {
 
-unsigned at_least_one(unsigned n) { return n < 1 ? 1u : n; }
+// 0 counts as 1; the bound keeps the decimator's taps and the control period in range.
+constexpr unsigned kMaxOversampling = 1024;
+unsigned at_least_one(unsigned n) { return n < 1 ? 1u : (n > kMaxOversampling ? kMaxOversampling : n); }
 
 } // namespace
 
@@ -37,9 +39,17 @@ HumanVoice::HumanVoice(const BodyPreset& body, unsigned oversampling, double out
       decimator_(static_cast<int>(oversampling_)),
       output_(output_rate, kVoiceOutputGain * output_gain_factor(body.scale)),
       taps_(net.pharynx.segments + net.oral.segments), contact_margin_(kContactMargin) {
+    attach_telemetry_reader();
     // The tract must exist before the first render.
     airway_.commit(bank_.position, 0.0);
     rest_area_base_ = derive_glottis_parameters(settings_, body_.scale, lungs_.drive, glottis_);
+}
+
+void HumanVoice::attach_telemetry_reader() noexcept {
+    // A reader polls far more often than this (the engine's view reads 30 times a second).
+    constexpr double kReaderSeconds = 1.0;
+    const double samples = output_rate_ * kReaderSeconds;
+    taps_.attach(samples >= 1.0 && samples < 1e12 ? static_cast<std::uint64_t>(samples) : 48000u);
 }
 
 void HumanVoice::set_source(const SourceUpdate& update) {

@@ -32,8 +32,9 @@ public:
     static constexpr std::size_t kControlSamples = 64; // output samples per control tick
     static constexpr double kPriorWeight = 0.05;       // rest targets against gestures
 
-    // `oversampling` N (0 counts as 1): the network runs at N·`output_rate`. Allocates all
-    // render storage.
+    // `oversampling` N (0 counts as 1, at most 1024): the network runs at N·`output_rate`.
+    // Allocates all render storage. Any rate builds a network of bounded size; the flat
+    // interface only asks for the rates it accepts.
     HumanVoice(const BodyPreset& body, unsigned oversampling, double output_rate);
 
     // Stores the present fields and recomputes the derived glottis parameters.
@@ -56,6 +57,8 @@ public:
     OutputStage& output_stage() noexcept { return output_; }
     const OutputStage& output_stage() const noexcept { return output_; }
     VoiceTelemetryTaps& taps() noexcept { return taps_; }
+    // A telemetry reader keeps the taps recording for the next second of output.
+    void attach_telemetry_reader() noexcept;
     const VoiceTelemetryTaps& taps() const noexcept { return taps_; }
 
     // --- settings and control state ---

@@ -13,6 +13,8 @@ void HumanVoice::render(float* out, std::size_t n) noexcept {
     const Tube& pharynx = airway_.pharynx();
     const Tube& oral = airway_.oral();
     for (std::size_t j = 0; j < n; ++j) {
+        // The sample counter runs on without a reader, so the energy sampling keeps its phase.
+        const bool tapped = taps_.attached();
         for (unsigned i = 0; i < oversampling_; ++i) {
             if (countdown_ <= 0) control_tick();
             --countdown_;
@@ -22,11 +24,12 @@ void HumanVoice::render(float* out, std::size_t n) noexcept {
             net.set_orifice_area(glottis_branch_, std::max(area, 0.0));
             if (const auto y = decimator_.push(net.step())) {
                 out[j] = output_.process(*y);
-                taps_.record_output(area, net.flow(glottis_branch_), glottis_.phase());
+                if (tapped) taps_.record_output(area, net.flow(glottis_branch_), glottis_.phase());
             }
-            if (++taps_.internal_samples % VoiceTelemetryTaps::kEnergyInterval == 0)
+            if (++taps_.internal_samples % VoiceTelemetryTaps::kEnergyInterval == 0 && tapped)
                 taps_.accumulate_sections(net, pharynx, oral);
         }
+        if (tapped) --taps_.attached_left;
     }
 }
 

@@ -13,8 +13,18 @@ namespace {
 // keep a margin against the stability limit while their lengths move.
 constexpr double kCountMargin = 0.93;
 
+// Segment counts of a rate far outside the voice's range (or not a number) still come out as a
+// whole number between the tube's minimum and a bound that keeps the network's memory sane.
+constexpr double kMaxSegments = 1024.0;
+
+std::size_t bounded_count(double value, double minimum, double maximum) {
+    const double f = std::floor(value);
+    if (!(f >= minimum)) return static_cast<std::size_t>(minimum);
+    return static_cast<std::size_t>(std::min(f, maximum));
+}
+
 std::size_t count_at_least(double value, double minimum) {
-    return static_cast<std::size_t>(std::max(std::floor(value), minimum));
+    return bounded_count(value, minimum, kMaxSegments);
 }
 
 std::size_t last_segment(const Tube& t) { return t.first_segment + t.segments - 1; }
@@ -74,7 +84,7 @@ SegmentCounts segment_counts(double s, double k, double internal_rate) {
     c.pharynx = count_at_least(((0.55 + 0.45 * k) * 8.7 * s - 1.6 * s) / dm, 8.0);
     c.oral = count_at_least((8.3 * s - 1.0 * s) / dm, 8.0);
     c.nasal = count_at_least(11.4 * s / std::max(dm, 0.5 * s), 8.0);
-    c.piriform = static_cast<std::size_t>(std::clamp(std::floor(2.0 * s / dm), 1.0, 3.0));
+    c.piriform = bounded_count(2.0 * s / dm, 1.0, 3.0);
     return c;
 }
 

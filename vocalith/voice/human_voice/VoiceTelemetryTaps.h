@@ -1,6 +1,11 @@
 #pragma once
 // What the render loop records for inspection: short rings of the glottal area and flow at the
 // output rate with the positions where glottal cycles began, and per-section pressure energy.
+//
+// Recording costs time on every sample, and most voices are never inspected (the engine reads
+// one of its four), so the taps record only while a reader is attached: for a while after each
+// telemetry read (and after the voice is built, when its owner takes the first snapshot). A
+// reader that stops and later comes back sees, in its first read, only what was recorded since.
 #include "airway/network/AirwayNetwork.h"
 
 #include <array>
@@ -29,6 +34,10 @@ struct VoiceTelemetryTaps {
     // Restarts the energy window.
     void clear_energy() noexcept;
 
+    // A reader keeps the taps recording for `output_samples` more samples.
+    void attach(std::uint64_t output_samples) noexcept { attached_left = output_samples; }
+    bool attached() const noexcept { return attached_left > 0; }
+
     std::vector<float> area_ring;
     std::vector<float> flow_ring;
     std::uint32_t write = 0;
@@ -38,6 +47,7 @@ struct VoiceTelemetryTaps {
     std::vector<double> section_energy;
     std::uint64_t energy_frames = 0;
     std::uint64_t internal_samples = 0;
+    std::uint64_t attached_left = 0; // output samples the taps still record
 };
 
 } // namespace vocalith

@@ -144,6 +144,45 @@ TEST(HumanAirway, EachTickIsLimitedAgainstTheSavedTargets) {
     EXPECT_EQ(copy(twice->pharynx_open_areas()), copy(aw->pharynx_open_areas()));
 }
 
+// A commit repeating the last positions, whose targets the slew limit left alone, is skipped:
+// the network keeps whatever targets it has (here, ones planted to show it). A commit the limit
+// held back, or one with other positions, runs in full.
+TEST(HumanAirway, ARepeatedSettledCommitIsSkipped) {
+    auto aw = fx::make_airway(male());
+    const vocalith::Tube oral = aw->oral();
+    vocalith::AirwayNetwork& net = aw->network();
+    const std::vector<double> planted(oral.segments, 0.5);
+    auto plant = [&] { net.set_tube_targets(oral, planted, planted, 9.0); };
+    auto oral_targets = [&] {
+        std::vector<double> t;
+        for (std::size_t i = 0; i < oral.segments; ++i) t.push_back(net.area_target(oral.first_segment + i));
+        return t;
+    };
+
+    aw->commit(fx::neutral(), 0.0);
+    plant();
+    aw->save_previous_targets();
+    aw->commit(fx::neutral(), kTick);
+    EXPECT_EQ(oral_targets(), planted) << "skipped";
+    Artic moved = fx::neutral();
+    moved[Slot::jaw] += 1e-9;
+    aw->commit(moved, kTick);
+    EXPECT_NE(oral_targets(), planted) << "other positions run";
+
+    // Closing the lips is held back by the slew limit for several ticks: every repeat moves on.
+    auto closing = fx::make_airway(male());
+    closing->commit(fx::neutral(), 0.0);
+    const Artic shut = closed_lips();
+    std::vector<double> before = copy(closing->oral_areas());
+    for (int tick = 0; tick < 4; ++tick) {
+        closing->save_previous_targets();
+        closing->commit(shut, kTick);
+        const std::vector<double> now = copy(closing->oral_areas());
+        EXPECT_NE(now, before) << tick;
+        before = now;
+    }
+}
+
 TEST(HumanAirway, WithoutSavedTargetsNothingIsLimited) {
     auto aw = fx::make_airway(male());
     aw->commit(fx::neutral(), 0.0);

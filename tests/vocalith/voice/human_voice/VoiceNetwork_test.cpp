@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vocalith {
 namespace {
@@ -101,6 +102,31 @@ TEST(VoiceNetwork, SegmentCountsFollowRateAndBody) {
         EXPECT_LE(piriform_junction(n.pharynx), n.pharynx - 1);
         EXPECT_LT(sinus_neck_junction(n.nasal), n.nasal);
     }
+}
+
+} // namespace
+} // namespace vocalith
+
+namespace vocalith {
+namespace {
+
+// Rates no voice is made for still give every tube a whole, bounded number of segments, and a
+// voice built on them exists (the conversion of an infinite count used to be undefined).
+TEST(VoiceNetwork, AbsurdRatesStillGiveBoundedSegmentCounts) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double rates[] = {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 0.0, -48000.0, 1e9, 1e300};
+    for (double rate : rates) {
+        SCOPED_TRACE(rate);
+        const SegmentCounts n = segment_counts(1.0, 1.0, rate);
+        for (std::size_t count : {n.trachea, n.pharynx, n.oral, n.nasal}) {
+            EXPECT_GE(count, 6u);
+            EXPECT_LE(count, 1024u);
+        }
+        EXPECT_GE(n.piriform, 1u);
+        EXPECT_LE(n.piriform, 3u);
+    }
+    const VoiceNetwork v = build_voice_network(kBodyPresets[0], inf);
+    EXPECT_LE(v.network.segment_count(), 5u * 1024u + 2u);
 }
 
 } // namespace
