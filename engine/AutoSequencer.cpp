@@ -9,10 +9,6 @@
 namespace Orvane {
 
 AutoSequencer::AutoSequencer() noexcept : lastHostBeat(std::nan("")) {
-    for (auto& table : noteTables)
-        for (auto& entry : table) entry.store(0.0f, std::memory_order_relaxed);
-    noteTables[0][0].store(60.0f, std::memory_order_relaxed);
-    noteTables[1][0].store(60.0f, std::memory_order_relaxed);
     // Only the first seed is non-deterministic; a reseed makes a run repeatable.
     uint64_t seed = 0x853C49E6748FEA9Bull;
     try {
@@ -27,10 +23,15 @@ AutoSequencer::AutoSequencer() noexcept : lastHostBeat(std::nan("")) {
 void AutoSequencer::SetNoteTable(const float* notes, int count) noexcept {
     if (!notes || count <= 0) return; // an empty table would leave nothing to play
     const int n = std::clamp(count, 1, kMaxTable);
-    const int target = 1 - activeTable.load(std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i) noteTables[target][i].store(notes[i], std::memory_order_relaxed);
-    noteCounts[target] = n;
-    activeTable.store(target, std::memory_order_release);
+    NoteTable& table = noteTables[backTable];
+    std::copy_n(notes, n, table.notes);
+    table.count = n;
+    backTable = middleTable.exchange(backTable | kFreshTable, std::memory_order_acq_rel) & 3;
+}
+
+void AutoSequencer::takeNoteTable() noexcept {
+    if ((middleTable.load(std::memory_order_relaxed) & kFreshTable) == 0) return;
+    frontTable = middleTable.exchange(frontTable, std::memory_order_acq_rel) & 3;
 }
 
 uint64_t AutoSequencer::nextRandom() noexcept {

@@ -53,10 +53,10 @@ public:
                           int& samplesUntil, int& velocity) noexcept;
     void applyReseedIfPending() noexcept;
     void refreshRegisterLength() noexcept;
-    int tableCount() const noexcept { return noteCounts[activeTable.load(std::memory_order_acquire)]; }
-    float tableEntry(int i) const noexcept {
-        return noteTables[activeTable.load(std::memory_order_acquire)][i].load(std::memory_order_relaxed);
-    }
+    // Takes the newest table the control thread handed over, if any. Called once per block.
+    void takeNoteTable() noexcept;
+    int tableCount() const noexcept { return noteTables[frontTable].count; }
+    float tableEntry(int i) const noexcept { return noteTables[frontTable].notes[i]; }
 
     // SplitMix64 draws; their order is part of the behaviour (a seed replays its notes).
     uint64_t nextRandom() noexcept;
@@ -88,9 +88,19 @@ public:
     bool arpAscending = true;
     int32_t driftDegree = 0;
     PendingNoteOff pendingNoteOffs[kPendingNoteOffs];
-    std::atomic<float> noteTables[2][kMaxTable];
-    int32_t noteCounts[2] = {1, 1};
-    std::atomic<int32_t> activeTable{0};
+    // Three note tables: the audio thread plays `frontTable`, the control thread fills `backTable`,
+    // and a finished table waits in `middleTable` (with kFreshTable set) until the audio thread
+    // swaps it in. Neither side ever writes the table the other one is using, however often the
+    // control thread writes.
+    struct NoteTable {
+        float notes[kMaxTable] = {60.0f};
+        int32_t count = 1;
+    };
+    static constexpr int32_t kFreshTable = 4;
+    NoteTable noteTables[3];
+    int32_t frontTable = 0;              // audio thread only
+    int32_t backTable = 1;               // control thread only
+    std::atomic<int32_t> middleTable{2}; // index, plus kFreshTable when not yet taken
     uint64_t rngState = 0;
     double stepAccumulator = 0.0;
     uint64_t sampleClock = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Read-only analysis of the particles output that feeds the "bloom" back into the
 // resonators: band-limit (40 Hz .. 8 kHz), soft-saturate, and average per channel.
-// Runs in double precision; a non-finite value resets the filters instead of latching.
+// Runs in double precision, both channels side by side; a non-finite value resets the filters
+// instead of latching. While the bloom amount is 0 nothing reads the result, so the analysis
+// rests and starts again from silent filters when the bloom is turned up.
 #include <cstdint>
 
 namespace Orvane {
@@ -27,12 +29,18 @@ struct BloomSideChain {
 
     void Prepare(double sampleRate) noexcept;
     void ResetState() noexcept;
-    // Mean of the shaped output over n frames, per channel, each clamped to +-0.85.
-    void Analyze(const float* left, const float* right, int32_t n, float& meanLeft,
+    // Mean of the shaped output over n frames, per channel, each clamped to +-0.85. With an amount
+    // of 0 the means are 0 and the filters rest.
+    void Analyze(const float* left, const float* right, int32_t n, float amount, float& meanLeft,
                  float& meanRight) noexcept;
+
+    // The saturation: tanh within 1e-9 over the range that survives the +-0.85 clamp (a rational
+    // from tanh's continued fraction); beyond it, a value that clamps to the same +-0.85.
+    static double Saturate(double x) noexcept;
 
 private:
     double shape(double x, int channel) noexcept;
+    void analyzeFrames(const float* left, const float* right, int32_t n, double& sumL, double& sumR) noexcept;
 };
 
 } // namespace Orvane

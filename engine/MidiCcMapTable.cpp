@@ -72,7 +72,10 @@ float ScaleMidiCcValue(int kind, float min, float max, int value) noexcept {
         const int64_t zone = std::min((v * (span + 1)) >> 7, span);
         return min + static_cast<float>(zone);
     }
-    return min + (max - min) * static_cast<float>(v) / 127.0f;
+    // In double: the span of a range such as -FLT_MAX..FLT_MAX overflows a float, and the result,
+    // which lies between the two ends, always fits one again.
+    const double lo = min;
+    return static_cast<float>(lo + (static_cast<double>(max) - lo) * static_cast<double>(v) / 127.0);
 }
 
 } // namespace Orvane

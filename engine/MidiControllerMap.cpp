@@ -20,6 +20,7 @@ struct MidiControllerMap::Applier {
     const InternalTargets& internal;
 
     void operator()(int target, float value) const noexcept {
+        if (!std::isfinite(value)) return; // the host never sees a value that is not a number
         if (target < ORVE_MIDI_CC_TARGET_CLOUD_FEEDBACK)
             fn(context, target, value);
         else if (target <= ORVE_MIDI_CC_TARGET_REVERB_FREEZE)
@@ -115,10 +116,15 @@ void MidiControllerMap::tick(int32_t frames, double sampleRate, const InternalTa
 
 void MidiControllerMap::glideStep(int cc, Smoother& s, float alpha, int target,
                                   const Applier& applier) noexcept {
-    s.current += (s.target - s.current) * alpha;
+    // In double, like the scaling: the distance between two ends of a huge range overflows a float.
+    const double current = s.current;
+    s.current = static_cast<float>(current + (static_cast<double>(s.target) - current) * alpha);
     // Close enough for the range: land exactly on the target so the glide ends.
-    const float tolerance = std::fabs(slotMax_[cc].load() - slotMin_[cc].load()) * 0.0001f;
-    if (tolerance >= std::fabs(s.target - s.current)) {
+    const double tolerance =
+        std::fabs(static_cast<double>(slotMax_[cc].load()) - static_cast<double>(slotMin_[cc].load())) *
+        0.0001;
+    // A value that is not a number never stays in the glide: it lands on the target at once.
+    if (!std::isfinite(s.current) || tolerance >= std::fabs(static_cast<double>(s.target) - s.current)) {
         s.current = s.target;
         s.smoothing = false;
     }

@@ -9,6 +9,11 @@
 
 namespace Orvane {
 
+namespace {
+// 4096 frames at 8 kHz and 300 BPM span 2.6 beats: 164 steps of 1/64 beat.
+constexpr int kMaxSyncedStepsPerSubBlock = 256;
+} // namespace
+
 void OrvaneEngineImpl::releaseAutoNote(float note) noexcept {
     const float rounded = dspkit::RoundHalfAway(note);
     voiceA.NoteOff(static_cast<int>(dspkit::Clamp(rounded, -1.0f, 128.0f)));
@@ -101,13 +106,17 @@ void OrvaneEngineImpl::autoSyncedSteps(int32_t n, double beat, double rate) noex
     a.pendingGridValid = false;
     if (a.firedValid && std::fabs(grid - a.lastFiredBeat) < 0.000001 * div) grid += div;
     bool fired = false;
-    // Bounded: a grid step is at least 1/64 beat, and a sub-block spans at most a few beats.
-    while (endBeat - 0.000001 > grid) {
+    // A grid step is at least 1/64 beat and a sub-block spans at most a few beats, so a handful of
+    // steps is all a real transport needs; the cap and the progress check keep a host beat so
+    // large that adding a step no longer changes it from looping for ever.
+    for (int steps = 0; steps < kMaxSyncedStepsPerSubBlock && endBeat - 0.000001 > grid; ++steps) {
         fireAutoStep(static_cast<float>(60.0 * div / tempo), rate);
         a.lastFiredBeat = grid;
         a.firedValid = true;
-        grid += div;
         fired = true;
+        const double next = grid + div;
+        if (!(next > grid)) break;
+        grid = next;
     }
     const double stepFrames = std::max(60.0 * div / tempo * rate, 1.0);
     if (grid < endBeat) {

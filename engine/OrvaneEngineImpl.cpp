@@ -95,6 +95,8 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     granular.StartRunning();
 
     bloomMeanL = bloomMeanR = 0.0f;
+    controlPhase = 0;
+    cellPeak = 0.0f;
     droneGainRamp = droneLevel;
     layerDampingCurrent = layerDampingTarget;
     voiceB.SetDamping(layerDampingCurrent);

@@ -340,6 +340,23 @@ public:
     Relaxed<float> layerDampingTarget{0.5f};
     float layerDampingCurrent = 0.5f;
 
+    // The resonator section steps its controls (strum duck, layer glide and gain, width, envelope,
+    // voice energies) once per cell of kControlFrames frames counted from Prepare, whatever the host
+    // block size, so the instrument sounds the same however the host cuts its blocks. Values below
+    // are latched at the start of the current cell.
+    static constexpr int32_t kControlFrames = 64;
+    // A strum shape set by the control side, waiting for the audio thread.
+    Relaxed<float> pendingStrumCharacter[6] = {};
+    Relaxed<bool> pendingStrumNoiseOnly{true};
+    std::atomic<bool> strumCharacterDirty{false};
+    int32_t controlPhase = 0;
+    float cellPeak = 0.0f;
+    bool layerRendersCell = false;
+    float layerGainStart = 1.0f;
+    float layerGainTarget = 1.0f;
+    float widthStart = 1.0f;
+    float widthTarget = 1.0f;
+
     VibratoMotor motor;
     Relaxed<float> motorRateHz{0.0f};
     Relaxed<float> motorDepth{0.6f};
@@ -454,6 +471,13 @@ public:
 private:
     void renderBlock(const float* exciterIn, const float* throughLeft, const float* throughRight,
                      bool effectMode, float* outLeft, float* outRight, int32_t frames) noexcept;
+    // Steps 5 to 12 of a sub-block (strum, voices, tamer, width, motor, envelope, energies), cut on
+    // the control grid; frames at offset..offset+n of the resonator and excitation buffers.
+    void renderResonatorSection(int32_t offset, int32_t n, bool parity, bool layerActive,
+                                float feedback) noexcept;
+    void startControlCell(bool layerActive) noexcept;
+    void takeStrumCharacter() noexcept;
+    void endControlCell() noexcept;
     bool renderSungVoices(int32_t n) noexcept;
     void takePendingSungVoices() noexcept;
     void voiceSimInvalidate(int slot) noexcept { sungVoices[slot].ResetSchedule(); }

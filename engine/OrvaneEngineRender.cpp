@@ -1,6 +1,7 @@
 // The block renderer: one host block in, stereo out, through a fixed chain.
 #include "OrvaneEngineImpl.h"
 #include "SoftLimiter.h"
+#include "orvane.h"
 
 #include "dspkit/Math.h"
 
@@ -9,6 +10,9 @@
 #include <cstring>
 
 namespace Orvane {
+
+static_assert(OrvaneVoice::kLatencyFrames == ORVE_RESONATOR_LATENCY_FRAMES,
+              "the published latency is the voice's step");
 
 namespace {
 inline const float* advance(const float* p, int32_t offset) noexcept { return p ? p + offset : nullptr; }
@@ -31,6 +35,8 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
     // Editor gestures and exciter changes reach the voices here, on the audio thread.
     drainCommands();
     takeTuningLadder();
+    takeStrumCharacter();
+    autoSequencer.takeNoteTable();
     motor.rateHz = motorRateHz;
     motor.depth = motorDepth;
     ModTick(frames);
@@ -87,93 +93,11 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     }
     for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -0.85f, 0.85f);
 
-    // 5. Strum, ducked by the resonator's recent level.
-    const float duck = 1.0f / (1.0f + 2.5f * resonatorPeak);
-    strum.render(exc, n, duck);
-    for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -6.0f, 6.0f);
-    scopeExciter.Write(exc, nullptr, n);
-
-    // 6. Voice A.
-    voiceA.Render(exc, resL, resR, n);
-    scopeResonatorA.Write(resL, resR, n);
-
-    // 7. Layer voice B.
-    const int64_t strumCountdown = visualStrumCountdown.load(std::memory_order_relaxed);
-    if (layerActive || strumCountdown > 0) {
-        if (std::fabs(layerDampingTarget - layerDampingCurrent) > 0.00001f) {
-            layerDampingCurrent += (layerDampingTarget - layerDampingCurrent) * 0.12f;
-            voiceB.SetDamping(layerDampingCurrent);
-        }
-        const float layerDrive = layerActive ? dspkit::Clamp(feedback * duck, -0.85f, 0.85f) : 0.0f;
-        std::fill_n(layerExcitation.data(), n, layerDrive);
-        float* const lL = layerL.data();
-        float* const lR = layerR.data();
-        voiceB.Render(layerExcitation.data(), lL, lR, n);
-        const float target = layerActive ? droneLevel.load() : strumLayerGain;
-        const float start = droneGainRamp;
-        for (int32_t i = 0; i < n; ++i) {
-            const float g = start + static_cast<float>(i + 1) * (target - start) / static_cast<float>(n);
-            lL[i] *= g;
-            lR[i] *= g;
-            resL[i] += lL[i];
-            resR[i] += lR[i];
-        }
-        scopeResonatorB.Write(lL, lR, n);
-        droneGainRamp = target;
-        if (strumCountdown > 0)
-            visualStrumCountdown.store(std::max<int64_t>(0, strumCountdown - n), std::memory_order_relaxed);
-    } else {
-        scopeResonatorB.WriteZeros(n);
-    }
-
-    // 8. Resonance tamer.
-    if (!parity) tamer.Process(resL, resR, n);
-
-    // 9. Stereo width, ramped across the sub-block. (NaN compares unequal, so it ramps out.)
-    if (voiceWidth != 1.0f || voiceWidthRamp != 1.0f) {
-        const float w0 = voiceWidthRamp;
-        const float widthStep = (voiceWidth - w0) / static_cast<float>(n);
-        for (int32_t i = 0; i < n; ++i) {
-            const float w = w0 + static_cast<float>(i + 1) * widthStep;
-            const float mid = (resL[i] + resR[i]) * 0.5f;
-            const float side = (resL[i] - resR[i]) * 0.5f * w;
-            resL[i] = mid + side;
-            resR[i] = mid - side;
-        }
-        voiceWidthRamp = voiceWidth;
-    }
-
-    // 10. Vibrato motor in chunks of at most 256 frames.
-    for (int32_t chunkStart = 0; chunkStart < n; chunkStart += 256) {
-        const int32_t c = std::min<int32_t>(256, n - chunkStart);
-        const bool running = motor.Tick(c);
-        if (running) {
-            const float p = motor.gainStart, q = motor.gainEnd;
-            for (int32_t i = 0; i < c; ++i) {
-                const float g = p + static_cast<float>(i + 1) * (q - p) / static_cast<float>(c);
-                resL[chunkStart + i] *= g;
-                resR[chunkStart + i] *= g;
-            }
-            applyBrightnessWithMotor();
-        } else if (motor.justStopped) {
-            applyBrightnessWithMotor();
-        }
-    }
-
-    // 11. Resonator envelope: rises at once, falls 3 % of the gap per sub-block.
-    const float peak = blockPeak(resL, resR, n);
-    resonatorPeak = peak > resonatorPeak ? peak : resonatorPeak + (peak - resonatorPeak) * 0.03f;
-    resonatorEnvelope = resonatorPeak;
-
-    // 12. Voice-table energies decay with the damping's ring time (2.303 as used, not ln 10).
-    {
-        const float d = dspkit::Clamp(resonatorDamping.load(), 0.0f, 1.0f);
-        const float ringSeconds = std::max(((1.0f - d) * 4.3f + 0.7f) / 2.303f, 0.001f);
-        const float k = std::exp(-(static_cast<float>(n) / static_cast<float>(sampleRate)) / ringSeconds);
-        for (auto& e : energy) {
-            const float decayed = e * k;
-            e = decayed < 0.0001f ? 0.0f : decayed;
-        }
+    // 5. to 12. on the control grid.
+    for (int32_t offset = 0; offset < n;) {
+        const int32_t c = std::min(n - offset, kControlFrames - controlPhase);
+        renderResonatorSection(offset, c, parity, layerActive, feedback);
+        offset += c;
     }
 
     // 13. Sung voice straight to the resonator bus.
@@ -220,7 +144,7 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     scopeCloud.Write(outL, outR, n);
 
     // 16. Bloom side chain (analysis only).
-    bloom.Analyze(outL, outR, n, bloomMeanL, bloomMeanR);
+    bloom.Analyze(outL, outR, n, bloomGain, bloomMeanL, bloomMeanR);
 
     // 17. Texture mix against the dry signal (the through path counts as dry in effect mode).
     {
@@ -264,6 +188,119 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     // 21. Output and dry scopes.
     scopeOutput.Write(outL, outR, n);
     scopeDry.Write(resL, resR, n);
+}
+
+void OrvaneEngineImpl::startControlCell(bool layerActive) noexcept {
+    // Layer voice B sounds a whole cell or none of it.
+    layerRendersCell = layerActive || visualStrumCountdown.load(std::memory_order_relaxed) > 0;
+    if (layerRendersCell && std::fabs(layerDampingTarget - layerDampingCurrent) > 0.00001f) {
+        layerDampingCurrent += (layerDampingTarget - layerDampingCurrent) * 0.12f;
+        voiceB.SetDamping(layerDampingCurrent);
+    }
+    layerGainStart = droneGainRamp;
+    layerGainTarget = layerActive ? droneLevel.load() : strumLayerGain;
+    if (layerRendersCell) droneGainRamp = layerGainTarget;
+    widthStart = voiceWidthRamp;
+    widthTarget = voiceWidth;
+    voiceWidthRamp = widthTarget;
+    cellPeak = 0.0f;
+}
+
+void OrvaneEngineImpl::endControlCell() noexcept {
+    // 11. Resonator envelope: rises at once, falls 3 % of the gap per cell.
+    resonatorPeak = cellPeak > resonatorPeak ? cellPeak : resonatorPeak + (cellPeak - resonatorPeak) * 0.03f;
+    resonatorEnvelope = resonatorPeak;
+
+    // 12. Voice-table energies decay with the damping's ring time (2.303 as used, not ln 10).
+    const float d = dspkit::Clamp(resonatorDamping.load(), 0.0f, 1.0f);
+    const float ringSeconds = std::max(((1.0f - d) * 4.3f + 0.7f) / 2.303f, 0.001f);
+    const float k =
+        std::exp(-(static_cast<float>(kControlFrames) / static_cast<float>(sampleRate)) / ringSeconds);
+    for (auto& e : energy) {
+        const float decayed = e * k;
+        e = decayed < 0.0001f ? 0.0f : decayed;
+    }
+}
+
+void OrvaneEngineImpl::renderResonatorSection(int32_t offset, int32_t n, bool parity, bool layerActive,
+                                              float feedback) noexcept {
+    if (controlPhase == 0) startControlCell(layerActive);
+    const int32_t phase = controlPhase;
+    const float cell = static_cast<float>(kControlFrames);
+    float* const resL = resonatorL.data() + offset;
+    float* const resR = resonatorR.data() + offset;
+    float* const exc = excitation.data() + offset;
+
+    // 5. Strum, ducked by the resonator's recent level.
+    const float duck = 1.0f / (1.0f + 2.5f * resonatorPeak);
+    strum.render(exc, n, duck);
+    for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -6.0f, 6.0f);
+    scopeExciter.Write(exc, nullptr, n);
+
+    // 6. Voice A.
+    voiceA.Render(exc, resL, resR, static_cast<std::size_t>(n));
+    scopeResonatorA.Write(resL, resR, n);
+
+    // 7. Layer voice B, its gain ramped across the cell.
+    if (layerRendersCell) {
+        const float layerDrive = layerActive ? dspkit::Clamp(feedback * duck, -0.85f, 0.85f) : 0.0f;
+        float* const lE = layerExcitation.data() + offset;
+        float* const lL = layerL.data() + offset;
+        float* const lR = layerR.data() + offset;
+        std::fill_n(lE, n, layerDrive);
+        voiceB.Render(lE, lL, lR, static_cast<std::size_t>(n));
+        const float g0 = layerGainStart;
+        const float g1 = layerGainTarget;
+        for (int32_t i = 0; i < n; ++i) {
+            const float g = g0 + static_cast<float>(phase + i + 1) * (g1 - g0) / cell;
+            lL[i] *= g;
+            lR[i] *= g;
+            resL[i] += lL[i];
+            resR[i] += lR[i];
+        }
+        scopeResonatorB.Write(lL, lR, n);
+        const int64_t strumCountdown = visualStrumCountdown.load(std::memory_order_relaxed);
+        if (strumCountdown > 0)
+            visualStrumCountdown.store(std::max<int64_t>(0, strumCountdown - n), std::memory_order_relaxed);
+    } else {
+        scopeResonatorB.WriteZeros(n);
+    }
+
+    // 8. Resonance tamer.
+    if (!parity) tamer.Process(resL, resR, n);
+
+    // 9. Stereo width, ramped across the cell. (NaN compares unequal, so it ramps out.)
+    if (widthTarget != 1.0f || widthStart != 1.0f) {
+        const float w0 = widthStart;
+        const float widthStep = (widthTarget - w0) / cell;
+        for (int32_t i = 0; i < n; ++i) {
+            const float w = w0 + static_cast<float>(phase + i + 1) * widthStep;
+            const float mid = (resL[i] + resR[i]) * 0.5f;
+            const float side = (resL[i] - resR[i]) * 0.5f * w;
+            resL[i] = mid + side;
+            resR[i] = mid - side;
+        }
+    }
+
+    // 10. Vibrato motor (a chunk never exceeds one cell, well under its 256-frame limit).
+    if (motor.Tick(n)) {
+        const float p = motor.gainStart, q = motor.gainEnd;
+        for (int32_t i = 0; i < n; ++i) {
+            const float g = p + static_cast<float>(i + 1) * (q - p) / static_cast<float>(n);
+            resL[i] *= g;
+            resR[i] *= g;
+        }
+        applyBrightnessWithMotor();
+    } else if (motor.justStopped) {
+        applyBrightnessWithMotor();
+    }
+
+    cellPeak = std::max(cellPeak, blockPeak(resL, resR, n));
+    controlPhase += n;
+    if (controlPhase == kControlFrames) {
+        controlPhase = 0;
+        endControlCell();
+    }
 }
 
 } // namespace Orvane

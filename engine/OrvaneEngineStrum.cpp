@@ -14,7 +14,23 @@ void OrvaneEngineImpl::StrumExcite(float position, float velocity) noexcept {
 
 void OrvaneEngineImpl::SetStrumCharacter(float attackMs, float decayMs, float releaseMs, float highPassHz,
                                          float burstLengthMs, float level, bool noiseOnly) noexcept {
-    strum.setCharacter(attackMs, decayMs, releaseMs, highPassHz, burstLengthMs, level, noiseOnly);
+    // The strum exciter reads its shape while it renders; the audio thread applies the new one
+    // at the start of its next block.
+    pendingStrumCharacter[0] = attackMs;
+    pendingStrumCharacter[1] = decayMs;
+    pendingStrumCharacter[2] = releaseMs;
+    pendingStrumCharacter[3] = highPassHz;
+    pendingStrumCharacter[4] = burstLengthMs;
+    pendingStrumCharacter[5] = level;
+    pendingStrumNoiseOnly = noiseOnly;
+    strumCharacterDirty.store(true, std::memory_order_release);
+}
+
+void OrvaneEngineImpl::takeStrumCharacter() noexcept {
+    if (!strumCharacterDirty.exchange(false, std::memory_order_acq_rel)) return;
+    strum.setCharacter(pendingStrumCharacter[0], pendingStrumCharacter[1], pendingStrumCharacter[2],
+                       pendingStrumCharacter[3], pendingStrumCharacter[4], pendingStrumCharacter[5],
+                       pendingStrumNoiseOnly);
 }
 
 void OrvaneEngineImpl::SetVisualStrumExciter(int mode) noexcept {

@@ -5,6 +5,7 @@
 #include "exciters/ExciterFrontEnd.h"
 #include "exciters/ExciterSource.h"
 #include "orve_handle.h"
+#include "ScopedFlushDenormals.h"
 #include "reson/Part.h"
 #include "texture/CompactFft.h"
 #include "texture/Correlator.h"
@@ -80,6 +81,7 @@ void orve_debug_render_exciter_source_for_test(int kind, float* out, int n, floa
                                                float wave, float pulseWidth, float rate,
                                                float stepSmoothing) {
     if (!out || n <= 0) return;
+    const fpenv::ScopedFlushDenormals flush;
     auto source = std::make_unique<Orvane::ExciterSource>();
     setupSource(*source, kind, rateOr48k(sampleRate), frequency, wave, pulseWidth, rate, stepSmoothing);
     renderChunks(*source, out, n);
@@ -87,6 +89,7 @@ void orve_debug_render_exciter_source_for_test(int kind, float* out, int n, floa
 
 void orve_debug_render_external_voice_source_for_test(const float* voice, int len, float* out, int n) {
     if (!out || n <= 0) return;
+    const fpenv::ScopedFlushDenormals flush;
     Orvane::ExciterSource source;
     setupSource(source, Orvane::kSlotExternalVoice, kDefaultRate, 440.0f, 0.0f, 1.0f, 0.0f, 0.0f);
     if (voice && len > 0) source.SetExternal(voice, static_cast<std::size_t>(len));
@@ -107,6 +110,7 @@ void orve_debug_render_exciter_front_end_for_test(int slotAKind, int slotBKind, 
                                                   float pulseWidth, float rate, float stepSmoothing,
                                                   float mix) {
     if (!out || n <= 0) return;
+    const fpenv::ScopedFlushDenormals flush;
     Orvane::ExciterFrontEnd frontEnd;
     const float sr = rateOr48k(sampleRate);
     frontEnd.envelope.SetSampleRate(sr);
@@ -124,6 +128,7 @@ void orve_debug_render_exciter_front_end_with_envelope_for_test(int slotAKind, i
                                                                 float stepSmoothing, float mix, float attack,
                                                                 float decay, float sustain, float release) {
     if (!out || n <= 0) return;
+    const fpenv::ScopedFlushDenormals flush;
     Orvane::ExciterFrontEnd frontEnd;
     const float sr = rateOr48k(sampleRate);
     frontEnd.envelope.SetSampleRate(sr);
@@ -136,6 +141,7 @@ void orve_debug_render_exciter_front_end_with_envelope_for_test(int slotAKind, i
 }
 
 float orve_debug_excitation_filter_mode_impulse_sign_for_test(float mode) {
+    const fpenv::ScopedFlushDenormals flush;
     dspkit::Svf filter;
     float impulse[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     reson::Part::ProcessExcitationFilterMode(filter, mode, impulse, 4);
@@ -146,6 +152,7 @@ float orve_debug_excitation_filter_mode_impulse_sign_for_test(float mode) {
 void orve_debug_cloud_process(OrvaneEngine* e, const float* inL, const float* inR, float* outL, float* outR,
                               int n) {
     if (n < 1 || !inL || !inR || !outL || !outR) return;
+    const fpenv::ScopedFlushDenormals flush;
     WithEngine(
         e, [&](OrvaneEngineImpl& x) { x.texture.Process(inL, inR, outL, outR, static_cast<uint64_t>(n)); });
 }

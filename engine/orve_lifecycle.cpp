@@ -4,6 +4,7 @@
 #include "orve_handle.h"
 
 #include "dspkit/Random.h"
+#include "ScopedFlushDenormals.h"
 
 #include <cstring>
 #include <new>
@@ -12,7 +13,13 @@ using Orvane::OrvaneEngineImpl;
 
 extern "C" {
 
+bool orve_sample_rate_supported(double sampleRate) {
+    // Written so that NaN fails both comparisons.
+    return sampleRate >= ORVE_MIN_SAMPLE_RATE && sampleRate <= ORVE_MAX_SAMPLE_RATE;
+}
+
 OrvaneEngine* orve_create(int32_t maxBlock, double sampleRate) {
+    if (!orve_sample_rate_supported(sampleRate)) return nullptr;
     void* memory =
         ::operator new (sizeof(OrvaneEngineImpl), std::align_val_t{alignof(OrvaneEngineImpl)}, std::nothrow);
     if (!memory) return nullptr;
@@ -36,7 +43,7 @@ void orve_destroy(OrvaneEngine* e) {
 
 void orve_prepare(OrvaneEngine* e, double sampleRate, int32_t maxBlock) {
     OrvaneEngineImpl* engine = Orvane::FromHandle(e);
-    if (!engine) return;
+    if (!engine || !orve_sample_rate_supported(sampleRate)) return;
     try {
         engine->Prepare(sampleRate, maxBlock);
     } catch (...) {
@@ -50,6 +57,8 @@ static void renderWith(OrvaneEngine* e, const float* exciter, const float* thruL
                        bool effect, float* outL, float* outR, int32_t frames) {
     OrvaneEngineImpl* engine = Orvane::FromHandle(e);
     if (!engine || !outL || !outR || frames <= 0) return;
+    // Decaying resonator and reverb tails would otherwise run on subnormal numbers.
+    const fpenv::ScopedFlushDenormals flush;
     engine->MidiControllerTick(frames);
     engine->Render(exciter, thruL, thruR, effect, outL, outR, frames);
 }

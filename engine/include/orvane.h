@@ -29,11 +29,24 @@ typedef struct CMidiOutEvent {
 
 // ---- lifecycle and rendering ----
 
-// A new engine, already prepared for the sample rate and maximum block; null when memory runs out.
+// The resonator voices step on a fixed grid of 24 frames, whatever block size the host uses, so
+// the instrument sounds the same at any block size; their output lags their excitation by this
+// many frames at every sample rate. The through and effect path has no latency.
+#define ORVE_RESONATOR_LATENCY_FRAMES 24
+// Sample rates the engine runs at, in Hz (both ends included).
+#define ORVE_MIN_SAMPLE_RATE 8000.0
+#define ORVE_MAX_SAMPLE_RATE 768000.0
+// True when sample_rate lies in ORVE_MIN_SAMPLE_RATE..ORVE_MAX_SAMPLE_RATE (NaN and infinities: false).
+bool orve_sample_rate_supported(double sample_rate);
+// A new engine, already prepared for the sample rate and maximum block; null when memory runs out
+// or the sample rate is outside the supported range.
 OrvaneEngine* orve_create(int32_t max_block, double sample_rate);
 void orve_destroy(OrvaneEngine* e);
 // Full reset of the signal state; stored settings are kept. The block is clamped to 1..4096.
+// A sample rate outside the supported range does nothing: the engine stays as it was.
 void orve_prepare(OrvaneEngine* e, double sample_rate, int32_t max_block);
+// The render calls (and the test hooks that render) run with flush-to-zero and denormals-are-zero
+// on and give the caller's floating-point mode back on return; no output sample is subnormal.
 // Instrument use: exciter input may be null. Does nothing when an output is null.
 void orve_render(OrvaneEngine* e, const float* exciter_in, float* out_left, float* out_right, int32_t frames);
 // As orve_render, with a stereo through input (both sides or neither) fed to the particles stage.

@@ -368,6 +368,7 @@ TEST(FlatInterface, EngineFreeFunctionsAcceptTheirWholeRange) {
     EXPECT_EQ(orve_mu_law_decode(1000), 0.0f);
     EXPECT_EQ(orve_mu_law_max_error(-1.0f), 0.0f);
     EXPECT_EQ(orve_voice_sim_available(), 1);
+    EXPECT_FALSE(orve_sample_rate_supported(NAN));
     EXPECT_EQ(orve_midi_cc_map_count(), 36);
     EXPECT_FALSE(orve_midi_cc_map_entry(36, &entry));
     EXPECT_FALSE(orve_midi_cc_map_entry(0, nullptr));

@@ -55,8 +55,10 @@ TEST(AutoPlayer, SettersClampAndNullEnginesAreNeutral) {
     EXPECT_EQ(orve_auto_get_enabled(e.get()), 0) << "a new engine's auto-player is silent";
     std::vector<float> many(100, 61.0f);
     orve_auto_set_freq_table(e.get(), many.data(), 100);
+    a.takeNoteTable(); // what the audio thread does at the start of each block
     EXPECT_EQ(a.tableCount(), 64);
     orve_auto_set_note_table(e.get(), nullptr, 0); // ignored: nothing to play would remain
+    a.takeNoteTable();
     EXPECT_EQ(a.tableCount(), 64);
 }
 

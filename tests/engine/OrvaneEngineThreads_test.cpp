@@ -12,6 +12,9 @@
 TEST(EngineThreads, ControlsAndNotesFromTheMainThreadWhileRendering) {
     EnginePtr e = MakeEngine(256, 48000.0);
     orve_set_resonator_polyphony(e.get(), 4);
+    // The auto-player plays from its note table while the main thread replaces it.
+    orve_auto_set_enabled(e.get(), 1);
+    orve_auto_set_step_seconds(e.get(), 0.01f);
     std::atomic<bool> stop{false};
     std::atomic<int64_t> renderAllocations{0};
     std::atomic<bool> finite{true};
@@ -62,6 +65,15 @@ TEST(EngineThreads, ControlsAndNotesFromTheMainThreadWhileRendering) {
         OrvaneScopePointC scope[64];
         orve_copy_scope_frame(e.get(), scope, 64);
         orve_note_off(e.get(), 48 + i % 24);
+        // Strums replay the output with the shape set here; two table writes may fall in one block.
+        orve_set_strum_character(e.get(), 0.5f + static_cast<float>(i % 5),
+                                 20.0f + static_cast<float>(i % 30), 2.0f, 200.0f + static_cast<float>(i),
+                                 10.0f + static_cast<float>(i % 40), 2.0f, i % 2 == 0);
+        orve_strum_excite(e.get(), static_cast<float>(i % 10) / 10.0f, 0.7f);
+        const uint8_t notes[] = {static_cast<uint8_t>(40 + i % 30), 52, 55, 59, 62};
+        orve_auto_set_note_table(e.get(), notes, 1 + i % 5);
+        const float freqs[] = {60.0f, 63.5f, 67.25f};
+        orve_auto_set_freq_table(e.get(), freqs, 1 + i % 3);
         if (i % 7 == 0) std::this_thread::yield();
     }
     stop = true;

@@ -1,6 +1,7 @@
 #pragma once
-// The one process-wide pseudo-random generator of the resonator, texture and dspkit code:
-// a 32-bit linear congruential generator, state = state * 1664525 + 1013904223 (mod 2^32).
+// The pseudo-random generator of the resonator, texture and dspkit code: a 32-bit linear
+// congruential generator, state = state * 1664525 + 1013904223 (mod 2^32), process-wide unless a
+// ScopedStream gives the calling thread a sequence of its own.
 #include <atomic>
 #include <cstdint>
 
@@ -17,8 +18,27 @@ public:
     static void Seed(uint32_t state) noexcept { rngState.store(state, std::memory_order_relaxed); }
     static uint32_t State() noexcept { return rngState.load(std::memory_order_relaxed); }
 
+    // While one exists on a thread, that thread's draws advance the given state instead of the
+    // process-wide one: a processor whose output must not depend on what else drew in between
+    // (other engines, the particles stage running on larger or smaller blocks) keeps a sequence
+    // of its own this way.
+    class ScopedStream {
+    public:
+        explicit ScopedStream(uint32_t& state) noexcept : previous_(stream_) { stream_ = &state; }
+        ~ScopedStream() { stream_ = previous_; }
+        ScopedStream(const ScopedStream&) = delete;
+        ScopedStream& operator=(const ScopedStream&) = delete;
+
+    private:
+        uint32_t* previous_;
+    };
+
     // Advances the state and returns the new state.
     static uint32_t GetWord() noexcept {
+        if (uint32_t* stream = stream_) {
+            *stream = *stream * 1664525u + 1013904223u;
+            return *stream;
+        }
         const uint32_t next = rngState.load(std::memory_order_relaxed) * 1664525u + 1013904223u;
         rngState.store(next, std::memory_order_relaxed);
         return next;
@@ -33,6 +53,9 @@ public:
         const float value = static_cast<float>(word) * (1.0f / 4294967296.0f);
         return value < 1.0f ? value : 0x1.fffffep-1f;
     }
+
+private:
+    static inline thread_local uint32_t* stream_ = nullptr;
 };
 
 } // namespace dspkit

@@ -25,6 +25,8 @@ struct Svf {
 
     void Init() noexcept { *this = Svf{}; }
     void Reset() noexcept { s1 = s2 = 0.0f; }
+    // Both states exactly zero: silence in gives silence out and leaves the filter as it is.
+    bool AtRest() const noexcept { return s1 == 0.0f && s2 == 0.0f; }
 
     // Sets g and r and derives h.
     void SetGR(float newG, float newR) noexcept {

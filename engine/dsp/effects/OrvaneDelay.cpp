@@ -2,10 +2,12 @@
 
 #include "dspkit/SampleRate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dspkit/Math.h"
 #include "effects/DelaySyncDefs.h"
+#include "effects/FastTanh.h"
 
 namespace {
 
@@ -16,6 +18,10 @@ constexpr float kMaxTimeMs = 8000.0f;
 constexpr double kLineSeconds = 8.3; // a little above the longest time, for the interpolator's taps
 constexpr float kGlidePerSample = 0.0005f;
 constexpr float kMaxFeedback = 1.25f;
+constexpr int32_t kGuardBefore = 1;
+constexpr int32_t kGuardAfter = 2;
+// Frames whose feedback is shaped together; bounded further by the shortest delay in use.
+constexpr int32_t kMaxChunk = 32;
 
 } // namespace
 
@@ -23,8 +29,10 @@ void OrvaneDelay::init(double sampleRate) {
     // A rate the lines cannot be sized from falls back to the default, not to an absurd allocation.
     sampleRate_ = dspkit::UsableSampleRate(sampleRate);
     const auto length = static_cast<size_t>(sampleRate_ * kLineSeconds) + 4;
-    bufferL_.assign(length, 0.0f);
-    bufferR_.assign(length, 0.0f);
+    lineLength_ = static_cast<int32_t>(length);
+    bufferL_.assign(length + kGuardBefore + kGuardAfter, 0.0f);
+    bufferR_.assign(length + kGuardBefore + kGuardAfter, 0.0f);
+    silentRun_ = lineLength_;
 
     writeIndex_ = 0;
     const float d = msToSamples(timeMs_);
@@ -116,25 +124,43 @@ bool OrvaneDelay::updateBlock(const BlockSettings& settings) noexcept {
     return isAudible(settings.mix);
 }
 
-float OrvaneDelay::read(const std::vector<float>& line, int32_t writeIndex, float delay) const noexcept {
-    const auto n = static_cast<int32_t>(line.size());
-    const auto length = static_cast<float>(n);
+// `line` is the stored line including its guards; index i of the line is line[i + 1].
+float OrvaneDelay::read(const float* line, int32_t writeIndex, float delay) const noexcept {
+    const auto length = static_cast<float>(lineLength_);
     float p = static_cast<float>(writeIndex) - delay;
     // Delays stay inside one turn of the line, so one wrap each way suffices; whatever is still
     // outside (only a corrupted delay could be) reads at 0 rather than outside the line.
-    if (p < 0.0f) p += length;
-    if (p >= length) p -= length;
-    if (!(p >= 0.0f && p < length)) p = 0.0f;
+    p = p < 0.0f ? p + length : p;
+    p = p >= length ? p - length : p;
+    p = (p >= 0.0f && p < length) ? p : 0.0f;
     const auto i = static_cast<int32_t>(p);
     const float f = p - static_cast<float>(i);
-    const float ym1 = line[static_cast<size_t>(i == 0 ? n - 1 : i - 1)];
-    const float y0 = line[static_cast<size_t>(i)];
-    const float y1 = line[static_cast<size_t>(i + 1 < n ? i + 1 : i + 1 - n)];
-    const float y2 = line[static_cast<size_t>(i + 2 < n ? i + 2 : i + 2 - n)];
+    const float* taps = line + i; // taps[0..3] = line samples i - 1 .. i + 2, guards included
+    const float ym1 = taps[0];
+    const float y0 = taps[1];
+    const float y1 = taps[2];
+    const float y2 = taps[3];
     const float a = y2 - y1 - ym1 + y0;
     const float b = ym1 - y0 - a;
     const float c = y1 - ym1;
     return ((a * f + b) * f + c) * f + y0;
+}
+
+void OrvaneDelay::write(float* line, int32_t index, float value) const noexcept {
+    line[index + kGuardBefore] = value;
+    if (index == lineLength_ - 1) line[0] = value;
+    if (index < kGuardAfter) line[lineLength_ + kGuardBefore + index] = value;
+}
+
+// How many frames may be read before any of them is written: every read of the chunk must lie
+// behind the chunk's first write. The interpolator reaches two samples past the read position.
+int32_t OrvaneDelay::safeChunk() const noexcept {
+    const float shortest = std::min(std::min(currentDelaySamples_, targetDelaySamples_),
+                                    std::min(fadeFromSamples_, fadeToSamples_));
+    if (!(shortest >= static_cast<float>(kMaxChunk + 2))) {
+        return shortest >= 3.0f ? static_cast<int32_t>(shortest) - 2 : 1;
+    }
+    return kMaxChunk;
 }
 
 void OrvaneDelay::process(float* left, float* right, int32_t frames) noexcept {
@@ -146,69 +172,119 @@ void OrvaneDelay::process(float* left, float* right, int32_t frames) noexcept {
     auto fadeFrames = static_cast<int32_t>(0.01 * sampleRate_);
     if (fadeFrames < 2) fadeFrames = 1;
     const auto oneMs = static_cast<float>(0.001 * sampleRate_);
-    const auto n = static_cast<int32_t>(bufferL_.size());
+    const int32_t n = lineLength_;
     float* lineL = bufferL_.data();
     float* lineR = bufferR_.data();
     int32_t w = writeIndex_;
 
-    for (int32_t k = 0; k < frames; ++k) {
-        const float xL = left[k];
-        const float xR = right[k];
-        float dL, dR;
-        if (timeChangeMode_ == kTimeChangeFade && fading_) {
-            ++fadeCounter_;
-            const float u = static_cast<float>(fadeCounter_) / static_cast<float>(fadeFrames);
-            const double theta = u >= 1.0f ? kHalfPi : static_cast<double>(u) * kHalfPi;
-            const auto s = static_cast<float>(std::sin(theta));
-            const auto c = static_cast<float>(std::cos(theta));
-            dL = read(bufferL_, w, fadeFromSamples_) * c + read(bufferL_, w, fadeToSamples_) * s;
-            dR = read(bufferR_, w, fadeFromSamples_) * c + read(bufferR_, w, fadeToSamples_) * s;
-            if (u >= 1.0f) {
-                currentDelaySamples_ = fadeToSamples_;
-                fading_ = false;
-                // Time changes made during the fade were only remembered; chase the latest one now.
-                if (std::fabs(targetDelaySamples_ - fadeToSamples_) > oneMs) {
-                    fadeFromSamples_ = fadeToSamples_;
-                    fadeToSamples_ = targetDelaySamples_;
-                    fading_ = true;
-                    fadeCounter_ = 0;
-                }
-            }
-        } else {
+    if (SilentBlock(left, right, frames)) {
+        // Silent lines read zeros, the tone filter at rest stays at zero and silence is written
+        // back: only the write position, the delay time and the output's dry part move.
+        for (int32_t k = 0; k < frames; ++k) {
             if (timeChangeMode_ == kTimeChangeFade) {
                 currentDelaySamples_ = targetDelaySamples_;
             } else {
                 currentDelaySamples_ += (targetDelaySamples_ - currentDelaySamples_) * kGlidePerSample;
             }
-            dL = read(bufferL_, w, currentDelaySamples_);
-            dR = read(bufferR_, w, currentDelaySamples_);
+            left[k] = left[k] * dry + 0.0f * wet;
+            right[k] = right[k] * dry + 0.0f * wet;
+        }
+        toneState_[0] = toneState_[1] = 0.0f;
+        writeIndex_ = static_cast<int32_t>((static_cast<int64_t>(w) + frames) % n);
+        return;
+    }
+
+    for (int32_t start = 0; start < frames;) {
+        // The reads of a chunk come first, the shaped feedback of all its frames next, the writes
+        // last; the chunk is short enough that no read looks at a sample the chunk writes.
+        const int32_t count = std::min(safeChunk(), frames - start);
+        float echoL[kMaxChunk];
+        float echoR[kMaxChunk];
+        float shaped[2 * kMaxChunk];
+        int32_t r = w;
+        for (int32_t k = 0; k < count; ++k) {
+            float dL, dR;
+            if (timeChangeMode_ == kTimeChangeFade && fading_) {
+                ++fadeCounter_;
+                const float u = static_cast<float>(fadeCounter_) / static_cast<float>(fadeFrames);
+                const double theta = u >= 1.0f ? kHalfPi : static_cast<double>(u) * kHalfPi;
+                const auto s = static_cast<float>(std::sin(theta));
+                const auto c = static_cast<float>(std::cos(theta));
+                dL = read(lineL, r, fadeFromSamples_) * c + read(lineL, r, fadeToSamples_) * s;
+                dR = read(lineR, r, fadeFromSamples_) * c + read(lineR, r, fadeToSamples_) * s;
+                if (u >= 1.0f) {
+                    currentDelaySamples_ = fadeToSamples_;
+                    fading_ = false;
+                    // Time changes made during the fade were only remembered; chase the latest one now.
+                    if (std::fabs(targetDelaySamples_ - fadeToSamples_) > oneMs) {
+                        fadeFromSamples_ = fadeToSamples_;
+                        fadeToSamples_ = targetDelaySamples_;
+                        fading_ = true;
+                        fadeCounter_ = 0;
+                    }
+                }
+            } else {
+                if (timeChangeMode_ == kTimeChangeFade) {
+                    currentDelaySamples_ = targetDelaySamples_;
+                } else {
+                    currentDelaySamples_ += (targetDelaySamples_ - currentDelaySamples_) * kGlidePerSample;
+                }
+                dL = read(lineL, r, currentDelaySamples_);
+                dR = read(lineR, r, currentDelaySamples_);
+            }
+
+            // Ping-pong swaps which echo feeds which line, so each line feeds the other.
+            float lane0 = pingPong_ ? dR : dL;
+            float lane1 = pingPong_ ? dL : dR;
+            if (toneMode_ != 0) {
+                toneState_[0] += toneCoef_ * (lane0 - toneState_[0]);
+                toneState_[1] += toneCoef_ * (lane1 - toneState_[1]);
+                lane0 = toneMode_ < 0 ? toneState_[0] : lane0 - toneState_[0];
+                lane1 = toneMode_ < 0 ? toneState_[1] : lane1 - toneState_[1];
+            }
+            echoL[k] = dL;
+            echoR[k] = dR;
+            shaped[2 * k] = feedback_ * lane0;
+            shaped[2 * k + 1] = feedback_ * lane1;
+            if (++r == n) r = 0;
         }
 
-        // Ping-pong swaps which echo feeds which line, so each line feeds the other.
-        float lane0 = pingPong_ ? dR : dL;
-        float lane1 = pingPong_ ? dL : dR;
-        if (toneMode_ != 0) {
-            toneState_[0] += toneCoef_ * (lane0 - toneState_[0]);
-            toneState_[1] += toneCoef_ * (lane1 - toneState_[1]);
-            lane0 = toneMode_ < 0 ? toneState_[0] : lane0 - toneState_[0];
-            lane1 = toneMode_ < 0 ? toneState_[1] : lane1 - toneState_[1];
-        }
-        // A non-finite sample would circulate in the feedback loop and the tone filter for good;
-        // it enters the lines as silence (the dry path still carries it to the output sanitiser).
-        const float inL = dspkit::Sanitize(xL);
-        const float inR = dspkit::Sanitize(xR);
-        if (pingPong_) {
-            // The input enters the left line only, as a mono sum.
-            lineL[w] = (inL + inR) * 0.5f + std::tanh(feedback_ * lane0);
-            lineR[w] = std::tanh(feedback_ * lane1);
-        } else {
-            lineL[w] = inL + std::tanh(feedback_ * lane0);
-            lineR[w] = inR + std::tanh(feedback_ * lane1);
-        }
+        Orvane::FastTanhInPlace(shaped, 2 * count);
 
-        left[k] = xL * dry + dL * wet;
-        right[k] = xR * dry + dR * wet;
-        if (++w == n) w = 0;
+        bool silentWrites = true;
+        for (int32_t k = 0; k < count; ++k) {
+            const float xL = left[start + k];
+            const float xR = right[start + k];
+            // A non-finite sample would circulate in the feedback loop and the tone filter for good;
+            // it enters the lines as silence (the dry path still carries it to the output sanitiser).
+            const float inL = dspkit::Sanitize(xL);
+            const float inR = dspkit::Sanitize(xR);
+            if (pingPong_) {
+                // The input enters the left line only, as a mono sum.
+                write(lineL, w, (inL + inR) * 0.5f + shaped[2 * k]);
+                write(lineR, w, shaped[2 * k + 1]);
+            } else {
+                write(lineL, w, inL + shaped[2 * k]);
+                write(lineR, w, inR + shaped[2 * k + 1]);
+            }
+            silentWrites = silentWrites && lineL[w + kGuardBefore] == 0.0f && lineR[w + kGuardBefore] == 0.0f;
+            left[start + k] = xL * dry + echoL[k] * wet;
+            right[start + k] = xR * dry + echoR[k] * wet;
+            if (++w == n) w = 0;
+        }
+        silentRun_ = silentWrites ? std::min(silentRun_ + count, lineLength_) : 0;
+        start += count;
     }
     writeIndex_ = w;
+}
+
+// Every sample of both lines is 0 (the last line length of writes were all 0), the tone filter
+// holds 0, no crossfade runs and the block's input is exactly 0 (which also rules out NaN).
+bool OrvaneDelay::SilentBlock(const float* left, const float* right, int32_t frames) const noexcept {
+    if (!skipSilence_ || silentRun_ < lineLength_ || toneState_[0] != 0.0f || toneState_[1] != 0.0f)
+        return false;
+    if (timeChangeMode_ == kTimeChangeFade && fading_) return false;
+    bool silent = true;
+    for (int32_t k = 0; k < frames; ++k) silent = silent && left[k] == 0.0f && right[k] == 0.0f;
+    return silent;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Tempo-synced stereo echo: two 8.3-second lines read with four-point cubic interpolation, a
-// tanh-bounded feedback path with a one-knob tone filter, optional ping-pong and an equal-power mix.
-// A change of delay time either glides like tape (the echoes bend in pitch) or crossfades in 10 ms.
+// tanh-bounded feedback path (an approximate tanh, within 1e-6) with a one-knob tone filter, optional
+// ping-pong and an equal-power mix. A change of delay time either glides like tape (the echoes bend in pitch)
+// or crossfades in 10 ms.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,11 @@ public:
 
     static bool isAudible(float mix) noexcept { return mix > 0.0001f; }
 
+    // On by default: silent input into silent lines skips the reads and writes (the output is the
+    // same). Tests turn it off to compare.
+    void setSkipSilence(bool skip) noexcept { skipSilence_ = skip; }
+    bool linesSilent() const noexcept { return silentRun_ >= lineLength_ && lineLength_ > 0; }
+
     // Read-outs for telemetry and tests.
     float timeMs() const noexcept { return timeMs_; }
     float currentDelaySamples() const noexcept { return currentDelaySamples_; }
@@ -53,7 +59,7 @@ public:
     float toneCoef() const noexcept { return toneCoef_; }
     int32_t timeChangeMode() const noexcept { return timeChangeMode_; }
     bool fading() const noexcept { return fading_; }
-    int32_t lineLength() const noexcept { return static_cast<int32_t>(bufferL_.size()); }
+    int32_t lineLength() const noexcept { return lineLength_; }
 
 private:
     static constexpr int32_t kNoPendingMode = -1;
@@ -61,11 +67,20 @@ private:
     void setTone(float tone) noexcept;
     float delayTimeMs(const BlockSettings& settings) const noexcept;
     float msToSamples(float ms) const noexcept;
-    float read(const std::vector<float>& line, int32_t writeIndex, float delay) const noexcept;
+    float read(const float* line, int32_t writeIndex, float delay) const noexcept;
+    void write(float* line, int32_t index, float value) const noexcept;
+    int32_t safeChunk() const noexcept;
+    bool SilentBlock(const float* left, const float* right, int32_t frames) const noexcept;
 
     double sampleRate_ = 48000.0;
+    // Each line is stored with one guard sample before it (a copy of its last sample) and two
+    // after it (copies of its first two), so the four-point read never wraps inside itself.
     std::vector<float> bufferL_;
     std::vector<float> bufferR_;
+    int32_t lineLength_ = 0;
+    // Frames in a row (up to the line length) that wrote exact zeros into both lines.
+    int32_t silentRun_ = 0;
+    bool skipSilence_ = true;
     int32_t writeIndex_ = 0;
     float currentDelaySamples_ = 0.0f;
     float targetDelaySamples_ = 0.0f;

@@ -41,6 +41,8 @@ public:
 
     int32_t RateDivisor() const noexcept { return rateDivisor_; }
     const plate::Reverb& Core() const noexcept { return core_; }
+    // Silent stretches skip the core's lines (on by default; off only to compare in tests).
+    void SetSkipSilence(bool skip) noexcept { core_.set_skip_silence(skip); }
 
 private:
     static constexpr uint64_t kChunk = 256;

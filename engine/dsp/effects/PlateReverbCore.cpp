@@ -1,6 +1,11 @@
 #include "effects/PlateReverbCore.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plate {
 
@@ -13,12 +18,22 @@ constexpr float kToSample = 32768.0f;
 constexpr float kFromSample = 1.0f / 32768.0f;
 
 // Truncates toward zero and saturates, so an overloaded loop clips instead of wrapping around.
-// NaN is stored as silence: the ring must never carry it into later frames.
+// NaN is stored as silence: the ring must never carry it into later frames. Eleven of these run per
+// frame, so on x86 they are a mask, a max, a min and a truncation, without branches.
 inline int16_t ToSample(float value) noexcept {
+#if defined(__SSE2__)
+    __m128 s = _mm_set_ss(value * kToSample);
+    s = _mm_and_ps(s, _mm_cmpord_ss(s, s)); // NaN -> 0
+    s = _mm_max_ss(s, _mm_set_ss(-32768.0f));
+    s = _mm_min_ss(s, _mm_set_ss(32767.0f));
+    return static_cast<int16_t>(_mm_cvttss_si32(s));
+#else
     float s = value * kToSample;
-    if (!(s > -32768.0f)) s = (s == s) ? -32768.0f : 0.0f;
-    if (s > 32767.0f) s = 32767.0f;
+    s = s == s ? s : 0.0f;
+    s = s < -32768.0f ? -32768.0f : s;
+    s = s > 32767.0f ? 32767.0f : s;
     return static_cast<int16_t>(s);
+#endif
 }
 
 } // namespace
@@ -57,7 +72,10 @@ void Reverb::Init(int16_t* memory, float sampleRate) noexcept {
     amount_ = wetGain_ = dryGain_ = inputGain_ = 0.0f;
     lpCoefficient_ = 0.7f;
     lpState1_ = lpState2_ = 0.0f;
+    ringSilent_ = true;
 }
+
+bool Reverb::Silent() const noexcept { return ringSilent_ && lpState1_ == 0.0f && lpState2_ == 0.0f; }
 
 inline float Reverb::Read(Line line, int32_t offset) const noexcept {
     return static_cast<float>(buffer_[(writePtr_ + line.base + offset) & kRingMask]) * kFromSample;
@@ -95,6 +113,22 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     const float dryStep = (1.0f - a * a - dryGain_) / n;
     const float inputStep = (t * r2 - inputGain_) / n;
 
+    // The ring is looked at only when everything else is silent: a tail that has died out is then
+    // found once, and the busy loop keeps no books.
+    if (skipSilence_ && lpState1_ == 0.0f && lpState2_ == 0.0f && InputSilent(frames, count) &&
+        (ringSilent_ || (ringSilent_ = RingSilent()))) {
+        if (wetStep == 0.0f && dryStep == 0.0f && inputStep == 0.0f) {
+            // Settled gains: the additions would change nothing, so only the ring position and
+            // the oscillators move, and silence times any gain is +0.
+            AdvancePosition(count);
+            for (uint64_t k = 0; k < count; ++k) frames[k] = {0.0f, 0.0f};
+        } else {
+            ProcessSilent(frames, count, wetStep, dryStep, inputStep);
+        }
+        return;
+    }
+
+    ringSilent_ = false; // the loop below may store sound
     for (uint64_t k = 0; k < count; ++k) {
         wetGain_ += wetStep;
         dryGain_ += dryStep;
@@ -137,6 +171,63 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
         io.l = io.l * dryGain_ + wetL * wetGain_;
         io.r = io.r * dryGain_ + wetR * wetGain_;
     }
+}
+
+// The ring position moves down by count frames; the oscillators step on every frame whose new
+// position is a multiple of the step interval, as in the frame loop.
+void Reverb::AdvancePosition(uint64_t count) noexcept {
+    const auto frames = static_cast<int32_t>(count % kMemorySize);
+    const int32_t last = writePtr_ - 1 + kMemorySize;         // first new position, made positive
+    const int32_t end = writePtr_ - frames - 1 + kMemorySize; // one below the last new position
+    int32_t steps = last / kLfoInterval - end / kLfoInterval;
+    steps += static_cast<int32_t>(count / kMemorySize) * (kMemorySize / kLfoInterval);
+    for (int32_t s = 0; s < steps; ++s) {
+        lfo_[0].Step();
+        lfo_[1].Step();
+    }
+    writePtr_ = (writePtr_ - frames + kMemorySize) & kRingMask;
+    lpState1_ = lpState2_ = 0.0f;
+}
+
+// Every sample of the ring is 0, checked a slice at a time so that a ringing tail stops the
+// search at its first slice.
+bool Reverb::RingSilent() const noexcept {
+    constexpr int32_t kSlice = 1024;
+    for (int32_t start = 0; start < kMemorySize; start += kSlice) {
+        int32_t bits = 0;
+        for (int32_t i = 0; i < kSlice; ++i) bits |= buffer_[start + i];
+        if (bits != 0) return false;
+    }
+    return true;
+}
+
+bool Reverb::InputSilent(const Frame<float>* frames, uint64_t count) noexcept {
+    bool silent = true;
+    for (uint64_t k = 0; k < count; ++k) silent = silent && frames[k].l == 0.0f && frames[k].r == 0.0f;
+    return silent;
+}
+
+// Silence in and a silent ring and filters: every line reads and writes zeros, so the wet signal
+// is exactly 0. Only what moves regardless runs: the gain ramps, the ring position and the
+// oscillators, in the same steps as the full loop, so the tail that follows sounds the same.
+void Reverb::ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
+                           float inputStep) noexcept {
+    constexpr float kSilentWet = 0.0f;
+    for (uint64_t k = 0; k < count; ++k) {
+        wetGain_ += wetStep;
+        dryGain_ += dryStep;
+        inputGain_ += inputStep;
+        if (--writePtr_ < 0) writePtr_ = kMemorySize - 1;
+        if ((writePtr_ & (kLfoInterval - 1)) == 0) {
+            lfo_[0].Step();
+            lfo_[1].Step();
+        }
+        Frame<float>& io = frames[k];
+        io.l = io.l * dryGain_ + kSilentWet * wetGain_;
+        io.r = io.r * dryGain_ + kSilentWet * wetGain_;
+    }
+    // The full loop would have left the filters at +0.
+    lpState1_ = lpState2_ = 0.0f;
 }
 
 } // namespace plate

@@ -32,6 +32,11 @@ public:
     float time() const noexcept { return reverbTime_; }
     float lp() const noexcept { return lpCoefficient_; }
     float wet_gain() const noexcept { return wetGain_; }
+    // True when the ring and the damping filters hold exact zeros: silent input then gives an
+    // exactly silent wet signal, and Process skips the lines.
+    bool Silent() const noexcept;
+    // On by default; tests turn it off to compare against the full loop.
+    void set_skip_silence(bool skip) noexcept { skipSilence_ = skip; }
     float dry_gain() const noexcept { return dryGain_; }
     float input_gain() const noexcept { return inputGain_; }
 
@@ -69,6 +74,11 @@ private:
     float ReadInterpolated(Line line, float offset) const noexcept;
     void Write(Line line, int32_t offset, float value) noexcept;
     float AllPass(Line line, float g, float acc) noexcept;
+    void AdvancePosition(uint64_t count) noexcept;
+    bool RingSilent() const noexcept;
+    static bool InputSilent(const Frame<float>* frames, uint64_t count) noexcept;
+    void ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
+                       float inputStep) noexcept;
 
     int32_t writePtr_ = 0;
     int16_t* buffer_ = nullptr;
@@ -81,6 +91,9 @@ private:
     float lpCoefficient_ = 0.7f;
     float lpState1_ = 0.0f;
     float lpState2_ = 0.0f;
+    // The ring held only zeros when last looked at, and nothing has been stored since.
+    bool ringSilent_ = true;
+    bool skipSilence_ = true;
 };
 
 } // namespace plate

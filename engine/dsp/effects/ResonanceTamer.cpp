@@ -101,15 +101,6 @@ void ResonanceTamer::Process(float* left, float* right, int32_t frames) noexcept
     if (spectralActive_) processSpectral(left, right, frames, spectralOn);
 }
 
-inline float ResonanceTamer::BandFilter::Process(float x) noexcept {
-    const float d = x - ic2eq;
-    const float bp = a1 * ic1eq + a2 * d;
-    const float lp = ic2eq + a2 * ic1eq + a3 * d;
-    ic1eq = 2.0f * bp - ic1eq;
-    ic2eq = 2.0f * lp - ic2eq;
-    return k * bp;
-}
-
 float ResonanceTamer::BandTargetGain(float envelope) noexcept {
     const float level = 20.0f * std::log10(std::fmax(envelope, 1e-9f)) + kThresholdDb;
     const float cut = level * kSlope;
@@ -117,33 +108,109 @@ float ResonanceTamer::BandTargetGain(float envelope) noexcept {
     return std::pow(10.0f, -std::fmin(cut, kMaxBandCutDb) / 20.0f);
 }
 
+namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 Splat(float v) noexcept { return Float4{v, v, v, v}; }
+
+// The six bands of one channel in two lane groups: bands 0-3, then bands 4-5 and two idle lanes
+// whose coefficients are 0 (their states stay 0 and nothing reads them).
+struct BandLanes {
+    Float4 a1[2], a2[2], a3[2], k[2], ic1[2], ic2[2];
+};
+
+template <typename Filters> BandLanes LoadLanes(const Filters& filters) noexcept {
+    BandLanes lanes{};
+    for (size_t b = 0; b < filters.size(); ++b) {
+        const size_t g = b / 4, l = b % 4;
+        lanes.a1[g][l] = filters[b].a1;
+        lanes.a2[g][l] = filters[b].a2;
+        lanes.a3[g][l] = filters[b].a3;
+        lanes.k[g][l] = filters[b].k;
+        lanes.ic1[g][l] = filters[b].ic1eq;
+        lanes.ic2[g][l] = filters[b].ic2eq;
+    }
+    return lanes;
+}
+
+template <typename Filters> void StoreStates(const BandLanes& lanes, Filters& filters) noexcept {
+    for (size_t b = 0; b < filters.size(); ++b) {
+        filters[b].ic1eq = lanes.ic1[b / 4][b % 4];
+        filters[b].ic2eq = lanes.ic2[b / 4][b % 4];
+    }
+}
+
+// One step of every band filter of a lane group (trapezoidal state-variable filters; k times the
+// band-pass output has unity gain at the centre).
+inline Float4 StepBands(BandLanes& f, size_t g, Float4 x) noexcept {
+    const Float4 d = x - f.ic2[g];
+    const Float4 bp = f.a1[g] * f.ic1[g] + f.a2[g] * d;
+    const Float4 lp = f.ic2[g] + f.a2[g] * f.ic1[g] + f.a3[g] * d;
+    f.ic1[g] = Splat(2.0f) * bp - f.ic1[g];
+    f.ic2[g] = Splat(2.0f) * lp - f.ic2[g];
+    return f.k[g] * bp;
+}
+
+inline Float4 Abs(Float4 x) noexcept { return x < Splat(0.0f) ? -x : x; }
+
+} // namespace
+
+// The twelve band filters, envelopes and gain smoothers run four lanes at a time; each lane does
+// exactly the scalar arithmetic, and the band contributions are summed in band order as before,
+// so the output is unchanged to the bit.
 void ResonanceTamer::processMultiband(float* left, float* right, int32_t frames, bool enabled) noexcept {
     if (!enabled) targetGain_.fill(1.0f); // fade every band back to unity
+
+    BandLanes filtersL = LoadLanes(bandFiltersL_);
+    BandLanes filtersR = LoadLanes(bandFiltersR_);
+    Float4 envelope[2] = {}, gain[2] = {}, target[2] = {};
+    for (size_t b = 0; b < static_cast<size_t>(kBands); ++b) {
+        envelope[b / 4][b % 4] = envelope_[b];
+        gain[b / 4][b % 4] = bandGain_[b];
+        target[b / 4][b % 4] = targetGain_[b];
+    }
+    const Float4 attack = Splat(attackCoef_), release = Splat(releaseCoef_), smooth = Splat(gainSmoothCoef_);
 
     for (int32_t n = 0; n < frames; ++n) {
         // Filter states would keep a non-finite sample forever; it enters as silence.
         const float xL = dspkit::Sanitize(left[n]);
         const float xR = dspkit::Sanitize(right[n]);
+        Float4 shareL[2], shareR[2];
+        for (size_t g = 0; g < 2; ++g) {
+            // Every band hears the input, not the previous band's output: the bands are parallel.
+            const Float4 bL = StepBands(filtersL, g, Splat(xL));
+            const Float4 bR = StepBands(filtersR, g, Splat(xR));
+            const Float4 aL = Abs(bL), aR = Abs(bR);
+            const Float4 e = (aL > aR || aR != aR) ? aL : aR; // fmax, NaN included
+            envelope[g] += (e - envelope[g]) * (e > envelope[g] ? attack : release);
+            gain[g] += (target[g] - gain[g]) * smooth;
+            shareL[g] = bL * (gain[g] - Splat(1.0f));
+            shareR[g] = bR * (gain[g] - Splat(1.0f));
+        }
         float yL = xL;
         float yR = xR;
         for (size_t b = 0; b < static_cast<size_t>(kBands); ++b) {
-            // Every band hears the input, not the previous band's output: the bands are parallel.
-            const float bL = bandFiltersL_[b].Process(xL);
-            const float bR = bandFiltersR_[b].Process(xR);
-            const float e = std::fmax(std::fabs(bL), std::fabs(bR));
-            envelope_[b] += (e - envelope_[b]) * (e > envelope_[b] ? attackCoef_ : releaseCoef_);
-            bandGain_[b] += (targetGain_[b] - bandGain_[b]) * gainSmoothCoef_;
-            yL += bL * (bandGain_[b] - 1.0f);
-            yR += bR * (bandGain_[b] - 1.0f);
+            yL += shareL[b / 4][b % 4];
+            yR += shareR[b / 4][b % 4];
         }
         left[n] = yL;
         right[n] = yR;
 
         if (enabled && controlCounter_++ == kControlInterval - 1) {
             controlCounter_ = 0;
-            for (size_t b = 0; b < static_cast<size_t>(kBands); ++b)
-                targetGain_[b] = BandTargetGain(envelope_[b]);
+            for (size_t b = 0; b < static_cast<size_t>(kBands); ++b) {
+                targetGain_[b] = BandTargetGain(envelope[b / 4][b % 4]);
+                target[b / 4][b % 4] = targetGain_[b];
+            }
         }
+    }
+
+    StoreStates(filtersL, bandFiltersL_);
+    StoreStates(filtersR, bandFiltersR_);
+    for (size_t b = 0; b < static_cast<size_t>(kBands); ++b) {
+        envelope_[b] = envelope[b / 4][b % 4];
+        bandGain_[b] = gain[b / 4][b % 4];
     }
 
     if (!enabled) {

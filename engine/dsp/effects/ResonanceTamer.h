@@ -62,7 +62,6 @@ private:
     struct BandFilter {
         float g, k, a1, a2, a3;
         float ic1eq, ic2eq;
-        float Process(float x) noexcept;
     };
 
     void SetBit(uint32_t bit, bool on) noexcept;

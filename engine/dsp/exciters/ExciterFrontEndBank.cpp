@@ -140,6 +140,12 @@ const float* const* ExciterFrontEndBank::Render(std::size_t n) noexcept {
     return rendered ? excitationPointers_.data() : nullptr;
 }
 
+bool ExciterFrontEndBank::Silent() const noexcept {
+    for (const ExciterFrontEnd& voice : voices_)
+        if (!voice.envelope.IsIdle() && !voice.IsEmpty()) return false;
+    return true;
+}
+
 bool ExciterFrontEndBank::EnvelopeIsIdle(int32_t voice) const noexcept {
     return !ValidVoice(voice) || voices_[Index(voice)].envelope.IsIdle();
 }

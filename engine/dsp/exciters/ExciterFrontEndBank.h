@@ -70,6 +70,8 @@ public:
 
     // Read-outs; out-of-range indices give the neutral value.
     bool EnvelopeIsIdle(int32_t voice) const noexcept;
+    // True when Render would produce no excitation at all: no voice both sounds and has a source.
+    bool Silent() const noexcept;
     int32_t OnsetDelaySamples(int32_t voice) const noexcept;
     int32_t GatedNote(int32_t voice) const noexcept;
     float SlotNote(int32_t voice) const noexcept; // the note slot A is tuned to

@@ -89,10 +89,13 @@ public:
     void SetOverlap(float overlap) noexcept;                // 1..8
     void SetWindowShape(float shape) noexcept;              // 0..1, 0.5 = plain Hann
     void SetReverseProbability(float probability) noexcept;
-    void SetOctaveProbability(float probability) noexcept;     // 0..1; 0 or 1 restarts the pattern
-    void SetCutoffHz(float hz) noexcept;                       // 20..20000
-    void SetResonance(float resonance) noexcept;               // 0..1
-    void SetGrainBudget(int slots) noexcept;                   // 0..64
+    void SetOctaveProbability(float probability) noexcept; // 0..1; 0 or 1 restarts the pattern
+    void SetCutoffHz(float hz) noexcept;                   // 20..20000
+    void SetResonance(float resonance) noexcept;           // 0..1
+    void SetGrainBudget(int slots) noexcept;               // 0..64
+    // On by default: over a silent reel the grains only move on (the output is the same). Tests
+    // turn it off to compare.
+    void SetSkipSilence(bool skip) noexcept { skipSilence_ = skip; }
     void SetFreeze(bool freeze) noexcept { freeze_ = freeze; } // texture mode 3
 
     float SampleRate() const noexcept { return sampleRate_; }
@@ -145,9 +148,10 @@ private:
     void SpawnGrain(const BlockSettings& block) noexcept;
     int FindSlot(int maxGrains) const noexcept;
     float OctaveVariationFactor() noexcept;
-    // Adds one grain's sample to the sums; returns false when the grain has ended.
+    // Adds one grain's sample to the sums; returns false when the grain has ended. Over a silent
+    // reel (every reachable sample 0) the grain would add exact zeros, so it only moves on.
     bool RenderGrain(Grain& grain, const ReelReader& reader, const BlockSettings& block, float& sumLeft,
-                     float& sumRight) noexcept;
+                     float& sumRight, bool silentReel) noexcept;
     void RenderSilence(float* left, float* right, int32_t n, uint64_t loopLength) noexcept;
     void PublishGrains(float loopLength) noexcept;
     void ClearGrains() noexcept;
@@ -158,6 +162,7 @@ private:
     dspkit::Relaxed<float> sampleRate_{48000.0f};
     dspkit::Relaxed<ReelBuffer*> reel_{nullptr};
     dspkit::Relaxed<bool> running_{false};
+    bool skipSilence_ = true;
 
     // Texture settings (written by setters on any thread).
     dspkit::Relaxed<float> position_{0.0f};

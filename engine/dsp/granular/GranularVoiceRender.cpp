@@ -71,6 +71,7 @@ void GranularVoice::Render(float* left, float* right, int32_t frames) noexcept {
     const float filterTarget = (cutoff >= kBypassCutoffHz && resonance_ <= kBypassResonance) ? 0.0f : 1.0f;
     const float filterStep = 1.0f / (0.001f * block.sampleRate);
     const bool running = running_;
+    const bool silentReel = skipSilence_ && reel->Silent();
 
     uint32_t active = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -91,7 +92,7 @@ void GranularVoice::Render(float* left, float* right, int32_t frames) noexcept {
             Grain& grain = grains_[static_cast<std::size_t>(slot)];
             if (!grain.active) continue;
             ++active;
-            grain.active = RenderGrain(grain, reader, block, sumLeft, sumRight);
+            grain.active = RenderGrain(grain, reader, block, sumLeft, sumRight, silentReel);
         }
 
         float l = sumLeft * gate * kOutputGain;
@@ -121,10 +122,7 @@ void GranularVoice::Render(float* left, float* right, int32_t frames) noexcept {
 }
 
 bool GranularVoice::RenderGrain(Grain& grain, const ReelReader& reader, const BlockSettings& block,
-                                float& sumLeft, float& sumRight) noexcept {
-    float e = (block.windowShaping ? window_.GetShaped(grain.phase, block.windowShape)
-                                   : window_.Lookup(grain.phase)) *
-              grain.amplitude;
+                                float& sumLeft, float& sumRight, bool silentReel) noexcept {
 
     // Grains never wrap around the circle: one that leaves its bounds ends.
     const float lo = grain.lowerBound;
@@ -136,6 +134,14 @@ bool GranularVoice::RenderGrain(Grain& grain, const ReelReader& reader, const Bl
     const float fadeLength = std::max(std::fabs(grain.rate) * block.sampleRate * kEdgeFadeSeconds, 1.0f);
     const float x = distance < 0.0f ? 0.0f : std::min(distance / fadeLength, 1.0f);
     grain.edgeGain = std::min(grain.edgeGain, SmoothStep(x));
+    if (silentReel) {
+        grain.position += grain.rate;
+        grain.phase += grain.phaseIncrement;
+        return grain.phase < 1.0f;
+    }
+    float e = (block.windowShaping ? window_.GetShaped(grain.phase, block.windowShape)
+                                   : window_.Lookup(grain.phase)) *
+              grain.amplitude;
     e *= grain.edgeGain;
 
     // Taps stay inside [ceil(lo), ceil(hi) - 1] so reads never leave the loop.

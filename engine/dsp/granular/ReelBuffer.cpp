@@ -65,6 +65,7 @@ void ReelBuffer::Configure(float sampleRateHz) noexcept {
     }
     feedback_ = 0.0f;
     writeIndex_ = 0;
+    silentRun_ = 0;
     recording_.store(true, std::memory_order_relaxed);
 }
 
@@ -97,8 +98,11 @@ void ReelBuffer::RecordSampleWithFeedback(float left, float right) noexcept {
         shadow_.Push(ring, ring + shadow_.ringSize, oldLeft, oldRight);
         leftChannel[w] = StoredValue(newLeft);
         rightChannel[w] = StoredValue(newRight);
+        const bool silent = leftChannel[w] == 0.0f && rightChannel[w] == 0.0f;
+        silentRun_ = silent ? std::min(silentRun_ + 1, capacityFrames_ + shadow_.ringSize) : 0;
     } else {
         shadow_.Push(nullptr, nullptr, 0.0f, 0.0f);
+        silentRun_ = 0; // memory may appear at any time; count only what is stored
     }
     writeIndex_ = w + 1 < loopLength_ ? w + 1 : 0;
 }

@@ -53,6 +53,9 @@ public:
     uint64_t WriteIndex() const noexcept { return writeIndex_; }
     uint64_t BoundaryFadeLength() const noexcept { return boundaryFadeLength_; }
     const LiveSeamShadow& Shadow() const noexcept { return shadow_; }
+    // True when every sample a reader can reach (the loop and the seam shadow) is exactly 0:
+    // the last loop length plus shadow length of recorded frames stored silence (audio thread).
+    bool Silent() const noexcept { return loopLength_ > 0 && silentRun_ >= loopLength_ + shadow_.length; }
 
 private:
     float* Storage() const noexcept { return storage_.load(std::memory_order_acquire); }
@@ -67,6 +70,7 @@ private:
     float feedback_ = 0.0f;
     std::atomic<bool> recording_{false};
     LiveSeamShadow shadow_;
+    uint64_t silentRun_ = 0; // frames in a row recorded as silence into memory
     // One block: left and right channels of capacityFrames_ each, then the two seam rings.
     std::atomic<float*> storage_{nullptr};
 };

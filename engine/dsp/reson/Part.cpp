@@ -206,6 +206,9 @@ void Part::ComputeSympatheticStringsNotes(float tonic, float note, float paramet
 
 void Part::ProcessExcitationFilterMode(dspkit::Svf& filter, float mode, float* buffer,
                                        std::size_t n) noexcept {
+    // Most voices of a part get no excitation most of the time: a filter at rest fed silence
+    // stays at rest and outputs silence, so there is nothing to compute.
+    if (filter.AtRest() && std::all_of(buffer, buffer + n, [](float x) { return x == 0.0f; })) return;
     if (!(mode > 0.0f)) {
         filter.ProcessLowPass(buffer, n);
         return;

@@ -61,17 +61,32 @@ public:
         crossfadeCounter_ = 0;
         fadeLength_ = 0;
         frozen_ = false;
+        // Views of the other formats share this memory and fill it with their own silence, so
+        // only the owner of the memory can say it is silent (MarkSilent).
+        silentRun_ = 0;
     }
 
     // Changes the ring length (clipped to 1..the size given to Init) and rebuilds the
     // interpolation tail. A write head beyond the new ring restarts at 0; a pending crossfade is
     // dropped.
     void Resize(int32_t size) noexcept {
+        const bool wasSilent = Silent();
+        const int32_t oldSize = size_;
         size_ = size < 1 ? 1 : (size > capacity_ ? capacity_ : size);
+        // A shorter ring keeps a prefix of a silent one; a longer one takes in samples of old.
+        silentRun_ = wasSilent && size_ <= oldSize ? size_ : 0;
         if (writeHead_ >= size_) writeHead_ = 0;
         crossfadeCounter_ = 0;
         for (int32_t i = 0; i < kInterpolationTail; ++i) Store(size_ + i, samples_[i % size_]);
     }
+
+    // The owner of the memory has filled the whole ring (and its tail) with this format's silence.
+    void MarkSilent() noexcept { silentRun_ = size_; }
+
+    // True when every sample of the ring reads as exactly 0: the last size() samples written were
+    // all silent (or the ring was marked silent and only silence was written since). Readers may
+    // then skip their reads, which would all return 0.
+    bool Silent() const noexcept { return silentRun_ >= size_; }
 
     // Recording restarts at index 0 with no crossfade pending (after the engine clears the tape).
     void ResetWriteHead() noexcept {
@@ -125,6 +140,14 @@ public:
         const float a = w + v + (x2 - x0) * 0.5f;
         const float b = w + a;
         return ((a * t - b) * t + c) * t + x0;
+    }
+
+    // The stored values (mu-law expanded, in 16-bit units) of `count` consecutive samples from
+    // `index` (brought into the ring first, as the readers do; count <= 8 stays inside the tail).
+    // Value k divided by 32768 is what the interpolating readers use for that sample.
+    void RawTaps(int32_t index, int32_t count, int32_t* taps) const noexcept {
+        const int32_t i = Wrap(index);
+        for (int32_t k = 0; k < count; ++k) taps[k] = Expand(samples_[i + k]);
     }
 
     // Any thread: the 16-bit value stored at ring index 0..size + 7 (mu-law bytes expanded).
@@ -200,18 +223,32 @@ private:
     void WriteFast(const float* input, int32_t count, int32_t stride) noexcept {
         int32_t head = writeHead_;
         int32_t n = 0;
+        int32_t bits = 0;
         for (; n + 1 < count; n += 2) {
             const int16_t a = QuantizeToInt16(input[n * stride] * 32767.0f);
             const int16_t b = QuantizeToInt16(input[(n + 1) * stride] * 32767.0f);
             Store(head, a);
             Store(head + 1, b);
+            bits |= a | b;
             head += 2;
         }
-        if (n < count) Store(head++, QuantizeToInt16(input[n * stride] * 32767.0f));
+        if (n < count) {
+            const int16_t a = QuantizeToInt16(input[n * stride] * 32767.0f);
+            Store(head++, a);
+            bits |= a;
+        }
         writeHead_ = head;
+        CountSilence(bits == 0, count);
+    }
+
+    // After `count` writes: a block with any sound restarts the run (it may end in silence, which
+    // only delays the next silent verdict by part of a block).
+    void CountSilence(bool silent, int32_t count) noexcept {
+        silentRun_ = silent ? (silentRun_ < size_ - count ? silentRun_ + count : size_) : 0;
     }
 
     void WriteGeneral(const float* input, int32_t count, int32_t stride) noexcept {
+        bool silent = true;
         for (int32_t n = 0; n < count; ++n) {
             float x = input[n * stride];
             if (crossfadeCounter_ > 0) {
@@ -229,9 +266,11 @@ private:
                 stored = EncodeMuLaw(v);
             }
             Store(writeHead_, stored);
+            silent = silent && Expand(stored) == 0;
             if (writeHead_ < kInterpolationTail) Store(size_ + writeHead_, stored);
             if (++writeHead_ >= size_) writeHead_ = 0;
         }
+        CountSilence(silent, count);
     }
 
     Sample* samples_ = nullptr;
@@ -242,6 +281,7 @@ private:
     int32_t capacity_ = 1;
     int32_t fadeLength_ = 0; // samples kept by the freeze that the running crossfade replays
     bool frozen_ = false;
+    int32_t silentRun_ = 0; // most recent writes in a row known to have stored silence, up to size_
 };
 
 } // namespace texture

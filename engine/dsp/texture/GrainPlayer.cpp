@@ -135,9 +135,15 @@ void GrainPlayer::Play(const AudioBuffer<kResolution>* view, const Parameters& p
     }
 
     std::fill(out, out + 2 * n, 0.0f);
-    for (uint64_t done = 0; done < n; done += kMaxBlock)
-        RenderGrains(view, out + 2 * done, std::min<uint64_t>(kMaxBlock, n - done));
-    Normalize(parameters, idle, out, n);
+    // On a silent tape every grain would add exact zeros to the zeroed output.
+    const bool silent = skipSilence_ && view[0].Silent() && (channels_ == 1 || view[1].Silent());
+    if (silent) {
+        AdvanceGrainsSilently(n);
+    } else {
+        for (uint64_t done = 0; done < n; done += kMaxBlock)
+            RenderGrains(view, out + 2 * done, std::min<uint64_t>(kMaxBlock, n - done));
+    }
+    Normalize(parameters, idle, out, n, silent);
 }
 
 template <Resolution kResolution>
@@ -161,7 +167,53 @@ void GrainPlayer::RenderGrains(const AudioBuffer<kResolution>* view, float* out,
     }
 }
 
-void GrainPlayer::Normalize(const Parameters& parameters, int32_t idle, float* out, uint64_t n) noexcept {
+// Every live grain moves on exactly as OverlapAdd would move it over a tape that reads as zeros
+// everywhere: the envelope phase by the same additions, the read position on every frame before
+// the one that ends the grain; nothing is read. Frames run in the
+// outer loop so that the grains' envelope additions, each a chain of its own, overlap in time.
+void GrainPlayer::AdvanceGrainsSilently(uint64_t n) noexcept {
+    std::array<Grain*, kGrainPool> live{};
+    std::array<float, kGrainPool> phase{};
+    std::array<uint64_t, kGrainPool> begin{};
+    std::array<uint64_t, kGrainPool> sounded{};
+    int32_t count = 0;
+    uint64_t first = n;
+    for (int32_t i = 0; i < maxGrains_; ++i) {
+        Grain& grain = grains_[static_cast<std::size_t>(i)];
+        if (!grain.active) continue;
+        const auto k = static_cast<std::size_t>(count++);
+        live[k] = &grain;
+        phase[k] = grain.envelopePhase;
+        begin[k] = std::min<uint64_t>(n, static_cast<uint64_t>(std::max(grain.preDelay, 0)));
+        sounded[k] = 0;
+        first = std::min(first, begin[k]);
+    }
+    std::array<bool, kGrainPool> ended{};
+    for (uint64_t t = first; t < n; ++t) {
+        for (int32_t j = 0; j < count; ++j) {
+            const auto k = static_cast<std::size_t>(j);
+            if (ended[k] || t < begin[k]) continue;
+            phase[k] += live[k]->envelopeIncrement;
+            if (phase[k] >= 2.0f) {
+                ended[k] = true;
+            } else {
+                ++sounded[k];
+            }
+        }
+    }
+    for (int32_t j = 0; j < count; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        Grain& grain = *live[k];
+        if (grain.preDelay > 0) grain.preDelay -= static_cast<int32_t>(begin[k]);
+        if (begin[k] == n) continue; // still waiting: the envelope has not started
+        grain.envelopePhase = phase[k];
+        grain.grainPhase += static_cast<int64_t>(grain.grainIncrement) * static_cast<int64_t>(sounded[k]);
+        if (ended[k]) grain.active = false;
+    }
+}
+
+void GrainPlayer::Normalize(const Parameters& parameters, int32_t idle, float* out, uint64_t n,
+                            bool silent) noexcept {
     // Grains that ended inside this block still count: they sounded in it.
     const auto live = static_cast<float>(maxGrains_ - idle);
     liveGrains_ += (live - liveGrains_) * (live > liveGrains_ ? 0.9f : 0.2f);
@@ -169,6 +221,9 @@ void GrainPlayer::Normalize(const Parameters& parameters, int32_t idle, float* o
     // Rounder windows lose level in the overlap; make up for it in proportion to the density.
     const float windowGain = dspkit::Clamp(1.0f + 2.0f * parameters.windowShape, 1.0f, 2.0f);
     g *= 1.0f + (windowGain - 1.0f) * dspkit::Clamp(parameters.overlap, 0.0f, 1.0f);
+    // A settled gain (one that the smoothing step leaves as it is) applied to silence changes
+    // nothing: the loop would write the same zeros and keep the same gain.
+    if (silent && gainNormalization_ + (g - gainNormalization_) * 0.01f == gainNormalization_) return;
     for (uint64_t i = 0; i < n; ++i) {
         gainNormalization_ += (g - gainNormalization_) * 0.01f;
         out[2 * i] *= gainNormalization_;

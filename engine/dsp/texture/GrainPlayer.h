@@ -27,6 +27,10 @@ public:
     // Seeds only on triggers while set (the engine's grain-beats setting above 0).
     void SetBeatLocked(bool locked) noexcept { beatLocked_ = locked; }
 
+    // On by default: over a tape that reads as silence everywhere the grains only move on (the
+    // output is the same). Tests turn it off to compare.
+    void SetSkipSilence(bool skip) noexcept { skipSilence_ = skip; }
+
     // Writes n interleaved stereo frames. `view` is the left view of the active tape pair, whose
     // write head already stands after this block's input; in stereo the right view follows it.
     // Blocks longer than 32 frames are rendered in 32-frame pieces.
@@ -50,7 +54,8 @@ public:
 private:
     template <Resolution kResolution>
     void RenderGrains(const AudioBuffer<kResolution>* view, float* out, uint64_t n) noexcept;
-    void Normalize(const Parameters& parameters, int32_t idle, float* out, uint64_t n) noexcept;
+    void AdvanceGrainsSilently(uint64_t n) noexcept;
+    void Normalize(const Parameters& parameters, int32_t idle, float* out, uint64_t n, bool silent) noexcept;
 
     int32_t maxGrains_ = kMaxGrains;
     int32_t qualityThreshold_ = kQualityThreshold;
@@ -60,6 +65,7 @@ private:
     float grainSizeHint_ = 1024.0f;
     float seedPhasor_ = 0.0f;
     bool beatLocked_ = false;
+    bool skipSilence_ = true;
     std::array<Grain, kGrainPool> grains_{};
     std::array<int32_t, kGrainPool> freeList_{};
     std::array<float, kMaxBlock> envelope_{};

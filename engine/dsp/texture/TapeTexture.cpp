@@ -78,6 +78,7 @@ void TapeTexture::Init(float sampleRate, float seconds) {
     requestedLength = RequestedLengthForMode(activeTapeMode_);
     activeLength_ = requestedLength.load();
     ResizeActiveTape(activeLength_);
+    if (cleared) MarkActiveTapeSilent();
     if (cleared) ResetActiveWriteHeads();
 
     for (ConfigSlot& slot : configSlots) {
@@ -229,6 +230,13 @@ void TapeTexture::ResizeActiveTape(int32_t length) noexcept {
     });
 }
 
+void TapeTexture::MarkActiveTapeSilent() noexcept {
+    WithActiveViews([](auto* views) {
+        views[0].MarkSilent();
+        views[1].MarkSilent();
+    });
+}
+
 void TapeTexture::ResetActiveWriteHeads() noexcept {
     WithActiveViews([](auto* views) {
         views[0].ResetWriteHead();
@@ -304,6 +312,7 @@ void TapeTexture::ClearStep(float* outLeft, float* outRight, int32_t m) noexcept
     clearCursor_ += bytes;
     if (clearCursor_ >= clearEnd_) {
         ResizeActiveTape(activeLength_);
+        MarkActiveTapeSilent();
         ResetActiveWriteHeads();
         transitionState_ = kFadingIn;
     }
@@ -324,6 +333,18 @@ void TapeTexture::SetDelayTimeChangeMode(bool fade) noexcept {
 void TapeTexture::SetStretchHeadsLocked(bool locked) noexcept {
     if (stretchHeadsLocked && !locked) headResyncRequest.store(true, std::memory_order_release);
     stretchHeadsLocked = locked;
+}
+
+void TapeTexture::SetSkipSilence(bool skip) noexcept {
+    skipSilence_ = skip;
+    for (texture::GrainPlayer& player : grainPlayers_) player.SetSkipSilence(skip);
+}
+
+bool TapeTexture::TapeSilent() const noexcept {
+    bool silent = false;
+    const bool mono = ActiveChannels() == 1;
+    WithActiveViews([&](const auto* views) { silent = views[0].Silent() && (mono || views[1].Silent()); });
+    return silent;
 }
 
 void TapeTexture::SetVizTelemetryEnabled(bool on) noexcept {

@@ -116,6 +116,12 @@ public:
     // Switching telemetry on starts a new generation: older taps and splices become invisible and
     // the next taps report velocity 0.
     void SetVizTelemetryEnabled(bool on) noexcept;
+    // On by default: while the tape reads as silence the grains only move on, and silence through
+    // output filters at rest is written without running them (the output is the same either way).
+    // Tests turn it off to compare. Not for the audio thread's concurrent use.
+    void SetSkipSilence(bool skip) noexcept;
+    // True while the active tape reads as silence everywhere (what the skipping goes by).
+    bool TapeSilent() const noexcept;
     // Audio thread (the engine copies the ladder there): semitone entries head pitches snap to.
     void SetTuningLadder(const float* ladder, int32_t count) noexcept {
         tuningLadder = ladder;
@@ -254,6 +260,8 @@ private:
     void InitTapeViews() noexcept;
     void ResizeActiveTape(int32_t length) noexcept;
     void ResetActiveWriteHeads() noexcept;
+    // After the whole tape has been filled with the active format's silence.
+    void MarkActiveTapeSilent() noexcept;
     void FillTape(int32_t beginByte, int32_t endByte, int32_t tapeMode) noexcept;
     int32_t ActiveChannels() const noexcept { return FormatOf(activeTapeMode_).channels; }
 
@@ -285,6 +293,7 @@ private:
                       int32_t m) noexcept;
     texture::Parameters BaseParameters(const CallSettings& s) const noexcept;
     void UpdateTone() noexcept;
+    bool SilentOutput(const float* accumulator, int32_t m) const noexcept;
     void WriteOutput(const CallSettings& s, const float* accumulator, float* outLeft, float* outRight,
                      int32_t m) noexcept;
 
@@ -297,6 +306,7 @@ private:
     dspkit::Relaxed<int32_t> activeLength_{0};
     int32_t tapeBytes_ = 0;
     bool initialised_ = false;
+    bool skipSilence_ = true;
 
     std::array<Linear16View, 2> stereo16Views_{};
     std::array<MuLawView, 2> muLawStereoViews_{};

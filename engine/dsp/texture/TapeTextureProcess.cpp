@@ -381,10 +381,29 @@ void TapeTexture::UpdateTone() noexcept {
     toneCoef_ = 1.0f - std::exp(-kTwoPi * cutoff / sampleRate_);
 }
 
+// The players gave exact zeros and every output filter holds zero (of either sign).
+bool TapeTexture::SilentOutput(const float* accumulator, int32_t m) const noexcept {
+    bool silent = toneState_[0] == 0.0f && toneState_[1] == 0.0f && dcState_[0] == 0.0f &&
+                  dcState_[1] == 0.0f && lowpassState_[0] == 0.0f && lowpassState_[1] == 0.0f;
+    for (int32_t i = 0; i < 2 * m; ++i) silent = silent && accumulator[i] == 0.0f;
+    return silent;
+}
+
 void TapeTexture::WriteOutput(const CallSettings& s, const float* accumulator, float* outLeft,
                               float* outRight, int32_t m) noexcept {
     const float normalization =
         s.engineMode == kEngineSpectral ? kSpectralNormalization : s.layout.normalization;
+    if (skipSilence_ && transitionState_ == kIdle && SilentOutput(accumulator, m)) {
+        // Zeros through filters at rest stay zeros; the loop below would write exactly these.
+        std::fill(outLeft, outLeft + m, 0.0f);
+        std::fill(outRight, outRight + m, 0.0f);
+        std::fill(feedbackLeft_.begin(), feedbackLeft_.begin() + m, 0.0f);
+        std::fill(feedbackRight_.begin(), feedbackRight_.begin() + m, 0.0f);
+        toneState_.fill(0.0f);
+        dcState_.fill(0.0f);
+        lowpassState_.fill(0.0f);
+        return;
+    }
     for (int32_t i = 0; i < m; ++i) {
         if (transitionState_ == kFadingOut) {
             fadeGain_ = std::max(0.0f, fadeGain_ - fadeStep_);

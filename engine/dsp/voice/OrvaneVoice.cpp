@@ -22,6 +22,22 @@ constexpr int32_t kStrumIndexPeriod = 12;
 constexpr float kExciterGain = 48.0f;
 // The string synth part has eleven chords at every polyphony.
 constexpr int32_t kStringSynthMaxChord = 10;
+// -150 dBFS: below this, and with nothing exciting them, the resonators are left to rest.
+constexpr float kRestLevel = 3.1622777e-8f;
+// How long the output must stay below the rest level before the resonators stop being run.
+constexpr float kRestAfterSeconds = 0.1f;
+
+bool AllZero(const float* x, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != 0.0f) return false;
+    return true;
+}
+
+bool AllBelow(const float* x, std::size_t n, float level) noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(std::fabs(x[i]) < level)) return false;
+    return true;
+}
 
 float ClampControl(float x) noexcept { return dspkit::Clamp(x, 0.0f, kMaxControl); }
 
@@ -40,6 +56,15 @@ void OrvaneVoice::Init(float sampleRate) noexcept {
     transposition_ = 12.0f * std::log2(kLibraryRate / sampleRate_);
     frequencyScale_ = kLibraryRate / sampleRate_;
     strumWindowSamples_ = static_cast<int32_t>(sampleRate_ * 0.05f);
+    restAfterSteps_ =
+        static_cast<int32_t>(sampleRate_ * kRestAfterSeconds / static_cast<float>(kStepSize)) + 1;
+    quietSteps_ = 0;
+    exciterQuiet_ = true;
+    stepInput_.fill(0.0f);
+    stepLeft_.fill(0.0f);
+    stepRight_.fill(0.0f);
+    stepFill_ = 0;
+    randomState_ = dspkit::Random::GetWord();
     reverbBuffer_.fill(0);
     // One step every 24 frames with an 8 ms time constant.
     smoothingCoefficient_ =
@@ -121,13 +146,26 @@ void OrvaneVoice::ApplyPendingBankControls() noexcept {
 
 void OrvaneVoice::Render(const float* in, float* outLeft, float* outRight, std::size_t n) noexcept {
     if (outLeft == nullptr || outRight == nullptr) return;
+    const dspkit::Random::ScopedStream random(randomState_);
     ApplyPendingModel();
     ApplyPendingPolyphony();
     ApplyPartSettingChanges();
     ApplyPendingBankControls();
-    for (std::size_t offset = 0; offset < n; offset += kStepSize) {
-        const std::size_t count = std::min(kStepSize, n - offset);
-        RenderStep(in != nullptr ? in + offset : nullptr, outLeft + offset, outRight + offset, count);
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t count = std::min(kStepSize - stepFill_, n - done);
+        if (in != nullptr)
+            std::copy_n(in + done, count, stepInput_.data() + stepFill_);
+        else
+            std::fill_n(stepInput_.data() + stepFill_, count, 0.0f);
+        std::copy_n(stepLeft_.data() + stepFill_, count, outLeft + done);
+        std::copy_n(stepRight_.data() + stepFill_, count, outRight + done);
+        stepFill_ += count;
+        done += count;
+        if (stepFill_ == kStepSize) {
+            RenderStep(stepInput_.data(), stepLeft_.data(), stepRight_.data(), kStepSize);
+            stepFill_ = 0;
+        }
     }
 }
 
@@ -199,6 +237,13 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
         for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] *= velocity_;
     for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] = dspkit::Sanitize(inputBuffer_[i]);
 
+    if (UpdateRest(AllZero(inputBuffer_.data(), n), noteOn)) {
+        // Nothing excites the resonators and what they still hold is inaudible: rest.
+        std::fill_n(outLeft, n, 0.0f);
+        std::fill_n(outRight, n, 0.0f);
+        return;
+    }
+
     if (useStringSynth_) {
         reson::StrikeState synthState = state;
         synthState.chord = std::clamp(synthState.chord, 0, kStringSynthMaxChord);
@@ -220,6 +265,22 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
         outLeft[i] = dspkit::Sanitize(outBuffer_[i] * level_);
         outRight[i] = dspkit::Sanitize(auxBuffer_[i] * level_);
     }
+    if (!AllBelow(outBuffer_.data(), n, kRestLevel) || !AllBelow(auxBuffer_.data(), n, kRestLevel))
+        quietSteps_ = 0;
+}
+
+bool OrvaneVoice::UpdateRest(bool inputSilent, bool noteOn) noexcept {
+    // The bank excites while any voice with a source is open; a note-on always wakes the resonators.
+    if (noteOn || !inputSilent || !bank_.Silent()) {
+        quietSteps_ = 0;
+        return false;
+    }
+    if (quietSteps_ < restAfterSteps_) {
+        // Counted here, reset by the output check when the step turns out audible.
+        ++quietSteps_;
+        return false;
+    }
+    return true;
 }
 
 void OrvaneVoice::UpdatePatch() noexcept {
@@ -283,7 +344,10 @@ void OrvaneVoice::RenderExciter(bool noteOn, std::size_t n) noexcept {
     else if (previousGate_)
         flags |= reson::Exciter::kFallingEdge;
     if (noteOn) flags |= reson::Exciter::kRisingEdge;
+    // A released exciter whose output has died to exact silence has nothing left to add.
+    if (flags == 0 && exciterQuiet_ && Resting()) return;
     exciter_.Process(flags, exciterBuffer_.data(), n);
+    exciterQuiet_ = AllZero(exciterBuffer_.data(), n);
     for (std::size_t i = 0; i < n; ++i) input[i] += exciterBuffer_[i] * kExciterGain;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dspkit/Random.h"
 #include "dspkit/Relaxed.h"
 #include "exciters/ExciterFrontEndBank.h"
 #include "reson/EnsemblePart.h"
@@ -48,7 +49,17 @@ public:
 
     // Renders n frames. in may be null (silence). Does nothing when an output is null; with n = 0 it
     // only applies a pending model and polyphony.
+    //
+    // The voice steps its controls, events and resonators on its own grid of 24-frame steps, whatever
+    // n is: input is gathered until a step is complete, and the step's output is played while the
+    // next step's input arrives. The output is therefore the same for any way of cutting the frames
+    // into calls, and lags the input by exactly kLatencyFrames.
     void Render(const float* in, float* outLeft, float* outRight, std::size_t n) noexcept;
+    static constexpr std::size_t kLatencyFrames = kStepSize;
+
+    // True while the resonators rest: no input, no exciter and the output below -150 dBFS for a
+    // while, so the steps skip the resonator part (its state is kept as it is).
+    bool Resting() const noexcept { return quietSteps_ >= restAfterSteps_; }
 
     // velocity 0..127 (raised to at least 0.2 after scaling); note 0..127.
     void NoteOn(float note, int velocity) noexcept;
@@ -133,6 +144,8 @@ private:
     void ReleaseBankVoicesFrom(int firstVoice) noexcept;
 
     void RenderStep(const float* in, float* outLeft, float* outRight, std::size_t n) noexcept;
+    // Counts quiet steps; true when this step may skip the resonators.
+    bool UpdateRest(bool inputSilent, bool noteOn) noexcept;
     void UpdatePatch() noexcept;
     bool TakeEvent() noexcept; // true on a note-on
     void RenderExciter(bool noteOn, std::size_t n) noexcept;
@@ -179,6 +192,19 @@ private:
     Relaxed<float> excitationResonance_{-1.0f};
     Relaxed<float> excitationMode_{-1.0f};
     Relaxed<float> excitationKeyTrack_{-1.0f};
+
+    // The step being gathered (input) and the previous step being played (output).
+    std::array<float, kStepSize> stepInput_{};
+    std::array<float, kStepSize> stepLeft_{};
+    std::array<float, kStepSize> stepRight_{};
+    std::size_t stepFill_ = 0;
+    // The voice's own random sequence (noise of strings, plucks, exciters), drawn from the shared
+    // generator once per Init, so other processors' draws never change what the voice plays.
+    uint32_t randomState_ = dspkit::Random::kInitialState;
+    // Consecutive steps without input or exciter and with output below the rest level.
+    int32_t quietSteps_ = 0;
+    int32_t restAfterSteps_ = 200;
+    bool exciterQuiet_ = true; // the struck/blown exciter's last step was exact silence
 
     std::array<float, kStepSize> inputBuffer_{};
     std::array<float, kStepSize> outBuffer_{};

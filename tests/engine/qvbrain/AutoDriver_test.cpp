@@ -19,7 +19,9 @@ using Orvane::AutoSequencer;
 
 AutoSequencer& player(const EnginePtr& engine) { return Orvane::FromHandle(engine.get())->autoSequencer; }
 
+// The table the auto-player plays once the audio thread has taken what was pushed.
 std::vector<float> table(const EnginePtr& engine) {
+    player(engine).takeNoteTable();
     std::vector<float> notes;
     for (int i = 0; i < player(engine).tableCount(); ++i) notes.push_back(player(engine).tableEntry(i));
     return notes;

@@ -1,7 +1,9 @@
 #include "effects/OrvaneDelay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -349,6 +351,185 @@ TEST(OrvaneDelay, NonFiniteInputNeverEntersTheFeedbackLoop) {
     }
     EXPECT_EQ(io.l[kFiveMs + 10], 1.0f);
     EXPECT_GT(std::fabs(io.l[2 * kFiveMs + 10]), 0.1f); // the echo still repeats
+}
+
+// The same settings, run through blocks of different lengths, give the same output to the bit:
+// the shaped feedback is computed in chunks, and chunks must never change the result.
+struct BlockCase {
+    double rate;
+    float timePosition; // 0 is the shortest delay, which limits the chunk length
+    bool pingPong;
+    float tone;
+    int32_t timeChangeMode;
+};
+
+class OrvaneDelayBlocks : public testing::TestWithParam<BlockCase> {};
+
+std::vector<float> RenderInBlocks(const BlockCase& c, int32_t block) {
+    OrvaneDelay delay;
+    delay.setTimeChangeMode(c.timeChangeMode);
+    delay.init(c.rate);
+    // Settings arrive per block, so only constant ones give every cut the same sound; a time away
+    // from the one the lines start at still glides or crossfades across many blocks.
+    RunBlock(delay, Settings(0.6f, 1.1f, c.timePosition + 0.3f), *std::make_unique<Stereo>(1));
+    const auto total = static_cast<int32_t>(c.rate * 0.5);
+    std::vector<float> out;
+    uint32_t seed = 7;
+    for (int32_t done = 0; done < total; done += block) {
+        const int32_t n = std::min(block, total - done);
+        Stereo io(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            io.l[static_cast<size_t>(i)] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            io.r[static_cast<size_t>(i)] = done + i < total / 8 ? io.l[static_cast<size_t>(i)] * 0.5f : 0.0f;
+        }
+        OrvaneDelay::BlockSettings s = Settings(0.6f, 1.1f, c.timePosition);
+        s.pingPong = c.pingPong;
+        s.tone = c.tone;
+        RunBlock(delay, s, io);
+        for (int32_t i = 0; i < n; ++i) {
+            out.push_back(io.l[static_cast<size_t>(i)]);
+            out.push_back(io.r[static_cast<size_t>(i)]);
+        }
+    }
+    return out;
+}
+
+TEST_P(OrvaneDelayBlocks, OutputDoesNotDependOnTheBlockLength) {
+    const std::vector<float> reference = RenderInBlocks(GetParam(), 64);
+    for (const int32_t block : {1, 7, 33, 4096}) {
+        const std::vector<float> out = RenderInBlocks(GetParam(), block);
+        ASSERT_EQ(out.size(), reference.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], reference[i]) << "block " << block << " at " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrvaneDelayBlocks,
+    testing::Values(BlockCase{48000.0, 0.0f, false, 0.0f, OrvaneDelay::kTimeChangeFade},
+                    BlockCase{48000.0, 0.2f, true, -0.5f, OrvaneDelay::kTimeChangeTape},
+                    BlockCase{8000.0, 0.0f, false, 0.7f, OrvaneDelay::kTimeChangeTape},
+                    // 5 ms is under two samples here: every frame reads before it writes.
+                    BlockCase{300.0, 0.0f, true, 0.0f, OrvaneDelay::kTimeChangeFade}));
+
+// The feedback is shaped by an approximate tanh. Against a plain model of the same loop built on the
+// library tanh, a ringing, filtered feedback loop stays within a few millionths after two seconds.
+TEST(OrvaneDelay, ApproximateFeedbackStaysWithinAMillionthScaleOfTheLibraryTanh) {
+    const int32_t delaySamples = 4800; // 100 ms
+    const float feedback = 0.95f;
+    for (const bool pingPong : {false, true}) {
+        OrvaneDelay delay;
+        delay.init(kRate);
+        const float position = static_cast<float>(std::log(100.0 / 5.0) / std::log(546.0));
+        OrvaneDelay::BlockSettings s = Settings(1.0f, feedback, position);
+        s.pingPong = pingPong;
+        ASSERT_TRUE(delay.updateBlock(s));
+        ASSERT_NEAR(delay.currentDelaySamples(), static_cast<float>(delaySamples), 1e-2f);
+        const float d = delay.currentDelaySamples();
+
+        // The model: whole-sample lines with modulo reads, std::tanh, no tone filter.
+        const int32_t n = delay.lineLength();
+        std::vector<float> lineL(static_cast<size_t>(n)), lineR(static_cast<size_t>(n));
+        auto at = [n](const std::vector<float>& line, int32_t i) {
+            return line[static_cast<size_t>((i % n + n) % n)];
+        };
+        auto readModel = [&](const std::vector<float>& line, int32_t w) {
+            float p = static_cast<float>(w) - d;
+            if (p < 0.0f) p += static_cast<float>(n);
+            const auto i = static_cast<int32_t>(p);
+            const float f = p - static_cast<float>(i);
+            const float ym1 = at(line, i - 1), y0 = at(line, i), y1 = at(line, i + 1), y2 = at(line, i + 2);
+            const float a = y2 - y1 - ym1 + y0;
+            const float b = ym1 - y0 - a;
+            const float c = y1 - ym1;
+            return ((a * f + b) * f + c) * f + y0;
+        };
+
+        double worst = 0.0;
+        uint32_t seed = 3;
+        int32_t w = 0;
+        for (int32_t block = 0; block < 375; ++block) { // 2 s of 256-frame blocks
+            Stereo io(256);
+            for (size_t i = 0; i < io.l.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const float x = block < 20 ? static_cast<float>(seed >> 8) / 16777216.0f - 0.5f : 0.0f;
+                io.l[i] = x;
+                io.r[i] = -0.7f * x;
+            }
+            Stereo model = io;
+            ASSERT_TRUE(delay.updateBlock(s));
+            delay.process(io.l.data(), io.r.data(), 256);
+            for (size_t i = 0; i < io.l.size(); ++i, w = (w + 1) % n) {
+                const float dL = readModel(lineL, w);
+                const float dR = readModel(lineR, w);
+                if (pingPong) {
+                    lineL[static_cast<size_t>(w)] =
+                        (model.l[i] + model.r[i]) * 0.5f + std::tanh(feedback * dR);
+                    lineR[static_cast<size_t>(w)] = std::tanh(feedback * dL);
+                } else {
+                    lineL[static_cast<size_t>(w)] = model.l[i] + std::tanh(feedback * dL);
+                    lineR[static_cast<size_t>(w)] = model.r[i] + std::tanh(feedback * dR);
+                }
+                worst = std::max(worst, static_cast<double>(std::fabs(io.l[i] - dL)));
+                worst = std::max(worst, static_cast<double>(std::fabs(io.r[i] - dR)));
+            }
+        }
+        EXPECT_LE(worst, 5e-6) << "ping-pong " << pingPong;
+        EXPECT_GT(worst, 0.0) << "the model should differ from the approximation somewhere";
+    }
+}
+
+// Silent input into silent lines skips the reads and writes. A delay that skips and one that runs
+// every frame must give the same output to the bit: a burst, its echoes dying out, nine seconds of
+// silence (longer than the lines) with a time change 0.1 s before a second burst (so the delay time
+// is still gliding or crossfading when the lines fill again).
+TEST(OrvaneDelay, SkippingSilenceLeavesTheOutputBitIdentical) {
+    // Without flush-to-zero (as here) a feedback of 0.6 would hold its echoes at the smallest
+    // subnormal for good; 0.3 rounds them down to exact zero.
+    struct Case {
+        int32_t timeChangeMode;
+        bool pingPong;
+        float tone;
+        float feedback;
+        float position;
+    };
+    for (const Case c : {Case{OrvaneDelay::kTimeChangeFade, false, 0.0f, 0.0f, 0.3f},
+                         Case{OrvaneDelay::kTimeChangeTape, true, -0.4f, 0.0f, 0.3f},
+                         Case{OrvaneDelay::kTimeChangeTape, false, 0.0f, 0.3f, 0.0f}}) {
+        OrvaneDelay skipping, full;
+        full.setSkipSilence(false);
+        bool sawSilentLines = false;
+        for (OrvaneDelay* d : {&skipping, &full}) {
+            d->setTimeChangeMode(c.timeChangeMode);
+            d->init(kRate);
+        }
+        const auto total = static_cast<int32_t>(kRate * 12.0);
+        for (int32_t done = 0, b = 0; done < total; ++b) {
+            const int32_t n = std::min(b % 3 == 0 ? 256 : 37, total - done);
+            Stereo a(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t t = done + i;
+                if (t < 2000 || (t >= 11 * 48000 && t < 11 * 48000 + 2000))
+                    a.l[static_cast<size_t>(i)] = 0.5f * std::sin(0.03f * static_cast<float>(t));
+            }
+            Stereo z = a;
+            OrvaneDelay::BlockSettings s =
+                Settings(0.5f, c.feedback, c.position + (done < 523200 ? 0.0f : 0.05f) /* 10.9 s */);
+            s.pingPong = c.pingPong;
+            s.tone = c.tone;
+            RunBlock(skipping, s, a);
+            RunBlock(full, s, z);
+            for (int32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(a.l[static_cast<size_t>(i)], z.l[static_cast<size_t>(i)]) << "frame " << done + i;
+                ASSERT_EQ(a.r[static_cast<size_t>(i)], z.r[static_cast<size_t>(i)]) << "frame " << done + i;
+            }
+            sawSilentLines = sawSilentLines || (done > 48000 && skipping.linesSilent());
+            done += n;
+        }
+        EXPECT_TRUE(sawSilentLines) << "the echoes never died out to exact silence, so nothing was skipped";
+        EXPECT_FALSE(skipping.linesSilent()) << "the second burst must fill the lines again";
+    }
 }
 
 TEST(OrvaneDelay, UpdateAndProcessAllocateNothing) {

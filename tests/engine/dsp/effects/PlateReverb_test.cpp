@@ -1,5 +1,6 @@
 #include "effects/PlateReverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -59,6 +60,49 @@ TEST_P(PlateReverbRate, MixZeroOnSilentMemoryPassesInputUnchanged) {
             ASSERT_EQ(io.r[i], in.r[i]) << blockSize << " " << i;
         }
     }
+}
+
+// Silent stretches skip the lines. A reverb that skips and one that runs every frame in full must
+// give the same output to the bit through a tail that dies out, silence, a mix change during the
+// silence, and a new sound afterwards.
+TEST_P(PlateReverbRate, SkippingSilenceLeavesTheOutputBitIdentical) {
+    const double rate = GetParam();
+    auto skipping = Prepared(rate, 0.4f);
+    auto full = Prepared(rate, 0.4f);
+    full->SetSkipSilence(false);
+    bool sawSilentCore = false;
+    bool awake = false;
+    const size_t blocks[] = {64, 7, 256, 1000, 1};
+    size_t blockIndex = 0;
+    const auto total = static_cast<size_t>(rate * 14.0);
+    for (size_t done = 0; done < total;) {
+        const size_t n = std::min(blocks[blockIndex++ % 5], total - done);
+        Stereo io(n);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t t = done + i;
+            // An impulse at the start, a short burst at 12 s.
+            if (t == 0) io.l[i] = 0.8f;
+            if (t >= static_cast<size_t>(rate * 12.0) && t < static_cast<size_t>(rate * 12.0) + 500)
+                io.r[i] = (t % 7 < 3) ? 0.3f : -0.2f;
+        }
+        if (done > static_cast<size_t>(rate * 10.0)) {
+            skipping->SetMix(0.7f);
+            full->SetMix(0.7f);
+        }
+        Stereo copy = io;
+        skipping->Process(io.l.data(), io.r.data(), n);
+        full->Process(copy.l.data(), copy.r.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(io.l[i], copy.l[i]) << "frame " << done + i;
+            ASSERT_EQ(io.r[i], copy.r[i]) << "frame " << done + i;
+        }
+        sawSilentCore = sawSilentCore || skipping->Core().Silent();
+        done += n;
+        if (done > static_cast<size_t>(rate * 12.0) + 500 && done < static_cast<size_t>(rate * 12.5))
+            awake = awake || !skipping->Core().Silent();
+    }
+    EXPECT_TRUE(sawSilentCore) << "the tail never reached exact silence, so nothing was skipped";
+    EXPECT_TRUE(awake) << "the burst at 12 s must wake the reverb";
 }
 
 INSTANTIATE_TEST_SUITE_P(FullAndHalfRate, PlateReverbRate, ::testing::Values(48000.0, 96000.0));

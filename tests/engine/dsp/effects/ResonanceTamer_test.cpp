@@ -309,4 +309,90 @@ TEST(ResonanceTamer, ProcessAllocatesNothing) {
     EXPECT_EQ(scope.Count(), 0);
 }
 
+// The multiband stage written plainly, one band after the other, for comparison to the bit.
+struct PlainMultiband {
+    struct Band {
+        float g, k, a1, a2, a3, ic1 = 0.0f, ic2 = 0.0f;
+    };
+    Band left[6], right[6];
+    float envelope[6] = {}, gain[6] = {1, 1, 1, 1, 1, 1}, target[6] = {1, 1, 1, 1, 1, 1};
+    float attack, release, smooth;
+    int32_t counter = 0;
+
+    explicit PlainMultiband(float rate) {
+        const float centres[6] = {110.0f, 250.0f, 550.0f, 1200.0f, 2700.0f, 6000.0f};
+        for (int b = 0; b < 6; ++b) {
+            Band f{};
+            f.g = static_cast<float>(std::tan(M_PI * std::fmin(0.45f * rate, centres[b]) / rate));
+            f.k = 0.71428573f;
+            f.a1 = 1.0f / (1.0f + f.g * (f.g + f.k));
+            f.a2 = f.g * f.a1;
+            f.a3 = f.g * f.a2;
+            left[b] = right[b] = f;
+        }
+        auto coefficient = [rate](float seconds) {
+            return static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(seconds) * rate)));
+        };
+        attack = coefficient(0.005f);
+        release = coefficient(0.15f);
+        smooth = coefficient(0.01f);
+    }
+
+    static float Step(Band& f, float x) {
+        const float d = x - f.ic2;
+        const float bp = f.a1 * f.ic1 + f.a2 * d;
+        const float lp = f.ic2 + f.a2 * f.ic1 + f.a3 * d;
+        f.ic1 = 2.0f * bp - f.ic1;
+        f.ic2 = 2.0f * lp - f.ic2;
+        return f.k * bp;
+    }
+
+    void Process(float& l, float& r) {
+        float yL = l, yR = r;
+        for (int b = 0; b < 6; ++b) {
+            const float bL = Step(left[b], l);
+            const float bR = Step(right[b], r);
+            const float e = std::fmax(std::fabs(bL), std::fabs(bR));
+            envelope[b] += (e - envelope[b]) * (e > envelope[b] ? attack : release);
+            gain[b] += (target[b] - gain[b]) * smooth;
+            yL += bL * (gain[b] - 1.0f);
+            yR += bR * (gain[b] - 1.0f);
+        }
+        l = yL;
+        r = yR;
+        if (counter++ == 31) {
+            counter = 0;
+            for (int b = 0; b < 6; ++b) target[b] = ResonanceTamer::BandTargetGain(envelope[b]);
+        }
+    }
+};
+
+TEST(ResonanceTamer, MultibandStageMatchesTheBandByBandArithmeticToTheBit) {
+    for (const float rate : {48000.0f, 11025.0f}) { // at 11025 Hz the top band sits at 0.45 x rate
+        auto tamer = std::make_unique<ResonanceTamer>();
+        tamer->Prepare(rate);
+        tamer->SetMultiband(true);
+        PlainMultiband plain(rate);
+        uint32_t seed = 5;
+        size_t t = 0;
+        for (const size_t block : {64, 7, 256, 1, 33, 500, 64, 64, 2000}) {
+            Stereo io(block);
+            for (size_t i = 0; i < block; ++i, ++t) {
+                seed = seed * 1664525u + 1013904223u;
+                const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+                io.l[i] = 0.6f * static_cast<float>(std::sin(0.0144 * static_cast<double>(t))) + 0.1f * noise;
+                io.r[i] = 0.3f * noise;
+            }
+            Stereo expected = io;
+            tamer->Process(io.l.data(), io.r.data(), static_cast<int32_t>(block));
+            for (size_t i = 0; i < block; ++i) {
+                plain.Process(expected.l[i], expected.r[i]);
+                ASSERT_EQ(io.l[i], expected.l[i]) << "rate " << rate << " frame " << t - block + i;
+                ASSERT_EQ(io.r[i], expected.r[i]) << "rate " << rate << " frame " << t - block + i;
+            }
+        }
+        EXPECT_LT(tamer->BandGain(0), 0.9f) << "the loud low band should have been cut";
+    }
+}
+
 } // namespace

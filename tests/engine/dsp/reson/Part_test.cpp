@@ -487,3 +487,24 @@ TEST_F(PartTest, LongBlocksRenderLikeSuccessiveShortOnes) {
 }
 
 } // namespace
+
+// The excitation filter is skipped only when skipping cannot change anything: a filter still
+// holding energy rings out through silent input.
+TEST(PartExcitationFilter, SilenceThroughARestingFilterIsSkippedButARingingOneRingsOut) {
+    for (float mode : {-1.0f, 0.3f, 0.5f, 1.0f}) {
+        dspkit::Svf filter;
+        float impulse[24] = {1.0f};
+        reson::Part::ProcessExcitationFilterMode(filter, mode, impulse, 24);
+        float silence[24] = {};
+        reson::Part::ProcessExcitationFilterMode(filter, mode, silence, 24);
+        float energy = 0.0f;
+        for (float x : silence) energy += x * x;
+        EXPECT_GT(energy, 0.0f) << mode;
+
+        filter.Reset();
+        float quiet[24] = {};
+        reson::Part::ProcessExcitationFilterMode(filter, mode, quiet, 24);
+        for (float x : quiet) EXPECT_EQ(x, 0.0f);
+        EXPECT_TRUE(filter.AtRest());
+    }
+}

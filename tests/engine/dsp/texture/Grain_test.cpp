@@ -162,4 +162,68 @@ TEST(Grain, IdleGrainsAddNothing) {
     EXPECT_EQ(g.envelopePhase, 2.0f);
 }
 
+// The overlap-add gathers its taps and interpolates several frames at once; every output must still
+// be exactly the reader's value times the envelope, added once. The grain reads across the ring's
+// end, at a fractional speed, ends inside the block and lands on an output that already holds sound.
+template <int kChannels, GrainQuality kQuality, Resolution kResolution> void CheckAgainstTheReaders() {
+    TapePair<kResolution> tape(kRing);
+    std::vector<float> l(kRing), r(kRing);
+    uint32_t seed = 9;
+    for (int32_t i = 0; i < kRing; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        l[static_cast<size_t>(i)] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        r[static_cast<size_t>(i)] = 0.3f * l[static_cast<size_t>(i)] + 0.1f;
+    }
+    tape.Write(l, r);
+    Grain g = MakeGrain(150, 0.0f);
+    g.envelopeSlope = 1.0e6f; // envelope 0 on the first frame and 1 after it: the reads show through
+    g.firstSample = kRing - 40;
+    g.grainIncrement = 89899; // 1.3717 samples per frame
+    g.gainLeft = 0.7f;
+    g.gainRight = 0.4f;
+    g.quality = kQuality;
+    const Grain before = g;
+
+    const size_t frames = 200; // the grain's 150 frames end inside this block
+    std::vector<float> out(2 * frames), expected(2 * frames), envelope(frames);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = expected[i] = 0.01f * static_cast<float>(i % 17);
+    g.OverlapAdd<kChannels, kQuality>(tape.views, out.data(), envelope.data(), frames);
+
+    // The envelope runs from 0 to 2 in steps of 2 / width; the frame that reaches 2 ends the grain.
+    size_t sounding = 0;
+    for (float envelopePhase = 0.0f; (envelopePhase += before.envelopeIncrement) < 2.0f;) ++sounding;
+    ASSERT_LT(sounding, frames);
+    int64_t phase = before.grainPhase;
+    for (size_t i = 0; i < sounding; ++i, phase += before.grainIncrement) {
+        const int32_t index = before.firstSample + static_cast<int32_t>(phase >> 16);
+        const auto fraction = static_cast<uint16_t>(phase & 0xFFFF);
+        auto read = [&](int c) {
+            return kQuality == GrainQuality::Hermite ? tape.views[c].ReadHermite(index, fraction)
+                                                     : tape.views[c].ReadLinear(index, fraction);
+        };
+        const float gain = i == 0 ? 0.0f : 1.0f;
+        if (kChannels == 2) {
+            const float a = read(0) * gain;
+            const float b = read(1) * gain;
+            expected[2 * i] += a * 0.7f + b * (1.0f - 0.4f);
+            expected[2 * i + 1] += b * 0.4f + a * (1.0f - 0.7f);
+        } else {
+            const float a = read(0) * gain;
+            expected[2 * i] += a * 0.7f;
+            expected[2 * i + 1] += a * 0.4f;
+        }
+    }
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], expected[i]) << "sample " << i;
+    EXPECT_FALSE(g.active);
+    EXPECT_EQ(g.grainPhase, before.grainPhase + static_cast<int64_t>(sounding) * before.grainIncrement);
+}
+
+TEST(Grain, OverlapAddIsExactlyTheReadersTimesTheEnvelope) {
+    CheckAgainstTheReaders<2, GrainQuality::Hermite, Resolution::Linear16>();
+    CheckAgainstTheReaders<2, GrainQuality::Linear, Resolution::Linear16>();
+    CheckAgainstTheReaders<1, GrainQuality::Hermite, Resolution::Linear16>();
+    CheckAgainstTheReaders<1, GrainQuality::Linear, Resolution::MuLaw8>();
+    CheckAgainstTheReaders<2, GrainQuality::Hermite, Resolution::MuLaw8>();
+}
+
 } // namespace

@@ -21,11 +21,12 @@ struct Stereo {
 
 // A voice as the engine leaves it after preparing: transposition control centred.
 inline std::unique_ptr<Orvane::OrvaneVoice> MakeVoice(float sampleRate = 48000.0f) {
+    // The voice draws its own random sequence from the shared generator when it is prepared; a
+    // fixed start keeps runs comparable.
+    dspkit::Random::Seed(dspkit::Random::kInitialState);
     auto voice = std::make_unique<Orvane::OrvaneVoice>();
     voice->Init(sampleRate);
     voice->SetFM(0.5f);
-    // The library's shared generator feeds pluckers and exciters; a fixed start keeps runs comparable.
-    dspkit::Random::Seed(dspkit::Random::kInitialState);
     return voice;
 }
 
