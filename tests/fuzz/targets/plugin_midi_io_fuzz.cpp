@@ -4,7 +4,12 @@
 // Every output sample must stay finite, and every MIDI message sent must be well formed and
 // inside its block.
 //
-// Script: one opcode byte (value % 10), then its operands; the input's end cuts the last one.
+// Script: one opcode byte (value % 10, except that only the byte 3 itself restarts the stream;
+// 13, 23, ... run a block), then its operands; the input's end cuts the last one.
+// Rendering and above all the engine's prepare (tens of milliseconds under the sanitizers) are
+// costly, so one input runs at most 16 blocks, and a stream restart counts only as the input's
+// first operation; others are skipped (their operands still read). That keeps most runs at a
+// millisecond or two.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -75,12 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Session* s = new Session();
     Mirelume& plug = *s->plug;
     Reader in{data, size};
+    int blocksLeft = 16;
+    bool first = true;
     static const int kFrames[] = {0, 1, 63, 64, 65, 128};
     static const double kRates[] = {48000.0, 44100.0, 96000.0, 22050.0};
     static const int kBlocks[] = {64, 1, 128, 32};
 
     while (in.more()) {
-        switch (in.byte() % 10) {
+        const bool firstOp = first;
+        first = false;
+        const std::uint8_t op = in.byte();
+        // A stream restart is only the exact byte 3 (its cost makes it worth keeping rare).
+        switch (op == 3 ? 3 : (op % 10 == 3 ? 2 : op % 10)) {
             case 0: { // host MIDI
                 const std::uint8_t status = in.byte(), d1 = in.byte(), d2 = in.byte();
                 const int offset = static_cast<std::int16_t>(in.u16());
@@ -95,8 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 2: { // one block
-                gBlockFrames = kFrames[in.byte() % 6];
-                plug.AppProcess(in.byte() & 1 ? nullptr : s->ins, s->outs, gBlockFrames);
+                const int frames = kFrames[in.byte() % 6];
+                const bool noInputs = (in.byte() & 1) != 0;
+                if (blocksLeft-- <= 0) break;
+                gBlockFrames = frames;
+                plug.AppProcess(noInputs ? nullptr : s->ins, s->outs, gBlockFrames);
                 for (int i = 0; i < gBlockFrames; ++i)
                     if (!std::isfinite(s->outL[static_cast<std::size_t>(i)]) ||
                         !std::isfinite(s->outR[static_cast<std::size_t>(i)]))
@@ -105,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 3: { // stream restart
                 const std::uint8_t b = in.byte();
+                if (!firstOp) break;
                 plug.SetSampleRate(kRates[b % 4]);
                 plug.SetBlockSize(kBlocks[(b >> 2) % 4]);
                 plug.OnReset();
