@@ -34,7 +34,8 @@ struct AudioBusBuffers {
     };
 };
 static_assert(sizeof(AudioBusBuffers) == 24);
-static_assert(offsetof(AudioBusBuffers, silenceFlags) == 8 && offsetof(AudioBusBuffers, channelBuffers32) == 16);
+static_assert(offsetof(AudioBusBuffers, silenceFlags) == 8 &&
+              offsetof(AudioBusBuffers, channelBuffers32) == 16);
 
 struct Chord {
     uint8 keyNote;
@@ -83,7 +84,8 @@ struct ProcessContext {
 static_assert(sizeof(ProcessContext) == 112);
 static_assert(offsetof(ProcessContext, sampleRate) == 8 && offsetof(ProcessContext, projectTimeMusic) == 40);
 static_assert(offsetof(ProcessContext, tempo) == 72 && offsetof(ProcessContext, chord) == 88);
-static_assert(offsetof(ProcessContext, frameRate) == 96 && offsetof(ProcessContext, samplesToNextClock) == 104);
+static_assert(offsetof(ProcessContext, frameRate) == 96 &&
+              offsetof(ProcessContext, samplesToNextClock) == 104);
 
 struct ProcessData {
     int32 processMode;

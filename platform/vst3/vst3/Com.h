@@ -22,8 +22,7 @@ private:
 
 // True (and *obj set) when iid names I or one of the interfaces I derives from. The face is
 // given as I* so that an object with several interface bases converts without ambiguity.
-template <class I>
-bool answers(I* face, const void* iid, void** obj) {
+template <class I> bool answers(I* face, const void* iid, void** obj) {
     if (I::iid.matches(iid)) {
         *obj = face;
         return true;
@@ -36,8 +35,7 @@ bool answers(I* face, const void* iid, void** obj) {
 }
 
 // Owns one reference to an interface pointer.
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() = default;
     static ComPtr adopt(T* p) {
@@ -73,8 +71,7 @@ public:
     explicit operator bool() const { return p_ != nullptr; }
 
     // The object's answer for interface U, or empty.
-    template <class U>
-    ComPtr<U> query() const {
+    template <class U> ComPtr<U> query() const {
         void* obj = nullptr;
         if (p_ == nullptr || p_->queryInterface(U::iid.data(), &obj) != kResultOk) {
             return {};

@@ -31,7 +31,8 @@ struct ParameterInfo {
 static_assert(sizeof(ParameterInfo) == 792);
 static_assert(offsetof(ParameterInfo, title) == 4 && offsetof(ParameterInfo, shortTitle) == 260);
 static_assert(offsetof(ParameterInfo, units) == 516 && offsetof(ParameterInfo, stepCount) == 772);
-static_assert(offsetof(ParameterInfo, defaultNormalizedValue) == 776 && offsetof(ParameterInfo, unitId) == 784);
+static_assert(offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
+              offsetof(ParameterInfo, unitId) == 784);
 static_assert(offsetof(ParameterInfo, flags) == 788);
 
 class IComponentHandler : public FUnknown {
@@ -76,8 +77,8 @@ protected:
 class IMidiMapping : public FUnknown {
 public:
     using Base = FUnknown;
-    virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                                ParamID& id) = 0;
+    virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                CtrlNumber midiControllerNumber, ParamID& id) = 0;
 
     static constexpr Iid iid = makeIid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
 

@@ -94,7 +94,8 @@ struct Event {
     };
 };
 static_assert(sizeof(Event) == 48);
-static_assert(offsetof(Event, ppqPosition) == 8 && offsetof(Event, flags) == 16 && offsetof(Event, type) == 18);
+static_assert(offsetof(Event, ppqPosition) == 8 && offsetof(Event, flags) == 16 &&
+              offsetof(Event, type) == 18);
 static_assert(offsetof(Event, noteOn) == 24);
 
 class IEventList : public FUnknown {

@@ -9,8 +9,7 @@
 
 namespace vst3 {
 
-template <std::size_t N>
-void copyText(char8 (&dst)[N], std::string_view src) {
+template <std::size_t N> void copyText(char8 (&dst)[N], std::string_view src) {
     const std::size_t n = src.size() < N - 1 ? src.size() : N - 1;
     std::memcpy(dst, src.data(), n);
     std::memset(dst + n, 0, N - n);
@@ -23,8 +22,7 @@ std::string utf16ToUtf8(const char16* text, std::size_t capacity);
 
 void copyText16(char16* dst, std::size_t capacity, std::string_view utf8);
 
-template <std::size_t N>
-void copyText16(char16 (&dst)[N], std::string_view utf8) {
+template <std::size_t N> void copyText16(char16 (&dst)[N], std::string_view utf8) {
     copyText16(dst, N, utf8);
 }
 

@@ -74,7 +74,8 @@ constexpr Iid makeIid(uint32 w0, uint32 w1, uint32 w2, uint32 w3) {
 constexpr uint32 fourCharCode(const char (&code)[5]) {
     return (static_cast<uint32>(static_cast<uint8>(code[0])) << 24) |
            (static_cast<uint32>(static_cast<uint8>(code[1])) << 16) |
-           (static_cast<uint32>(static_cast<uint8>(code[2])) << 8) | static_cast<uint32>(static_cast<uint8>(code[3]));
+           (static_cast<uint32>(static_cast<uint8>(code[2])) << 8) |
+           static_cast<uint32>(static_cast<uint8>(code[3]));
 }
 
 } // namespace vst3

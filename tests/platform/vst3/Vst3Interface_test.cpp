@@ -69,7 +69,8 @@ TEST(Vst3Interface, IdentifiersMatchTheDocumentedValues) {
 }
 
 TEST(Vst3Interface, FourCharacterCodesPutTheFirstCharacterFirst) {
-    const vst3::Iid cid = vst3::makeIid(0xf2aee70d, 0x00de4f4e, vst3::fourCharCode("BkWl"), vst3::fourCharCode("MrLF"));
+    const vst3::Iid cid =
+        vst3::makeIid(0xf2aee70d, 0x00de4f4e, vst3::fourCharCode("BkWl"), vst3::fourCharCode("MrLF"));
     EXPECT_EQ(hexOf(cid), "F2AEE70D-00DE-4F4E-426B-576C4D724C46");
 }
 
@@ -121,7 +122,9 @@ TEST(Vst3Interface, TextFieldsTruncateAndTerminate) {
     EXPECT_EQ(std::u16string(two), u"x");
     const vst3::char16 lone[] = {0xD800, u'q', 0};
     EXPECT_EQ(vst3::utf16ToUtf8(lone, 3), "\xEF\xBF\xBDq");
-    EXPECT_EQ(vst3::utf8ToUtf16("\xFF" "b"), u"\uFFFDb");
+    EXPECT_EQ(vst3::utf8ToUtf16("\xFF"
+                                "b"),
+              u"\uFFFDb");
 }
 
 } // namespace
