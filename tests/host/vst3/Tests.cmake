@@ -1,0 +1,30 @@
+# Our own VST3 test host, a stub plug-in module it is proven against, and the checks of real
+# bundles through it and through Ardour's scanner.
+set(_vst3_tests ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(vst3_test_host STATIC ${_vst3_tests}/Vst3TestHost.cpp)
+target_include_directories(vst3_test_host PUBLIC ${_vst3_tests})
+target_link_libraries(vst3_test_host PUBLIC vst3_interface ${CMAKE_DL_LIBS} PRIVATE mirelume_options)
+
+mirelume_vst3_bundle(mirelume_stub_vst3 NAME MirelumeStub OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
+  SOURCES ${_vst3_tests}/stub/StubPlugin.cpp)
+
+set(_vst3_bundles STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeStub.vst3")
+set(_vst3_deps mirelume_stub_vst3)
+if(TARGET MirelumeFX.vst3)
+  list(APPEND _vst3_bundles MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3")
+  list(APPEND _vst3_deps MirelumeFX.vst3)
+endif()
+list(TRANSFORM _vst3_bundles PREPEND MIRELUME_VST3_)
+
+# The fast set: everything through our own host.
+mirelume_test_suite(vst3_host_tests DIRS ${_vst3_tests} LINK vst3_test_host)
+target_compile_definitions(vst3_host_tests PRIVATE ${_vst3_bundles})
+add_dependencies(vst3_host_tests ${_vst3_deps})
+
+# Ardour's scanner, a real host's view of the bundles (label vst3; skipped when not installed).
+add_executable(vst3_scanner_tests ${_vst3_tests}/scanner/ArdourScanner_test.cpp)
+target_link_libraries(vst3_scanner_tests PRIVATE GTest::gtest GTest::gtest_main mirelume_options)
+target_compile_definitions(vst3_scanner_tests PRIVATE ${_vst3_bundles})
+add_dependencies(vst3_scanner_tests ${_vst3_deps})
+gtest_discover_tests(vst3_scanner_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS vst3)
