@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == ORVT_SCALA_LOADED) {
         const int degrees = orvt_tuning_degree_count(tuning);
         for (int k = -2 * degrees - 1; k <= 2 * degrees + 1; ++k)
-            if (!std::isfinite(orvt_tuning_fractional_midi_for_degree(tuning, k)))
-                std::abort();
+            if (!std::isfinite(orvt_tuning_fractional_midi_for_degree(tuning, k))) std::abort();
     }
     return 0;
 }

@@ -1,0 +1,97 @@
+#pragma once
+// Named preference suites: a JSON object per suite in `<config folder>/<suite name>.json`.
+//
+// Reads are typed and a value of another type reads as absent, so a hand-edited or foreign value
+// never reaches a caller in a shape it does not expect. Writes are visible in the process at once
+// and reach the file by atomic replace under an advisory lock, after re-reading the file, so two
+// processes writing different keys of one suite both keep theirs. A file that is not a JSON object
+// reads as empty and is moved aside to "<name>.json.bad" by the first write instead of being lost.
+//
+// Thread-safe. Never for the audio thread (files, locks, allocation).
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+class PreferenceSuite {
+public:
+    // The editor's own suite.
+    static constexpr const char* kEditorSuite = "com.brackwell.mirelume.desktop";
+    // The suite shared by the application group.
+    static constexpr const char* kGroupSuite = "group.com.brackwell.mirelume";
+    // The standard preferences: one suite named after the application's bundle identifier, shared
+    // by the application and the plug-in so that a choice made in one holds in the other.
+    static constexpr const char* kStandardSuite = "com.Brackwell.app.Mirelume";
+
+    // The suite of that name in the current config folder, the same object for the same file
+    // within a process. Null when the name is not a plain file name (empty, ".", "..", or holding
+    // "/" or a NUL) or when there is no config folder; callers then fall back to another store.
+    static std::shared_ptr<PreferenceSuite> open(std::string_view name);
+    // The standard preferences; never null. Without a config folder they live in memory only.
+    static std::shared_ptr<PreferenceSuite> standard();
+    // A suite over an explicit file (tests, tools); null for a path without a file name.
+    static std::shared_ptr<PreferenceSuite> openFile(const std::filesystem::path& file);
+    // A suite that is never stored.
+    static std::shared_ptr<PreferenceSuite> inMemory(std::string name);
+
+    static bool isValidName(std::string_view name) noexcept;
+
+    const std::string& name() const noexcept { return name_; }
+    // The suite file; empty for a suite kept in memory.
+    const std::filesystem::path& file() const noexcept { return file_; }
+
+    std::optional<bool> boolean(std::string_view key) const;
+    // A JSON integer that fits in 64 bits; a number with a fraction is absent.
+    std::optional<std::int64_t> integer(std::string_view key) const;
+    // Any JSON number.
+    std::optional<double> real(std::string_view key) const;
+    std::optional<std::string> string(std::string_view key) const;
+    // Arrays whose every element has the type; otherwise absent.
+    std::optional<std::vector<std::int64_t>> integers(std::string_view key) const;
+    std::optional<std::vector<std::string>> strings(std::string_view key) const;
+    // The stored value as it is.
+    std::optional<nlohmann::json> value(std::string_view key) const;
+    bool contains(std::string_view key) const;
+    // A copy of the whole suite.
+    nlohmann::json snapshot() const;
+
+    // Stores `value` under `key`. A value holding a non-finite number is refused (false, nothing
+    // changes). Otherwise the value is visible at once; the result says whether it also reached the
+    // file (see `lastError` when not; the next write tries again).
+    bool set(std::string_view key, nlohmann::json value);
+    // Removes `key`; same result as `set`.
+    bool remove(std::string_view key);
+    // Reads the file again, keeping writes that have not reached it yet.
+    void reload();
+    std::string lastError() const;
+
+    ~PreferenceSuite();
+    PreferenceSuite(const PreferenceSuite&) = delete;
+    PreferenceSuite& operator=(const PreferenceSuite&) = delete;
+
+private:
+    PreferenceSuite(std::string name, std::filesystem::path file);
+
+    bool change(std::string_view key, std::optional<nlohmann::json> value);
+    bool persistLocked();
+    void loadLocked();
+
+    const std::string name_;
+    const std::filesystem::path file_;
+    mutable std::mutex mutex_;
+    nlohmann::json values_ = nlohmann::json::object();
+    // Changes made in this process that have not reached the file yet (none: removed).
+    std::map<std::string, std::optional<nlohmann::json>, std::less<>> unsaved_;
+    std::string lastError_;
+};
+
+} // namespace foundation

@@ -1,0 +1,371 @@
+#include "foundation/PreferenceSuite.h"
+
+#include "foundation/Folders.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace foundation {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Preference files are small; anything larger is not ours and is treated as unreadable.
+constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+// Deeper nesting than any preference needs is treated as unreadable, so a hostile file cannot make
+// later writes recurse without bound.
+constexpr int kMaxDepth = 64;
+
+std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const noexcept { return fd_; }
+    int release() noexcept { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+enum class FileState { missing, object, unreadable, failed };
+
+struct FileContents {
+    FileState state = FileState::missing;
+    json object;
+    std::string error;
+};
+
+FileContents readSuiteFile(const fs::path& file) {
+    FileContents result;
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return result;
+        result.state = FileState::failed;
+        result.error = errnoText("cannot read " + file.string());
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.state = FileState::failed;
+        result.error = "not a readable file: " + file.string();
+        return result;
+    }
+    if (info.st_size > kMaxFileBytes) {
+        result.state = FileState::unreadable;
+        return result;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.state = FileState::failed;
+            result.error = errnoText("cannot read " + file.string());
+            return result;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > static_cast<std::size_t>(kMaxFileBytes)) {
+            result.state = FileState::unreadable;
+            return result;
+        }
+    }
+    if (text.empty()) return result; // an empty file holds no preferences and nothing worth keeping aside
+    bool tooDeep = false;
+    const json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    json parsed = json::parse(text, watchDepth, /*allow_exceptions=*/false);
+    if (tooDeep || parsed.is_discarded() || !parsed.is_object()) {
+        result.state = FileState::unreadable;
+        return result;
+    }
+    result.state = FileState::object;
+    result.object = std::move(parsed);
+    return result;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Temporary file in the same folder, flushed to disk, then renamed over the suite file: readers see
+// the old or the new file, never a part of one.
+bool replaceFile(const fs::path& file, const std::string& text, std::string& error) {
+    std::string pattern = file.string() + ".XXXXXX";
+    FileDescriptor fd(::mkstemp(pattern.data()));
+    if (fd.get() < 0) {
+        error = errnoText("cannot create a temporary file beside " + file.string());
+        return false;
+    }
+    const bool written = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+    const bool closed = ::close(fd.release()) == 0;
+    if (!written || !closed) {
+        error = errnoText("cannot write " + pattern);
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    if (::rename(pattern.c_str(), file.c_str()) != 0) {
+        error = errnoText("cannot replace " + file.string());
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool allNumbersFinite(const json& value) {
+    if (value.is_number_float()) return std::isfinite(value.get<double>());
+    if (value.is_structured()) {
+        for (const auto& element : value)
+            if (!allNumbersFinite(element)) return false;
+    }
+    return true;
+}
+
+std::optional<std::int64_t> asInteger(const json& value) {
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::mutex& registryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::shared_ptr<PreferenceSuite>>& registry() {
+    static std::map<std::string, std::shared_ptr<PreferenceSuite>> suites;
+    return suites;
+}
+
+} // namespace
+
+bool PreferenceSuite::isValidName(std::string_view name) noexcept {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::shared_ptr<PreferenceSuite> PreferenceSuite::open(std::string_view name) {
+    if (!isValidName(name)) return nullptr;
+    const FolderPath folder = Folders::config();
+    if (!folder) return nullptr;
+    return openFile(folder.path / (std::string(name) + ".json"));
+}
+
+std::shared_ptr<PreferenceSuite> PreferenceSuite::standard() {
+    if (auto suite = open(kStandardSuite)) return suite;
+    std::lock_guard lock(registryMutex());
+    auto& slot = registry()[std::string("memory:") + kStandardSuite];
+    if (!slot) slot = std::shared_ptr<PreferenceSuite>(new PreferenceSuite(kStandardSuite, fs::path()));
+    return slot;
+}
+
+std::shared_ptr<PreferenceSuite> PreferenceSuite::openFile(const fs::path& file) {
+    if (!file.has_filename()) return nullptr;
+    const fs::path absolute = fs::absolute(file).lexically_normal();
+    std::lock_guard lock(registryMutex());
+    auto& slot = registry()[absolute.string()];
+    if (!slot) {
+        std::string name = absolute.stem().string();
+        slot = std::shared_ptr<PreferenceSuite>(new PreferenceSuite(std::move(name), absolute));
+        std::lock_guard suiteLock(slot->mutex_);
+        slot->loadLocked();
+    }
+    return slot;
+}
+
+std::shared_ptr<PreferenceSuite> PreferenceSuite::inMemory(std::string name) {
+    return std::shared_ptr<PreferenceSuite>(new PreferenceSuite(std::move(name), fs::path()));
+}
+
+PreferenceSuite::PreferenceSuite(std::string name, fs::path file)
+    : name_(std::move(name)), file_(std::move(file)) {}
+
+PreferenceSuite::~PreferenceSuite() = default;
+
+void PreferenceSuite::loadLocked() {
+    if (file_.empty()) return;
+    FileContents contents = readSuiteFile(file_);
+    if (contents.state == FileState::failed) lastError_ = contents.error;
+    values_ = contents.state == FileState::object ? std::move(contents.object) : json::object();
+    for (const auto& [key, value] : unsaved_) {
+        if (value)
+            values_[key] = *value;
+        else
+            values_.erase(key);
+    }
+}
+
+void PreferenceSuite::reload() {
+    std::lock_guard lock(mutex_);
+    loadLocked();
+}
+
+bool PreferenceSuite::persistLocked() {
+    std::string error;
+    if (!Folders::create(file_.parent_path(), &error)) {
+        lastError_ = error;
+        return false;
+    }
+    // The advisory lock lives on a file of its own: the suite file is replaced by rename, and a lock
+    // on a replaced file would guard nothing.
+    const std::string lockPath = file_.string() + ".lock";
+    FileDescriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lockFd.get() < 0) {
+        lastError_ = errnoText("cannot open " + lockPath);
+        return false;
+    }
+    int locked;
+    while ((locked = ::flock(lockFd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        lastError_ = errnoText("cannot lock " + lockPath);
+        return false;
+    }
+
+    // Re-read under the lock, so another process's keys written since our last look survive.
+    FileContents contents = readSuiteFile(file_);
+    if (contents.state == FileState::failed) {
+        lastError_ = contents.error;
+        return false;
+    }
+    if (contents.state == FileState::unreadable) {
+        const std::string aside = file_.string() + ".bad";
+        if (::rename(file_.c_str(), aside.c_str()) != 0) {
+            lastError_ = errnoText("cannot move the unreadable " + file_.string() + " aside");
+            return false;
+        }
+    }
+    json merged = contents.state == FileState::object ? std::move(contents.object) : json::object();
+    for (const auto& [key, value] : unsaved_) {
+        if (value)
+            merged[key] = *value;
+        else
+            merged.erase(key);
+    }
+    const std::string text = merged.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    if (!replaceFile(file_, text, error)) {
+        lastError_ = error;
+        return false;
+    }
+    values_ = std::move(merged);
+    unsaved_.clear();
+    lastError_.clear();
+    return true;
+}
+
+bool PreferenceSuite::change(std::string_view key, std::optional<json> value) {
+    if (value && !allNumbersFinite(*value)) return false;
+    std::lock_guard lock(mutex_);
+    const std::string k(key);
+    if (value)
+        values_[k] = *value;
+    else
+        values_.erase(k);
+    if (file_.empty()) return true;
+    unsaved_[k] = std::move(value);
+    return persistLocked();
+}
+
+bool PreferenceSuite::set(std::string_view key, json value) { return change(key, std::move(value)); }
+
+bool PreferenceSuite::remove(std::string_view key) { return change(key, std::nullopt); }
+
+std::string PreferenceSuite::lastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+std::optional<json> PreferenceSuite::value(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(std::string(key));
+    if (it == values_.end()) return std::nullopt;
+    return *it;
+}
+
+bool PreferenceSuite::contains(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return values_.contains(std::string(key));
+}
+
+json PreferenceSuite::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
+std::optional<bool> PreferenceSuite::boolean(std::string_view key) const {
+    const auto v = value(key);
+    if (!v || !v->is_boolean()) return std::nullopt;
+    return v->get<bool>();
+}
+
+std::optional<std::int64_t> PreferenceSuite::integer(std::string_view key) const {
+    const auto v = value(key);
+    return v ? asInteger(*v) : std::nullopt;
+}
+
+std::optional<double> PreferenceSuite::real(std::string_view key) const {
+    const auto v = value(key);
+    if (!v || !v->is_number()) return std::nullopt;
+    return v->get<double>();
+}
+
+std::optional<std::string> PreferenceSuite::string(std::string_view key) const {
+    const auto v = value(key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<std::vector<std::int64_t>> PreferenceSuite::integers(std::string_view key) const {
+    const auto v = value(key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<std::int64_t> out;
+    out.reserve(v->size());
+    for (const auto& element : *v) {
+        const auto i = asInteger(element);
+        if (!i) return std::nullopt;
+        out.push_back(*i);
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> PreferenceSuite::strings(std::string_view key) const {
+    const auto v = value(key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(v->size());
+    for (const auto& element : *v) {
+        if (!element.is_string()) return std::nullopt;
+        out.push_back(element.get<std::string>());
+    }
+    return out;
+}
+
+} // namespace foundation
