@@ -58,8 +58,9 @@ public:
     virtual int32 paramCount() const = 0;
     virtual ParamDescription describeParam(int32 index) const = 0;
     virtual double paramNormalized(int32 index) const = 0;
-    // A finite host value in 0..1 (the wrapper filters the rest); may come from the audio thread.
-    virtual void setParamFromHost(int32 index, double normalized) = 0;
+    // A finite host value in 0..1 (the wrapper filters the rest): from `process` on the audio
+    // thread (inProcess) or from the controller face on a host thread.
+    virtual void setParamFromHost(int32 index, double normalized, bool inProcess) = 0;
     virtual double toPlain(int32 index, double normalized) const = 0;
     virtual double toNormalized(int32 index, double plain) const = 0;
     virtual std::string displayText(int32 index, double normalized) const = 0;
@@ -74,9 +75,9 @@ public:
     virtual void reset() = 0;
     virtual void setHostTime(const HostTime& time) = 0;       // audio thread
     virtual void receiveMidi(const MidiMessage& message) = 0; // audio thread
-    // Two input pointers (either may be null) and two output pointers of `frames` samples.
-    virtual void processBlock(const float* const* inputs, float* const* outputs,
-                              int32 frames) = 0; // audio thread
+    // Audio thread. Two input pointers (either may be null) and two output pointers of `frames`
+    // samples in the framework's 64-bit sample type (a 32-bit host's buffers are converted).
+    virtual void processBlock(const double* const* inputs, double* const* outputs, int32 frames) = 0;
 
     virtual bool saveState(std::vector<uint8>& out) = 0;
     virtual bool loadState(const uint8* data, std::size_t size) = 0;

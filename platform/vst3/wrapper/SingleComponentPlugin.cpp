@@ -275,7 +275,7 @@ tresult SingleComponentPlugin::setupProcessing(ProcessSetup& setup) {
         return kResultFalse;
     }
     try {
-        scratch_.assign(static_cast<std::size_t>(setup.maxSamplesPerBlock) * 4, 0.0f);
+        scratch_.assign(static_cast<std::size_t>(setup.maxSamplesPerBlock) * 4, 0.0);
     } catch (...) {
         return kOutOfMemory;
     }
@@ -324,7 +324,7 @@ void SingleComponentPlugin::applyParameterChanges(IParameterChanges* changes, in
         int32 channel = 0;
         int32 controller = 0;
         if (id < static_cast<ParamID>(params)) {
-            core_->setParamFromHost(static_cast<int32>(id), value);
+            core_->setParamFromHost(static_cast<int32>(id), value, true);
         } else if (controllers && midiControllerParam(id, channel, controller)) {
             MidiMessage m;
             m.offset = frames > 0 ? std::clamp(offset, 0, frames - 1) : 0;
@@ -422,81 +422,66 @@ tresult SingleComponentPlugin::process(ProcessData& data) {
         }
         return kResultOk;
     }
-    if (wide) {
-        return processDouble(data, frames);
-    }
-    const float* in[2] = {nullptr, nullptr};
-    if (data.numInputs > 0 && data.inputs != nullptr && inputBusActive_ &&
-        data.inputs->channelBuffers32 != nullptr) {
-        for (int32 c = 0; c < std::min(data.inputs->numChannels, 2); ++c) {
-            in[c] = data.inputs->channelBuffers32[c];
-        }
-    }
-    return processFloat(data, in, frames);
+    return processAudio(data, frames);
 }
 
-tresult SingleComponentPlugin::processFloat(ProcessData& data, const float* const* in, int32 frames) {
-    float* out[2] = {scratch_.data() + 2 * static_cast<std::size_t>(maxBlock_),
-                     scratch_.data() + 3 * static_cast<std::size_t>(maxBlock_)};
-    AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
-    const bool direct =
-        data.symbolicSampleSize == kSample32 && outBus != nullptr && outBus->channelBuffers32 != nullptr;
-    if (direct) {
-        for (int32 c = 0; c < std::min(outBus->numChannels, 2); ++c) {
-            if (outBus->channelBuffers32[c] != nullptr) {
-                out[c] = outBus->channelBuffers32[c];
+double* SingleComponentPlugin::scratch(int32 channel) {
+    return scratch_.data() + static_cast<std::size_t>(channel) * static_cast<std::size_t>(maxBlock_);
+}
+
+// The core works in 64-bit samples: a 64-bit host's buffers are used as they are, a 32-bit
+// host's are converted in and out through scratch channels prepared in setupProcessing.
+tresult SingleComponentPlugin::processAudio(ProcessData& data, int32 frames) {
+    const bool wide = data.symbolicSampleSize == kSample64;
+    const double* in[2] = {nullptr, nullptr};
+    double* out[2] = {scratch(2), scratch(3)};
+    const AudioBusBuffers* inBus = data.numInputs > 0 && inputBusActive_ ? data.inputs : nullptr;
+    if (inBus != nullptr) {
+        for (int32 c = 0; c < std::min(inBus->numChannels, 2); ++c) {
+            if (wide) {
+                in[c] = inBus->channelBuffers64 != nullptr ? inBus->channelBuffers64[c] : nullptr;
+            } else if (inBus->channelBuffers32 != nullptr && inBus->channelBuffers32[c] != nullptr) {
+                const float* src = inBus->channelBuffers32[c];
+                double* dst = scratch(c);
+                for (int32 i = 0; i < frames; ++i) {
+                    dst[i] = static_cast<double>(src[i]);
+                }
+                in[c] = dst;
             }
         }
     }
+    AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
+    const int32 outChannels = outBus != nullptr ? std::min(outBus->numChannels, 2) : 0;
+    if (wide && outChannels > 0 && outBus->channelBuffers64 != nullptr) {
+        for (int32 c = 0; c < outChannels; ++c) {
+            if (outBus->channelBuffers64[c] != nullptr) {
+                out[c] = outBus->channelBuffers64[c];
+            }
+        }
+    }
+
     outputEvents_ = data.outputEvents;
     core_->processBlock(in, out, frames);
     outputEvents_ = nullptr;
-    if (direct) {
-        for (int32 c = 0; c < std::min(outBus->numChannels, 2); ++c) {
-            float* ch = outBus->channelBuffers32[c];
-            if (ch == nullptr) {
-                continue;
-            }
-            for (int32 i = 0; i < frames; ++i) {
-                if (!std::isfinite(ch[i])) {
-                    ch[i] = 0.0f;
-                }
-            }
-        }
-    }
-    return kResultOk;
-}
 
-tresult SingleComponentPlugin::processDouble(ProcessData& data, int32 frames) {
-    const float* in[2] = {nullptr, nullptr};
-    if (data.numInputs > 0 && data.inputs != nullptr && inputBusActive_ &&
-        data.inputs->channelBuffers64 != nullptr) {
-        for (int32 c = 0; c < std::min(data.inputs->numChannels, 2); ++c) {
-            const double* src = data.inputs->channelBuffers64[c];
-            if (src == nullptr) {
+    for (int32 c = 0; c < outChannels; ++c) {
+        if (wide) {
+            double* dst = outBus->channelBuffers64 != nullptr ? outBus->channelBuffers64[c] : nullptr;
+            if (dst == nullptr) {
                 continue;
             }
-            float* dst = scratch_.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(maxBlock_);
             for (int32 i = 0; i < frames; ++i) {
-                dst[i] = static_cast<float>(src[i]);
+                dst[i] = std::isfinite(out[c][i]) ? out[c][i] : 0.0;
             }
-            in[c] = dst;
-        }
-    }
-    processFloat(data, in, frames);
-    AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
-    if (outBus == nullptr || outBus->channelBuffers64 == nullptr) {
-        return kResultOk;
-    }
-    for (int32 c = 0; c < std::min(outBus->numChannels, 2); ++c) {
-        double* dst = outBus->channelBuffers64[c];
-        if (dst == nullptr) {
-            continue;
-        }
-        const float* src =
-            scratch_.data() + static_cast<std::size_t>(2 + c) * static_cast<std::size_t>(maxBlock_);
-        for (int32 i = 0; i < frames; ++i) {
-            dst[i] = std::isfinite(src[i]) ? static_cast<double>(src[i]) : 0.0;
+        } else {
+            float* dst = outBus->channelBuffers32 != nullptr ? outBus->channelBuffers32[c] : nullptr;
+            if (dst == nullptr) {
+                continue;
+            }
+            for (int32 i = 0; i < frames; ++i) {
+                const auto v = static_cast<float>(out[c][i]);
+                dst[i] = std::isfinite(v) ? v : 0.0f;
+            }
         }
     }
     return kResultOk;
@@ -739,7 +724,7 @@ tresult ControllerFace::setParamNormalized(ParamID id, ParamValue value) {
         if (!std::isfinite(value)) {
             return kResultFalse;
         }
-        core.setParamFromHost(static_cast<int32>(id), std::clamp(value, 0.0, 1.0));
+        core.setParamFromHost(static_cast<int32>(id), std::clamp(value, 0.0, 1.0), false);
         return kResultOk;
     }
     return owner_.midiControllerParam(id, channel, controller) ? kResultOk : kInvalidArgument;

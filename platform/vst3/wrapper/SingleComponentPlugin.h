@@ -110,8 +110,8 @@ private:
     void applyParameterChanges(IParameterChanges* changes, int32 frames);
     void applyEvents(IEventList* events, int32 frames);
     void applyProcessContext(const ProcessContext* context);
-    tresult processFloat(ProcessData& data, const float* const* in, int32 frames);
-    tresult processDouble(ProcessData& data, int32 frames);
+    tresult processAudio(ProcessData& data, int32 frames);
+    double* scratch(int32 channel);
     bool midiControllerParam(ParamID id, int32& channel, int32& controller) const;
 
     RefCount refs_;
@@ -129,7 +129,7 @@ private:
     int32 symbolicSampleSize_ = kSample32;
     int32 maxBlock_ = 0;
     double sampleRate_ = 44100.0;
-    std::vector<float> scratch_;         // 4 channels of maxBlock_: two inputs, two outputs
+    std::vector<double> scratch_;        // 4 channels of maxBlock_: two inputs, two outputs
     IEventList* outputEvents_ = nullptr; // audio thread, during processBlock only
 };
 

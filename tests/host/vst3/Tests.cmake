@@ -9,8 +9,13 @@ target_link_libraries(vst3_test_host PUBLIC vst3_interface ${CMAKE_DL_LIBS} PRIV
 mirelume_vst3_bundle(mirelume_stub_vst3 NAME MirelumeStub OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
   SOURCES ${_vst3_tests}/stub/StubPlugin.cpp)
 
-set(_vst3_bundles STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeStub.vst3")
-set(_vst3_deps mirelume_stub_vst3)
+# The same kind of product over the plug-in framework, through iplug::IPlugVST3.
+mirelume_vst3_bundle(mirelume_iplug_stub_vst3 NAME MirelumeIPlugStub OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
+  SOURCES ${_vst3_tests}/iplug_stub/IPlugStub.cpp LINK iplug_vst3)
+
+set(_vst3_bundles STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeStub.vst3"
+  IPLUG_STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeIPlugStub.vst3")
+set(_vst3_deps mirelume_stub_vst3 mirelume_iplug_stub_vst3)
 if(TARGET MirelumeFX.vst3)
   list(APPEND _vst3_bundles MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3")
   list(APPEND _vst3_deps MirelumeFX.vst3)

@@ -55,7 +55,9 @@ public:
         return d;
     }
     double paramNormalized(int32 i) const override { return toNormalized(i, values_[i].load()); }
-    void setParamFromHost(int32 i, double normalized) override { values_[i].store(toPlain(i, normalized)); }
+    void setParamFromHost(int32 i, double normalized, bool) override {
+        values_[i].store(toPlain(i, normalized));
+    }
     double toPlain(int32 i, double n) const override {
         double v = kParams[i].min + n * (kParams[i].max - kParams[i].min);
         return kParams[i].integer ? std::floor(v + 0.5) : v;
@@ -94,7 +96,7 @@ public:
             pending_[pendingCount_++] = m;
         }
     }
-    void processBlock(const float* const* in, float* const* out, int32 frames) override {
+    void processBlock(const double* const* in, double* const* out, int32 frames) override {
         HostLink* link = link_.load();
         for (int32 k = 0; k < pendingCount_; ++k) {
             const MidiMessage& m = pending_[k];
@@ -115,17 +117,17 @@ public:
             }
         }
         pendingCount_ = 0;
-        const float gain = static_cast<float>(2.0 * values_[0].load());
-        const float* left = in[0] != nullptr ? in[0] : in[1];
-        const float* right = in[1] != nullptr ? in[1] : in[0];
+        const double gain = 2.0 * values_[0].load();
+        const double* left = in[0] != nullptr ? in[0] : in[1];
+        const double* right = in[1] != nullptr ? in[1] : in[0];
         const double step = note_ >= 0 ? 440.0 * std::pow(2.0, (note_ - 69) / 12.0) / rate_ : 0.0;
         for (int32 i = 0; i < frames; ++i) {
             const float voice =
                 note_ >= 0 ? static_cast<float>(amplitude_ * std::sin(2.0 * M_PI * phase_)) : 0.0f;
             phase_ += step;
             phase_ -= std::floor(phase_);
-            out[0][i] = (left != nullptr ? left[i] * gain : 0.0f) + voice;
-            out[1][i] = (right != nullptr ? right[i] * gain : 0.0f) + voice;
+            out[0][i] = (left != nullptr ? left[i] * gain : 0.0) + voice;
+            out[1][i] = (right != nullptr ? right[i] * gain : 0.0) + voice;
         }
     }
 
