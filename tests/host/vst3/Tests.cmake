@@ -13,9 +13,15 @@ mirelume_vst3_bundle(mirelume_stub_vst3 NAME MirelumeStub OUTPUT_DIR ${CMAKE_CUR
 mirelume_vst3_bundle(mirelume_iplug_stub_vst3 NAME MirelumeIPlugStub OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
   SOURCES ${_vst3_tests}/iplug_stub/IPlugStub.cpp LINK iplug_vst3)
 
+# The real MirelumeFX entry and factory around a stand-in plug-in object.
+mirelume_vst3_bundle(mirelume_fx_probe_vst3 NAME MirelumeFXProbe OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
+  SOURCES ${PROJECT_SOURCE_DIR}/host/vst3/MirelumeFXEntry.cpp ${_vst3_tests}/fx_probe/ProbePlug.cpp
+  LINK mirelume_fx_factory iplug_vst3)
+
 set(_vst3_bundles STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeStub.vst3"
-  IPLUG_STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeIPlugStub.vst3")
-set(_vst3_deps mirelume_stub_vst3 mirelume_iplug_stub_vst3)
+  IPLUG_STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeIPlugStub.vst3"
+  FX_PROBE="${CMAKE_CURRENT_BINARY_DIR}/MirelumeFXProbe.vst3")
+set(_vst3_deps mirelume_stub_vst3 mirelume_iplug_stub_vst3 mirelume_fx_probe_vst3)
 if(TARGET MirelumeFX.vst3)
   list(APPEND _vst3_bundles MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3")
   list(APPEND _vst3_deps MirelumeFX.vst3)
@@ -23,7 +29,7 @@ endif()
 list(TRANSFORM _vst3_bundles PREPEND MIRELUME_VST3_)
 
 # The fast set: everything through our own host.
-mirelume_test_suite(vst3_host_tests DIRS ${_vst3_tests} LINK vst3_test_host)
+mirelume_test_suite(vst3_host_tests DIRS ${_vst3_tests} LINK vst3_test_host mirelume_fx_factory)
 target_compile_definitions(vst3_host_tests PRIVATE ${_vst3_bundles})
 add_dependencies(vst3_host_tests ${_vst3_deps})
 

@@ -131,22 +131,29 @@ TEST(ArdourScanner, FindsTheStubPlugin) {
                "Mirelume Stub");
 }
 
+const std::map<std::string, std::string> kMirelumeFX = {{"uid", "F2AEE70D00DE4F4E426B576C4D724C46"},
+                                                        {"name", "Mirelume FX"},
+                                                        {"vendor", "Brackwell"},
+                                                        {"category", "Fx|Instrument"},
+                                                        {"version", "1.4.1"},
+                                                        {"sdk-version", "VST 3.8.1"},
+                                                        {"url", "https://www.brackwell.com"},
+                                                        {"email", "mailto:support@brackwell.com"},
+                                                        {"n_inputs", "2"},
+                                                        {"n_outputs", "2"},
+                                                        {"n_aux_inputs", "0"},
+                                                        {"n_aux_outputs", "0"},
+                                                        {"n_midi_inputs", "1"},
+                                                        {"n_midi_outputs", "1"}};
+
+// The real MirelumeFX entry and factory around a stand-in plug-in object.
+TEST(ArdourScanner, FindsTheMirelumeFXEntry) {
+    expectScan(MIRELUME_VST3_FX_PROBE, kMirelumeFX, "Mirelume FX");
+}
+
 #ifdef MIRELUME_VST3_MIRELUME_FX_BUNDLE
 TEST(ArdourScanner, FindsMirelumeFX) {
-    expectScan(MIRELUME_VST3_MIRELUME_FX_BUNDLE,
-               {{"uid", "F2AEE70D00DE4F4E426B576C4D724C46"},
-                {"name", "Mirelume FX"},
-                {"vendor", "Brackwell"},
-                {"category", "Fx|Instrument"},
-                {"version", "1.4.1"},
-                {"sdk-version", "VST 3.8.1"},
-                {"n_inputs", "2"},
-                {"n_outputs", "2"},
-                {"n_aux_inputs", "0"},
-                {"n_aux_outputs", "0"},
-                {"n_midi_inputs", "1"},
-                {"n_midi_outputs", "1"}},
-               "Mirelume FX");
+    expectScan(MIRELUME_VST3_MIRELUME_FX_BUNDLE, kMirelumeFX, "Mirelume FX");
 }
 #endif
 
