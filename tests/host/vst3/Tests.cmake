@@ -39,3 +39,7 @@ target_link_libraries(vst3_scanner_tests PRIVATE GTest::gtest GTest::gtest_main 
 target_compile_definitions(vst3_scanner_tests PRIVATE ${_vst3_bundles})
 add_dependencies(vst3_scanner_tests ${_vst3_deps})
 gtest_discover_tests(vst3_scanner_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS vst3)
+if(MIRELUME_SANITIZE OR MIRELUME_TSAN OR MIRELUME_FUZZ)
+  # A module that needs a sanitizer runtime cannot load into the scanner's ordinary process.
+  target_compile_definitions(vst3_scanner_tests PRIVATE MIRELUME_VST3_SANITIZED_BUNDLES)
+endif()

@@ -94,6 +94,10 @@ std::map<std::string, std::string> attributes(const std::string& xml, const std:
 
 void expectScan(const char* bundlePath, const std::map<std::string, std::string>& expected,
                 const std::string& name) {
+#ifdef MIRELUME_VST3_SANITIZED_BUNDLES
+    GTEST_SKIP()
+        << "the bundles of this build need a sanitizer runtime, which Ardour's scanner does not load";
+#endif
     if (!fs::exists(kScanner)) {
         GTEST_SKIP() << "Ardour's VST3 scanner is not installed (" << kScanner << "; Debian package ardour)";
     }
