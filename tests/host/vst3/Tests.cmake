@@ -43,3 +43,7 @@ if(MIRELUME_SANITIZE OR MIRELUME_TSAN OR MIRELUME_FUZZ)
   # A module that needs a sanitizer runtime cannot load into the scanner's ordinary process.
   target_compile_definitions(vst3_scanner_tests PRIVATE MIRELUME_VST3_SANITIZED_BUNDLES)
 endif()
+
+# Host input to the wrapper (events, parameter queues, transport, arrangements, streams, text).
+mirelume_fuzz_target(vst3_host_input SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/vst3_host_input_fuzz.cpp
+  LINK vst3_test_host vst3_wrapper)
