@@ -7,21 +7,34 @@
 namespace iplug {
 namespace {
 
-// "<inputs>-<outputs>", e.g. "2-2" or "0-2"; anything unreadable counts as no channels.
+// "<inputs>-<outputs>", several separated by spaces ("1-2 2-2"): the widest counts. Anything
+// unreadable counts as no channels.
 void parseChannelIO(const std::string& text, int& nIn, int& nOut) {
     nIn = nOut = 0;
-    const auto dash = text.find('-');
-    if (dash == std::string::npos) return;
-    auto number = [](const std::string& s) {
+    auto number = [](const std::string& s, int& out) {
+        if (s.empty()) return false;
         int v = 0;
         for (char c : s) {
-            if (c < '0' || c > '9') return 0;
+            if (c < '0' || c > '9') return false;
             v = std::min(v * 10 + (c - '0'), IPluginBase::kMaxChannels);
         }
-        return v;
+        out = v;
+        return true;
     };
-    nIn = number(text.substr(0, dash));
-    nOut = number(text.substr(dash + 1));
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(pos, end - pos);
+        const auto dash = item.find('-');
+        int in = 0, out = 0;
+        if (dash != std::string::npos && number(item.substr(0, dash), in) &&
+            number(item.substr(dash + 1), out)) {
+            nIn = std::max(nIn, in);
+            nOut = std::max(nOut, out);
+        }
+        pos = end + 1;
+    }
 }
 
 } // namespace
@@ -128,6 +141,11 @@ void IPluginBase::MakePresetFromChunk(const char* name, const IByteChunk& chunk)
 const char* IPluginBase::GetPresetName(int idx) const noexcept {
     if (idx < 0 || idx >= NPresets()) return "";
     return presets_[static_cast<std::size_t>(idx)].name.c_str();
+}
+
+const IByteChunk* IPluginBase::GetPresetChunk(int idx) const noexcept {
+    if (idx < 0 || idx >= NPresets()) return nullptr;
+    return &presets_[static_cast<std::size_t>(idx)].chunk;
 }
 
 bool IPluginBase::RestorePreset(int idx) {

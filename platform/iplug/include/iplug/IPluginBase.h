@@ -87,6 +87,8 @@ public:
     int NPresets() const noexcept { return static_cast<int>(presets_.size()); }
     // Empty for an index out of range.
     const char* GetPresetName(int idx) const noexcept;
+    // The preset's stored chunk; null for an index out of range.
+    const IByteChunk* GetPresetChunk(int idx) const noexcept;
     // Hands the preset's chunk to UnserializeState(chunk, 0). False for an index out of range or
     // a chunk the state reader refused.
     bool RestorePreset(int idx);
@@ -94,7 +96,8 @@ public:
     // ----- Editor delegate -----
     void BeginInformHostOfParamChangeFromUI(int paramIdx);
     // Sets the parameter through Constrain, calls OnParamChange with the UI source and informs
-    // the host of the constrained value's normalised form.
+    // the host of the constrained value's normalised form. A value whose normalised form is
+    // already the parameter's is kept exactly.
     void SendParameterValueFromUI(int paramIdx, double normalizedValue);
     void EndInformHostOfParamChangeFromUI(int paramIdx);
     // The same as SendParameterValueFromUI, for values the plug-in recalls itself.

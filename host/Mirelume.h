@@ -1,0 +1,212 @@
+#pragma once
+// The plug-in object: the one object a host creates. It owns the sound engine, declares the 71
+// host parameters and the factory presets, turns queued MIDI and the audio input into engine
+// calls once per block, renders, sends the engine's own notes out as MPE and feeds the rings
+// through which audio, block costs and MIDI activity leave the audio thread.
+//
+// Threads: ProcessBlock and ProcessMidiMsg (and the engine's controller callback MidiCcApply)
+// run on the audio thread and take no lock; OnReset runs while processing is stopped; everything
+// else runs on the main thread. The state mutex guards the shadows and the preset name only and
+// is never held across a render.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AutoDriver.h"
+#include "InputStage.h"
+#include "OrvaneTuning.h"
+#include "iplug/IMidiQueue.h"
+#include "iplug/IPlugAPP.h"
+#include "mpe/MpeEncoder.h"
+#include "orvane.h"
+#include "rings/BlockCostRing.h"
+#include "rings/MidiActivityRing.h"
+#include "telemetry/StereoPushBuffer.h"
+
+class Mirelume final : public iplug::IPlugAPP {
+public:
+    static constexpr int kParamCount = 71;
+    static constexpr int kMidiQueueCapacity = 4096;
+    static constexpr int kMidiOutEventCapacity = 256;
+    static constexpr int kMidiCcChangeBatch = 128;
+    static constexpr std::size_t kMidiMessageScratch = 96;
+
+    // Shared with main-queue jobs that must not outlive the object or a closed editor.
+    struct ReseedToken {
+        std::atomic<bool> alive{true};
+        std::atomic<std::uint64_t> generation{0};
+    };
+
+    using AnalysisRing = qvviz::AnalysisPushBuffer;
+    using RecordingRing = qvviz::RecordingPushBuffer;
+
+    // The framework configuration of the given edition.
+    static iplug::Config MakeConfig(iplug::EEdition edition);
+
+    explicit Mirelume(const iplug::InstanceInfo& info);
+    ~Mirelume() override;
+
+    // ----- framework operations -----
+    using IPlugAPP::OnParamChange;
+    void OnParamChange(int paramIdx) override;
+    void OnIdle() override;
+    void OnReset() override;
+    void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    // Audio thread: only queues the message for the next block (dropped and counted when full).
+    void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
+
+    // ----- parameters into the engine -----
+    static double ReadParamForApply(void* context, int index);
+    // The engine's controller callback (audio thread, during rendering).
+    static void MidiCcApply(void* context, int target, float value);
+    void PushAllParamsToEngine();
+    // Every parameter but the auto-player's transport and pattern rows.
+    void PushParamsAfterHostReset();
+    void ReapplyHostDirty(const std::uint64_t bits[2]);
+    // Every parameter's normalised value reported to the host as an editor edit.
+    void PushAllParamsToHostUI();
+    // Controller changes the engine applied since the last call, mirrored into the parameters
+    // and the editor (main thread, from OnIdle).
+    void MirrorMidiCcIntoParams();
+    void selectPreset(int index);
+
+    // ----- shadows (state mutex) -----
+    void setAutoShadow(int mode, float lock, float probability, float depth);
+    bool autoShadow(int* mode, float* lock, float* probability, float* depth) const;
+    void setAutoGate(float gate);
+    bool autoGate(float* gate) const;
+    void setAutoAccent(int accent);
+    bool autoAccent(int* accent) const;
+    void setPresetNameShadow(const char* name);
+    std::string presetName() const;
+    // A copy in a buffer owned by the calling thread, valid until that thread's next call.
+    const char* presetNameShadow() const;
+    void ApplyAutoShadowToEngine();
+
+    // ----- editor choices the audio block reads (atomic) -----
+    void setExciterModeShadow(int mode) noexcept { exciterMode_.store(mode, std::memory_order_relaxed); }
+    int exciterModeShadow() const noexcept { return exciterMode_.load(std::memory_order_relaxed); }
+    void setExciterSlotAKindShadow(int kind) noexcept { slotAKind_.store(kind, std::memory_order_relaxed); }
+    int exciterSlotAKindShadow() const noexcept { return slotAKind_.load(std::memory_order_relaxed); }
+    void setExciterSlotBKindShadow(int kind) noexcept { slotBKind_.store(kind, std::memory_order_relaxed); }
+    int exciterSlotBKindShadow() const noexcept { return slotBKind_.load(std::memory_order_relaxed); }
+    void setToResonatorSend(float send) noexcept { toResonatorSend_.store(send, std::memory_order_relaxed); }
+    float toResonatorSend() const noexcept { return toResonatorSend_.load(std::memory_order_relaxed); }
+    void setToParticlesSend(float send) noexcept { toParticlesSend_.store(send, std::memory_order_relaxed); }
+    float toParticlesSend() const noexcept { return toParticlesSend_.load(std::memory_order_relaxed); }
+    // Clamped to 0..1 (anything not below 1, NaN included, is 1), stored and sent to the engine.
+    void setParticlesResonatorSend(float send);
+    float particlesResonatorSend() const noexcept {
+        return particlesResonatorSend_.load(std::memory_order_relaxed);
+    }
+    float inputLevel() const noexcept { return inputStage_->inputLevel(); }
+
+    bool isHostedFormat() const noexcept { return GetEdition() != iplug::EEdition::kApplication; }
+    bool midiCcEnabled() const noexcept { return midiCcEnabled_.load(std::memory_order_relaxed); }
+    // Honoured only by a hosted build; the application always listens to controllers.
+    void setMidiCcEnabled(bool on) noexcept;
+
+    // ----- diagnostics -----
+    bool perfDiagEnabled() const noexcept { return perfDiag_; }
+    // Reference-counted switch of MIDI capture and bench timing.
+    void setBenchTelemetryEnabled(bool on);
+    int benchReferenceCount() const noexcept { return benchRefs_.load(std::memory_order_relaxed); }
+    bool benchTimingEnabled() const noexcept { return benchTiming_.load(std::memory_order_relaxed); }
+    const qvperf::BlockCostRing& blockCosts() const noexcept { return blockCosts_; }
+    qvperf::MidiActivityRing& midiActivity() noexcept { return midiActivity_; }
+
+    // ----- MPE output -----
+    void SendEngineMidiOut(int nFrames);
+    // Encodes and sends engine events at their offsets clamped into a block of nFrames.
+    void EncodeAndSendEngineEvents(const CMidiOutEvent* events, int count, int nFrames);
+    void SendMpeMessages(const qvmpe::Message* messages, int count, int offset);
+
+    // ----- what hosts, the editor and tests reach -----
+    OrvaneEngine* engine() const noexcept { return engine_; }
+    AnalysisRing& analysisRing() noexcept { return analysisRing_; }
+    RecordingRing& recordingRing() noexcept { return recordingRing_; }
+    std::uint64_t midiQueueDropped() const noexcept { return midiQueue_.DroppedCount(); }
+    const qvbrain::AutoConfig& autoConfig() const noexcept { return autoConfig_; }
+    const std::shared_ptr<ReseedToken>& reseedToken() const noexcept { return reseedToken_; }
+    std::uint64_t blockCounter() const noexcept { return blockCounter_.load(std::memory_order_relaxed); }
+
+private:
+    struct AutoShadow {
+        bool hasValue = false;
+        int mode = 0;
+        float lock = 0.85f;
+        float probability = 1.0f;
+        float depth = 0.25f;
+    };
+
+    void initParams();
+    void registerFactoryPresets();
+    void readMidiControllerPreferences();
+    void handleQueuedMidi(int nFrames, std::uint64_t blockIndex);
+    void applyHostTransport();
+    void writeOutputs(double** outputs, int nFrames, bool silent);
+    void seedFirstReset();
+    // Changes with no host-parameter target belong to the editor; nothing receives them while no
+    // editor is attached.
+    void ForwardEngineTargetToEditor(int target, float value);
+
+    OrvaneEngine* engine_ = nullptr;
+    std::shared_ptr<ReseedToken> reseedToken_ = std::make_shared<ReseedToken>();
+
+    // Editor choices and sends, read by the audio block.
+    std::atomic<int> exciterMode_{0};
+    std::atomic<int> slotBKind_{0};
+    std::atomic<int> slotAKind_{0};
+    std::atomic<float> toResonatorSend_{0.0f};
+    std::atomic<float> toParticlesSend_{0.0f};
+    std::atomic<float> particlesResonatorSend_{1.0f};
+    std::atomic<bool> midiCcEnabled_{true};
+
+    mutable std::mutex stateMutex_;
+    std::string presetName_;
+    AutoShadow autoShadow_;
+    bool gateHasValue_ = false;
+    float gate_ = 0.6f;
+    bool accentHasValue_ = false;
+    int accent_ = 18;
+
+    // Diagnostics.
+    bool perfDiag_ = false;
+    std::atomic<bool> benchTiming_{false};
+    std::atomic<int> benchRefs_{0};
+    double microsecondsPerTick_ = 0.001;
+    qvperf::BlockCostRing blockCosts_;
+    qvperf::MidiActivityRing midiActivity_;
+    std::atomic<std::uint64_t> blockCounter_{0};
+
+    iplug::IMidiQueue midiQueue_{kMidiQueueCapacity};
+
+    // MPE output.
+    qvmpe::Encoder mpe_;
+    std::array<CMidiOutEvent, kMidiOutEventCapacity> midiOutEvents_{};
+    std::array<qvmpe::Message, kMidiMessageScratch> mpeScratch_{};
+    std::uint32_t lastEngineDrops_ = 0;
+    bool mpeConfigSent_ = false;
+    std::atomic<bool> mpeResetRequest_{true};
+
+    // Block scratch, sized by OnReset.
+    std::vector<float> exciterIn_;
+    std::vector<float> outLeft_;
+    std::vector<float> outRight_;
+    std::vector<float> effectLeft_;
+    std::vector<float> effectRight_;
+    std::unique_ptr<mirelume::InputStage> inputStage_;
+
+    AnalysisRing analysisRing_;
+    RecordingRing recordingRing_;
+
+    qvbrain::AutoConfig autoConfig_;
+    qvbrain::AutoDriver autoDriver_;
+    qvbrain::OrvaneTuning tuning_;
+    bool firstResetDone_ = false;
+};
