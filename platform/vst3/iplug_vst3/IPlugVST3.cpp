@@ -26,7 +26,8 @@ vst3::FUnknown* IPlugVST3::createComponent(IPluginBase* plug) noexcept {
     return vst3::SingleComponentPlugin::create(core, &deleteCore);
 }
 
-IPlugVST3::IPlugVST3(IPluginBase* plug) : plug_(plug) {
+IPlugVST3::IPlugVST3(IPluginBase* plug)
+    : plug_(plug), editOpen_(static_cast<std::size_t>(plug->NParams()), 0) {
     HostCallDriver::installed();
     plug_->SetHostParamSink(this);
     plug_->SetMidiOutputSink(this);
@@ -182,22 +183,49 @@ bool IPlugVST3::loadState(const vst3::uint8* data, std::size_t size) {
 
 void IPlugVST3::runMainThreadWork() { HostCallDriver::installed().pump(); }
 
+// A host wants every performEdit between beginEdit and endEdit. A plug-in that reports a lone
+// change (a learned controller moving a parameter) gets the pair around it.
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx) {
-    if (vst3::HostLink* link = link_.load(std::memory_order_acquire)) {
-        link->beginEdit(paramIdx);
+    vst3::HostLink* link = link_.load(std::memory_order_acquire);
+    if (link == nullptr || paramIdx < 0 || paramIdx >= plug_->NParams()) {
+        return;
     }
+    {
+        std::lock_guard lock(editMutex_);
+        editOpen_[static_cast<std::size_t>(paramIdx)] = 1;
+    }
+    link->beginEdit(paramIdx);
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
-    if (vst3::HostLink* link = link_.load(std::memory_order_acquire)) {
-        link->performEdit(paramIdx, normalizedValue);
+    vst3::HostLink* link = link_.load(std::memory_order_acquire);
+    if (link == nullptr || paramIdx < 0 || paramIdx >= plug_->NParams()) {
+        return;
+    }
+    bool open = false;
+    {
+        std::lock_guard lock(editMutex_);
+        open = editOpen_[static_cast<std::size_t>(paramIdx)] != 0;
+    }
+    if (!open) {
+        link->beginEdit(paramIdx);
+    }
+    link->performEdit(paramIdx, normalizedValue);
+    if (!open) {
+        link->endEdit(paramIdx);
     }
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
-    if (vst3::HostLink* link = link_.load(std::memory_order_acquire)) {
-        link->endEdit(paramIdx);
+    vst3::HostLink* link = link_.load(std::memory_order_acquire);
+    if (link == nullptr || paramIdx < 0 || paramIdx >= plug_->NParams()) {
+        return;
     }
+    {
+        std::lock_guard lock(editMutex_);
+        editOpen_[static_cast<std::size_t>(paramIdx)] = 0;
+    }
+    link->endEdit(paramIdx);
 }
 
 bool IPlugVST3::SendMidiMsg(const IMidiMsg& msg) {

@@ -4,6 +4,8 @@
 // object's host-parameter sink (edits reach the host's component handler) and MIDI output
 // (messages become the host's output events), and pumps the main queue (idle timer, queued
 // notifications) from the host's UI-thread calls.
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,8 @@ private:
 
     IPluginBase* plug_;
     std::atomic<vst3::HostLink*> link_{nullptr};
+    std::mutex editMutex_;
+    std::vector<vst3::uint8> editOpen_; // per parameter: between begin and end (host threads only)
 };
 
 } // namespace iplug

@@ -99,7 +99,7 @@ TEST(MirelumeFXProbe, EntryServesTheFactoryAndMakesEffectEditionInstances) {
 }
 
 #ifdef MIRELUME_VST3_MIRELUME_FX_BUNDLE
-TEST(MirelumeFXBundle, FactoryThroughTheLoadedModule) {
+TEST(MirelumeFXModule, FactoryThroughTheLoadedModule) {
     std::string error;
     auto module = testhost::Module::open(MIRELUME_VST3_MIRELUME_FX_BUNDLE, error);
     ASSERT_NE(module, nullptr) << error;

@@ -32,6 +32,10 @@ list(TRANSFORM _vst3_bundles PREPEND MIRELUME_VST3_)
 mirelume_test_suite(vst3_host_tests DIRS ${_vst3_tests} LINK vst3_test_host mirelume_fx_factory)
 target_compile_definitions(vst3_host_tests PRIVATE ${_vst3_bundles})
 add_dependencies(vst3_host_tests ${_vst3_deps})
+if(TARGET MirelumeFX.vst3)
+  # The real bundle's checks compare with the parameter table and measure spectra.
+  target_link_libraries(vst3_host_tests PRIVATE orvane_qvbrain pffft)
+endif()
 
 # Ardour's scanner, a real host's view of the bundles (label vst3; skipped when not installed).
 add_executable(vst3_scanner_tests ${_vst3_tests}/scanner/ArdourScanner_test.cpp)

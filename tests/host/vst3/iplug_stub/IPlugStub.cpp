@@ -66,10 +66,10 @@ public:
         if (!learned_.exchange(false)) {
             return;
         }
+        // A lone report, as the product makes for a learned controller: the wrapper adds the
+        // begin and end a host needs around it.
         if (IHostParamSink* host = GetHostParamSink()) {
-            host->BeginInformHostOfParamChange(1);
             host->InformHostOfParamChange(1, GetParam(1)->GetNormalized());
-            host->EndInformHostOfParamChange(1);
         }
     }
 
