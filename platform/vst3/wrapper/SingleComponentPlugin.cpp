@@ -161,14 +161,14 @@ tresult SingleComponentPlugin::activateBus(MediaType type, BusDirection dir, int
         return kInvalidArgument;
     }
     if (type == kAudio && dir == kInput) {
-        inputBusActive_ = state != 0;
+        inputBusActive_.store(state != 0);
         updateChannelConnections();
     }
     return kResultOk;
 }
 
 void SingleComponentPlugin::updateChannelConnections() {
-    const int32 connected = inputBusActive_ ? channelsOf(inputArrangement_) : 0;
+    const int32 connected = inputBusActive_.load() ? channelsOf(inputArrangement_) : 0;
     core_->setChannelConnections(connected, connected > 0);
 }
 
@@ -279,7 +279,6 @@ tresult SingleComponentPlugin::setupProcessing(ProcessSetup& setup) {
     } catch (...) {
         return kOutOfMemory;
     }
-    symbolicSampleSize_ = setup.symbolicSampleSize;
     maxBlock_ = setup.maxSamplesPerBlock;
     sampleRate_ = setup.sampleRate;
     core_->prepare(sampleRate_, maxBlock_);
@@ -435,7 +434,8 @@ tresult SingleComponentPlugin::processAudio(ProcessData& data, int32 frames) {
     const bool wide = data.symbolicSampleSize == kSample64;
     const double* in[2] = {nullptr, nullptr};
     double* out[2] = {scratch(2), scratch(3)};
-    const AudioBusBuffers* inBus = data.numInputs > 0 && inputBusActive_ ? data.inputs : nullptr;
+    const AudioBusBuffers* inBus =
+        data.numInputs > 0 && inputBusActive_.load(std::memory_order_relaxed) ? data.inputs : nullptr;
     if (inBus != nullptr) {
         for (int32 c = 0; c < std::min(inBus->numChannels, 2); ++c) {
             if (wide) {

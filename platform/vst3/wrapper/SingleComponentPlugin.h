@@ -125,8 +125,8 @@ private:
     IComponentHandler* handler_ = nullptr;
 
     SpeakerArrangement inputArrangement_ = speaker::kStereo;
-    bool inputBusActive_ = true;
-    int32 symbolicSampleSize_ = kSample32;
+    // Written by the host's bus calls, read by process (hosts may switch a bus while running).
+    std::atomic<bool> inputBusActive_{true};
     int32 maxBlock_ = 0;
     double sampleRate_ = 44100.0;
     std::vector<double> scratch_;        // 4 channels of maxBlock_: two inputs, two outputs
