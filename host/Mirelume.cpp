@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "ApplyParam.h"
-#include "EffectInputStage.h"
 #include "FactoryPreset.h"
 #include "GlissGrid.h"
 #include "ParamRegistry.h"
@@ -38,11 +37,6 @@ constexpr DefaultOverride kApplicationDefaults[] = {
     {qvbrain::param::voiceWidth, 0.67191374},
 };
 
-std::unique_ptr<mirelume::InputStage> makeInputStage(iplug::EEdition edition) {
-    if (edition == iplug::EEdition::kHostedEffect) return std::make_unique<mirelume::EffectInputStage>();
-    return std::make_unique<mirelume::InputStage>();
-}
-
 bool skippedOnHold(int index) {
     return qvbrain::isAutoTransportParam(index) || qvbrain::isAutoPatternParam(index);
 }
@@ -56,10 +50,6 @@ bool holdKeyOn() {
 } // namespace
 
 iplug::Config Mirelume::MakeConfig(iplug::EEdition edition) {
-    // The effect edition answers every factory-preset question from the effect bank, and the
-    // preset count below is read from it. The choice is process-wide; a process holds one
-    // edition, and naming the bank for both keeps a test process that makes both consistent.
-    qvbrain::setActiveFactoryBank(edition == iplug::EEdition::kHostedEffect);
     iplug::Config c;
     c.nParams = kParamCount;
     c.nPresets = qvbrain::factoryPresetCount();
@@ -102,13 +92,7 @@ iplug::IPlugAPP* iplug::MakePlug(const iplug::InstanceInfo& info) {
 }
 
 Mirelume::Mirelume(const iplug::InstanceInfo& info)
-    : IPlugAPP(info, MakeConfig(info.edition)), inputStage_(makeInputStage(info.edition)) {
-    if (isHostedFormat()) {
-        // The effect starts on the external-input exciter with the input sent to both engines.
-        exciterMode_.store(6);
-        toResonatorSend_.store(0.5f);
-        toParticlesSend_.store(1.0f);
-    }
+    : IPlugAPP(info, MakeConfig(info.edition)), inputStage_(std::make_unique<mirelume::InputStage>()) {
     const char* diag = std::getenv("QV_PERF_DIAG");
     perfDiag_ = diag && std::strcmp(diag, "1") == 0;
     // Host ticks are nanoseconds (time base 1/1): numerator / (denominator x 1000) us per tick.
