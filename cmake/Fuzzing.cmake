@@ -8,7 +8,8 @@
 # crash stays fixed under any compiler. With MIRELUME_FUZZ=ON (clang) the build also makes the
 # libFuzzer program `fuzz_<name>` under AddressSanitizer and UndefinedBehaviorSanitizer, with a
 # brief run from the seed corpus (label fuzz) and a long run of 10^7 executions (labels fuzz,
-# slow). `ninja fuzz_all` builds only the fuzz programs.
+# slow); a failed run prints each crashing input in hex (tests/fuzz/run_fuzzer.sh). `ninja fuzz_all`
+# builds only the fuzz programs.
 set(MIRELUME_FUZZ_DIR ${PROJECT_SOURCE_DIR}/tests/fuzz)
 set(MIRELUME_FUZZ_BRIEF_SECONDS 30 CACHE STRING "Length of each brief fuzz run")
 
@@ -37,12 +38,11 @@ function(mirelume_fuzz_target name)
     # New inputs go to a scratch corpus in the build tree; the committed seeds stay as they are.
     set(_work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
     add_test(NAME fuzz_${name}_brief
-      COMMAND sh -c "$0 -E make_directory $1/corpus $1/artifacts && exec $2 -max_total_time=$3 -print_final_stats=1 -artifact_prefix=$1/artifacts/ $1/corpus $4"
-              ${CMAKE_COMMAND} ${_work} $<TARGET_FILE:fuzz_${name}> ${MIRELUME_FUZZ_BRIEF_SECONDS} ${_corpus})
+      COMMAND sh ${MIRELUME_FUZZ_DIR}/run_fuzzer.sh ${_work} $<TARGET_FILE:fuzz_${name}> ${_corpus}
+              -max_total_time=${MIRELUME_FUZZ_BRIEF_SECONDS})
     set_tests_properties(fuzz_${name}_brief PROPERTIES LABELS fuzz TIMEOUT 300)
     add_test(NAME fuzz_${name}_long
-      COMMAND sh -c "$0 -E make_directory $1/corpus $1/artifacts && exec $2 -runs=10000000 -print_final_stats=1 -artifact_prefix=$1/artifacts/ $1/corpus $3"
-              ${CMAKE_COMMAND} ${_work} $<TARGET_FILE:fuzz_${name}> ${_corpus})
+      COMMAND sh ${MIRELUME_FUZZ_DIR}/run_fuzzer.sh ${_work} $<TARGET_FILE:fuzz_${name}> ${_corpus} -runs=10000000)
     set_tests_properties(fuzz_${name}_long PROPERTIES LABELS "fuzz;slow" TIMEOUT 0)
   endif()
 endfunction()

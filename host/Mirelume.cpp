@@ -12,7 +12,7 @@
 #include "ParamRegistry.h"
 #include "foundation/PreferenceSuite.h"
 #include "orvane_midi_cc.h"
-#include "qvstate/VersionedParams.h"
+#include "qvstate/ParamBlock.h"
 
 namespace {
 

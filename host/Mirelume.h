@@ -28,7 +28,7 @@
 #include "rings/MidiActivityRing.h"
 #include "telemetry/StereoPushBuffer.h"
 
-class Mirelume final : public iplug::IPlugAPP {
+class Mirelume : public iplug::IPlugAPP {
 public:
     static constexpr int kParamCount = 71;
     static constexpr int kMidiQueueCapacity = 4096;
@@ -105,6 +105,10 @@ public:
         return particlesResonatorSend_.load(std::memory_order_relaxed);
     }
     float inputLevel() const noexcept { return inputStage_->inputLevel(); }
+    // The effect edition puts its own input stage in; only while processing is stopped.
+    void SetInputStage(std::unique_ptr<mirelume::InputStage> stage) {
+        if (stage) inputStage_ = std::move(stage);
+    }
 
     bool isHostedFormat() const noexcept { return GetEdition() != iplug::EEdition::kApplication; }
     bool midiCcEnabled() const noexcept { return midiCcEnabled_.load(std::memory_order_relaxed); }

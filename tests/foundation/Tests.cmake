@@ -10,3 +10,6 @@ if(TARGET foundation_tests)
   target_compile_definitions(foundation_tests PRIVATE
     MIRELUME_PREFS_WRITER="$<TARGET_FILE:foundation_prefs_writer>")
 endif()
+
+# The preference suite reads files anyone may have damaged.
+mirelume_fuzz_target(prefs_suite SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/prefs_suite_fuzz.cpp LINK foundation)

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
+        // Named before it runs, so a crash shows which stored input caused it.
+        std::fprintf(stderr, "replaying %s\n", file.c_str());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         ++count;
     };

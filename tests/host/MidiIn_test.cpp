@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "PluginFixture.h"
 #include "qv_bridge.h"
 #include "qv_viz.h"
@@ -189,4 +190,13 @@ TEST_F(MidiIn, TheApplicationIgnoresHostTempo) {
     plug->SetTimeInfo(t);
     block();
     EXPECT_NE(orve_auto_get_tempo_bpm(engine()), 97.0f);
+}
+
+TEST_F(MidiIn, AFullHostMidiQueueDropsAndCountsWithoutGrowing) {
+    start();
+    testing_support::AllocationScope allocations;
+    for (int i = 0; i < 4097; ++i) plug->ProcessMidiMsg(IMidiMsg(100, 0xB0, 20, i & 0x7F));
+    EXPECT_EQ(allocations.Count(), 0);
+    EXPECT_EQ(plug->midiQueueDropped(), 1u);
+    blocks(2);
 }

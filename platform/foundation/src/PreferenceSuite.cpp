@@ -87,6 +87,7 @@ FileContents readSuiteFile(const fs::path& file) {
     }
     if (text.empty()) return result; // an empty file holds no preferences and nothing worth keeping aside
     bool tooDeep = false;
+    // (A number beyond the range of a double is a parse error too, so no infinity is ever read.)
     const json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t, json&) {
         if (depth > kMaxDepth) tooDeep = true;
         return !tooDeep;

@@ -21,8 +21,6 @@ void IPlugAPP::StopIdleTimer() noexcept {
 }
 
 void IPlugAPP::AppProcess(double** inputs, double** outputs, int nFrames) {
-    SetChannelConnections(ERoute::kInput, 0, NInChannels(), inputs != nullptr);
-    SetChannelConnections(ERoute::kOutput, 0, NOutChannels(), outputs != nullptr);
     if (!inputs) inputs = nullChannels_;
     if (!outputs) outputs = nullChannels_;
 

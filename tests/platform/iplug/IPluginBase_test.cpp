@@ -48,6 +48,23 @@ TEST_F(PluginBase, StartsWithTheFrameworkDefaults) {
     delete heap;
 }
 
+TEST(PluginBaseConfig, ChannelCountsComeFromTheWidestDeclaredConfiguration) {
+    foundation::ManualDriver clock;
+    struct Case {
+        const char* text;
+        int in, out;
+    };
+    for (const Case& c : {Case{"2-2", 2, 2}, Case{"1-2 2-2", 2, 2}, Case{"0-2", 0, 2}, Case{"x-2", 0, 0},
+                          Case{"", 0, 0}, Case{"99-99", 8, 8}}) {
+        iplug::Config config = iplug_test::recordingConfig(1);
+        config.channelIOStr = c.text;
+        iplug::IPlugAPP plug(iplug::InstanceInfo{}, config);
+        EXPECT_EQ(plug.NInChannels(), c.in) << c.text;
+        EXPECT_EQ(plug.NOutChannels(), c.out) << c.text;
+        EXPECT_EQ(plug.NInChansConnected(), c.in) << c.text;
+    }
+}
+
 TEST_F(PluginBase, ChannelConnectionsFollowTheHost) {
     plug.SetChannelConnections(iplug::ERoute::kInput, 0, 2, false);
     EXPECT_EQ(plug.NInChansConnected(), 0);

@@ -45,8 +45,8 @@ public:
 
     // Audio thread. Hands every queued short message to ProcessMidiMsg (offset 0) and every
     // queued system-exclusive message to ProcessSysEx, then calls ProcessBlock. A null channel
-    // list reaches ProcessBlock as a list of null pointers and marks that side's channels
-    // disconnected; a list marks them connected.
+    // list reaches ProcessBlock as a list of null pointers. Channel connections are the host's to
+    // set (SetChannelConnections); every declared channel starts connected.
     void AppProcess(double** inputs, double** outputs, int nFrames);
 
     // MIDI thread (one producer). False when the message was dropped: ring full, or a

@@ -138,11 +138,13 @@ public:
     int MaxNChannels(ERoute route) const noexcept { return route == ERoute::kInput ? nIn_ : nOut_; }
     int NInChannels() const noexcept { return nIn_; }
     int NOutChannels() const noexcept { return nOut_; }
+    // The host's connections; set while processing is stopped or from the audio thread itself.
     void SetChannelConnections(ERoute route, int idx, int n, bool connected) noexcept;
     bool IsChannelConnected(ERoute route, int chIdx) const noexcept;
     int NInChansConnected() const noexcept { return count(inConnected_); }
     int NOutChansConnected() const noexcept { return count(outConnected_); }
 
+    // Transport, filled by the host wrapper on the audio thread before each block.
     const ITimeInfo& GetTimeInfo() const noexcept { return timeInfo_; }
     void SetTimeInfo(const ITimeInfo& info) noexcept { timeInfo_ = info; }
 
