@@ -1,16 +1,14 @@
 // The MirelumeFX module's factory entry: one class whose instances are the plug-in object of
-// the hosted-effect edition, made by iplug::MakePlug and driven through iplug::IPlugVST3.
+// the hosted-effect edition, driven through iplug::IPlugVST3.
+#include "MirelumeFXEdition.h"
 #include "MirelumeFXFactory.h"
-#include "iplug/IPlugAPP.h"
 #include "iplug_vst3/IPlugVST3.h"
 
 namespace {
 
 vst3::FUnknown* createMirelumeFX() {
     try {
-        iplug::InstanceInfo info;
-        info.edition = iplug::EEdition::kHostedEffect;
-        return iplug::IPlugVST3::createComponent(iplug::MakePlug(info));
+        return iplug::IPlugVST3::createComponent(mirelume::vst3fx::makeEffectEdition());
     } catch (...) {
         return nullptr; // nothing throws across the VST3 boundary
     }

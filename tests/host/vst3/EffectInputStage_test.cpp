@@ -1,3 +1,5 @@
+// Built with the effect module (it needs the shared plug-in object).
+#ifdef MIRELUME_VST3_MIRELUME_FX_BUNDLE
 // The effect edition's input stage on its own: what it meters and what it hands the render call
 // for each routing, gate and send. The render is captured instead of run.
 #include <gtest/gtest.h>
@@ -133,3 +135,5 @@ TEST(EffectInputStage, NonFiniteSendsFeedNothing) {
 }
 
 } // namespace
+
+#endif

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "MirelumeFXEdition.h"
 #include "iplug/IPlugAPP.h"
 
 namespace iplug {
@@ -50,3 +51,9 @@ IPlugAPP* MakePlug(const InstanceInfo& info) {
 }
 
 } // namespace iplug
+
+iplug::IPlugAPP* mirelume::vst3fx::makeEffectEdition() {
+    iplug::InstanceInfo info;
+    info.edition = iplug::EEdition::kHostedEffect;
+    return iplug::MakePlug(info);
+}
