@@ -1,6 +1,7 @@
 #include "MirelumeFXEdition.h"
 
 #include <memory>
+#include <mutex>
 
 #include "EffectInputStage.h"
 #include "FactoryPreset.h"
@@ -15,8 +16,13 @@ constexpr float kToParticlesSend = 1.0f;
 } // namespace
 
 iplug::IPlugAPP* makeEffectEdition() {
-    // Process-wide, and read by the configuration for its preset count: it comes first.
-    qvbrain::setActiveFactoryBank(true);
+    // Process-wide, and read by the configuration for its preset count: it comes first, under
+    // the mutex that every instance's construction holds (instances may be made on several
+    // threads at once).
+    {
+        std::lock_guard lock(iplug::FactoryMutex());
+        qvbrain::setActiveFactoryBank(true);
+    }
     iplug::InstanceInfo info;
     info.edition = iplug::EEdition::kHostedEffect;
     iplug::IPlugAPP* plug = iplug::MakePlug(info);
