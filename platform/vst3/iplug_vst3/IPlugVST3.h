@@ -1,0 +1,66 @@
+#pragma once
+// The VST3 face of a plug-in object of the framework: the object made by iplug::MakePlug for
+// the hosted-effect edition, driven through the VST3 wrapper. It installs itself as the
+// object's host-parameter sink (edits reach the host's component handler) and MIDI output
+// (messages become the host's output events), and pumps the main queue (idle timer, queued
+// notifications) from the host's UI-thread calls.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "iplug/IPluginBase.h"
+#include "vst3/FUnknown.h"
+#include "wrapper/PluginCore.h"
+
+namespace iplug {
+
+class IPlugVST3 final : public vst3::PluginCore, private IHostParamSink, private IMidiOutputSink {
+public:
+    // The component face of a new instance around `plug` (taken over), with one reference; null
+    // when `plug` is null or the wrapper cannot be made (the plug-in is then deleted).
+    static vst3::FUnknown* createComponent(IPluginBase* plug) noexcept;
+
+    explicit IPlugVST3(IPluginBase* plug);
+    ~IPlugVST3() override;
+
+    IPluginBase& plug() { return *plug_; }
+
+    // vst3::PluginCore
+    void attachHost(vst3::HostLink* link) override;
+    vst3::int32 paramCount() const override;
+    vst3::ParamDescription describeParam(vst3::int32 index) const override;
+    double paramNormalized(vst3::int32 index) const override;
+    void setParamFromHost(vst3::int32 index, double normalized, bool inProcess) override;
+    double toPlain(vst3::int32 index, double normalized) const override;
+    double toNormalized(vst3::int32 index, double plain) const override;
+    std::string displayText(vst3::int32 index, double normalized) const override;
+    bool parseText(vst3::int32 index, const std::string& text, double& normalized) const override;
+    bool wantsMidiControllers() const override;
+    vst3::uint32 latencySamples() const override;
+    void setChannelConnections(vst3::int32 connectedInputs, bool firstInputConnected) override;
+    void prepare(double sampleRate, vst3::int32 maxBlockSize) override;
+    void reset() override;
+    void setHostTime(const vst3::HostTime& time) override;
+    void receiveMidi(const vst3::MidiMessage& message) override;
+    void processBlock(const double* const* inputs, double* const* outputs, vst3::int32 frames) override;
+    bool saveState(std::vector<vst3::uint8>& out) override;
+    bool loadState(const vst3::uint8* data, std::size_t size) override;
+    void runMainThreadWork() override;
+
+private:
+    // IHostParamSink
+    void BeginInformHostOfParamChange(int paramIdx) override;
+    void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+    void EndInformHostOfParamChange(int paramIdx) override;
+    // IMidiOutputSink
+    bool SendMidiMsg(const IMidiMsg& msg) override;
+    bool SendSysEx(const ISysEx& msg) override;
+
+    IPluginBase* plug_;
+    std::atomic<vst3::HostLink*> link_{nullptr};
+    std::mutex editMutex_;
+    std::vector<vst3::uint8> editOpen_; // per parameter: between begin and end (host threads only)
+};
+
+} // namespace iplug

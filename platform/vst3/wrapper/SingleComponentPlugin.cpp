@@ -1,0 +1,761 @@
+#include "wrapper/SingleComponentPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "vst3/Strings.h"
+
+namespace vst3 {
+
+namespace {
+
+int32 channelsOf(SpeakerArrangement arrangement) {
+    int32 n = 0;
+    for (SpeakerArrangement a = arrangement; a != 0; a &= a - 1) {
+        ++n;
+    }
+    return n;
+}
+
+// A host velocity (0..1) as a MIDI byte: rounded half away from zero, clamped; NaN is 0.
+uint8 velocityByte(float velocity) {
+    const double v = static_cast<double>(velocity) * 127.0;
+    if (!(v > 0.0)) {
+        return 0;
+    }
+    if (v >= 127.0) {
+        return 127;
+    }
+    return static_cast<uint8>(std::floor(v + 0.5));
+}
+
+bool isFiniteValue(double v) { return std::isfinite(v); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation, identity and lifetime
+
+FUnknown* SingleComponentPlugin::create(PluginCore* core, Destroy destroy) noexcept {
+    if (core == nullptr) {
+        return nullptr;
+    }
+    auto* plugin = new (std::nothrow) SingleComponentPlugin(core, destroy);
+    if (plugin == nullptr) {
+        destroy(core);
+        return nullptr;
+    }
+    return static_cast<IComponent*>(plugin);
+}
+
+SingleComponentPlugin::SingleComponentPlugin(PluginCore* core, Destroy destroy)
+    : core_(core), destroy_(destroy) {
+    core_->attachHost(this);
+    updateChannelConnections();
+}
+
+SingleComponentPlugin::~SingleComponentPlugin() {
+    core_->attachHost(nullptr);
+    destroy_(core_);
+    if (handler_ != nullptr) {
+        handler_->release();
+    }
+    if (hostContext_ != nullptr) {
+        hostContext_->release();
+    }
+}
+
+tresult SingleComponentPlugin::queryInterface(const TUID iid, void** obj) {
+    if (obj == nullptr) {
+        return kInvalidArgument;
+    }
+    *obj = nullptr;
+    const bool found = answers<IComponent>(this, iid, obj) || answers<IAudioProcessor>(this, iid, obj) ||
+                       answers<IEditController>(&controller_, iid, obj) ||
+                       answers<IMidiMapping>(&controller_, iid, obj);
+    if (!found) {
+        return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+}
+
+uint32 SingleComponentPlugin::addRef() { return refs_.add(); }
+
+uint32 SingleComponentPlugin::release() {
+    const uint32 left = refs_.drop();
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+// Ardour initialises the one object as component and again as controller and terminates it
+// twice, so both are counted and only the outermost pair takes or drops the host context.
+tresult SingleComponentPlugin::initialize(FUnknown* context) {
+    std::lock_guard lock(hostMutex_);
+    if (initializeCount_++ == 0 && context != nullptr) {
+        context->addRef();
+        hostContext_ = context;
+    }
+    return kResultOk;
+}
+
+tresult SingleComponentPlugin::terminate() {
+    FUnknown* context = nullptr;
+    {
+        std::lock_guard lock(hostMutex_);
+        if (initializeCount_ == 0) {
+            return kResultOk;
+        }
+        if (--initializeCount_ == 0) {
+            context = std::exchange(hostContext_, nullptr);
+        }
+    }
+    if (context != nullptr) {
+        context->release();
+    }
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component
+
+tresult SingleComponentPlugin::getControllerClassId(TUID) { return kResultFalse; }
+
+tresult SingleComponentPlugin::setIoMode(IoMode) { return kResultOk; }
+
+int32 SingleComponentPlugin::getBusCount(MediaType type, BusDirection dir) {
+    if ((type == kAudio || type == kEvent) && (dir == kInput || dir == kOutput)) {
+        return 1;
+    }
+    return 0;
+}
+
+tresult SingleComponentPlugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) {
+    if (index != 0 || getBusCount(type, dir) == 0) {
+        return kInvalidArgument;
+    }
+    bus.mediaType = type;
+    bus.direction = dir;
+    bus.busType = kMain;
+    bus.flags = BusInfo::kDefaultActive;
+    const char* name = "";
+    if (type == kAudio) {
+        bus.channelCount = dir == kInput ? channelsOf(inputArrangement_) : 2;
+        name = dir == kInput ? "Input" : "Output";
+    } else {
+        bus.channelCount = 16;
+        name = dir == kInput ? "MIDI Input" : "MIDI Output";
+    }
+    copyText16(bus.name, name);
+    return kResultOk;
+}
+
+tresult SingleComponentPlugin::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
+
+tresult SingleComponentPlugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+    if (index != 0 || getBusCount(type, dir) == 0) {
+        return kInvalidArgument;
+    }
+    if (type == kAudio && dir == kInput) {
+        inputBusActive_.store(state != 0);
+        updateChannelConnections();
+    }
+    return kResultOk;
+}
+
+void SingleComponentPlugin::updateChannelConnections() {
+    const int32 connected = inputBusActive_.load() ? channelsOf(inputArrangement_) : 0;
+    core_->setChannelConnections(connected, connected > 0);
+}
+
+tresult SingleComponentPlugin::setActive(TBool state) {
+    if (state != 0) {
+        core_->reset();
+    }
+    return kResultOk;
+}
+
+tresult SingleComponentPlugin::getState(IBStream* state) {
+    if (state == nullptr) {
+        return kInvalidArgument;
+    }
+    hostThreadCall();
+    try {
+        std::vector<uint8> bytes;
+        if (!core_->saveState(bytes)) {
+            return kResultFalse;
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 1u << 20);
+            int32 written = 0;
+            if (state->write(bytes.data() + done, static_cast<int32>(piece), &written) != kResultOk ||
+                written <= 0 || static_cast<std::size_t>(written) > piece) {
+                return kResultFalse;
+            }
+            done += static_cast<std::size_t>(written);
+        }
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    return kResultOk;
+}
+
+// The stream is outside input of unknown length: read it whole in pieces, refuse it beyond
+// the limit without touching the plug-in, and let the core's bounds-checked reader judge it.
+tresult SingleComponentPlugin::setState(IBStream* state) {
+    if (state == nullptr) {
+        return kInvalidArgument;
+    }
+    hostThreadCall();
+    try {
+        std::vector<uint8> bytes;
+        constexpr int32 kPiece = 64 * 1024;
+        for (;;) {
+            const std::size_t at = bytes.size();
+            if (static_cast<int64>(at) > kMaxStateBytes) {
+                return kResultFalse;
+            }
+            bytes.resize(at + kPiece);
+            int32 got = 0;
+            const tresult r = state->read(bytes.data() + at, kPiece, &got);
+            if (r != kResultOk || got <= 0) {
+                bytes.resize(at);
+                break;
+            }
+            bytes.resize(at + static_cast<std::size_t>(std::min(got, kPiece)));
+        }
+        if (static_cast<int64>(bytes.size()) > kMaxStateBytes) {
+            return kResultFalse;
+        }
+        return core_->loadState(bytes.data(), bytes.size()) ? kResultOk : kResultFalse;
+    } catch (...) {
+        return kOutOfMemory;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio processor
+
+tresult SingleComponentPlugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                  SpeakerArrangement* outputs, int32 numOuts) {
+    if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr) {
+        return kResultFalse;
+    }
+    if (outputs[0] != speaker::kStereo || (inputs[0] != speaker::kMono && inputs[0] != speaker::kStereo)) {
+        return kResultFalse;
+    }
+    inputArrangement_ = inputs[0];
+    updateChannelConnections();
+    return kResultOk;
+}
+
+tresult SingleComponentPlugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) {
+    if (index != 0 || (dir != kInput && dir != kOutput)) {
+        return kInvalidArgument;
+    }
+    arr = dir == kInput ? inputArrangement_ : speaker::kStereo;
+    return kResultOk;
+}
+
+tresult SingleComponentPlugin::canProcessSampleSize(int32 symbolicSampleSize) {
+    return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 SingleComponentPlugin::getLatencySamples() { return core_->latencySamples(); }
+
+tresult SingleComponentPlugin::setupProcessing(ProcessSetup& setup) {
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock <= 0 ||
+        setup.maxSamplesPerBlock > (1 << 20) || !(setup.sampleRate > 0.0) ||
+        !std::isfinite(setup.sampleRate)) {
+        return kResultFalse;
+    }
+    try {
+        scratch_.assign(static_cast<std::size_t>(setup.maxSamplesPerBlock) * 4, 0.0);
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    maxBlock_ = setup.maxSamplesPerBlock;
+    sampleRate_ = setup.sampleRate;
+    core_->prepare(sampleRate_, maxBlock_);
+    return kResultOk;
+}
+
+tresult SingleComponentPlugin::setProcessing(TBool) { return kResultOk; }
+
+uint32 SingleComponentPlugin::getTailSamples() { return 0; }
+
+bool SingleComponentPlugin::midiControllerParam(ParamID id, int32& channel, int32& controller) const {
+    if (id < kMidiControllerParamBase ||
+        id >= kMidiControllerParamBase + static_cast<ParamID>(kMidiControllerParamCount)) {
+        return false;
+    }
+    const int32 k = static_cast<int32>(id - kMidiControllerParamBase);
+    channel = k / 128;
+    controller = k % 128;
+    return true;
+}
+
+void SingleComponentPlugin::applyParameterChanges(IParameterChanges* changes, int32 frames) {
+    if (changes == nullptr) {
+        return;
+    }
+    const int32 params = core_->paramCount();
+    const bool controllers = core_->wantsMidiControllers();
+    const int32 queues = changes->getParameterCount();
+    for (int32 q = 0; q < queues; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (queue == nullptr) {
+            continue;
+        }
+        const int32 points = queue->getPointCount();
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk || !isFiniteValue(value)) {
+            continue;
+        }
+        value = std::clamp(value, 0.0, 1.0);
+        const ParamID id = queue->getParameterId();
+        int32 channel = 0;
+        int32 controller = 0;
+        if (id < static_cast<ParamID>(params)) {
+            core_->setParamFromHost(static_cast<int32>(id), value, true);
+        } else if (controllers && midiControllerParam(id, channel, controller)) {
+            MidiMessage m;
+            m.offset = frames > 0 ? std::clamp(offset, 0, frames - 1) : 0;
+            m.status = static_cast<uint8>(0xB0 | channel);
+            m.data1 = static_cast<uint8>(controller);
+            m.data2 = static_cast<uint8>(std::floor(value * 127.0 + 0.5));
+            core_->receiveMidi(m);
+        }
+    }
+}
+
+void SingleComponentPlugin::applyEvents(IEventList* events, int32 frames) {
+    if (events == nullptr) {
+        return;
+    }
+    const int32 count = events->getEventCount();
+    for (int32 i = 0; i < count; ++i) {
+        Event e{};
+        if (events->getEvent(i, e) != kResultOk) {
+            continue;
+        }
+        MidiMessage m;
+        m.offset = std::clamp(e.sampleOffset, 0, frames - 1);
+        int32 channel = 0;
+        int32 pitch = 0;
+        if (e.type == Event::kNoteOnEvent) {
+            channel = e.noteOn.channel;
+            pitch = e.noteOn.pitch;
+            m.status = 0x90;
+            m.data2 = velocityByte(e.noteOn.velocity);
+        } else if (e.type == Event::kNoteOffEvent) {
+            channel = e.noteOff.channel;
+            pitch = e.noteOff.pitch;
+            m.status = 0x80;
+            m.data2 = velocityByte(e.noteOff.velocity);
+        } else {
+            continue;
+        }
+        if (channel < 0 || channel > 15 || pitch < 0 || pitch > 127) {
+            continue;
+        }
+        m.status = static_cast<uint8>(m.status | channel);
+        m.data1 = static_cast<uint8>(pitch);
+        core_->receiveMidi(m);
+    }
+}
+
+void SingleComponentPlugin::applyProcessContext(const ProcessContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    HostTime t;
+    t.tempoValid = (context->state & ProcessContext::kTempoValid) != 0 && std::isfinite(context->tempo) &&
+                   context->tempo > 0.0;
+    if (t.tempoValid) {
+        t.tempo = context->tempo;
+    }
+    t.positionValid = (context->state & ProcessContext::kProjectTimeMusicValid) != 0 &&
+                      std::isfinite(context->projectTimeMusic);
+    if (t.positionValid) {
+        t.ppqPosition = context->projectTimeMusic;
+    }
+    t.playing = (context->state & ProcessContext::kPlaying) != 0;
+    core_->setHostTime(t);
+}
+
+tresult SingleComponentPlugin::process(ProcessData& data) {
+    const int32 frames = data.numSamples;
+    if (frames < 0) {
+        return kInvalidArgument;
+    }
+    applyParameterChanges(data.inputParameterChanges, frames);
+    if (frames == 0) {
+        return kResultOk;
+    }
+    applyProcessContext(data.processContext);
+    applyEvents(data.inputEvents, frames);
+
+    const bool wide = data.symbolicSampleSize == kSample64;
+    AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
+    if (outBus != nullptr) {
+        outBus->silenceFlags = 0;
+    }
+    if (frames > maxBlock_) {
+        // Longer than prepared: silence, as the plug-in does for such blocks.
+        if (outBus != nullptr) {
+            for (int32 c = 0; c < outBus->numChannels; ++c) {
+                if (wide && outBus->channelBuffers64 != nullptr && outBus->channelBuffers64[c] != nullptr) {
+                    std::fill_n(outBus->channelBuffers64[c], frames, 0.0);
+                } else if (!wide && outBus->channelBuffers32 != nullptr &&
+                           outBus->channelBuffers32[c] != nullptr) {
+                    std::fill_n(outBus->channelBuffers32[c], frames, 0.0f);
+                }
+            }
+        }
+        return kResultOk;
+    }
+    return processAudio(data, frames);
+}
+
+double* SingleComponentPlugin::scratch(int32 channel) {
+    return scratch_.data() + static_cast<std::size_t>(channel) * static_cast<std::size_t>(maxBlock_);
+}
+
+// The core works in 64-bit samples: a 64-bit host's buffers are used as they are, a 32-bit
+// host's are converted in and out through scratch channels prepared in setupProcessing.
+tresult SingleComponentPlugin::processAudio(ProcessData& data, int32 frames) {
+    const bool wide = data.symbolicSampleSize == kSample64;
+    const double* in[2] = {nullptr, nullptr};
+    double* out[2] = {scratch(2), scratch(3)};
+    const AudioBusBuffers* inBus =
+        data.numInputs > 0 && inputBusActive_.load(std::memory_order_relaxed) ? data.inputs : nullptr;
+    if (inBus != nullptr) {
+        for (int32 c = 0; c < std::min(inBus->numChannels, 2); ++c) {
+            if (wide) {
+                in[c] = inBus->channelBuffers64 != nullptr ? inBus->channelBuffers64[c] : nullptr;
+            } else if (inBus->channelBuffers32 != nullptr && inBus->channelBuffers32[c] != nullptr) {
+                const float* src = inBus->channelBuffers32[c];
+                double* dst = scratch(c);
+                for (int32 i = 0; i < frames; ++i) {
+                    dst[i] = static_cast<double>(src[i]);
+                }
+                in[c] = dst;
+            }
+        }
+    }
+    AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
+    const int32 outChannels = outBus != nullptr ? std::min(outBus->numChannels, 2) : 0;
+    if (wide && outChannels > 0 && outBus->channelBuffers64 != nullptr) {
+        for (int32 c = 0; c < outChannels; ++c) {
+            if (outBus->channelBuffers64[c] != nullptr) {
+                out[c] = outBus->channelBuffers64[c];
+            }
+        }
+    }
+
+    outputEvents_ = data.outputEvents;
+    core_->processBlock(in, out, frames);
+    outputEvents_ = nullptr;
+
+    for (int32 c = 0; c < outChannels; ++c) {
+        if (wide) {
+            double* dst = outBus->channelBuffers64 != nullptr ? outBus->channelBuffers64[c] : nullptr;
+            if (dst == nullptr) {
+                continue;
+            }
+            for (int32 i = 0; i < frames; ++i) {
+                dst[i] = std::isfinite(out[c][i]) ? out[c][i] : 0.0;
+            }
+        } else {
+            float* dst = outBus->channelBuffers32 != nullptr ? outBus->channelBuffers32[c] : nullptr;
+            if (dst == nullptr) {
+                continue;
+            }
+            for (int32 i = 0; i < frames; ++i) {
+                const auto v = static_cast<float>(out[c][i]);
+                dst[i] = std::isfinite(v) ? v : 0.0f;
+            }
+        }
+    }
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host link
+
+// The handler is called outside the lock, so a host that calls back into the plug-in from
+// inside an edit callback cannot deadlock.
+ComPtr<IComponentHandler> SingleComponentPlugin::handler() {
+    std::lock_guard lock(hostMutex_);
+    return ComPtr<IComponentHandler>::share(handler_);
+}
+
+void SingleComponentPlugin::beginEdit(int32 index) {
+    if (auto h = handler()) {
+        h->beginEdit(static_cast<ParamID>(index));
+    }
+}
+
+void SingleComponentPlugin::performEdit(int32 index, double normalized) {
+    if (auto h = handler()) {
+        h->performEdit(static_cast<ParamID>(index), normalized);
+    }
+}
+
+void SingleComponentPlugin::endEdit(int32 index) {
+    if (auto h = handler()) {
+        h->endEdit(static_cast<ParamID>(index));
+    }
+}
+
+bool SingleComponentPlugin::sendMidi(const MidiMessage& message) {
+    if (outputEvents_ == nullptr) {
+        return false;
+    }
+    Event e{};
+    e.busIndex = 0;
+    e.sampleOffset = message.offset;
+    const auto channel = static_cast<int8>(message.status & 0x0F);
+    const uint8 kind = message.status & 0xF0;
+    if (kind == 0x90 && message.data2 > 0) {
+        e.type = Event::kNoteOnEvent;
+        e.noteOn.channel = channel;
+        e.noteOn.pitch = static_cast<int16>(message.data1 & 0x7F);
+        e.noteOn.velocity = static_cast<float>(message.data2 & 0x7F) / 127.0f;
+        e.noteOn.noteId = -1;
+    } else if (kind == 0x80 || kind == 0x90) {
+        e.type = Event::kNoteOffEvent;
+        e.noteOff.channel = channel;
+        e.noteOff.pitch = static_cast<int16>(message.data1 & 0x7F);
+        e.noteOff.velocity = static_cast<float>(message.data2 & 0x7F) / 127.0f;
+        e.noteOff.noteId = -1;
+    } else if (kind == 0xA0) {
+        e.type = Event::kPolyPressureEvent;
+        e.polyPressure.channel = channel;
+        e.polyPressure.pitch = static_cast<int16>(message.data1 & 0x7F);
+        e.polyPressure.pressure = static_cast<float>(message.data2 & 0x7F) / 127.0f;
+        e.polyPressure.noteId = -1;
+    } else if (kind == 0xB0 || kind == 0xC0 || kind == 0xD0 || kind == 0xE0) {
+        e.type = Event::kLegacyMIDICCOutEvent;
+        e.midiCCOut.channel = channel;
+        e.midiCCOut.value = static_cast<int8>(message.data1 & 0x7F);
+        e.midiCCOut.value2 = 0;
+        if (kind == 0xB0) {
+            e.midiCCOut.controlNumber = static_cast<uint8>(message.data1 & 0x7F);
+            e.midiCCOut.value = static_cast<int8>(message.data2 & 0x7F);
+        } else if (kind == 0xC0) {
+            e.midiCCOut.controlNumber = kCtrlProgramChange;
+        } else if (kind == 0xD0) {
+            e.midiCCOut.controlNumber = kAfterTouch;
+        } else {
+            e.midiCCOut.controlNumber = kPitchBend;
+            e.midiCCOut.value2 = static_cast<int8>(message.data2 & 0x7F);
+        }
+    } else {
+        return false;
+    }
+    return outputEvents_->addEvent(e) == kResultOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controller face
+
+tresult ControllerFace::queryInterface(const TUID iid, void** obj) {
+    if (obj == nullptr) {
+        return kInvalidArgument;
+    }
+    *obj = nullptr;
+    // The identity (FUnknown) is the component face, as for every answer of the owner.
+    if (FUnknown::iid.matches(iid) || IComponent::iid.matches(iid) || IAudioProcessor::iid.matches(iid)) {
+        return owner_.queryInterface(iid, obj);
+    }
+    if (answers<IEditController>(this, iid, obj) || answers<IMidiMapping>(this, iid, obj)) {
+        owner_.addRef();
+        return kResultOk;
+    }
+    return kNoInterface;
+}
+
+uint32 ControllerFace::addRef() { return owner_.addRef(); }
+uint32 ControllerFace::release() { return owner_.release(); }
+tresult ControllerFace::initialize(FUnknown* context) { return owner_.initialize(context); }
+tresult ControllerFace::terminate() { return owner_.terminate(); }
+
+// Component and controller are one object: the component state carries everything, so the
+// controller's own state is empty and hosts that store both store nothing twice.
+tresult ControllerFace::setComponentState(IBStream*) {
+    owner_.hostThreadCall();
+    return kResultOk;
+}
+
+tresult ControllerFace::setState(IBStream*) {
+    owner_.hostThreadCall();
+    return kResultOk;
+}
+
+tresult ControllerFace::getState(IBStream*) {
+    owner_.hostThreadCall();
+    return kResultOk;
+}
+
+int32 ControllerFace::getParameterCount() {
+    owner_.hostThreadCall();
+    PluginCore& core = owner_.core();
+    return core.paramCount() + (core.wantsMidiControllers() ? kMidiControllerParamCount : 0);
+}
+
+tresult ControllerFace::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+    owner_.hostThreadCall();
+    PluginCore& core = owner_.core();
+    const int32 params = core.paramCount();
+    info = ParameterInfo{};
+    try {
+        if (paramIndex >= 0 && paramIndex < params) {
+            const ParamDescription d = core.describeParam(paramIndex);
+            info.id = static_cast<ParamID>(paramIndex);
+            copyText16(info.title, d.title);
+            copyText16(info.shortTitle, d.shortTitle);
+            copyText16(info.units, d.units);
+            info.stepCount = d.stepCount;
+            info.defaultNormalizedValue = d.defaultNormalized;
+            info.unitId = 0;
+            info.flags = ParameterInfo::kCanAutomate;
+            return kResultOk;
+        }
+        const int32 k = paramIndex - params;
+        if (core.wantsMidiControllers() && k >= 0 && k < kMidiControllerParamCount) {
+            info.id = kMidiControllerParamBase + static_cast<ParamID>(k);
+            const std::string title =
+                "MIDI CC " + std::to_string(k / 128 + 1) + "|" + std::to_string(k % 128);
+            copyText16(info.title, title);
+            copyText16(info.shortTitle, title);
+            info.stepCount = 127;
+            info.flags = ParameterInfo::kIsHidden;
+            return kResultOk;
+        }
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    return kInvalidArgument;
+}
+
+tresult ControllerFace::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+    owner_.hostThreadCall();
+    if (string == nullptr || !std::isfinite(valueNormalized)) {
+        return kInvalidArgument;
+    }
+    PluginCore& core = owner_.core();
+    const double v = std::clamp(valueNormalized, 0.0, 1.0);
+    int32 channel = 0;
+    int32 controller = 0;
+    try {
+        if (id < static_cast<ParamID>(core.paramCount())) {
+            copyText16(string, 128, core.displayText(static_cast<int32>(id), v));
+            return kResultOk;
+        }
+        if (owner_.midiControllerParam(id, channel, controller)) {
+            copyText16(string, 128, std::to_string(static_cast<int>(std::floor(v * 127.0 + 0.5))));
+            return kResultOk;
+        }
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    return kInvalidArgument;
+}
+
+tresult ControllerFace::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+    owner_.hostThreadCall();
+    PluginCore& core = owner_.core();
+    if (string == nullptr || id >= static_cast<ParamID>(core.paramCount())) {
+        return kInvalidArgument;
+    }
+    try {
+        double v = 0.0;
+        if (!core.parseText(static_cast<int32>(id), utf16ToUtf8(string, 128), v)) {
+            return kResultFalse;
+        }
+        valueNormalized = v;
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    return kResultOk;
+}
+
+ParamValue ControllerFace::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+    owner_.hostThreadCall();
+    PluginCore& core = owner_.core();
+    if (id < static_cast<ParamID>(core.paramCount()) && std::isfinite(valueNormalized)) {
+        return core.toPlain(static_cast<int32>(id), std::clamp(valueNormalized, 0.0, 1.0));
+    }
+    return valueNormalized;
+}
+
+ParamValue ControllerFace::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+    owner_.hostThreadCall();
+    PluginCore& core = owner_.core();
+    if (id < static_cast<ParamID>(core.paramCount()) && std::isfinite(plainValue)) {
+        return core.toNormalized(static_cast<int32>(id), plainValue);
+    }
+    return 0.0;
+}
+
+ParamValue ControllerFace::getParamNormalized(ParamID id) {
+    owner_.hostThreadCall();
+    PluginCore& core = owner_.core();
+    if (id < static_cast<ParamID>(core.paramCount())) {
+        return core.paramNormalized(static_cast<int32>(id));
+    }
+    return 0.0;
+}
+
+tresult ControllerFace::setParamNormalized(ParamID id, ParamValue value) {
+    owner_.hostThreadCall();
+    PluginCore& core = owner_.core();
+    int32 channel = 0;
+    int32 controller = 0;
+    if (id < static_cast<ParamID>(core.paramCount())) {
+        if (!std::isfinite(value)) {
+            return kResultFalse;
+        }
+        core.setParamFromHost(static_cast<int32>(id), std::clamp(value, 0.0, 1.0), false);
+        return kResultOk;
+    }
+    return owner_.midiControllerParam(id, channel, controller) ? kResultOk : kInvalidArgument;
+}
+
+tresult ControllerFace::setComponentHandler(IComponentHandler* handler) {
+    owner_.hostThreadCall();
+    if (handler != nullptr) {
+        handler->addRef();
+    }
+    IComponentHandler* old = nullptr;
+    {
+        std::lock_guard lock(owner_.hostMutex_);
+        old = std::exchange(owner_.handler_, handler);
+    }
+    if (old != nullptr) {
+        old->release();
+    }
+    return kResultOk;
+}
+
+IPlugView* ControllerFace::createView(FIDString) { return nullptr; }
+
+tresult ControllerFace::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                    CtrlNumber midiControllerNumber, ParamID& id) {
+    if (!owner_.core().wantsMidiControllers() || busIndex != 0 || channel < 0 || channel > 15 ||
+        midiControllerNumber < 0 || midiControllerNumber > 127) {
+        return kResultFalse;
+    }
+    id = kMidiControllerParamBase + static_cast<ParamID>(128 * channel + midiControllerNumber);
+    return kResultTrue;
+}
+
+} // namespace vst3

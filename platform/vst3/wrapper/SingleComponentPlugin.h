@@ -1,0 +1,136 @@
+#pragma once
+// One plug-in object with three faces: component, audio processor and edit controller (the
+// single-component form, class flag "simple mode supported"). The controller is a sub-object,
+// because IComponent and IEditController both declare getState/setState with the same
+// signature; it shares the owner's reference count.
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "vst3/AudioProcessor.h"
+#include "vst3/Com.h"
+#include "vst3/Component.h"
+#include "vst3/EditController.h"
+#include "wrapper/PluginCore.h"
+
+namespace vst3 {
+
+// Hidden parameters that carry MIDI controllers from the host (IMidiMapping).
+inline constexpr ParamID kMidiControllerParamBase = 0x10000;
+inline constexpr int32 kMidiControllerParamCount = 16 * 128;
+// The longest state stream we read: far above any valid state, far below harm.
+inline constexpr int64 kMaxStateBytes = 16 * 1024 * 1024;
+
+class SingleComponentPlugin;
+
+class ControllerFace final : public IEditController, public IMidiMapping {
+public:
+    explicit ControllerFace(SingleComponentPlugin& owner) : owner_(owner) {}
+
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override;
+    uint32 release() override;
+
+    tresult initialize(FUnknown* context) override;
+    tresult terminate() override;
+
+    tresult setComponentState(IBStream* state) override;
+    tresult setState(IBStream* state) override;
+    tresult getState(IBStream* state) override;
+    int32 getParameterCount() override;
+    tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override;
+    tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) override;
+    tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override;
+    ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
+    ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
+    ParamValue getParamNormalized(ParamID id) override;
+    tresult setParamNormalized(ParamID id, ParamValue value) override;
+    tresult setComponentHandler(IComponentHandler* handler) override;
+    IPlugView* createView(FIDString name) override;
+
+    tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                        ParamID& id) override;
+
+private:
+    SingleComponentPlugin& owner_;
+};
+
+class SingleComponentPlugin final : public IComponent, public IAudioProcessor, private HostLink {
+public:
+    using Destroy = void (*)(PluginCore*);
+
+    // Wraps a new core (taking it over; `destroy` frees it) and returns the component face with
+    // one reference, or null when the wrapper cannot be allocated (the core is then destroyed).
+    static FUnknown* create(PluginCore* core, Destroy destroy) noexcept;
+
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override;
+    uint32 release() override;
+
+    tresult initialize(FUnknown* context) override;
+    tresult terminate() override;
+
+    tresult getControllerClassId(TUID classId) override;
+    tresult setIoMode(IoMode mode) override;
+    int32 getBusCount(MediaType type, BusDirection dir) override;
+    tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override;
+    tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) override;
+    tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override;
+    tresult setActive(TBool state) override;
+    tresult setState(IBStream* state) override;
+    tresult getState(IBStream* state) override;
+
+    tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                               int32 numOuts) override;
+    tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
+    tresult canProcessSampleSize(int32 symbolicSampleSize) override;
+    uint32 getLatencySamples() override;
+    tresult setupProcessing(ProcessSetup& setup) override;
+    tresult setProcessing(TBool state) override;
+    tresult process(ProcessData& data) override;
+    uint32 getTailSamples() override;
+
+    PluginCore& core() { return *core_; }
+
+private:
+    friend class ControllerFace;
+
+    SingleComponentPlugin(PluginCore* core, Destroy destroy);
+    ~SingleComponentPlugin();
+
+    // HostLink
+    void beginEdit(int32 index) override;
+    void performEdit(int32 index, double normalized) override;
+    void endEdit(int32 index) override;
+    bool sendMidi(const MidiMessage& message) override;
+
+    void hostThreadCall() { core_->runMainThreadWork(); }
+    ComPtr<IComponentHandler> handler();
+    void updateChannelConnections();
+    void applyParameterChanges(IParameterChanges* changes, int32 frames);
+    void applyEvents(IEventList* events, int32 frames);
+    void applyProcessContext(const ProcessContext* context);
+    tresult processAudio(ProcessData& data, int32 frames);
+    double* scratch(int32 channel);
+    bool midiControllerParam(ParamID id, int32& channel, int32& controller) const;
+
+    RefCount refs_;
+    PluginCore* core_;
+    Destroy destroy_;
+    ControllerFace controller_{*this};
+
+    std::mutex hostMutex_; // host context, handler and initialise count (never the audio thread)
+    int32 initializeCount_ = 0;
+    FUnknown* hostContext_ = nullptr;
+    IComponentHandler* handler_ = nullptr;
+
+    SpeakerArrangement inputArrangement_ = speaker::kStereo;
+    // Written by the host's bus calls, read by process (hosts may switch a bus while running).
+    std::atomic<bool> inputBusActive_{true};
+    int32 maxBlock_ = 0;
+    double sampleRate_ = 44100.0;
+    std::vector<double> scratch_;        // 4 channels of maxBlock_: two inputs, two outputs
+    IEventList* outputEvents_ = nullptr; // audio thread, during processBlock only
+};
+
+} // namespace vst3

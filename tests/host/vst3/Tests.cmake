@@ -1,0 +1,53 @@
+# Our own VST3 test host, a stub plug-in module it is proven against, and the checks of real
+# bundles through it and through Ardour's scanner.
+set(_vst3_tests ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(vst3_test_host STATIC ${_vst3_tests}/Vst3TestHost.cpp)
+target_include_directories(vst3_test_host PUBLIC ${_vst3_tests})
+target_link_libraries(vst3_test_host PUBLIC vst3_interface ${CMAKE_DL_LIBS} PRIVATE mirelume_options)
+
+mirelume_vst3_bundle(mirelume_stub_vst3 NAME MirelumeStub OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
+  SOURCES ${_vst3_tests}/stub/StubPlugin.cpp)
+
+# The same kind of product over the plug-in framework, through iplug::IPlugVST3.
+mirelume_vst3_bundle(mirelume_iplug_stub_vst3 NAME MirelumeIPlugStub OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
+  SOURCES ${_vst3_tests}/iplug_stub/IPlugStub.cpp LINK iplug_vst3)
+
+# The real MirelumeFX entry and factory around a stand-in plug-in object.
+mirelume_vst3_bundle(mirelume_fx_probe_vst3 NAME MirelumeFXProbe OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
+  SOURCES ${PROJECT_SOURCE_DIR}/host/vst3/MirelumeFXEntry.cpp ${_vst3_tests}/fx_probe/ProbePlug.cpp
+  LINK mirelume_fx_factory iplug_vst3)
+
+set(_vst3_bundles STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeStub.vst3"
+  IPLUG_STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeIPlugStub.vst3"
+  FX_PROBE="${CMAKE_CURRENT_BINARY_DIR}/MirelumeFXProbe.vst3")
+set(_vst3_deps mirelume_stub_vst3 mirelume_iplug_stub_vst3 mirelume_fx_probe_vst3)
+if(TARGET MirelumeFX.vst3)
+  list(APPEND _vst3_bundles MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3")
+  list(APPEND _vst3_deps MirelumeFX.vst3)
+endif()
+list(TRANSFORM _vst3_bundles PREPEND MIRELUME_VST3_)
+
+# The fast set: everything through our own host.
+mirelume_test_suite(vst3_host_tests DIRS ${_vst3_tests} LINK vst3_test_host mirelume_fx_factory)
+target_compile_definitions(vst3_host_tests PRIVATE ${_vst3_bundles})
+add_dependencies(vst3_host_tests ${_vst3_deps})
+if(TARGET MirelumeFX.vst3)
+  # The real bundle's checks compare with the parameter table and measure spectra.
+  target_link_libraries(vst3_host_tests PRIVATE orvane_qvbrain pffft mirelume_fx_edition)
+endif()
+
+# Ardour's scanner, a real host's view of the bundles (label vst3; skipped when not installed).
+add_executable(vst3_scanner_tests ${_vst3_tests}/scanner/ArdourScanner_test.cpp)
+target_link_libraries(vst3_scanner_tests PRIVATE GTest::gtest GTest::gtest_main mirelume_options)
+target_compile_definitions(vst3_scanner_tests PRIVATE ${_vst3_bundles})
+add_dependencies(vst3_scanner_tests ${_vst3_deps})
+gtest_discover_tests(vst3_scanner_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS vst3)
+if(MIRELUME_SANITIZE OR MIRELUME_TSAN OR MIRELUME_FUZZ)
+  # A module that needs a sanitizer runtime cannot load into the scanner's ordinary process.
+  target_compile_definitions(vst3_scanner_tests PRIVATE MIRELUME_VST3_SANITIZED_BUNDLES)
+endif()
+
+# Host input to the wrapper (events, parameter queues, transport, arrangements, streams, text).
+mirelume_fuzz_target(vst3_host_input SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/vst3_host_input_fuzz.cpp
+  LINK vst3_test_host vst3_wrapper)
