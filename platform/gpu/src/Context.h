@@ -39,14 +39,14 @@ struct Context {
 // (a host's own GL work) is made current again afterwards; with none before, ours stays current,
 // which spares a make-current on every call.
 class CurrentScope {
-  public:
+public:
     explicit CurrentScope(Context& ctx);
     ~CurrentScope();
     CurrentScope(const CurrentScope&) = delete;
     CurrentScope& operator=(const CurrentScope&) = delete;
     bool ok() const { return ok_; }
 
-  private:
+private:
     bool ok_ = false;
     bool restore_ = false;
     EGLenum previousApi_ = EGL_NONE;

@@ -25,20 +25,17 @@ CurrentScope::CurrentScope(Context& ctx) {
     }
     eglBindAPI(EGL_OPENGL_API);
     ok_ = eglMakeCurrent(ctx.display, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx.context) == EGL_TRUE;
-    if (!restore_ && previousApi_ != EGL_OPENGL_API)
-        eglBindAPI(previousApi_);
+    if (!restore_ && previousApi_ != EGL_OPENGL_API) eglBindAPI(previousApi_);
 }
 
 CurrentScope::~CurrentScope() {
-    if (!restore_)
-        return;
+    if (!restore_) return;
     eglBindAPI(previousApi_);
     eglMakeCurrent(previousDisplay_, previousDraw_, previousRead_, previousContext_);
 }
 
 Context::~Context() {
-    if (context == EGL_NO_CONTEXT)
-        return;
+    if (context == EGL_NO_CONTEXT) return;
     {
         CurrentScope scope(*this);
         if (scope.ok()) {
@@ -58,35 +55,35 @@ std::size_t Context::pushScratch(const void* data, std::size_t length) {
     std::size_t aligned = (scratchOffset + storageAlignment - 1) / storageAlignment * storageAlignment;
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, scratchBuffer);
     if (aligned + length > scratchSize) {
-        while (length > scratchSize)
-            scratchSize *= 2;
+        while (length > scratchSize) scratchSize *= 2;
         glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(scratchSize), nullptr, GL_STREAM_DRAW);
         aligned = 0;
     }
-    glBufferSubData(GL_SHADER_STORAGE_BUFFER, static_cast<GLintptr>(aligned), static_cast<GLsizeiptr>(length), data);
+    glBufferSubData(GL_SHADER_STORAGE_BUFFER, static_cast<GLintptr>(aligned), static_cast<GLsizeiptr>(length),
+                    data);
     scratchOffset = aligned + length;
     return aligned;
 }
 
 FormatInfo formatInfo(PixelFormat format) {
     switch (format) {
-    case PixelFormat::bgra8Unorm:
-        return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
-    case PixelFormat::rgba8Unorm:
-        return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
-    case PixelFormat::rgba16Float:
-        return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
-    case PixelFormat::rg16Float:
-        return {GL_RG16F, GL_RG, GL_HALF_FLOAT, 4};
-    case PixelFormat::r16Float:
-        return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2};
-    case PixelFormat::r32Float:
-        return {GL_R32F, GL_RED, GL_FLOAT, 4};
-    case PixelFormat::r8Unorm:
-    case PixelFormat::a8Unorm:
-        return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
-    case PixelFormat::invalid:
-        break;
+        case PixelFormat::bgra8Unorm:
+            return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+        case PixelFormat::rgba8Unorm:
+            return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+        case PixelFormat::rgba16Float:
+            return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
+        case PixelFormat::rg16Float:
+            return {GL_RG16F, GL_RG, GL_HALF_FLOAT, 4};
+        case PixelFormat::r16Float:
+            return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2};
+        case PixelFormat::r32Float:
+            return {GL_R32F, GL_RED, GL_FLOAT, 4};
+        case PixelFormat::r8Unorm:
+        case PixelFormat::a8Unorm:
+            return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
+        case PixelFormat::invalid:
+            break;
     }
     return {0, 0, 0, 0};
 }
@@ -98,15 +95,14 @@ std::size_t bytesPerPixel(PixelFormat format) { return detail::formatInfo(format
 namespace {
 
 void setError(Error* error, std::string message) {
-    if (error)
-        error->message = std::move(message);
+    if (error) error->message = std::move(message);
 }
 
 EGLDisplay openHeadlessDisplay() {
     if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
-        EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr))
-            return display;
+        EGLDisplay display =
+            eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) return display;
     }
     if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_device") &&
         epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_device_enumeration")) {
@@ -114,8 +110,7 @@ EGLDisplay openHeadlessDisplay() {
         EGLint count = 0;
         if (eglQueryDevicesEXT(8, devices, &count) && count > 0) {
             EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[0], nullptr);
-            if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr))
-                return display;
+            if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) return display;
         }
     }
     return EGL_NO_DISPLAY;
@@ -168,7 +163,8 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
     const bool clipControl = version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     const bool bufferStorage = version >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage");
     if (version < 43 || !clipControl || !bufferStorage) {
-        setError(error, "OpenGL context lacks compute shaders, storage buffers, clip control or buffer storage");
+        setError(error,
+                 "OpenGL context lacks compute shaders, storage buffers, clip control or buffer storage");
         return nullptr;
     }
 
@@ -203,7 +199,8 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
     glGenFramebuffers(1, &ctx->readFramebuffer);
     glGenBuffers(1, &ctx->scratchBuffer);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, ctx->scratchBuffer);
-    glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(ctx->scratchSize), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(ctx->scratchSize), nullptr,
+                 GL_STREAM_DRAW);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return std::unique_ptr<Device>(new Device(std::move(ctx)));

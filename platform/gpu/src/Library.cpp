@@ -9,8 +9,7 @@ namespace gpu {
 namespace {
 
 void setError(Error* error, std::string message) {
-    if (error)
-        error->message = std::move(message);
+    if (error) error->message = std::move(message);
 }
 
 // The binding macros give each stage its own table, as Metal keeps separate vertex, fragment and
@@ -40,12 +39,12 @@ const std::string& bindingMacros() {
 
 GLenum shaderStage(FunctionType type) {
     switch (type) {
-    case FunctionType::vertex:
-        return GL_VERTEX_SHADER;
-    case FunctionType::fragment:
-        return GL_FRAGMENT_SHADER;
-    case FunctionType::kernel:
-        break;
+        case FunctionType::vertex:
+            return GL_VERTEX_SHADER;
+        case FunctionType::fragment:
+            return GL_FRAGMENT_SHADER;
+        case FunctionType::kernel:
+            break;
     }
     return GL_COMPUTE_SHADER;
 }
@@ -54,10 +53,8 @@ std::string shaderLog(GLuint shader) {
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        glGetShaderInfoLog(shader, length, nullptr, log.data());
-    while (!log.empty() && (log.back() == '\0' || log.back() == '\n'))
-        log.pop_back();
+    if (length > 0) glGetShaderInfoLog(shader, length, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
     return log;
 }
 
@@ -65,19 +62,17 @@ std::string programLog(GLuint program) {
     GLint length = 0;
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        glGetProgramInfoLog(program, length, nullptr, log.data());
-    while (!log.empty() && (log.back() == '\0' || log.back() == '\n'))
-        log.pop_back();
+    if (length > 0) glGetProgramInfoLog(program, length, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
     return log;
 }
 
 // Compiles one section with the prelude; `#line` keeps the driver's line numbers those of the text.
-GLuint compileSection(const std::string& prelude, const std::string& section, int sectionLine, FunctionType type,
-                      const FunctionConstants& constants, const std::string& name, Error* error) {
+GLuint compileSection(const std::string& prelude, const std::string& section, int sectionLine,
+                      FunctionType type, const FunctionConstants& constants, const std::string& name,
+                      Error* error) {
     std::string head = "#version 430 core\n" + bindingMacros();
-    for (const auto& [key, value] : constants)
-        head += "#define " + key + ' ' + value + '\n';
+    for (const auto& [key, value] : constants) head += "#define " + key + ' ' + value + '\n';
     const std::string preludeText = "#line 1\n" + prelude;
     const std::string sectionText = "\n#line " + std::to_string(sectionLine) + "\n" + section;
     const char* parts[] = {head.c_str(), preludeText.c_str(), sectionText.c_str()};
@@ -110,21 +105,18 @@ bool parseType(const std::string& word, FunctionType& type) {
 
 Function::~Function() {
     detail::CurrentScope scope(*ctx_);
-    if (scope.ok())
-        glDeleteShader(shader_);
+    if (scope.ok()) glDeleteShader(shader_);
 }
 
 std::vector<std::string> Library::functionNames() const {
     std::vector<std::string> names;
-    for (const auto& section : sections_)
-        names.push_back(section.name);
+    for (const auto& section : sections_) names.push_back(section.name);
     return names;
 }
 
 std::shared_ptr<Function> Library::makeFunction(const std::string& name) const {
     for (const auto& section : sections_)
-        if (section.name == name)
-            return section.compiled;
+        if (section.name == name) return section.compiled;
     return nullptr;
 }
 
@@ -132,21 +124,19 @@ std::shared_ptr<Function> Library::makeFunction(const std::string& name, const F
                                                 Error* error) const {
     if (constants.empty()) {
         auto function = makeFunction(name);
-        if (!function)
-            setError(error, "function '" + name + "' not found");
+        if (!function) setError(error, "function '" + name + "' not found");
         return function;
     }
     for (const auto& section : sections_) {
-        if (section.name != name)
-            continue;
+        if (section.name != name) continue;
         detail::CurrentScope scope(*ctx_);
         if (!scope.ok()) {
             setError(error, "context lost");
             return nullptr;
         }
-        GLuint shader = compileSection(prelude_, section.text, section.firstLine, section.type, constants, name, error);
-        if (!shader)
-            return nullptr;
+        GLuint shader =
+            compileSection(prelude_, section.text, section.firstLine, section.type, constants, name, error);
+        if (!shader) return nullptr;
         return std::shared_ptr<Function>(new Function(ctx_, name, section.type, shader));
     }
     setError(error, "function '" + name + "' not found");
@@ -190,10 +180,9 @@ std::shared_ptr<Library> Device::makeLibrary(std::string_view source, Error* err
         return nullptr;
     }
     for (auto& section : library->sections_) {
-        GLuint shader =
-            compileSection(library->prelude_, section.text, section.firstLine, section.type, {}, section.name, error);
-        if (!shader)
-            return nullptr;
+        GLuint shader = compileSection(library->prelude_, section.text, section.firstLine, section.type, {},
+                                       section.name, error);
+        if (!shader) return nullptr;
         section.compiled = std::shared_ptr<Function>(new Function(ctx_, section.name, section.type, shader));
     }
     return library;
@@ -201,15 +190,13 @@ std::shared_ptr<Library> Device::makeLibrary(std::string_view source, Error* err
 
 ComputePipelineState::~ComputePipelineState() {
     detail::CurrentScope scope(*ctx_);
-    if (scope.ok())
-        glDeleteProgram(program_);
+    if (scope.ok()) glDeleteProgram(program_);
 }
 
 int ComputePipelineState::bufferMemberOffset(const std::string& name) const {
     detail::CurrentScope scope(*ctx_);
     GLuint index = glGetProgramResourceIndex(program_, GL_BUFFER_VARIABLE, name.c_str());
-    if (index == GL_INVALID_INDEX)
-        return -1;
+    if (index == GL_INVALID_INDEX) return -1;
     const GLenum property = GL_OFFSET;
     GLint value = -1;
     glGetProgramResourceiv(program_, GL_BUFFER_VARIABLE, index, 1, &property, 1, nullptr, &value);
@@ -219,29 +206,26 @@ int ComputePipelineState::bufferMemberOffset(const std::string& name) const {
 int ComputePipelineState::bufferArrayStride(const std::string& name) const {
     detail::CurrentScope scope(*ctx_);
     GLuint index = glGetProgramResourceIndex(program_, GL_BUFFER_VARIABLE, name.c_str());
-    if (index == GL_INVALID_INDEX)
-        return -1;
-    const GLenum property = GL_TOP_LEVEL_ARRAY_STRIDE;
-    GLint value = -1;
-    glGetProgramResourceiv(program_, GL_BUFFER_VARIABLE, index, 1, &property, 1, nullptr, &value);
-    return value;
+    if (index == GL_INVALID_INDEX) return -1;
+    // The member's own array stride, else that of the array of records it sits in.
+    const GLenum properties[] = {GL_ARRAY_STRIDE, GL_TOP_LEVEL_ARRAY_STRIDE};
+    GLint values[2] = {0, 0};
+    glGetProgramResourceiv(program_, GL_BUFFER_VARIABLE, index, 2, properties, 2, nullptr, values);
+    return values[0] > 0 ? values[0] : values[1];
 }
 
 RenderPipelineState::~RenderPipelineState() {
     detail::CurrentScope scope(*ctx_);
-    if (scope.ok())
-        glDeleteProgram(program_);
+    if (scope.ok()) glDeleteProgram(program_);
 }
 
 namespace {
 
 GLuint linkProgram(std::initializer_list<GLuint> shaders, Error* error) {
     GLuint program = glCreateProgram();
-    for (GLuint shader : shaders)
-        glAttachShader(program, shader);
+    for (GLuint shader : shaders) glAttachShader(program, shader);
     glLinkProgram(program);
-    for (GLuint shader : shaders)
-        glDetachShader(program, shader);
+    for (GLuint shader : shaders) glDetachShader(program, shader);
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -254,8 +238,8 @@ GLuint linkProgram(std::initializer_list<GLuint> shaders, Error* error) {
 
 } // namespace
 
-std::shared_ptr<ComputePipelineState> Device::makeComputePipelineState(const std::shared_ptr<Function>& function,
-                                                                       Error* error) {
+std::shared_ptr<ComputePipelineState>
+Device::makeComputePipelineState(const std::shared_ptr<Function>& function, Error* error) {
     if (!function || function->functionType() != FunctionType::kernel) {
         setError(error, "a compute pipeline needs a compute function");
         return nullptr;
@@ -266,16 +250,15 @@ std::shared_ptr<ComputePipelineState> Device::makeComputePipelineState(const std
         return nullptr;
     }
     GLuint program = linkProgram({function->glShader()}, error);
-    if (!program)
-        return nullptr;
+    if (!program) return nullptr;
     GLint size[3] = {1, 1, 1};
     glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, size);
     return std::shared_ptr<ComputePipelineState>(
         new ComputePipelineState(ctx_, program, Size{size[0], size[1], size[2]}));
 }
 
-std::shared_ptr<RenderPipelineState> Device::makeRenderPipelineState(const RenderPipelineDescriptor& descriptor,
-                                                                     Error* error) {
+std::shared_ptr<RenderPipelineState>
+Device::makeRenderPipelineState(const RenderPipelineDescriptor& descriptor, Error* error) {
     const auto& vertex = descriptor.vertexFunction;
     const auto& fragment = descriptor.fragmentFunction;
     if (!vertex || vertex->functionType() != FunctionType::vertex || !fragment ||
@@ -289,8 +272,7 @@ std::shared_ptr<RenderPipelineState> Device::makeRenderPipelineState(const Rende
         return nullptr;
     }
     GLuint program = linkProgram({vertex->glShader(), fragment->glShader()}, error);
-    if (!program)
-        return nullptr;
+    if (!program) return nullptr;
     return std::shared_ptr<RenderPipelineState>(new RenderPipelineState(ctx_, program, descriptor));
 }
 

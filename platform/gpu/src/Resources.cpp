@@ -16,8 +16,7 @@ Buffer::Buffer(std::shared_ptr<detail::Context> ctx, std::uint32_t name, std::si
 Buffer::~Buffer() {
     ctx_->allocated -= length_;
     detail::CurrentScope scope(*ctx_);
-    if (!scope.ok())
-        return;
+    if (!scope.ok()) return;
     if (mapped_) {
         glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
         glUnmapBuffer(GL_COPY_WRITE_BUFFER);
@@ -32,18 +31,18 @@ std::shared_ptr<Buffer> Device::makeBuffer(std::size_t length, StorageMode mode)
 // Shared storage is a persistent, coherent mapping: the CPU writes what the next encoded command
 // reads, and reads what the GPU wrote once the command buffer completed, as with Metal.
 std::shared_ptr<Buffer> Device::makeBuffer(const void* bytes, std::size_t length, StorageMode mode) {
-    if (length == 0 || length > ctx_->limits.maxStorageBlockSize * 8)
-        return nullptr;
+    if (length == 0 || length > ctx_->limits.maxStorageBlockSize * 8) return nullptr;
     detail::CurrentScope scope(*ctx_);
-    if (!scope.ok())
-        return nullptr;
+    if (!scope.ok()) return nullptr;
     while (glGetError() != GL_NO_ERROR) {
     }
     GLuint name = 0;
     glGenBuffers(1, &name);
     glBindBuffer(GL_COPY_WRITE_BUFFER, name);
-    const GLbitfield mapBits = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
-    const GLbitfield flags = mode == StorageMode::shared ? mapBits | GL_DYNAMIC_STORAGE_BIT : GL_DYNAMIC_STORAGE_BIT;
+    const GLbitfield mapBits =
+        GL_MAP_READ_BIT | GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    const GLbitfield flags =
+        mode == StorageMode::shared ? mapBits | GL_DYNAMIC_STORAGE_BIT : GL_DYNAMIC_STORAGE_BIT;
     glBufferStorage(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(length), bytes, flags);
     if (bytes == nullptr) {
         const GLubyte zero = 0;
@@ -59,8 +58,8 @@ std::shared_ptr<Buffer> Device::makeBuffer(const void* bytes, std::size_t length
     return std::shared_ptr<Buffer>(new Buffer(ctx_, name, length, mode, mapped));
 }
 
-Texture::Texture(std::shared_ptr<detail::Context> ctx, std::uint32_t name, const TextureDescriptor& desc, int levels,
-                 std::size_t bytes)
+Texture::Texture(std::shared_ptr<detail::Context> ctx, std::uint32_t name, const TextureDescriptor& desc,
+                 int levels, std::size_t bytes)
     : ctx_(std::move(ctx)), name_(name), desc_(desc), levels_(levels), bytes_(bytes) {
     ctx_->allocated += bytes_;
 }
@@ -68,8 +67,7 @@ Texture::Texture(std::shared_ptr<detail::Context> ctx, std::uint32_t name, const
 Texture::~Texture() {
     ctx_->allocated -= bytes_;
     detail::CurrentScope scope(*ctx_);
-    if (scope.ok())
-        glDeleteTextures(1, &name_);
+    if (scope.ok()) glDeleteTextures(1, &name_);
 }
 
 std::shared_ptr<Texture> Device::makeTexture(const TextureDescriptor& d) {
@@ -79,11 +77,9 @@ std::shared_ptr<Texture> Device::makeTexture(const TextureDescriptor& d) {
         return nullptr;
     int levels = 1;
     if (d.mipmapped)
-        while ((std::max(d.width, d.height) >> levels) > 0)
-            ++levels;
+        while ((std::max(d.width, d.height) >> levels) > 0) ++levels;
     detail::CurrentScope scope(*ctx_);
-    if (!scope.ok())
-        return nullptr;
+    if (!scope.ok()) return nullptr;
     while (glGetError() != GL_NO_ERROR) {
     }
     GLuint name = 0;
@@ -128,12 +124,11 @@ bool Texture::replaceRegion(const Region& region, int level, const void* bytes, 
         bytesPerRow % info.bytes != 0 || bytesPerRow < static_cast<std::size_t>(region.width) * info.bytes)
         return false;
     detail::CurrentScope scope(*ctx_);
-    if (!scope.ok())
-        return false;
+    if (!scope.ok()) return false;
     glBindTexture(GL_TEXTURE_2D, name_);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / info.bytes));
-    glTexSubImage2D(GL_TEXTURE_2D, level, region.x, region.y, region.width, region.height, info.format, info.type,
-                    bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, level, region.x, region.y, region.width, region.height, info.format,
+                    info.type, bytes);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return true;
 }
@@ -145,8 +140,7 @@ bool Texture::getBytes(void* out, std::size_t bytesPerRow, const Region& region,
         bytesPerRow % info.bytes != 0 || bytesPerRow < static_cast<std::size_t>(region.width) * info.bytes)
         return false;
     detail::CurrentScope scope(*ctx_);
-    if (!scope.ok())
-        return false;
+    if (!scope.ok()) return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, ctx_->readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, level);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -160,16 +154,16 @@ bool Texture::getBytes(void* out, std::size_t bytesPerRow, const Region& region,
 
 SamplerState::~SamplerState() {
     detail::CurrentScope scope(*ctx_);
-    if (scope.ok())
-        glDeleteSamplers(1, &name_);
+    if (scope.ok()) glDeleteSamplers(1, &name_);
 }
 
 std::shared_ptr<SamplerState> Device::makeSamplerState(const SamplerDescriptor& d) {
     detail::CurrentScope scope(*ctx_);
-    if (!scope.ok())
-        return nullptr;
+    if (!scope.ok()) return nullptr;
     auto filter = [](SamplerFilter f) { return f == SamplerFilter::linear ? GL_LINEAR : GL_NEAREST; };
-    auto wrap = [](SamplerAddressMode m) { return m == SamplerAddressMode::repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE; };
+    auto wrap = [](SamplerAddressMode m) {
+        return m == SamplerAddressMode::repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    };
     GLuint name = 0;
     glGenSamplers(1, &name);
     glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, filter(d.minFilter));
@@ -179,7 +173,9 @@ std::shared_ptr<SamplerState> Device::makeSamplerState(const SamplerDescriptor& 
     return std::shared_ptr<SamplerState>(new SamplerState(ctx_, name));
 }
 
-OffscreenTarget::OffscreenTarget(Device& device, int width, int height) : device_(device) { resize(width, height); }
+OffscreenTarget::OffscreenTarget(Device& device, int width, int height) : device_(device) {
+    resize(width, height);
+}
 
 bool OffscreenTarget::resize(int width, int height) {
     TextureDescriptor d;
@@ -188,8 +184,7 @@ bool OffscreenTarget::resize(int width, int height) {
     d.height = height;
     d.usage = TextureUsage::renderTarget | TextureUsage::shaderRead;
     auto texture = device_.makeTexture(d);
-    if (!texture)
-        return false;
+    if (!texture) return false;
     texture_ = std::move(texture);
     width_ = width;
     height_ = height;
@@ -201,9 +196,9 @@ bool OffscreenTarget::readback(void* out, std::size_t bytesPerRow) {
 }
 
 std::vector<std::uint8_t> OffscreenTarget::readback() {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
-    if (!readback(pixels.data(), static_cast<std::size_t>(width_) * 4))
-        pixels.clear();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) *
+                                     4);
+    if (!readback(pixels.data(), static_cast<std::size_t>(width_) * 4)) pixels.clear();
     return pixels;
 }
 

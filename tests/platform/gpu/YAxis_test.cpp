@@ -71,7 +71,8 @@ Picture renderQuadrantMark(gpu::Device& device) {
 }
 
 Picture computeRowsMark(gpu::Device& device) {
-    auto target = makeTarget(device, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight, gpu::TextureUsage::shaderWrite);
+    auto target =
+        makeTarget(device, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight, gpu::TextureUsage::shaderWrite);
     auto pipeline = computePipeline(device, kMarkSource, "rows_k");
     auto cb = device.makeCommandBuffer();
     auto* encoder = cb->makeComputeCommandEncoder();
@@ -168,8 +169,7 @@ TEST(GpuYAxis, EveryMarkLandsInTheTopRowsOnly) {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 const bool inMark = x < c.markWidth && y < c.markHeight;
-                if (!same(p.at(x, y), inMark ? c.mark : black))
-                    ++wrong;
+                if (!same(p.at(x, y), inMark ? c.mark : black)) ++wrong;
             }
         EXPECT_EQ(wrong, 0) << "top-left " << int(p.at(0, 0).r) << "," << int(p.at(0, 0).g) << ","
                             << int(p.at(0, 0).b) << " bottom-left " << int(p.at(0, kHeight - 1).r) << ","

@@ -23,7 +23,7 @@ struct Context;
 class Device;
 
 class Buffer {
-  public:
+public:
     ~Buffer();
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
@@ -37,7 +37,7 @@ class Buffer {
 
     std::uint32_t glName() const { return name_; } // for the layer's own encoders
 
-  private:
+private:
     friend class Device;
     Buffer(std::shared_ptr<detail::Context> ctx, std::uint32_t name, std::size_t length, StorageMode mode,
            void* mapped);
@@ -49,7 +49,7 @@ class Buffer {
 };
 
 class Texture {
-  public:
+public:
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -68,10 +68,10 @@ class Texture {
 
     std::uint32_t glName() const { return name_; }
 
-  private:
+private:
     friend class Device;
-    Texture(std::shared_ptr<detail::Context> ctx, std::uint32_t name, const TextureDescriptor& desc, int levels,
-            std::size_t bytes);
+    Texture(std::shared_ptr<detail::Context> ctx, std::uint32_t name, const TextureDescriptor& desc,
+            int levels, std::size_t bytes);
     std::shared_ptr<detail::Context> ctx_;
     std::uint32_t name_ = 0;
     TextureDescriptor desc_;
@@ -80,13 +80,14 @@ class Texture {
 };
 
 class SamplerState {
-  public:
+public:
     ~SamplerState();
     std::uint32_t glName() const { return name_; }
 
-  private:
+private:
     friend class Device;
-    SamplerState(std::shared_ptr<detail::Context> ctx, std::uint32_t name) : ctx_(std::move(ctx)), name_(name) {}
+    SamplerState(std::shared_ptr<detail::Context> ctx, std::uint32_t name)
+        : ctx_(std::move(ctx)), name_(name) {}
     std::shared_ptr<detail::Context> ctx_;
     std::uint32_t name_ = 0;
 };
@@ -94,13 +95,13 @@ class SamplerState {
 enum class FunctionType { vertex, fragment, kernel };
 
 class Function {
-  public:
+public:
     ~Function();
     const std::string& name() const { return name_; }
     FunctionType functionType() const { return type_; }
     std::uint32_t glShader() const { return shader_; }
 
-  private:
+private:
     friend class Library;
     friend class Device;
     Function(std::shared_ptr<detail::Context> ctx, std::string name, FunctionType type, std::uint32_t shader)
@@ -115,14 +116,14 @@ class Function {
 // `// @function <name> <vertex|fragment|compute>`. Every section is compiled with the prelude
 // when the library is made; function constants compile a section afresh.
 class Library {
-  public:
+public:
     std::vector<std::string> functionNames() const;
     // None when the library has no such section; nothing is compiled for the lookup.
     std::shared_ptr<Function> makeFunction(const std::string& name) const;
     std::shared_ptr<Function> makeFunction(const std::string& name, const FunctionConstants& constants,
                                            Error* error = nullptr) const;
 
-  private:
+private:
     friend class Device;
     struct Section {
         std::string name;
@@ -137,7 +138,7 @@ class Library {
 };
 
 class ComputePipelineState {
-  public:
+public:
     ~ComputePipelineState();
     // Kernels run 64 threads in lock step as far as callers are concerned.
     int threadExecutionWidth() const { return 64; }
@@ -145,10 +146,11 @@ class ComputePipelineState {
     Size threadgroupSize() const { return local_; }
     // Byte offset of a buffer member (`Block.member` or `member`), or -1. Lets tests pin layouts.
     int bufferMemberOffset(const std::string& name) const;
+    // Stride of an array member, or of the array of records the member belongs to.
     int bufferArrayStride(const std::string& name) const;
     std::uint32_t glProgram() const { return program_; }
 
-  private:
+private:
     friend class Device;
     ComputePipelineState(std::shared_ptr<detail::Context> ctx, std::uint32_t program, Size local)
         : ctx_(std::move(ctx)), program_(program), local_(local) {}
@@ -158,14 +160,15 @@ class ComputePipelineState {
 };
 
 class RenderPipelineState {
-  public:
+public:
     ~RenderPipelineState();
     const RenderPipelineDescriptor& descriptor() const { return desc_; }
     std::uint32_t glProgram() const { return program_; }
 
-  private:
+private:
     friend class Device;
-    RenderPipelineState(std::shared_ptr<detail::Context> ctx, std::uint32_t program, RenderPipelineDescriptor desc)
+    RenderPipelineState(std::shared_ptr<detail::Context> ctx, std::uint32_t program,
+                        RenderPipelineDescriptor desc)
         : ctx_(std::move(ctx)), program_(program), desc_(std::move(desc)) {}
     std::shared_ptr<detail::Context> ctx_;
     std::uint32_t program_ = 0;
@@ -176,11 +179,11 @@ class CommandBuffer;
 
 // Binding tables shared by the compute and render encoders.
 class Encoder {
-  public:
+public:
     virtual ~Encoder() = default;
     void endEncoding();
 
-  protected:
+protected:
     explicit Encoder(CommandBuffer& cb) : cb_(cb) {}
     void bindBuffer(const std::shared_ptr<Buffer>& buffer, std::size_t offset, int binding);
     void bindBytes(const void* data, std::size_t length, int binding);
@@ -194,7 +197,7 @@ class Encoder {
 };
 
 class ComputeCommandEncoder : public Encoder {
-  public:
+public:
     void setComputePipelineState(const std::shared_ptr<ComputePipelineState>& pipeline);
     void setBuffer(const std::shared_ptr<Buffer>& buffer, std::size_t offset, int index);
     void setBytes(const void* data, std::size_t length, int index);
@@ -203,14 +206,14 @@ class ComputeCommandEncoder : public Encoder {
     // False (and nothing runs) without a pipeline or when the group size differs from the kernel's.
     bool dispatchThreadgroups(Size threadgroups, Size threadsPerThreadgroup);
 
-  private:
+private:
     friend class CommandBuffer;
     using Encoder::Encoder;
     std::shared_ptr<ComputePipelineState> pipeline_;
 };
 
 class RenderCommandEncoder : public Encoder {
-  public:
+public:
     void setRenderPipelineState(const std::shared_ptr<RenderPipelineState>& pipeline);
     void setViewport(const Viewport& viewport);
     void setScissorRect(const ScissorRect& rect);
@@ -224,7 +227,7 @@ class RenderCommandEncoder : public Encoder {
     void setFragmentSamplerState(const std::shared_ptr<SamplerState>& sampler, int index);
     bool drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount, int instanceCount = 1);
 
-  private:
+private:
     friend class CommandBuffer;
     using Encoder::Encoder;
     void finish() override;
@@ -235,16 +238,17 @@ class RenderCommandEncoder : public Encoder {
 };
 
 class BlitCommandEncoder : public Encoder {
-  public:
+public:
     bool fillBuffer(const std::shared_ptr<Buffer>& buffer, std::size_t offset, std::size_t length,
                     std::uint8_t value);
     bool copyBuffer(const std::shared_ptr<Buffer>& source, std::size_t sourceOffset,
-                    const std::shared_ptr<Buffer>& destination, std::size_t destinationOffset, std::size_t size);
+                    const std::shared_ptr<Buffer>& destination, std::size_t destinationOffset,
+                    std::size_t size);
     bool copyTexture(const std::shared_ptr<Texture>& source, Origin sourceOrigin, Size size,
                      const std::shared_ptr<Texture>& destination, Origin destinationOrigin);
     bool generateMipmaps(const std::shared_ptr<Texture>& texture);
 
-  private:
+private:
     friend class CommandBuffer;
     using Encoder::Encoder;
 };
@@ -252,7 +256,7 @@ class BlitCommandEncoder : public Encoder {
 enum class CommandBufferStatus { notEnqueued, committed, completed };
 
 class CommandBuffer {
-  public:
+public:
     ~CommandBuffer();
     CommandBuffer(const CommandBuffer&) = delete;
     CommandBuffer& operator=(const CommandBuffer&) = delete;
@@ -273,7 +277,7 @@ class CommandBuffer {
     void retain(std::vector<std::shared_ptr<void>>&& objects);
     void encoderEnded() { open_.reset(); }
 
-  private:
+private:
     friend class Device;
     explicit CommandBuffer(std::shared_ptr<detail::Context> ctx) : ctx_(std::move(ctx)) {}
     bool closeOpenEncoder();
@@ -294,7 +298,7 @@ struct DeviceLimits {
 };
 
 class Device {
-  public:
+public:
     // A headless device (surfaceless EGL, else the first EGL device), or null with the reason.
     static std::unique_ptr<Device> makeHeadless(Error* error = nullptr);
     ~Device();
@@ -313,21 +317,22 @@ class Device {
     std::shared_ptr<RenderPipelineState> makeRenderPipelineState(const RenderPipelineDescriptor& descriptor,
                                                                  Error* error = nullptr);
     std::shared_ptr<Buffer> makeBuffer(std::size_t length, StorageMode mode = StorageMode::shared);
-    std::shared_ptr<Buffer> makeBuffer(const void* bytes, std::size_t length, StorageMode mode = StorageMode::shared);
+    std::shared_ptr<Buffer> makeBuffer(const void* bytes, std::size_t length,
+                                       StorageMode mode = StorageMode::shared);
     std::shared_ptr<Texture> makeTexture(const TextureDescriptor& descriptor);
     std::shared_ptr<SamplerState> makeSamplerState(const SamplerDescriptor& descriptor);
     std::unique_ptr<CommandBuffer> makeCommandBuffer();
 
     detail::Context& context() { return *ctx_; }
 
-  private:
+private:
     explicit Device(std::shared_ptr<detail::Context> ctx) : ctx_(std::move(ctx)) {}
     std::shared_ptr<detail::Context> ctx_;
 };
 
 // A BGRA8Unorm render target standing in for the drawable when frames are drawn off screen.
 class OffscreenTarget {
-  public:
+public:
     OffscreenTarget(Device& device, int width, int height);
     bool valid() const { return texture_ != nullptr; }
     const std::shared_ptr<Texture>& texture() const { return texture_; }
@@ -339,7 +344,7 @@ class OffscreenTarget {
     bool readback(void* out, std::size_t bytesPerRow);
     std::vector<std::uint8_t> readback();
 
-  private:
+private:
     Device& device_;
     std::shared_ptr<Texture> texture_;
     int width_ = 0, height_ = 0;

@@ -17,8 +17,7 @@ struct DriverEnvironment {
         setenv("LP_NUM_THREADS", "2", 0);
         if (!std::getenv("XDG_RUNTIME_DIR")) {
             static char folder[] = "/tmp/gpu_tests_XXXXXX";
-            if (mkdtemp(folder))
-                setenv("XDG_RUNTIME_DIR", folder, 0);
+            if (mkdtemp(folder)) setenv("XDG_RUNTIME_DIR", folder, 0);
         }
     }
 };
@@ -53,21 +52,19 @@ std::shared_ptr<gpu::ComputePipelineState> computePipeline(gpu::Device& device, 
     gpu::Error error;
     auto library = device.makeLibrary(source, &error);
     EXPECT_TRUE(library) << error.message;
-    if (!library)
-        return nullptr;
+    if (!library) return nullptr;
     auto pipeline = device.makeComputePipelineState(library->makeFunction(kernel), &error);
     EXPECT_TRUE(pipeline) << error.message;
     return pipeline;
 }
 
-std::shared_ptr<gpu::RenderPipelineState> renderPipeline(gpu::Device& device, const std::string& source,
-                                                         const std::string& vertex, const std::string& fragment,
-                                                         const gpu::RenderPipelineColorAttachment& attachment) {
+std::shared_ptr<gpu::RenderPipelineState>
+renderPipeline(gpu::Device& device, const std::string& source, const std::string& vertex,
+               const std::string& fragment, const gpu::RenderPipelineColorAttachment& attachment) {
     gpu::Error error;
     auto library = device.makeLibrary(source, &error);
     EXPECT_TRUE(library) << error.message;
-    if (!library)
-        return nullptr;
+    if (!library) return nullptr;
     gpu::RenderPipelineDescriptor d;
     d.vertexFunction = library->makeFunction(vertex);
     d.fragmentFunction = library->makeFunction(fragment);
@@ -78,7 +75,8 @@ std::shared_ptr<gpu::RenderPipelineState> renderPipeline(gpu::Device& device, co
 }
 
 Bgra Picture::at(int x, int y) const {
-    const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const auto i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return {bgra[i], bgra[i + 1], bgra[i + 2], bgra[i + 3]};
 }
 
@@ -87,7 +85,8 @@ Picture readBgra(gpu::Texture& texture) {
     p.width = texture.width();
     p.height = texture.height();
     p.bgra.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
-    EXPECT_TRUE(texture.getBytes(p.bgra.data(), static_cast<std::size_t>(p.width) * 4, {0, 0, p.width, p.height}));
+    EXPECT_TRUE(
+        texture.getBytes(p.bgra.data(), static_cast<std::size_t>(p.width) * 4, {0, 0, p.width, p.height}));
     return p;
 }
 
@@ -102,8 +101,7 @@ std::string writePng(const Picture& picture, const std::string& name) {
     image.format = PNG_FORMAT_BGRA;
     // Frames are opaque: the alpha the driver left is not part of the picture.
     std::vector<std::uint8_t> opaque = picture.bgra;
-    for (std::size_t i = 3; i < opaque.size(); i += 4)
-        opaque[i] = 255;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
     EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), picture.width * 4, nullptr))
         << image.message;
     return path;
@@ -112,8 +110,7 @@ std::string writePng(const Picture& picture, const std::string& name) {
 bool readPng(const std::string& path, Picture& picture) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
     image.format = PNG_FORMAT_BGRA;
     picture.width = static_cast<int>(image.width);
     picture.height = static_cast<int>(image.height);

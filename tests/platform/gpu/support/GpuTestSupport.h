@@ -20,9 +20,9 @@ std::shared_ptr<gpu::Texture> makeTarget(gpu::Device& device, gpu::PixelFormat f
 // Compiles `source` and links the named pipeline; a failure fails the test with the driver's log.
 std::shared_ptr<gpu::ComputePipelineState> computePipeline(gpu::Device& device, const std::string& source,
                                                            const std::string& kernel);
-std::shared_ptr<gpu::RenderPipelineState> renderPipeline(gpu::Device& device, const std::string& source,
-                                                         const std::string& vertex, const std::string& fragment,
-                                                         const gpu::RenderPipelineColorAttachment& attachment);
+std::shared_ptr<gpu::RenderPipelineState>
+renderPipeline(gpu::Device& device, const std::string& source, const std::string& vertex,
+               const std::string& fragment, const gpu::RenderPipelineColorAttachment& attachment);
 
 struct Bgra {
     std::uint8_t b, g, r, a;
