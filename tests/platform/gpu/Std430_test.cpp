@@ -150,8 +150,7 @@ TEST(GpuStd430, RecordsRoundTripFieldByField) {
     cb->waitUntilCompleted();
 
     const auto* got = static_cast<const float*>(out->contents());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(got[i], expected[i]) << "field " << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "field " << i;
 }
 
 TEST(GpuStd430, ReflectedOffsetsMatchTheCpuRecords) {
@@ -177,8 +176,7 @@ TEST(GpuStd430, ReflectedOffsetsMatchTheCpuRecords) {
         {"trap.b", 12},
         {"series[0]", 16},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(pipeline->bufferMemberOffset(c.member), c.offset) << c.member;
+    for (const auto& c : cases) EXPECT_EQ(pipeline->bufferMemberOffset(c.member), c.offset) << c.member;
     EXPECT_EQ(pipeline->bufferArrayStride("grains[0].pos"), 48);
     EXPECT_EQ(pipeline->bufferArrayStride("series[0]"), 4);
 }
