@@ -24,8 +24,9 @@ CurrentScope::CurrentScope(Context& ctx) {
         previousRead_ = eglGetCurrentSurface(EGL_READ);
     }
     eglBindAPI(EGL_OPENGL_API);
+    // EGL keeps one current context per API; with no host context to return to, desktop GL stays
+    // bound so the next call finds our context current at once.
     ok_ = eglMakeCurrent(ctx.display, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx.context) == EGL_TRUE;
-    if (!restore_ && previousApi_ != EGL_OPENGL_API) eglBindAPI(previousApi_);
 }
 
 CurrentScope::~CurrentScope() {
@@ -134,7 +135,6 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
         return nullptr;
     }
 
-    EGLenum previousApi = eglQueryAPI();
     eglBindAPI(EGL_OPENGL_API);
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                  4,
@@ -144,7 +144,6 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    eglBindAPI(previousApi);
     if (context == EGL_NO_CONTEXT) {
         setError(error, "EGL could not make an OpenGL 4.3 core context");
         return nullptr;

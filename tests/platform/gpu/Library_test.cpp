@@ -49,8 +49,9 @@ TEST(GpuLibrary, SyntaxErrorFailsWithTheDriverLogAtTheSourceLine) {
     auto device = makeDevice();
     ASSERT_TRUE(device);
     gpu::Error error;
-    const char* broken = "// @function good compute\nlayout(local_size_x = 1) in;\nvoid main() {}\n"
-                         "// @function bad compute\nlayout(local_size_x = 1) in;\nvoid main() { float x = ; }\n";
+    const char* broken =
+        "// @function good compute\nlayout(local_size_x = 1) in;\nvoid main() {}\n"
+        "// @function bad compute\nlayout(local_size_x = 1) in;\nvoid main() { float x = ; }\n";
     EXPECT_FALSE(device->makeLibrary(broken, &error));
     EXPECT_NE(error.message.find("'bad'"), std::string::npos) << error.message;
     // Mesa's log names the line as "0:6(..)": the line of the text, not of the assembled shader.
