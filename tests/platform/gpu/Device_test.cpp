@@ -34,8 +34,7 @@ TEST(GpuDevice, AThreadThatNeverBoundAnApiStillGetsDesktopGl) {
     std::string version;
     std::thread worker([&] {
         auto device = makeDevice();
-        if (device)
-            version = device->version();
+        if (device) version = device->version();
     });
     worker.join();
     EXPECT_NE(version.find("Core Profile"), std::string::npos) << version;
@@ -126,7 +125,6 @@ void main() { outColor = vec4(1.0); }
     std::vector<std::uint8_t> row(static_cast<std::size_t>(size));
     ASSERT_TRUE(target->getBytes(row.data(), row.size(), {0, size / 2, size, 1}));
     int covered = 0;
-    for (auto v : row)
-        covered += v > 0;
+    for (auto v : row) covered += v > 0;
     EXPECT_NEAR(covered, maxPoint, 1.0) << "requested " << size;
 }

@@ -35,8 +35,8 @@ int renderOwnColour(const float colour[4], int frames, std::string& failure) {
     for (int frame = 0; frame < frames; ++frame) {
         auto cb = device->makeCommandBuffer();
         gpu::RenderPassDescriptor pass;
-        pass.colorAttachments[0] = {target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store,
-                                    {0, 0, 0, 1}};
+        pass.colorAttachments[0] = {
+            target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
         auto* encoder = cb->makeRenderCommandEncoder(pass);
         if (!encoder) {
             ++wrong;
