@@ -38,8 +38,7 @@ std::uint16_t half(float f) {
     // Exact for the values used here (0, 0.25, 0.5, 0.75, 1, 2).
     std::uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    if (f == 0.0f)
-        return 0;
+    if (f == 0.0f) return 0;
     const int exponent = static_cast<int>((bits >> 23) & 0xff) - 127 + 15;
     return static_cast<std::uint16_t>((exponent << 10) | ((bits >> 13) & 0x3ff));
 }
