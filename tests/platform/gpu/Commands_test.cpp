@@ -51,7 +51,8 @@ TEST(GpuCommands, PrivateBuffersBlitsAndSerialDispatchesAgree) {
     compute->setComputePipelineState(doubler);
     compute->setBuffer(shared, 0, 0);
     compute->setBuffer(privateBuffer, 0, 1);
-    EXPECT_FALSE(compute->dispatchThreadgroups({2, 1, 1}, {32, 1, 1})) << "group size differs from the kernel's";
+    EXPECT_FALSE(compute->dispatchThreadgroups({2, 1, 1}, {32, 1, 1}))
+        << "group size differs from the kernel's";
     EXPECT_TRUE(compute->dispatchThreadgroups({2, 1, 1}, {64, 1, 1}));
     // The second pass must see the first one's writes.
     compute->setComputePipelineState(adder);
@@ -65,19 +66,16 @@ TEST(GpuCommands, PrivateBuffersBlitsAndSerialDispatchesAgree) {
     EXPECT_FALSE(blit->copyBuffer(privateBuffer, 8, result, 0, input.size() * 4)) << "past the end";
     blit->endEncoding();
     bool handled = false;
-    cb->addCompletedHandler([&](gpu::CommandBuffer& done) {
-        handled = done.status() == gpu::CommandBufferStatus::completed;
-    });
+    cb->addCompletedHandler(
+        [&](gpu::CommandBuffer& done) { handled = done.status() == gpu::CommandBufferStatus::completed; });
     cb->commit();
     EXPECT_EQ(cb->status(), gpu::CommandBufferStatus::committed);
     cb->waitUntilCompleted();
     EXPECT_TRUE(handled);
 
     const auto* out = static_cast<const std::uint32_t*>(result->contents());
-    for (std::size_t i = 0; i < 120; ++i)
-        ASSERT_EQ(out[i], input[i] * 2 + 1) << i;
-    for (std::size_t i = 120; i < 128; ++i)
-        ASSERT_EQ(out[i], 0xABABABABu) << i;
+    for (std::size_t i = 0; i < 120; ++i) ASSERT_EQ(out[i], input[i] * 2 + 1) << i;
+    for (std::size_t i = 120; i < 128; ++i) ASSERT_EQ(out[i], 0xABABABABu) << i;
 }
 
 TEST(GpuCommands, SharedBufferWritesBetweenFramesReachTheNextDraw) {
@@ -135,7 +133,8 @@ TEST(GpuCommands, RenderPassesThatCannotBeMadeReturnNone) {
     mismatched.colorAttachments[1].texture = makeTarget(*device, gpu::PixelFormat::rgba8Unorm, 8, 4);
     EXPECT_EQ(cb->makeRenderCommandEncoder(mismatched), nullptr) << "attachments of different sizes";
 
-    auto* encoder = cb->makeRenderCommandEncoder(gpu::RenderPassDescriptor{{{{mismatched.colorAttachments[0]}}}});
+    auto* encoder =
+        cb->makeRenderCommandEncoder(gpu::RenderPassDescriptor{{{{mismatched.colorAttachments[0]}}}});
     ASSERT_TRUE(encoder);
     EXPECT_FALSE(encoder->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3)) << "no pipeline";
     encoder->endEncoding();
@@ -158,8 +157,7 @@ TEST(GpuCommands, TextureCopiesMipmapsAndRepeatingLinearSamplers) {
     // Left half white, right half black.
     std::vector<std::uint8_t> texels(4 * 4 * 4, 0);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 2; ++x)
-            std::fill_n(&texels[static_cast<std::size_t>((y * 4 + x) * 4)], 4, 255);
+        for (int x = 0; x < 2; ++x) std::fill_n(&texels[static_cast<std::size_t>((y * 4 + x) * 4)], 4, 255);
     ASSERT_TRUE(source->replaceRegion({0, 0, 4, 4}, 0, texels.data(), 16));
 
     auto cb = device->makeCommandBuffer();

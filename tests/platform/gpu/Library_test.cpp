@@ -3,6 +3,8 @@
 
 #include "GpuTestSupport.h"
 
+#include <gpu/DefaultLibrary.h>
+
 #include <gtest/gtest.h>
 
 using namespace gpu_test;
@@ -96,4 +98,14 @@ TEST(GpuLibrary, FunctionConstantsBecomeDefinesAheadOfThePrelude) {
         cb->waitUntilCompleted();
         EXPECT_EQ(static_cast<const float*>(out->contents())[0], expected);
     }
+}
+
+TEST(GpuLibrary, TheEmbeddedDefaultLibraryCompilesAndHoldsNoFunctionYet) {
+    auto device = makeDevice();
+    ASSERT_TRUE(device);
+    gpu::Error error;
+    auto library = device->makeLibrary(gpu::defaultLibrarySource(), &error);
+    ASSERT_TRUE(library) << error.message;
+    EXPECT_TRUE(library->functionNames().empty());
+    EXPECT_NE(gpu::defaultLibrarySource().find("default shader library"), std::string_view::npos);
 }
