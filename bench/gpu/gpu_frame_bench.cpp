@@ -56,8 +56,7 @@ struct LayerFrame {
             return false;
         }
         auto library = device->makeLibrary(kLayerSource, &error);
-        if (!library)
-            return false;
+        if (!library) return false;
         wave = device->makeComputePipelineState(library->makeFunction("wave_k"), &error);
         gpu::RenderPipelineDescriptor d;
         d.vertexFunction = library->makeFunction("fs_v");
@@ -88,8 +87,8 @@ struct LayerFrame {
             compute->endEncoding();
         }
         gpu::RenderPassDescriptor pass;
-        pass.colorAttachments[0] = {target->texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store,
-                                    {0, 0, 0, 1}};
+        pass.colorAttachments[0] = {
+            target->texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
         if (auto* render = cb->makeRenderCommandEncoder(pass)) {
             render->setRenderPipelineState(present);
             render->setFragmentTexture(field, 0);
@@ -116,11 +115,9 @@ struct RawFrame {
     }
     static GLuint link(std::initializer_list<GLuint> shaders) {
         GLuint program = glCreateProgram();
-        for (GLuint s : shaders)
-            glAttachShader(program, s);
+        for (GLuint s : shaders) glAttachShader(program, s);
         glLinkProgram(program);
-        for (GLuint s : shaders)
-            glDeleteShader(s);
+        for (GLuint s : shaders) glDeleteShader(s);
         return program;
     }
 
@@ -209,7 +206,8 @@ void BM_GpuFrameThroughLayer(benchmark::State& state) {
         frame.frame(time += 0.016f);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GpuFrameThroughLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -228,7 +226,8 @@ void BM_GpuFrameThroughRawGl(benchmark::State& state) {
         raw.frame(time += 0.016f);
         benchmark::DoNotOptimize(raw.pixels.data());
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GpuFrameThroughRawGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -79,8 +79,8 @@ TEST(GpuInstancedQuads, GrainsPulledByInstanceIdLandWhereTheirRecordsSay) {
 
     auto cb = device->makeCommandBuffer();
     gpu::RenderPassDescriptor pass;
-    pass.colorAttachments[0] = {target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store,
-                                {0.02, 0.02, 0.05, 1}};
+    pass.colorAttachments[0] = {
+        target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0.02, 0.02, 0.05, 1}};
     auto* encoder = cb->makeRenderCommandEncoder(pass);
     ASSERT_TRUE(encoder);
     encoder->setRenderPipelineState(pipeline);
