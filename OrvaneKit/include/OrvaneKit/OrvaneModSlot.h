@@ -3,7 +3,9 @@
 #include "OrvaneKit/EnumSupport.h"
 #include "OrvaneKit/OrvaneModTarget.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include "OrvaneKit/KitError.h"
+
+#include <nlohmann/json.hpp>
 #include <orvane.h>
 
 #include <array>
@@ -16,6 +18,10 @@ namespace OrvaneKit {
 struct OrvaneModRoute {
     OrvaneModTarget target = OrvaneModTarget::resonatorStructure;
     float depth = 0.5f;
+
+    // The route's own strict form {"target", "depth"}; a slot writes its routes differently.
+    nlohmann::json toJson() const;
+    static Expected<OrvaneModRoute> fromJson(const nlohmann::json& value);
 
     bool operator==(const OrvaneModRoute&) const = default;
 };
@@ -42,8 +48,25 @@ struct OrvaneModSlot {
     // The engine's record: the first four routes, integers clamped to the 32-bit range.
     OrvaneModSlotC cStruct() const;
 
+    // The slot's object in a patch document.
+    nlohmann::json toJson() const;
+    // Tolerant: fails only when the value is not an object; unreadable fields keep their defaults
+    // and unreadable routes are dropped.
+    static Expected<OrvaneModSlot> fromJson(const nlohmann::json& value);
+
     bool operator==(const OrvaneModSlot&) const = default;
 };
+
+// Shapes of a slot drawn by the engine's own evaluators, so the preview matches the sound.
+namespace OrvaneModPreview {
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+float sample(std::int64_t shape, double phase, float depth);
+std::vector<Point> cycle(std::int64_t shape, float depth, std::int64_t points, double cycles);
+std::vector<bool> euclidSteps(std::int64_t hits, std::int64_t steps, std::int64_t rotation);
+} // namespace OrvaneModPreview
 
 template <> struct EnumCases<OrvaneModSlot::Kind> {
     using K = OrvaneModSlot::Kind;
