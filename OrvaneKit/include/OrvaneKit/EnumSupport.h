@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 namespace OrvaneKit {
@@ -21,6 +22,16 @@ template <class E> constexpr std::underlying_type_t<E> rawValue(E e) {
 template <class E> constexpr std::optional<E> fromRaw(std::int64_t raw) {
     for (E e : allCases<E>()) {
         if (static_cast<std::int64_t>(rawValue(e)) == raw) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+// For the enumerations with text raw values (their rawValue overload returns std::string_view).
+template <class E> constexpr std::optional<E> fromRaw(std::string_view raw) {
+    for (E e : allCases<E>()) {
+        if (rawValue(e) == raw) {
             return e;
         }
     }
