@@ -1,0 +1,26 @@
+# The engine kit. Two programs: kit_tests against the real engine, kit_recorded_tests against the
+# recording fake of the flat interface (call order and argument conversions).
+set(_kit_tests ${CMAKE_CURRENT_LIST_DIR})
+set(_recorder ${PROJECT_SOURCE_DIR}/tests/support/flat_recorder)
+
+add_library(flat_recorder STATIC ${_recorder}/FlatRecorder.cpp ${_recorder}/FlatRecorderGenerated.cpp)
+target_include_directories(flat_recorder PUBLIC ${_recorder})
+target_link_libraries(flat_recorder PUBLIC orvane_engine_api PRIVATE mirelume_options)
+
+mirelume_test_suite(kit_tests DIRS ${_kit_tests} LINK orvane_kit orvane_engine
+  EXTRA ${_kit_tests}/support/KitTestEnvironment.cpp)
+mirelume_test_suite(kit_recorded_tests DIRS ${_kit_tests}/recorded LINK orvane_kit flat_recorder
+  EXTRA ${_kit_tests}/support/KitTestEnvironment.cpp)
+foreach(_suite kit_tests kit_recorded_tests)
+  if(TARGET ${_suite})
+    target_include_directories(${_suite} PRIVATE ${_kit_tests}/support)
+  endif()
+endforeach()
+
+# The fake must hold every function of the headers: fails when the generated file is stale.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME flat_recorder_matches_headers
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_flat_recorder.py ${PROJECT_SOURCE_DIR}
+      ${_recorder}/FlatRecorderGenerated.cpp --check)
+endif()
