@@ -11,6 +11,7 @@ using namespace flat_recorder;
 namespace flat_recorder {
 const std::vector<FunctionInfo>& functions() {
     static const std::vector<FunctionInfo> table{
+        {"orve_sample_rate_supported", true, 0},
         {"orve_create", false, 0},
         {"orve_destroy", false, 0},
         {"orve_prepare", false, 0},
@@ -351,6 +352,11 @@ const std::vector<FunctionInfo>& functions() {
     return table;
 }
 } // namespace flat_recorder
+
+extern "C" bool orve_sample_rate_supported(double sample_rate) {
+    flat_recorder::record("orve_sample_rate_supported", {realArg(sample_rate)});
+    return answer("orve_sample_rate_supported") != 0.0;
+}
 
 extern "C" OrvaneEngine* orve_create(int32_t max_block, double sample_rate) {
     flat_recorder::record("orve_create", {std::to_string(max_block), realArg(sample_rate)});
