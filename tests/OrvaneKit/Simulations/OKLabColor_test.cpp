@@ -54,7 +54,9 @@ TEST(OKLabColor, LinearSRGBAndHex) {
         {{1, 0, 0}, {1.0f, 1.0f, 0.9999999403953552f}, "#ffffff"},
         {{0.5f, 0, 0}, {0.125f, 0.125f, 0.1249999925494194f}, "#636363"},
         {{0, 0, 0}, {0, 0, 0}, "#000000"},
-        {{0.62f, 0.0445f, 0.1222f}, {0.4741567373275757f, 0.18092146515846252f, 0.00533139705657959f}, "#b77610"},
+        {{0.62f, 0.0445f, 0.1222f},
+         {0.4741567373275757f, 0.18092146515846252f, 0.00533139705657959f},
+         "#b77610"},
         {{0.7f, -0.1f, 0.05f}, {0.1235637217760086f, 0.448893666267395f, 0.2066466212272644f}, "#63b37d"},
         // Out of gamut: each channel is clamped on its own (green would be -0.080).
         {{0.45f, 0.2f, -0.3f}, {0.23828093707561493f, 0.0f, 0.8762835264205933f}, "#8600f1"},
@@ -71,7 +73,8 @@ TEST(OKLabColor, LinearSRGBAndHex) {
 TEST(OKLabColor, NonFiniteComponentsGiveAValidHexString) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const OKLabColor& color : {OKLabColor{nan, 0, 0}, OKLabColor{inf, 0, 0}, OKLabColor{0.5f, -inf, nan}}) {
+    for (const OKLabColor& color :
+         {OKLabColor{nan, 0, 0}, OKLabColor{inf, 0, 0}, OKLabColor{0.5f, -inf, nan}}) {
         const auto hex = color.hexString();
         EXPECT_EQ(hex.size(), 7u) << hex;
         for (float channel : color.linearSRGB()) {

@@ -20,7 +20,8 @@ constexpr float kPi = 3.14159265358979323846f;
 TEST(RadialMandalaOrbit, PingPong) {
     const struct {
         float x, expected;
-    } rows[] = {{0, 0}, {0.25f, 0.5f}, {0.5f, 1}, {0.75f, 0.5f}, {1, 0}, {-0.25f, 0.5f}, {3.5f, 1}, {0.1f, 0.104f}};
+    } rows[] = {{0, 0}, {0.25f, 0.5f},  {0.5f, 1}, {0.75f, 0.5f},
+                {1, 0}, {-0.25f, 0.5f}, {3.5f, 1}, {0.1f, 0.104f}};
     for (const auto& row : rows) {
         EXPECT_FLOAT_EQ(Orbit::pingPong(row.x), row.expected) << row.x;
     }
@@ -36,8 +37,8 @@ TEST(RadialMandalaOrbit, CardioidRimAndInside) {
     const struct {
         Point2 p;
         bool inside;
-    } rows[] = {{{0, 0}, true}, {{0.3f, 0}, false}, {{0.25f, 0}, true}, {{-0.7f, 0}, true}, {{-0.8f, 0}, false},
-                {{0, 0.6f}, true}, {{0, 0.7f}, false}};
+    } rows[] = {{{0, 0}, true},      {{0.3f, 0}, false}, {{0.25f, 0}, true}, {{-0.7f, 0}, true},
+                {{-0.8f, 0}, false}, {{0, 0.6f}, true},  {{0, 0.7f}, false}};
     for (const auto& row : rows) {
         EXPECT_EQ(Orbit::isInsideMainCardioid(row.p), row.inside) << row.p.x << "," << row.p.y;
     }
@@ -113,13 +114,13 @@ TEST(RadialMandalaAutoRamp, TargetSpan) {
     const struct {
         float cellCount, lit, spanMin, spanMax, expected;
     } rows[] = {
-        {1, 1, 0, 100, 0.5f},       // everything lit: the smallest value
-        {1, 0, 0, 100, 23},         // nothing lit: the largest
-        {1, 0.25f, 0, 100, 17},     // index trunc(23 * 0.75) = 17
-        {2, 0.5f, 0, 100, 22},      // index 11 → 11, doubled
-        {2, 0.5f, 0, 10, 10},       // capped
-        {2, 0.5f, 30, 100, 30},     // floored
-        {1, -2, 0, 100, 23},        // lit fraction clamped
+        {1, 1, 0, 100, 0.5f},   // everything lit: the smallest value
+        {1, 0, 0, 100, 23},     // nothing lit: the largest
+        {1, 0.25f, 0, 100, 17}, // index trunc(23 * 0.75) = 17
+        {2, 0.5f, 0, 100, 22},  // index 11 → 11, doubled
+        {2, 0.5f, 0, 10, 10},   // capped
+        {2, 0.5f, 30, 100, 30}, // floored
+        {1, -2, 0, 100, 23},    // lit fraction clamped
         {1, std::numeric_limits<float>::quiet_NaN(), 0, 100, 0.5f},
     };
     for (const auto& row : rows) {
@@ -163,8 +164,8 @@ TEST(RadialMandalaPalette, FourCombos) {
     ASSERT_EQ(combos.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(combos[i].name, expected[i].name);
-        const OKLabColor got[5] = {combos[i].stopNear, combos[i].stopMid, combos[i].stopHigh, combos[i].stopPeak,
-                                   combos[i].interior};
+        const OKLabColor got[5] = {combos[i].stopNear, combos[i].stopMid, combos[i].stopHigh,
+                                   combos[i].stopPeak, combos[i].interior};
         for (int k = 0; k < 5; ++k) {
             EXPECT_NEAR(got[k].l, expected[i].stops[k].l, 1e-7f) << i << "/" << k;
             EXPECT_NEAR(got[k].a, expected[i].stops[k].a, 1e-7f) << i << "/" << k;
