@@ -78,7 +78,8 @@ NewtonBasinsSim::NewtonBasinsSim(const NewtonBasinsSimConfig& config, std::uint3
         r.emberSeed = 10.0f + 900.0f * u[7];
         r.breathPhase = kTwoPi * u[8];
         r.epiAngle = kTwoPi * u[9];
-        const float epiSpeed = kTwoPi / (c.epicyclePeriodMin + u[2] * (c.epicyclePeriodMax - c.epicyclePeriodMin));
+        const float epiSpeed =
+            kTwoPi / (c.epicyclePeriodMin + u[2] * (c.epicyclePeriodMax - c.epicyclePeriodMin));
         r.epiSpeed = u[10] < 0.5f ? -epiSpeed : epiSpeed;
         r.epiRadius = c.epicycleRadiusMin + u[11] * (c.epicycleRadiusMax - c.epicycleRadiusMin);
         r.journey = add(scaled({std::cos(r.angle), std::sin(r.angle)}, r.baseRadius),
@@ -166,9 +167,10 @@ void NewtonBasinsSim::step(float dt, std::span<const float> voiceEnergies) {
 
         const float ember = c.emberBase + c.emberWander * wander(r.emberSeed, E);
         const float breath =
-            ((1.0f - c.breathDepth / 2.0f) + (c.breathDepth / 2.0f) * std::sin(B + r.breathPhase)) * r.energySmoothed;
-        r.displayEnergy =
-            std::max(c.displayEnergyFloor, std::min(1.0f, std::max(ember, breath) + c.collisionSurgeGain * r.surge));
+            ((1.0f - c.breathDepth / 2.0f) + (c.breathDepth / 2.0f) * std::sin(B + r.breathPhase)) *
+            r.energySmoothed;
+        r.displayEnergy = std::max(c.displayEnergyFloor,
+                                   std::min(1.0f, std::max(ember, breath) + c.collisionSurgeGain * r.surge));
 
         springStep(r.drag, r.dragVel, dragTarget, c.dragSpringK, c.dragSpringD, d);
         springStep(r.enc, r.encVel, encounterTarget, c.encounterSpringK, c.encounterSpringD, d);
@@ -245,7 +247,8 @@ void NewtonBasinsSim::spawnShock(Point2 position, float amplitude, float delay) 
     shockWrite_ = (shockWrite_ + 1) % shockRing_.size();
 }
 
-void NewtonBasinsSim::noteOnset(std::int64_t rootIndex, float midiNote, float velocity, std::int64_t chordSize) {
+void NewtonBasinsSim::noteOnset(std::int64_t rootIndex, float midiNote, float velocity,
+                                std::int64_t chordSize) {
     const auto& c = config_;
     if (rootIndex < 0 || rootIndex >= static_cast<std::int64_t>(roots_.size())) {
         return;

@@ -142,7 +142,8 @@ TEST(NewtonBasinsSim, HopTargetIsBoundedPerComponent) {
 TEST(NewtonBasinsSim, PitchOffsetTargets) {
     const struct {
         float midi, target;
-    } rows[] = {{60, -0.5f}, {66, 0.0f}, {71, 11.0f / 12.0f - 0.5f}, {61.5f, 1.5f / 12.0f - 0.5f}, {-6, -1.0f}};
+    } rows[] = {
+        {60, -0.5f}, {66, 0.0f}, {71, 11.0f / 12.0f - 0.5f}, {61.5f, 1.5f / 12.0f - 0.5f}, {-6, -1.0f}};
     for (const auto& row : rows) {
         NewtonBasinsSim sim(quietConfig(), 4);
         sim.noteOnset(2, row.midi, 0.5f, 1);
