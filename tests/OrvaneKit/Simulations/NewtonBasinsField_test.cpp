@@ -37,11 +37,13 @@ TEST(NewtonBasinsPalette, HueArithmetic) {
         float target, current, expected;
     } diffs[] = {{10, 350, 20}, {350, 10, -20}, {180, 0, 180}, {0, 180, -180}, {725, 0, 5}, {-370, 0, -10}};
     for (const auto& row : diffs) {
-        EXPECT_FLOAT_EQ(Palette::hueDiff(row.target, row.current), row.expected) << row.target << "," << row.current;
+        EXPECT_FLOAT_EQ(Palette::hueDiff(row.target, row.current), row.expected)
+            << row.target << "," << row.current;
     }
     const struct {
         float current, target, dt, rate, expected;
-    } eased[] = {{350, 10, 1, 1.6f, 370}, {350, 10, 0.25f, 1, 355}, {10, 350, 2, 1, -10}, {40, 40, 0.1f, 1.6f, 40}};
+    } eased[] = {
+        {350, 10, 1, 1.6f, 370}, {350, 10, 0.25f, 1, 355}, {10, 350, 2, 1, -10}, {40, 40, 0.1f, 1.6f, 40}};
     for (const auto& row : eased) {
         EXPECT_FLOAT_EQ(Palette::easedHue(row.current, row.target, row.dt, row.rate), row.expected);
     }
@@ -105,17 +107,18 @@ TEST(NewtonBasinsProbe, BorderWindow) {
     const struct {
         float loQ, hiQ, loMin, loMax, spanMin, spanMax, lo, span;
     } rows[] = {
-        {0.1f, 0.9f, 0, 100, 0, 100, 1.0f, 9.0f},   // indices 2 and 20
-        {0.0f, 1.0f, 0, 100, 0, 100, 0.0f, 11.5f},  // extremes
-        {0.1f, 0.9f, 3, 100, 0, 100, 3.0f, 7.0f},   // lo raised, span from the clamped lo
-        {0.5f, 0.9f, 0, 2, 0, 100, 2.0f, 8.0f},     // lo capped
-        {0.1f, 0.9f, 0, 100, 0, 4, 1.0f, 4.0f},     // span capped
+        {0.1f, 0.9f, 0, 100, 0, 100, 1.0f, 9.0f},    // indices 2 and 20
+        {0.0f, 1.0f, 0, 100, 0, 100, 0.0f, 11.5f},   // extremes
+        {0.1f, 0.9f, 3, 100, 0, 100, 3.0f, 7.0f},    // lo raised, span from the clamped lo
+        {0.5f, 0.9f, 0, 2, 0, 100, 2.0f, 8.0f},      // lo capped
+        {0.1f, 0.9f, 0, 100, 0, 4, 1.0f, 4.0f},      // span capped
         {0.5f, 0.1f, 0, 100, 0.5f, 100, 5.5f, 0.5f}, // inverted quantiles: span floored
-        {-1, 2, 0, 100, 0, 100, 0.0f, 11.5f},       // quantiles clamped
-        {kNaN, 0.9f, 0, 100, 0, 100, 0.0f, 10.0f},  // NaN quantile reads the first entry
+        {-1, 2, 0, 100, 0, 100, 0.0f, 11.5f},        // quantiles clamped
+        {kNaN, 0.9f, 0, 100, 0, 100, 0.0f, 10.0f},   // NaN quantile reads the first entry
     };
     for (const auto& row : rows) {
-        const auto window = Probe::borderWindow(values, row.loQ, row.hiQ, row.loMin, row.loMax, row.spanMin, row.spanMax);
+        const auto window =
+            Probe::borderWindow(values, row.loQ, row.hiQ, row.loMin, row.loMax, row.spanMin, row.spanMax);
         ASSERT_TRUE(window.has_value());
         EXPECT_FLOAT_EQ(window->first, row.lo) << row.loQ << "/" << row.hiQ;
         EXPECT_FLOAT_EQ(window->second, row.span) << row.loQ << "/" << row.hiQ;
@@ -156,9 +159,11 @@ TEST(NewtonBasinsFlow, SharpenedHistory) {
         float amount;
         RGB expected;
     } rows[] = {
-        {{0.3f, 0.5f, 0.8f}, 1.0f, {0.3f, 0.5f, 0.8f}},  // centre equals the mean
+        {{0.3f, 0.5f, 0.8f}, 1.0f, {0.3f, 0.5f, 0.8f}},   // centre equals the mean
         {{0.35f, 0.6f, 0.75f}, 1.0f, {0.4f, 0.6f, 0.7f}}, // sharpened, then clamped to the range
-        {{0.32f, 0.52f, 0.8f}, 0.5f, {0.33f, 0.52f, 0.8f}}, // green capped at the centre, the top of its range
+        {{0.32f, 0.52f, 0.8f},
+         0.5f,
+         {0.33f, 0.52f, 0.8f}}, // green capped at the centre, the top of its range
         {{0.3f, 0.5f, 0.8f}, 0.0f, {0.3f, 0.5f, 0.8f}},
     };
     for (const auto& row : rows) {
@@ -181,12 +186,12 @@ TEST(NewtonBasinsFlow, CompositeInkAndGrain) {
     const struct {
         float luminance, edge, depth, gain, expected;
     } rows[] = {
-        {0.9063f, 0, 1, 1, 0},              // bare paper, no edge
-        {0, 0, 0.8f, 1, 0.6f},              // black wash: 0.75 x depth
-        {0, 1, 0.8f, 4, 0.8f},              // with a strong edge it reaches depth
+        {0.9063f, 0, 1, 1, 0}, // bare paper, no edge
+        {0, 0, 0.8f, 1, 0.6f}, // black wash: 0.75 x depth
+        {0, 1, 0.8f, 4, 0.8f}, // with a strong edge it reaches depth
         {0.5f, 0.2f, 1, 2, 0.9899635088456326f},
         {0.8f, 0, 1, 1, 0.08372225859122027f},
-        {1.2f, 0.5f, 0.5f, 1, 0.15f},       // brighter than paper: edge only
+        {1.2f, 0.5f, 0.5f, 1, 0.15f}, // brighter than paper: edge only
     };
     for (const auto& row : rows) {
         EXPECT_NEAR(Flow::grainStrength(row.luminance, row.edge, row.depth, row.gain), row.expected, 1e-6f)

@@ -380,3 +380,59 @@ TEST(NewtonBasinsSim, ConfigurationsOutsideThePreconditionsAreRaised) {
 }
 
 } // namespace
+
+namespace {
+
+// One second of frames with a strong onset (which draws roots 1 and 0 into a collision) and a soft
+// one, against an independent double-precision evaluation of the same rules.
+TEST(NewtonBasinsSim, CallSequenceMatchesReferenceEvaluation) {
+    NewtonBasinsSim sim(NewtonBasinsSimConfig{}, 7);
+    const std::vector<float> energies{0.3f, 0.8f, 0.0f, 0.55f, 1.0f};
+    for (int k = 0; k < 30; ++k) {
+        if (k == 5) {
+            sim.noteOnset(1, 64, 0.9f, 2);
+        }
+        if (k == 12) {
+            sim.noteOnset(3, 59.5f, 0.3f, 1);
+        }
+        sim.step(1.0f / 30.0f, energies);
+    }
+    EXPECT_NEAR(sim.time(), 1.0f, 1e-5f);
+    EXPECT_EQ(sim.collisionCount(), 1);
+    EXPECT_NEAR(sim.lastCollisionTime(), 0.9f, 1e-5f);
+    EXPECT_EQ(sim.lastCollisionPair(), (NewtonBasinsSim::Pair{1, 0}));
+
+    const Point2 positions[] = {{0.4855375f, 0.1576227f},
+                                {0.4257767f, 0.4591120f},
+                                {-0.4535778f, 0.3592679f},
+                                {-0.1126803f, -0.4074258f},
+                                {0.5739637f, -0.9008278f}};
+    const float display[] = {0.7110225f, 1.0f, 0.1709865f, 0.4137460f, 0.7768352f};
+    const float pitch[] = {0.0f, -0.1243242f, 0.0f, 0.2874385f, 0.0f};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(sim.rootPositions()[i].x, positions[i].x, 1e-4f) << i;
+        EXPECT_NEAR(sim.rootPositions()[i].y, positions[i].y, 1e-4f) << i;
+        EXPECT_NEAR(sim.displayEnergies()[i], display[i], 1e-4f) << i;
+        EXPECT_NEAR(sim.pitchOffsets()[i], pitch[i], 1e-4f) << i;
+    }
+    const NewtonBasinsShock shocks[] = {
+        {{0.3698484f, 0.5362686f}, 0.8333333f, 0.564f},
+        {{-0.0780132f, -0.2987996f}, 0.6f, 0.348f},
+        {{0.4395660f, 0.3896773f}, 0.1333333f, 1.15f},
+        {{0.4629177f, 0.2386199f}, 0.1333333f, 1.15f},
+        {{0.4512419f, 0.3141486f}, -0.0266667f, 0.7f},
+        {{0, 0}, -1, 0},
+        {{0, 0}, -1, 0},
+        {{0, 0}, -1, 0},
+    };
+    const auto ring = sim.shocks();
+    ASSERT_EQ(ring.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_NEAR(ring[i].position.x, shocks[i].position.x, 1e-4f) << i;
+        EXPECT_NEAR(ring[i].position.y, shocks[i].position.y, 1e-4f) << i;
+        EXPECT_NEAR(ring[i].age, shocks[i].age, 1e-5f) << i;
+        EXPECT_NEAR(ring[i].amp, shocks[i].amp, 1e-6f) << i;
+    }
+}
+
+} // namespace
