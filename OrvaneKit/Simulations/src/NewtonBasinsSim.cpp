@@ -258,14 +258,18 @@ void NewtonBasinsSim::noteOnset(std::int64_t rootIndex, float midiNote, float ve
     lastOnsetTime_ = time_;
     const bool gliss = gap < c.glissGapSec;
 
-    const float v = std::clamp(velocity, 0.0f, 1.0f);
+    // A NaN velocity from a damaged take counts as silent instead of poisoning the hop for good.
+    const float v = unitClamp(velocity);
     const float theta = kTwoPi * rng_.unit();
     const float chordFactor = chordSize < 2 ? 1.0f : 1.0f + 0.15f * static_cast<float>(chordSize - 1);
     const float stepLength = (gliss ? c.hopStepGliss : c.hopStep) * (0.6f + 0.7f * v) * chordFactor;
     root.hopTarget.x = std::clamp(root.hopTarget.x + stepLength * std::cos(theta), -c.hopMax, c.hopMax);
     root.hopTarget.y = std::clamp(root.hopTarget.y + stepLength * std::sin(theta), -c.hopMax, c.hopMax);
 
-    root.pitchOffsetTarget = std::fmod(midiNote, 12.0f) / 12.0f - 0.5f;
+    // A non-finite note keeps the previous target, so the eased offset (and the root's hue) stays finite.
+    if (std::isfinite(midiNote)) {
+        root.pitchOffsetTarget = std::fmod(midiNote, 12.0f) / 12.0f - 0.5f;
+    }
 
     spawnShock(root.position, (0.6f * v + 0.4f) * (gliss ? c.shockAmpGliss : c.shockAmp), 0.0f);
 

@@ -331,6 +331,26 @@ TEST(NewtonBasinsSim, EnergiesDriveTheGlowAndTheJourney) {
     EXPECT_FLOAT_EQ(NewtonBasinsSim::journeySpeedMultiplier(-1, c), 0.55f);
 }
 
+TEST(NewtonBasinsSim, NonFiniteOnsetsFromADamagedTakeKeepTheRootFinite) {
+    NewtonBasinsSim sim(quietConfig(), 14);
+    sim.noteOnset(0, 66, 0.5f, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    sim.step(0.5f, kNoEnergy);
+    sim.noteOnset(0, nan, nan, 1);
+    sim.step(0.5f, kNoEnergy);
+    sim.noteOnset(0, inf, 1, 1);
+    for (int i = 0; i < 30; ++i) {
+        sim.step(0.1f, kNoEnergy);
+    }
+    const auto& root = sim.roots()[0];
+    EXPECT_TRUE(std::isfinite(root.position.x) && std::isfinite(root.position.y));
+    EXPECT_TRUE(std::isfinite(root.hopTarget.x) && std::isfinite(root.hopTarget.y));
+    EXPECT_EQ(root.pitchOffsetTarget, 0.0f); // still note 66's
+    EXPECT_TRUE(std::isfinite(sim.pitchOffsets()[0]));
+    EXPECT_FLOAT_EQ(sim.shocks()[1].amp, 0.4f * 0.6f); // the NaN velocity counted as 0
+}
+
 TEST(NewtonBasinsSim, Separate) {
     struct Row {
         const char* name;
