@@ -12,3 +12,16 @@ if(TARGET mirelume AND TARGET mirelume_appshell)
   gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS app TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
+
+# The real program on a JACK server of the test's own (labels app and jack, one at a time).
+if(TARGET mirelume AND TARGET mirelume_jack_testing)
+  add_executable(app_jack_tests ${CMAKE_CURRENT_LIST_DIR}/jack/AppOnJack_test.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(app_jack_tests PRIVATE mirelume_apphost mirelume_jack_testing GTest::gtest GTest::gtest_main
+                        mirelume_options)
+  target_include_directories(app_jack_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}
+                             ${PROJECT_SOURCE_DIR}/tests/host/app/support)
+  target_compile_definitions(app_jack_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>")
+  add_dependencies(app_jack_tests mirelume)
+  gtest_discover_tests(app_jack_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "app;jack" TIMEOUT 60 RESOURCE_LOCK jack)
+endif()
