@@ -3,6 +3,7 @@
 #include "AppCommands.h"
 #include "IPlugAPPHost.h"
 #include "IPlugAPPHostedPlug.h"
+#include "PreferencesDialog.h"
 #include "WindowScreenshot.h"
 
 #include <QAction>
@@ -155,9 +156,14 @@ bool AppMainWindow::runCommand(int commandId) {
                                          "Mirelume");
             return true;
         }
-        case kCommandPreferences:
-            // The preferences dialog is not part of the window yet.
+        case kCommandPreferences: {
+            if (!host_) return true;
+            PreferencesDialog dialog(*host_, this);
+            const int result = services_.runDialog ? services_.runDialog(dialog) : dialog.exec();
+            // The dialog applies what changed; the settings file follows once it ends with OK.
+            if (result == kPrefOk && host_) host_->UpdateINI();
             return true;
+        }
         case kCommandQuit:
             close();
             return true;

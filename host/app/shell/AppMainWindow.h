@@ -11,6 +11,7 @@
 #include <string>
 
 class QAction;
+class QDialog;
 
 namespace iplug {
 class IPlugAPPHost;
@@ -29,6 +30,8 @@ struct AppWindowServices {
     std::function<std::string()> screenshotFolder;
     // Opens a saved file in the desktop's viewer.
     std::function<void(const std::string& path)> openFile;
+    // Runs a modal dialog and returns its result; null runs it with exec().
+    std::function<int(QDialog& dialog)> runDialog;
     // Ends the application with this status (after the host is gone).
     std::function<void(int status)> quit;
 };

@@ -27,13 +27,13 @@ using mirelume::app::AppMainWindow;
 
 namespace {
 
-QApplication& App() {
+void App() {
+    if (QApplication::instance()) return;
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
-    return app;
 }
 
 struct Box {

@@ -3,9 +3,10 @@
 if(TARGET mirelume AND TARGET mirelume_appshell)
   file(GLOB _app_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(app_tests ${_app_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  target_link_libraries(app_tests PRIVATE mirelume_appshell mirelume_apphost mirelume_plugin GTest::gtest GTest::gtest_main
-                        mirelume_options)
-  target_include_directories(app_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(app_tests PRIVATE mirelume_appshell mirelume_apphost mirelume_plugin mirelume_audio_fakes GTest::gtest
+                        GTest::gtest_main mirelume_options)
+  target_include_directories(app_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}
+                             ${PROJECT_SOURCE_DIR}/tests/host/app)
   target_compile_definitions(app_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>"
                              MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   add_dependencies(app_tests mirelume)
