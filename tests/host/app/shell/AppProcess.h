@@ -50,6 +50,7 @@ public:
 
     // Starts the program in the work folder.
     void start(const std::vector<std::string>& args) {
+        ended_.reset();
         const std::filesystem::path errors = root_ / "stderr.txt";
         pid_ = ::fork();
         if (pid_ != 0) return;
@@ -68,17 +69,23 @@ public:
         ::_exit(127);
     }
 
+    // Whether the program has ended (its status is kept for `wait`).
+    bool finished() {
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid_ = -1;
+        }
+        return pid_ <= 0;
+    }
+
     // Waits for the program to end; kills it when `limit` passes first.
     Outcome wait(std::chrono::milliseconds limit) {
         Outcome run;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (pid_ > 0) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                pid_ = -1;
-                break;
-            }
+            if (finished()) break;
             if (std::chrono::steady_clock::now() > deadline) {
                 ::kill(pid_, SIGKILL);
                 ::waitpid(pid_, &status, 0);
@@ -87,6 +94,7 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        run.status = ended_;
         std::ifstream in(root_ / "stderr.txt");
         std::ostringstream text;
         text << in.rdbuf();
@@ -102,6 +110,7 @@ public:
 private:
     std::filesystem::path root_;
     pid_t pid_ = -1;
+    std::optional<int> ended_;
 };
 
 } // namespace app_testing

@@ -70,3 +70,34 @@ TEST(AppOnJack, PlaysANoteAtItsPitchAndClosesCleanlyOnSigterm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppOnJack, ScreenshotModeNeverJoinsTheGraph) {
+    JackServer server;
+    ASSERT_TRUE(server.Running());
+    JackTestClient probe;
+    ASSERT_TRUE(probe.Ok());
+    const std::vector<std::string> before = probe.Ports();
+
+    app_testing::AppProcess app;
+    std::filesystem::create_directories(app.settingsFolder());
+    ASSERT_TRUE(iplug::ReplaceFileAtomically(app.settingsFile(),
+                                             "[audio]\ndriver=2\n\n[midi]\nindev=virtual input\n"));
+    app.start({"--screenshot", "out.png"});
+    // Watch the graph from the probe's own connection while the program runs.
+    bool joined = false;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (probe.Ports() != before) joined = true;
+        if (app.finished()) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    const app_testing::Outcome run = app.wait(1s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    EXPECT_FALSE(joined);
+    EXPECT_TRUE(std::filesystem::is_regular_file(app.work() / "out.png"));
+    EXPECT_NE(iplug::ReadWholeFile(app.settingsFile()).value_or("").find("driver=2\n"), std::string::npos);
+}
+
+} // namespace
