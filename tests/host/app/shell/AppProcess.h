@@ -48,14 +48,19 @@ public:
     std::filesystem::path work() const { return root_ / "work"; }
     pid_t pid() const { return pid_; }
 
-    // Starts the program in the work folder.
-    void start(const std::vector<std::string>& args) {
+    // Starts the program in the work folder: offscreen, or on the X display given.
+    void start(const std::vector<std::string>& args, const std::string& display = {}) {
         ended_.reset();
         const std::filesystem::path errors = root_ / "stderr.txt";
         pid_ = ::fork();
         if (pid_ != 0) return;
         if (::chdir(work().c_str()) != 0) ::_exit(126);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (display.empty()) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        } else {
+            ::unsetenv("QT_QPA_PLATFORM");
+            ::setenv("DISPLAY", display.c_str(), 1);
+        }
         ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);

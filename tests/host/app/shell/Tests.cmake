@@ -26,3 +26,14 @@ if(TARGET mirelume AND TARGET mirelume_jack_testing)
   add_dependencies(app_jack_tests mirelume)
   gtest_discover_tests(app_jack_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "app;jack" TIMEOUT 60 RESOURCE_LOCK jack)
 endif()
+
+# The real program on an X server of the test's own (Xvfb, x11-utils; label gui).
+if(TARGET mirelume)
+  add_executable(app_gui_tests ${CMAKE_CURRENT_LIST_DIR}/gui/AppUnderXvfb_test.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(app_gui_tests PRIVATE GTest::gtest GTest::gtest_main mirelume_options)
+  target_include_directories(app_gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(app_gui_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>")
+  add_dependencies(app_gui_tests mirelume)
+  gtest_discover_tests(app_gui_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "app;gui" TIMEOUT 60)
+endif()
