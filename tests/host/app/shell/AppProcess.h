@@ -46,6 +46,7 @@ public:
     std::filesystem::path settingsFolder() const { return root_ / "config" / "Mirelume"; }
     std::filesystem::path settingsFile() const { return settingsFolder() / "settings.ini"; }
     std::filesystem::path work() const { return root_ / "work"; }
+    std::filesystem::path temporary() const { return root_ / "tmp"; }
     pid_t pid() const { return pid_; }
 
     // Starts the program in the work folder: offscreen, or on the X display given.

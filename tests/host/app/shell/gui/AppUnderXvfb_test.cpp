@@ -98,4 +98,39 @@ TEST(AppUnderXvfb, WindowIsCentredAndClosesOnSigterm) {
     EXPECT_EQ(run.status, std::optional(0)) << run.errors;
 }
 
+TEST(AppUnderXvfb, KeysReachTheMenusOfTheFocusedWindow) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+    app_testing::AppProcess app;
+    app.start({"--no-io"}, server.Display());
+
+    const std::string x = "DISPLAY=" + server.Display() + " ";
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        window = Output(x + "xdotool search --name '^Mirelume$' 2>/dev/null | head -n 1");
+    }
+    ASSERT_FALSE(window.empty());
+    window.erase(window.find_last_not_of("\n") + 1);
+    // Qt ignores synthetic events sent to a window, so the keys go to the focused one.
+    Output(x + "xdotool windowfocus --sync " + window + " key ctrl+shift+s");
+
+    bool saved = false, asked = false;
+    for (int i = 0; i < 100 && !(saved && asked); ++i) {
+        std::this_thread::sleep_for(50ms);
+        for (const auto& entry : std::filesystem::directory_iterator(app.temporary()))
+            if (entry.path().filename().string().rfind("Mirelume_screenshot_", 0) == 0) saved = true;
+        asked = !Output(x + "xdotool search --name '^Screenshot Saved$' 2>/dev/null").empty();
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(asked);
+    // Escape answers No, then the focus is back on the main window for Quit.
+    Output(x + "xdotool key Escape");
+    std::this_thread::sleep_for(300ms);
+    Output(x + "xdotool windowfocus --sync " + window + " key ctrl+q");
+    const app_testing::Outcome run = app.wait(5s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
+
 } // namespace
