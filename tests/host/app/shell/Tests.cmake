@@ -24,7 +24,10 @@ if(TARGET mirelume AND TARGET mirelume_jack_testing)
                              ${PROJECT_SOURCE_DIR}/tests/host/app/support)
   target_compile_definitions(app_jack_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>")
   add_dependencies(app_jack_tests mirelume)
-  gtest_discover_tests(app_jack_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "app;jack" TIMEOUT 60 RESOURCE_LOCK jack)
+  # One CTest test for the program, so it can carry both labels (the discovered tests' properties
+  # cannot hold a list).
+  add_test(NAME app_jack_tests COMMAND app_jack_tests)
+  set_tests_properties(app_jack_tests PROPERTIES LABELS "app;jack" TIMEOUT 120 RESOURCE_LOCK jack)
 endif()
 
 # The real program on an X server of the test's own (Xvfb, x11-utils; label gui).
@@ -35,5 +38,6 @@ if(TARGET mirelume)
   target_include_directories(app_gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(app_gui_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>")
   add_dependencies(app_gui_tests mirelume)
-  gtest_discover_tests(app_gui_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "app;gui" TIMEOUT 60)
+  add_test(NAME app_gui_tests COMMAND app_gui_tests)
+  set_tests_properties(app_gui_tests PROPERTIES LABELS "app;gui" TIMEOUT 120)
 endif()
