@@ -123,6 +123,17 @@ TEST_F(AppWindow, CentralAreaIsTheEditorsSizeWithTheMenuBarAbove) {
     EXPECT_TRUE(window_->grab().save(MIRELUME_PICTURES_DIR "/app-main-window.png", "PNG"));
 }
 
+TEST_F(AppWindow, EditorAreaStaysWithinTheEditorsLimits) {
+    window_->showCentred();
+    for (const auto& [asked, expected] :
+         {std::pair{QSize(500, 400), QSize(1100, 700)}, std::pair{QSize(4000, 3000), QSize(2560, 1600)},
+          std::pair{QSize(1500, 900), QSize(1500, 900 - window_->menuBar()->height())}}) {
+        window_->resize(asked);
+        QApplication::processEvents();
+        EXPECT_EQ(window_->editorArea()->size(), expected) << asked.width() << "x" << asked.height();
+    }
+}
+
 TEST_F(AppWindow, MenusCarryTheirCommandsAndShortcuts) {
     const auto menus = window_->menuBar()->actions();
     ASSERT_EQ(menus.size(), 2);
