@@ -133,4 +133,37 @@ TEST(AppUnderXvfb, KeysReachTheMenusOfTheFocusedWindow) {
     EXPECT_EQ(run.status, std::optional(0)) << run.errors;
 }
 
+TEST(AppUnderXvfb, WithoutSoundCardsTheAudioErrorIsShownAndTheWindowStillOpens) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool") || std::filesystem::exists("/dev/snd"))
+        GTEST_SKIP() << "needs Xvfb, xdotool and a machine without sound cards";
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+    app_testing::AppProcess app;
+    app.start({}, server.Display()); // fresh settings: the ALSA driver
+
+    const std::string x = "DISPLAY=" + server.Display() + " ";
+    std::string box;
+    for (int i = 0; i < 200 && box.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        box = Output(x + "xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1");
+    }
+    ASSERT_FALSE(box.empty());
+    box.erase(box.find_last_not_of("\n") + 1);
+    Output(x + "xdotool windowfocus --sync " + box + " key Return");
+
+    // Qt also keeps an unmapped 1 x 1 leader window of the application's name: look for a visible one.
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        window = Output(x + "xdotool search --onlyvisible --name '^Mirelume$' 2>/dev/null | head -n 1");
+    }
+    ASSERT_FALSE(window.empty());
+    window.erase(window.find_last_not_of("\n") + 1);
+    const std::string info = Output(x + "xwininfo -id " + window);
+    EXPECT_EQ(Field(info, "Width"), 1280) << info;
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(3s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
+
 } // namespace
