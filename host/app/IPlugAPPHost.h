@@ -129,6 +129,7 @@ public:
     void SetNoIO(bool noIO) { mNoIO = noIO; }
     void SetScreenshotPath(std::string path) { mScreenshotPath = std::move(path); }
     bool NoIO() const { return mNoIO || !mScreenshotPath.empty(); }
+    const std::string& ScreenshotPath() const { return mScreenshotPath; }
 
     AppHostedPlug* GetPlug() const { return mPlug.get(); }
     const std::filesystem::path& SettingsPath() const { return mINIPath; }

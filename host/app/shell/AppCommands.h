@@ -1,0 +1,16 @@
+#pragma once
+// The application's command ids, carried by the menu actions and sent to the main window's
+// command handler.
+namespace mirelume::app {
+
+inline constexpr int kCommandAbout = 40005;
+inline constexpr int kCommandPreferences = 40006;
+inline constexpr int kCommandQuit = 40007;
+inline constexpr int kCommandReadManual = 40008;
+inline constexpr int kCommandSaveScreenshot = 40029;
+
+// The screenshot mode's timer and its delay after the window is shown.
+inline constexpr int kScreenshotTimerId = 1001;
+inline constexpr int kScreenshotDelayMs = 500;
+
+} // namespace mirelume::app

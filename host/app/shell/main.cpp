@@ -1,0 +1,72 @@
+// The Mirelume application: the standalone host in a Qt main window.
+#include "AppCommandLine.h"
+#include "AppCommands.h"
+#include "AppMainWindow.h"
+#include "AppMessages.h"
+#include "IPlugAPPHost.h"
+#include "IPlugAPPHostedPlug.h"
+#include "QtMainQueueDriver.h"
+#include "QuitSignals.h"
+#include "foundation/Folders.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QProcess>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    const mirelume::app::AppCommandLine commandLine = mirelume::app::ParseCommandLine(argc, argv);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mirelume"));
+    // The window's destroy path ends the loop; closing the last window must not end it first.
+    QApplication::setQuitOnLastWindowClosed(false);
+    mirelume::app::InstallQtMainQueueDriver();
+
+    mirelume::app::QtAppMessages messages;
+
+    // Load: the host, its settings, then the audio device. Results are not checked: a failing
+    // device is reported by the host and the window still opens.
+    iplug::IPlugAPPHost::Services services;
+    services.makePlug = iplug::MakeProductPlug;
+    services.messageBox = [&messages](const std::string& text, const std::string& title) {
+        messages.show(text, title);
+    };
+    iplug::IPlugAPPHost* host = iplug::IPlugAPPHost::Create(std::move(services));
+    if (!commandLine.screenshotPath.empty()) {
+        host->SetScreenshotPath(commandLine.screenshotPath);
+        host->SetNoIO(true);
+    } else if (commandLine.noIO) {
+        host->SetNoIO(true);
+    }
+    host->Init();
+    host->TryToChangeAudio();
+
+    // Loaded: the menus and the main window.
+    int exitStatus = 0;
+    mirelume::app::AppWindowServices windowServices;
+    windowServices.messages = &messages;
+    windowServices.screenshotFolder = [] { return foundation::Folders::temporary(); };
+    windowServices.openFile = [](const std::string& path) {
+        QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(path)});
+    };
+    windowServices.quit = [&exitStatus](int status) {
+        exitStatus = status;
+        QCoreApplication::exit(status);
+    };
+    auto window = std::make_unique<mirelume::app::AppMainWindow>(host, std::move(windowServices));
+    messages.setParent(window.get());
+    QPointer<mirelume::app::AppMainWindow> windowRef = window.get();
+    mirelume::app::InstallQuitSignals(&application, [windowRef] {
+        if (windowRef) windowRef->runCommand(mirelume::app::kCommandQuit);
+    });
+    window->showCentred();
+
+    application.exec();
+    messages.setParent(nullptr);
+    window.reset(); // destroys the host too, should the loop have ended another way
+    iplug::IPlugAPPHost::sInstance.reset();
+    foundation::MainQueue::main().installDriver(nullptr);
+    return exitStatus;
+}

@@ -1,0 +1,94 @@
+// The real `mirelume` program, started as a user or a script would start it, offscreen, with its
+// settings and temporary folders in a folder of the test's own.
+#include "AppProcess.h"
+#include "AppState.h"
+#include "SettingsFile.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppBinary : public ::testing::Test {
+protected:
+    app_testing::AppProcess app;
+    std::filesystem::path work() const { return app.work(); }
+    std::filesystem::path settingsFile() const { return app.settingsFile(); }
+    app_testing::Outcome runToEnd(const std::vector<std::string>& args) { return app.runToEnd(args); }
+};
+
+TEST_F(AppBinary, ScreenshotModeWritesTheEditorAreaAndAFreshSettingsFile) {
+    const app_testing::Outcome run = runToEnd({"--no-io", "--screenshot", "out.png"});
+    ASSERT_EQ(run.status, std::optional(0)) << run.errors;
+
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString((work() / "out.png").string()), "PNG"));
+    EXPECT_EQ(picture.width(), 1280);
+    EXPECT_EQ(picture.height(), 760);
+    // The placeholder's background at a corner, away from the centred name.
+    EXPECT_EQ(picture.pixelColor(5, 5), QColor(13, 14, 16));
+
+    const auto settings = iplug::ReadWholeFile(settingsFile());
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(*settings, iplug::WriteSettingsText(iplug::AppState{}));
+    // Nothing but the picture lands in the work folder, and no temporary file stays beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 1);
+}
+
+TEST_F(AppBinary, CommandLineDecidesWhereThePictureGoes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"--screenshot", "a.png"}, "a.png"},
+        {{"--screenshot", "--no-io"}, "--no-io"}, // the argument after --screenshot is the path
+        {{"-x", "--screenshot", "b.png", "-y"}, "b.png"},
+    };
+    for (const Case& c : cases) {
+        const app_testing::Outcome run = runToEnd(c.args);
+        EXPECT_EQ(run.status, std::optional(0)) << c.file << ": " << run.errors;
+        EXPECT_TRUE(fs::is_regular_file(work() / c.file)) << c.file;
+        EXPECT_GT(fs::file_size(work() / c.file), 1000u) << c.file;
+    }
+}
+
+TEST_F(AppBinary, AFailedScreenshotIsReportedWithStatusOne) {
+    const app_testing::Outcome run = runToEnd({"--screenshot", "missing/folder/c.png"});
+    EXPECT_EQ(run.status, std::optional(1));
+    EXPECT_NE(run.errors.find("Failed to save screenshot: missing/folder/c.png"), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(work() / "missing"));
+}
+
+TEST_F(AppBinary, TerminationSignalClosesTheApplicationNormally) {
+    app.start({"--no-io"});
+    // Give the window time to open, then ask the application to end as a script's kill would.
+    for (int i = 0; i < 100 && !fs::exists(settingsFile()); ++i) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(3s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+#pragma once
+// Starts the real `mirelume` program offscreen, with its settings, data, cache and temporary
+// folders below a folder of the test's own, and waits for it with a time limit.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace app_testing {
+
+struct Outcome {
+    std::optional<int> status; // none when it had to be killed
+    std::string errors;        // its standard error
+};
+
+class AppProcess {
+public:
+    AppProcess() {
+        std::random_device random;
+        root_ = std::filesystem::temp_directory_path() /
+                ("mirelume_app_" + std::to_string(::getpid()) + "_" + std::to_string(random()));
+        for (const char* kind : {"config", "data", "cache", "tmp", "work"})
+            std::filesystem::create_directories(root_ / kind);
+    }
+    ~AppProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    std::filesystem::path settingsFolder() const { return root_ / "config" / "Mirelume"; }
+    std::filesystem::path settingsFile() const { return settingsFolder() / "settings.ini"; }
+    std::filesystem::path work() const { return root_ / "work"; }
+    std::filesystem::path temporary() const { return root_ / "tmp"; }
+    pid_t pid() const { return pid_; }
+
+    // Starts the program in the work folder: offscreen, or on the X display given.
+    void start(const std::vector<std::string>& args, const std::string& display = {}) {
+        ended_.reset();
+        const std::filesystem::path errors = root_ / "stderr.txt";
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        if (::chdir(work().c_str()) != 0) ::_exit(126);
+        if (display.empty()) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        } else {
+            ::unsetenv("QT_QPA_PLATFORM");
+            ::setenv("DISPLAY", display.c_str(), 1);
+        }
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+        ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(MIRELUME_APP_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(MIRELUME_APP_PATH, argv.data());
+        ::_exit(127);
+    }
+
+    // Whether the program has ended (its status is kept for `wait`).
+    bool finished() {
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid_ = -1;
+        }
+        return pid_ <= 0;
+    }
+
+    // Waits for the program to end; kills it when `limit` passes first.
+    Outcome wait(std::chrono::milliseconds limit) {
+        Outcome run;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (pid_ > 0) {
+            if (finished()) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        run.status = ended_;
+        std::ifstream in(root_ / "stderr.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        run.errors = text.str();
+        return run;
+    }
+
+    Outcome runToEnd(const std::vector<std::string>& args) {
+        start(args);
+        return wait(std::chrono::seconds(20));
+    }
+
+private:
+    std::filesystem::path root_;
+    pid_t pid_ = -1;
+    std::optional<int> ended_;
+};
+
+} // namespace app_testing

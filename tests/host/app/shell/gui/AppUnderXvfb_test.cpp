@@ -1,0 +1,169 @@
+// The real program on an X server of the test's own (Xvfb, no window manager): where the window
+// lands, and that the desktop's keys reach its menus.
+#include "AppProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a command and returns its standard output.
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+bool HasProgram(const char* name) { return !Output(std::string("command -v ") + name).empty(); }
+
+class Xvfb {
+public:
+    Xvfb() {
+        for (int n = 91; n < 140; ++n) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+                continue;
+            display_ = ":" + std::to_string(n);
+            pid_ = ::fork();
+            if (pid_ == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                if (null >= 0) {
+                    ::dup2(null, STDOUT_FILENO);
+                    ::dup2(null, STDERR_FILENO);
+                }
+                ::execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+                std::this_thread::sleep_for(50ms);
+            ready_ = std::filesystem::exists(socket);
+            return;
+        }
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    bool Ready() const { return ready_; }
+    const std::string& Display() const { return display_; }
+
+private:
+    std::string display_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+int Field(const std::string& info, const char* name) {
+    std::smatch m;
+    const std::regex pattern(std::string(name) + ":\\s*(-?\\d+)");
+    return std::regex_search(info, m, pattern) ? std::stoi(m[1]) : -1;
+}
+
+TEST(AppUnderXvfb, WindowIsCentredAndClosesOnSigterm) {
+    if (!HasProgram("Xvfb") || !HasProgram("xwininfo")) GTEST_SKIP() << "Xvfb and xwininfo are needed";
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+
+    app_testing::AppProcess app;
+    app.start({"--no-io"}, server.Display());
+
+    const std::string query = "DISPLAY=" + server.Display() + " xwininfo -name Mirelume 2>/dev/null";
+    std::string info;
+    for (int i = 0; i < 200 && Field(info, "Height") < 0; ++i) {
+        std::this_thread::sleep_for(50ms);
+        info = Output(query);
+    }
+    ASSERT_GT(Field(info, "Height"), 760) << info;
+    const int height = Field(info, "Height");
+    EXPECT_EQ(Field(info, "Width"), 1280);
+    EXPECT_EQ(Field(info, "Absolute upper-left X"), 320);
+    EXPECT_EQ(Field(info, "Absolute upper-left Y"), (1080 - height) / 2);
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(3s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
+
+TEST(AppUnderXvfb, KeysReachTheMenusOfTheFocusedWindow) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+    app_testing::AppProcess app;
+    app.start({"--no-io"}, server.Display());
+
+    const std::string x = "DISPLAY=" + server.Display() + " ";
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        window = Output(x + "xdotool search --name '^Mirelume$' 2>/dev/null | head -n 1");
+    }
+    ASSERT_FALSE(window.empty());
+    window.erase(window.find_last_not_of("\n") + 1);
+    // Qt ignores synthetic events sent to a window, so the keys go to the focused one.
+    Output(x + "xdotool windowfocus --sync " + window + " key ctrl+shift+s");
+
+    bool saved = false, asked = false;
+    for (int i = 0; i < 100 && !(saved && asked); ++i) {
+        std::this_thread::sleep_for(50ms);
+        for (const auto& entry : std::filesystem::directory_iterator(app.temporary()))
+            if (entry.path().filename().string().rfind("Mirelume_screenshot_", 0) == 0) saved = true;
+        asked = !Output(x + "xdotool search --name '^Screenshot Saved$' 2>/dev/null").empty();
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(asked);
+    // Escape answers No, then the focus is back on the main window for Quit.
+    Output(x + "xdotool key Escape");
+    std::this_thread::sleep_for(300ms);
+    Output(x + "xdotool windowfocus --sync " + window + " key ctrl+q");
+    const app_testing::Outcome run = app.wait(5s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
+
+TEST(AppUnderXvfb, WithoutSoundCardsTheAudioErrorIsShownAndTheWindowStillOpens) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool") || std::filesystem::exists("/dev/snd"))
+        GTEST_SKIP() << "needs Xvfb, xdotool and a machine without sound cards";
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+    app_testing::AppProcess app;
+    app.start({}, server.Display()); // fresh settings: the ALSA driver
+
+    const std::string x = "DISPLAY=" + server.Display() + " ";
+    std::string box;
+    for (int i = 0; i < 200 && box.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        box = Output(x + "xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1");
+    }
+    ASSERT_FALSE(box.empty());
+    box.erase(box.find_last_not_of("\n") + 1);
+    Output(x + "xdotool windowfocus --sync " + box + " key Return");
+
+    // Qt also keeps an unmapped 1 x 1 leader window of the application's name: look for a visible one.
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        window = Output(x + "xdotool search --onlyvisible --name '^Mirelume$' 2>/dev/null | head -n 1");
+    }
+    ASSERT_FALSE(window.empty());
+    window.erase(window.find_last_not_of("\n") + 1);
+    const std::string info = Output(x + "xwininfo -id " + window);
+    EXPECT_EQ(Field(info, "Width"), 1280) << info;
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(3s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
+
+} // namespace

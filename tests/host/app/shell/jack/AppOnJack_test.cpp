@@ -1,0 +1,103 @@
+// The real `mirelume` program on a JACK server started by the test: it opens the device and its
+// virtual MIDI ports, a note from the test's own client sounds at its pitch, and SIGTERM ends it
+// cleanly with every client of the application gone from the graph.
+#include "AppProcess.h"
+#include "JackServer.h"
+#include "JackTestClient.h"
+#include "SettingsFile.h"
+#include "SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::JackServer;
+using testing_support::JackTestClient;
+
+// The program's ports appear before its client is active, and a connection to an inactive client
+// is refused, so connecting is retried for a while.
+bool ConnectWithin(JackTestClient& probe, const std::string& from, const std::string& to) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (probe.Connect(from, to)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+TEST(AppOnJack, PlaysANoteAtItsPitchAndClosesCleanlyOnSigterm) {
+    JackServer server;
+    ASSERT_TRUE(server.Running());
+    JackTestClient probe;
+    ASSERT_TRUE(probe.Ok());
+
+    app_testing::AppProcess app;
+    std::filesystem::create_directories(app.settingsFolder());
+    ASSERT_TRUE(iplug::ReplaceFileAtomically(app.settingsFile(),
+                                             "[audio]\ndriver=2\n\n[midi]\nindev=virtual input\n"
+                                             "outdev=virtual output\n"));
+    app.start({});
+
+    // The probe waits for the program's ports through its registration callback rather than
+    // polling the graph with short-lived clients while the program is still registering its own.
+    ASSERT_TRUE(probe.WaitForPort("Mirelume:outport 1", 15s)) << app.wait(1ms).errors;
+    ASSERT_TRUE(probe.WaitForPort("RtMidi Input Client:To Mirelume", 10s));
+    EXPECT_TRUE(probe.WaitForPort("RtMidi Output Client:From Mirelume", 10s));
+    ASSERT_TRUE(ConnectWithin(probe, probe.MidiOutName(), "RtMidi Input Client:To Mirelume"));
+    ASSERT_TRUE(ConnectWithin(probe, "Mirelume:outport 0", probe.InputName(0)));
+    ASSERT_TRUE(ConnectWithin(probe, "Mirelume:outport 1", probe.InputName(1)));
+
+    const std::string settings = iplug::ReadWholeFile(app.settingsFile()).value_or("");
+    for (const char* line : {"indev=system\n", "outdev=system\n", "sr=48000\n", "buffer=512\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+
+    const uint64_t start = probe.Now() + 4096;
+    const uint64_t length = 48000 * 2 / 5;
+    ASSERT_TRUE(probe.Schedule(start, {0x90, 69, 64}));
+    ASSERT_TRUE(probe.Schedule(start + length, {0x80, 69, 0}));
+    ASSERT_TRUE(probe.WaitForFrames(start + length + 1024, 10s));
+    const std::vector<float> heard = probe.Recorded(1, start, start + length);
+    EXPECT_NEAR(testing_support::Fundamental(heard, 48000.0), 440.0, 4.4);
+    EXPECT_GT(testing_support::RmsDbfs(testing_support::FromOnset(heard, 9600)), -40.0);
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(3s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    EXPECT_TRUE(probe.Ports("Mirelume:.*").empty());
+    EXPECT_TRUE(probe.Ports("RtMidi .*").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppOnJack, ScreenshotModeNeverJoinsTheGraph) {
+    JackServer server;
+    ASSERT_TRUE(server.Running());
+    JackTestClient probe;
+    ASSERT_TRUE(probe.Ok());
+    const std::vector<std::string> before = probe.Ports();
+
+    app_testing::AppProcess app;
+    std::filesystem::create_directories(app.settingsFolder());
+    ASSERT_TRUE(iplug::ReplaceFileAtomically(app.settingsFile(),
+                                             "[audio]\ndriver=2\n\n[midi]\nindev=virtual input\n"));
+    app.start({"--screenshot", "out.png"});
+    // Watch the graph from the probe's own connection while the program runs.
+    bool joined = false;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (probe.Ports() != before) joined = true;
+        if (app.finished()) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    const app_testing::Outcome run = app.wait(1s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    EXPECT_FALSE(joined);
+    EXPECT_TRUE(std::filesystem::is_regular_file(app.work() / "out.png"));
+    EXPECT_NE(iplug::ReadWholeFile(app.settingsFile()).value_or("").find("driver=2\n"), std::string::npos);
+}
+
+} // namespace
