@@ -4,6 +4,12 @@
 
 namespace mirelume {
 
+namespace {
+// Sends are stored unclamped by the editor and by restored state; a non-finite one must not
+// reach the samples.
+float finiteOrZero(float v) noexcept { return std::isfinite(v) ? v : 0.0f; }
+} // namespace
+
 InputMode chooseInputMode(const InputConnections& connections, double* const* inputs, const double*& mono,
                           const double*& left, const double*& right) noexcept {
     mono = left = right = nullptr;
@@ -48,8 +54,8 @@ void InputStage::reset() noexcept {
 }
 
 void InputStage::process(OrvaneEngine* engine, const InputConnections& connections, double* const* inputs,
-                         const ExciterChoice& choice, float toParticlesSend, float, double sampleRate, int n,
-                         const BlockBuffers& b) noexcept {
+                         const ExciterChoice& choice, float toParticlesSend, float toResonatorSend,
+                         double sampleRate, int n, const BlockBuffers& b) noexcept {
     const double *mono = nullptr, *left = nullptr, *right = nullptr;
     const InputMode mode = chooseInputMode(connections, inputs, mono, left, right);
     auto sample = [&](int i) -> float {
@@ -73,11 +79,13 @@ void InputStage::process(OrvaneEngine* engine, const InputConnections& connectio
         level_.store(level, std::memory_order_relaxed);
     }
 
-    // Exciter feed: ramps over one block towards 1 while the input drives the exciter.
-    const float target = (inputDrivesExciter(choice) && connections.connected > 0) ? 1.0f : 0.0f;
+    // Exciter feed: ramps over one block towards its level while the input drives the exciter.
+    const float target = (inputDrivesExciter(choice) && connections.connected > 0)
+                             ? finiteOrZero(exciterFeedLevel(toResonatorSend))
+                             : 0.0f;
     float g = exciterGain_.load(std::memory_order_relaxed);
     const float* exciterIn = nullptr;
-    if (g > 0.0f || target == 1.0f) {
+    if (g > 0.0f || target > 0.0f) {
         if (mode == InputMode::kNone || n <= 0) {
             g = 0.0f;
         } else {
@@ -93,7 +101,7 @@ void InputStage::process(OrvaneEngine* engine, const InputConnections& connectio
     }
 
     // Particles feed: the same ramp towards the to-particles send, in stereo when the input is.
-    const float p = connections.connected > 0 ? toParticlesSend : 0.0f;
+    const float p = connections.connected > 0 ? finiteOrZero(toParticlesSend) : 0.0f;
     float s = sendGain_.load(std::memory_order_relaxed);
     const float* fxLeft = nullptr;
     const float* fxRight = nullptr;
@@ -115,6 +123,8 @@ void InputStage::process(OrvaneEngine* engine, const InputConnections& connectio
 
     render(engine, exciterIn, fxLeft, fxRight, b.outLeft, b.outRight, n);
 }
+
+float InputStage::exciterFeedLevel(float) const noexcept { return 1.0f; }
 
 void InputStage::render(OrvaneEngine* engine, const float* exciter, const float* effectLeft,
                         const float* effectRight, float* outLeft, float* outRight, int n) noexcept {

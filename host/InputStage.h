@@ -58,6 +58,10 @@ public:
     float sendGain() const noexcept { return sendGain_.load(std::memory_order_relaxed); }
 
 protected:
+    // The level the exciter feed ramps to while the input drives the exciter: full level for the
+    // instrument; the effect edition feeds it at its to-resonator send.
+    virtual float exciterFeedLevel(float toResonatorSend) const noexcept;
+
     // The render call with whatever inputs the stage decided to pass (null when none).
     virtual void render(OrvaneEngine* engine, const float* exciter, const float* effectLeft,
                         const float* effectRight, float* outLeft, float* outRight, int n) noexcept;

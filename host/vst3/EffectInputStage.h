@@ -8,12 +8,8 @@
 namespace mirelume {
 
 class EffectInputStage : public InputStage {
-public:
-    void process(OrvaneEngine* engine, const InputConnections& connections, double* const* inputs,
-                 const ExciterChoice& choice, float toParticlesSend, float toResonatorSend, double sampleRate,
-                 int n, const BlockBuffers& buffers) noexcept override;
-
 protected:
+    float exciterFeedLevel(float toResonatorSend) const noexcept override;
     void render(OrvaneEngine* engine, const float* exciter, const float* effectLeft, const float* effectRight,
                 float* outLeft, float* outRight, int n) noexcept override;
 };
