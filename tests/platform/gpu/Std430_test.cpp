@@ -180,3 +180,80 @@ TEST(GpuStd430, ReflectedOffsetsMatchTheCpuRecords) {
     EXPECT_EQ(pipeline->bufferArrayStride("grains[0].pos"), 48);
     EXPECT_EQ(pipeline->bufferArrayStride("series[0]"), 4);
 }
+
+namespace {
+
+// The fibre pass's uniforms: three colours, twelve floats, four counts, 112 bytes.
+struct LoomU {
+    float colorLow[4], colorMid[4], colorHigh[4];
+    float time, wind, swayAmp, turbulence, halfWidth, brightness, glow, aspect, touchX, touchY, touchStrength,
+        wakeGain;
+    std::uint32_t segments, fibers, gustCount, wakeColumns;
+};
+static_assert(sizeof(LoomU) == 112 && offsetof(LoomU, time) == 48 && offsetof(LoomU, aspect) == 76 &&
+              offsetof(LoomU, wakeGain) == 92 && offsetof(LoomU, segments) == 96 &&
+              offsetof(LoomU, wakeColumns) == 108);
+
+const char* kLoomSource = R"(
+struct LoomURecord {
+    vec4 colorLow; vec4 colorMid; vec4 colorHigh;
+    float time; float wind; float swayAmp; float turbulence; float halfWidth; float brightness; float glow;
+    float aspect; float touchX; float touchY; float touchStrength; float wakeGain;
+    uint segments; uint fibers; uint gustCount; uint wakeColumns;
+};
+layout(std430, KERNEL_BUFFER(0)) readonly buffer Loom { LoomURecord loom; };
+layout(std430, KERNEL_BUFFER(1)) writeonly buffer Fields { float fields[]; };
+
+// @function copy_loom compute
+layout(local_size_x = 1) in;
+void main() {
+    int n = 0;
+    for (int c = 0; c < 4; ++c) fields[n++] = loom.colorLow[c];
+    for (int c = 0; c < 4; ++c) fields[n++] = loom.colorMid[c];
+    for (int c = 0; c < 4; ++c) fields[n++] = loom.colorHigh[c];
+    fields[n++] = loom.time; fields[n++] = loom.wind; fields[n++] = loom.swayAmp; fields[n++] = loom.turbulence;
+    fields[n++] = loom.halfWidth; fields[n++] = loom.brightness; fields[n++] = loom.glow; fields[n++] = loom.aspect;
+    fields[n++] = loom.touchX; fields[n++] = loom.touchY; fields[n++] = loom.touchStrength;
+    fields[n++] = loom.wakeGain;
+    fields[n++] = float(loom.segments); fields[n++] = float(loom.fibers); fields[n++] = float(loom.gustCount);
+    fields[n++] = float(loom.wakeColumns);
+}
+)";
+
+} // namespace
+
+TEST(GpuStd430, FibrePassUniformsKeepTheirOffsets) {
+    auto device = makeDevice();
+    ASSERT_TRUE(device);
+    auto pipeline = computePipeline(*device, kLoomSource, "copy_loom");
+    ASSERT_TRUE(pipeline);
+
+    LoomU loom{};
+    std::vector<float> expected;
+    float* floats = reinterpret_cast<float*>(&loom);
+    for (int i = 0; i < 24; ++i) expected.push_back(floats[i] = value(i));
+    const std::uint32_t counts[4] = {40, 96, 12, 64};
+    loom.segments = counts[0];
+    loom.fibers = counts[1];
+    loom.gustCount = counts[2];
+    loom.wakeColumns = counts[3];
+    for (auto c : counts) expected.push_back(static_cast<float>(c));
+
+    auto out = device->makeBuffer(expected.size() * sizeof(float));
+    auto cb = device->makeCommandBuffer();
+    auto* encoder = cb->makeComputeCommandEncoder();
+    encoder->setComputePipelineState(pipeline);
+    encoder->setBytes(&loom, sizeof loom, 0);
+    encoder->setBuffer(out, 0, 1);
+    ASSERT_TRUE(encoder->dispatchThreadgroups({1, 1, 1}, {1, 1, 1}));
+    encoder->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+
+    const auto* got = static_cast<const float*>(out->contents());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "field " << i;
+    EXPECT_EQ(pipeline->bufferMemberOffset("loom.time"), 48);
+    EXPECT_EQ(pipeline->bufferMemberOffset("loom.wakeGain"), 92);
+    EXPECT_EQ(pipeline->bufferMemberOffset("loom.segments"), 96);
+    EXPECT_EQ(pipeline->bufferMemberOffset("loom.wakeColumns"), 108);
+}
