@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 
 namespace {
 
@@ -67,10 +66,19 @@ private:
     bool ready_ = false;
 };
 
+// The integer after "<name>:" in xwininfo's report, or -1. Read by hand: std::regex trips the
+// sanitizer build's uninitialised-value warnings inside the standard library.
 int Field(const std::string& info, const char* name) {
-    std::smatch m;
-    const std::regex pattern(std::string(name) + ":\\s*(-?\\d+)");
-    return std::regex_search(info, m, pattern) ? std::stoi(m[1]) : -1;
+    const std::string key = std::string(name) + ":";
+    const auto at = info.find(key);
+    if (at == std::string::npos) return -1;
+    std::size_t i = at + key.size();
+    while (i < info.size() && (info[i] == ' ' || info[i] == '\t')) ++i;
+    const std::size_t start = i;
+    if (i < info.size() && info[i] == '-') ++i;
+    while (i < info.size() && info[i] >= '0' && info[i] <= '9' && i - start < 9) ++i;
+    const std::string digits = info.substr(start, i - start);
+    return digits.empty() || digits == "-" ? -1 : std::stoi(digits);
 }
 
 TEST(AppUnderXvfb, WindowIsCentredAndClosesOnSigterm) {
