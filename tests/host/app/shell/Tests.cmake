@@ -39,5 +39,6 @@ if(TARGET mirelume)
   target_compile_definitions(app_gui_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>")
   add_dependencies(app_gui_tests mirelume)
   add_test(NAME app_gui_tests COMMAND app_gui_tests)
-  set_tests_properties(app_gui_tests PROPERTIES LABELS "app;gui" TIMEOUT 120)
+  # Window focus and key delivery on the X server race a loaded machine: run alone.
+  set_tests_properties(app_gui_tests PROPERTIES LABELS "app;gui" TIMEOUT 120 RUN_SERIAL TRUE)
 endif()
