@@ -59,7 +59,8 @@ iplug::Config Mirelume::MakeConfig(iplug::EEdition edition) {
     c.vendorVersion = 0x10401;
     c.uniqueID = iplug::FourCC("MrLm");
     c.mfrID = iplug::FourCC("BkWl");
-    c.latency = 0;
+    // The resonator voice plays each 24-frame step once it is whole, so hosts compensate for it.
+    c.latency = ORVE_RESONATOR_LATENCY_FRAMES;
     c.plugDoesMidiIn = true;
     c.plugDoesMidiOut = true;
     c.plugDoesMPE = false;

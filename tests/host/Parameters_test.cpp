@@ -75,6 +75,7 @@ TEST_F(Parameters, AFreshObjectStartsAsTheApplicationExpects) {
     EXPECT_EQ(c.mfrID, iplug::FourCC("BkWl"));
     EXPECT_EQ(c.bundleID, "com.Brackwell.app.Mirelume");
     EXPECT_EQ(c.plugType, iplug::EPlugType::kInstrument);
+    EXPECT_EQ(c.latency, ORVE_RESONATOR_LATENCY_FRAMES) << "hosts compensate the resonator's fixed grid";
     EXPECT_EQ(plug->NInChannels(), 2);
     EXPECT_EQ(plug->NOutChannels(), 2);
 
