@@ -18,7 +18,8 @@ void BM_FrostAdvance600Tips(benchmark::State& state) {
     FrostTipField field(7);
     auto fill = [&] {
         for (int i = 0; field.tips().size() < FrostTipField::maxTips; ++i) {
-            field.noteOnset(0.8f, {0.15f + 0.07f * static_cast<float>(i % 10), 0.15f + 0.07f * static_cast<float>(i / 10 % 10)});
+            field.noteOnset(0.8f, {0.15f + 0.07f * static_cast<float>(i % 10),
+                                   0.15f + 0.07f * static_cast<float>(i / 10 % 10)});
         }
     };
     fill();
@@ -32,7 +33,8 @@ void BM_FrostAdvance600Tips(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["segments/step"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kAvgIterations);
+    state.counters["segments/step"] =
+        benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FrostAdvance600Tips);
 

@@ -64,7 +64,9 @@ TEST(FractalTreeGeometry, DepthsCountsAndEdgeAlpha) {
         {"depth 6.0005 leaves depth 6 out",
          with([](Build& b) { b.depthF = 6.0005f; }),
          {{1, 1}, {2, 1}, {4, 1}, {8, 1}, {16, 1}, {32, 1}}},
-        {"whole depth 3 stops before depth 3", with([](Build& b) { b.depthF = 3.0f; }), {{1, 1}, {2, 1}, {4, 1}}},
+        {"whole depth 3 stops before depth 3",
+         with([](Build& b) { b.depthF = 3.0f; }),
+         {{1, 1}, {2, 1}, {4, 1}}},
         {"maxDepth stops a deep effective depth",
          with([](Build& b) { b.maxDepth = 2; }),
          {{1, 1}, {2, 1}, {4, 1}}},
@@ -128,8 +130,8 @@ TEST(FractalTreeGeometry, SegmentsInPreOrder) {
         std::int64_t depth;
         std::size_t parent;
     } expected[] = {
-        {1.0f, 4.0f, 0, 0},       {1.4f, 2.0f, 1, 0},        {1.8f, 1.0f, 2, 1},  {1.0f, 0.5f, 2, 1},
-        {0.6f, 1.0f, 1, 0},       {1.0f, 0.5f, 2, 4},        {0.2f, 0.25f, 2, 4},
+        {1.0f, 4.0f, 0, 0}, {1.4f, 2.0f, 1, 0}, {1.8f, 1.0f, 2, 1},  {1.0f, 0.5f, 2, 1},
+        {0.6f, 1.0f, 1, 0}, {1.0f, 0.5f, 2, 4}, {0.2f, 0.25f, 2, 4},
     };
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const auto& s = segments[i];

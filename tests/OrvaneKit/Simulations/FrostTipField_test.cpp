@@ -214,7 +214,8 @@ TEST(FrostTipField, FringeIsToppedUpAsItsTipsDie) {
         field.advance(kFrame, 1.0f);
     }
     // Fringe tips live about 1.2 tau (7 to 12 s): all of the first ones are gone by now.
-    const auto fringe = std::count_if(field.tips().begin(), field.tips().end(), [](const auto& t) { return t.isFringe; });
+    const auto fringe =
+        std::count_if(field.tips().begin(), field.tips().end(), [](const auto& t) { return t.isFringe; });
     EXPECT_GE(fringe, 20);
     EXPECT_LE(fringe, 24);
     for (const auto& tip : field.tips()) {
@@ -302,7 +303,8 @@ TEST(FrostTipField, ResetReplaysTheSameStrokes) {
         std::vector<FrostSegment> all;
         for (int frame = 0; frame < 400; ++frame) {
             if (frame % 50 == 10) {
-                field.noteOnset(0.3f + 0.001f * static_cast<float>(frame), {0.3f, 0.2f + 0.001f * static_cast<float>(frame)});
+                field.noteOnset(0.3f + 0.001f * static_cast<float>(frame),
+                                {0.3f, 0.2f + 0.001f * static_cast<float>(frame)});
             }
             if (frame == 200) {
                 field.meltTouch({0.3f, 0.3f}, 0.08f);
