@@ -1,5 +1,6 @@
 // Command buffers and encoders. Encoders issue GL commands as they are encoded; a command buffer's
-// commit places a fence, and waiting on it runs the completion handlers.
+// commit places a fence, and the buffer completes (running its handlers) once the device sees the
+// fence signalled: when polled, at the next command buffer or commit, or in waitUntilCompleted.
 
 #include "Context.h"
 #include "gpu/Gpu.h"
@@ -272,8 +273,8 @@ void RenderCommandEncoder::finish() {
     }
     if (discardCount > 0) glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, discardCount, discard);
     glDisable(GL_SCISSOR_TEST);
+    // The framebuffer stays with the device for the next pass on the same attachments.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer_);
     framebuffer_ = 0;
     // Fragment functions may write buffers and images that later passes read.
     glMemoryBarrier(GL_ALL_BARRIER_BITS);
@@ -345,9 +346,37 @@ bool BlitCommandEncoder::generateMipmaps(const std::shared_ptr<Texture>& texture
 
 // ---- command buffer
 
-std::unique_ptr<CommandBuffer> Device::makeCommandBuffer() {
-    return std::unique_ptr<CommandBuffer>(new CommandBuffer(ctx_));
+std::shared_ptr<CommandBuffer> Device::makeCommandBuffer() {
+    ctx_->completeFinished(false);
+    return std::shared_ptr<CommandBuffer>(new CommandBuffer(ctx_));
 }
+
+std::size_t Device::pollCompletions() { return ctx_->completeFinished(false); }
+
+Device::~Device() {
+    ctx_->completeFinished(true);
+    ctx_->deviceAlive = false;
+}
+
+namespace detail {
+
+std::size_t Context::completeFinished(bool block, const CommandBuffer* stopAt) {
+    if (completing) return 0;
+    completing = true;
+    // Handlers may commit further buffers (appended behind) or drop the last reference to
+    // resources; each finished buffer leaves the queue before its handlers run.
+    std::size_t count = 0;
+    while (!inFlight.empty() && inFlight.front().get() != stopAt && inFlight.front()->finished(block)) {
+        std::shared_ptr<CommandBuffer> buffer = std::move(inFlight.front());
+        inFlight.pop_front();
+        buffer->complete();
+        ++count;
+    }
+    completing = false;
+    return count;
+}
+
+} // namespace detail
 
 CommandBuffer::~CommandBuffer() {
     if (open_) open_->endEncoding();
@@ -397,23 +426,8 @@ RenderCommandEncoder* CommandBuffer::makeRenderCommandEncoder(const RenderPassDe
     if (width == 0) return nullptr;
     detail::CurrentScope scope(*ctx_);
     if (!scope.ok()) return nullptr;
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    GLenum drawBuffers[maxColorAttachments];
-    for (int i = 0; i < maxColorAttachments; ++i) {
-        const auto& a = pass.colorAttachments[static_cast<std::size_t>(i)];
-        const GLenum slot = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
-        drawBuffers[i] = a.texture ? slot : GL_NONE;
-        if (a.texture)
-            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, slot, GL_TEXTURE_2D, a.texture->glName(), a.level);
-    }
-    glDrawBuffers(maxColorAttachments, drawBuffers);
-    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        return nullptr;
-    }
+    const GLuint framebuffer = ctx_->bindFramebuffer(pass);
+    if (framebuffer == 0) return nullptr;
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
     glDepthRangef(0, 1);
@@ -438,37 +452,77 @@ RenderCommandEncoder* CommandBuffer::makeRenderCommandEncoder(const RenderPassDe
 }
 
 void CommandBuffer::addCompletedHandler(std::function<void(CommandBuffer&)> handler) {
-    if (handler) handlers_.push_back(std::move(handler));
+    if (!handler) return;
+    if (status_ == CommandBufferStatus::completed) {
+        handler(*this);
+        return;
+    }
+    handlers_.push_back(std::move(handler));
 }
 
 void CommandBuffer::commit() {
     if (status_ != CommandBufferStatus::notEnqueued) return;
     if (open_) open_->endEncoding();
-    detail::CurrentScope scope(*ctx_);
-    if (scope.ok()) {
-        fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        glFlush();
+    {
+        detail::CurrentScope scope(*ctx_);
+        if (scope.ok()) {
+            fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            glFlush();
+        }
     }
     status_ = CommandBufferStatus::committed;
+    ctx_->inFlight.push_back(shared_from_this());
+    if (!ctx_->deviceAlive) {
+        // Without a device nobody polls any more: finish here rather than keep the buffer for ever.
+        ctx_->completeFinished(true);
+        return;
+    }
+    // The buffers before this one; this one's own handlers never run inside its commit.
+    ctx_->completeFinished(false, this);
 }
 
 void CommandBuffer::waitUntilCompleted() {
     if (status_ == CommandBufferStatus::notEnqueued) commit();
     if (status_ == CommandBufferStatus::completed) return;
-    {
-        detail::CurrentScope scope(*ctx_);
-        if (scope.ok() && fence_) {
-            auto sync = static_cast<GLsync>(fence_);
-            for (;;) {
-                GLenum result = glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
-                if (result != GL_TIMEOUT_EXPIRED) break;
-            }
-            glDeleteSync(sync);
-            fence_ = nullptr;
+    // Keeps this buffer alive through its own handlers even when the caller holds no reference.
+    const auto self = shared_from_this();
+    finished(true);
+    // Every buffer committed before this one has finished too (the GPU works in order), so the
+    // queue completes up to here; inside a handler the queue is busy and only this one completes.
+    ctx_->completeFinished(false);
+    if (status_ != CommandBufferStatus::completed) {
+        auto& queue = ctx_->inFlight;
+        queue.erase(std::remove(queue.begin(), queue.end(), self), queue.end());
+        complete();
+    }
+}
+
+bool CommandBuffer::finished(bool block) {
+    if (!fence_) return true;
+    detail::CurrentScope scope(*ctx_);
+    // A context that cannot be made current has nothing left to run: treat the work as done.
+    if (!scope.ok()) return true;
+    auto sync = static_cast<GLsync>(fence_);
+    if (!block) {
+        GLint value = GL_UNSIGNALED;
+        glGetSynciv(sync, GL_SYNC_STATUS, 1, nullptr, &value);
+        if (value != GL_SIGNALED) return false;
+    } else {
+        for (;;) {
+            const GLenum result = glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+            if (result != GL_TIMEOUT_EXPIRED) break;
         }
     }
+    glDeleteSync(sync);
+    fence_ = nullptr;
+    return true;
+}
+
+void CommandBuffer::complete() {
+    if (status_ == CommandBufferStatus::completed) return;
     status_ = CommandBufferStatus::completed;
     auto handlers = std::move(handlers_);
+    handlers_.clear();
     for (auto& handler : handlers) handler(*this);
     retained_.clear();
 }

@@ -6,9 +6,14 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace gpu::detail {
 
@@ -33,6 +38,44 @@ struct Context {
 
     // Writes `data` into the scratch store and returns its offset there.
     std::size_t pushScratch(const void* data, std::size_t length);
+
+    // ---- completion of committed command buffers
+
+    // Committed command buffers, oldest first, held until their fences are seen signalled (as a
+    // Metal queue keeps a committed buffer alive until it completed).
+    std::deque<std::shared_ptr<CommandBuffer>> inFlight;
+    // Set while handlers run: a handler that commits or polls must not complete buffers beneath us.
+    bool completing = false;
+    // Cleared when the device goes; later commits then complete at once, since nobody would poll.
+    bool deviceAlive = true;
+
+    // Completes, in commit order, every in-flight buffer whose fence has signalled (with `block`,
+    // waits for all of them), stopping before `stopAt`. Runs their handlers on this thread.
+    // Returns how many completed.
+    std::size_t completeFinished(bool block, const CommandBuffer* stopAt = nullptr);
+
+    // ---- render pass framebuffers, kept per attachment set
+
+    struct FramebufferKey {
+        std::array<GLuint, maxColorAttachments> textures{};
+        std::array<int, maxColorAttachments> levels{};
+        bool operator==(const FramebufferKey&) const = default;
+    };
+    struct CachedFramebuffer {
+        FramebufferKey key;
+        GLuint name = 0;
+        std::uint64_t lastUse = 0;
+    };
+    // A frame uses a handful of attachment sets; past this many the least recently used goes.
+    static constexpr std::size_t maxFramebuffers = 32;
+    std::vector<CachedFramebuffer> framebuffers;
+    std::uint64_t framebufferUses = 0;
+
+    // The complete framebuffer for the pass's attachments, bound for drawing, or 0.
+    GLuint bindFramebuffer(const RenderPassDescriptor& pass);
+    // Drops the framebuffers a texture is attached to, before its name is freed (and maybe reused).
+    void forgetTexture(GLuint texture);
+    void deleteFramebuffers();
 };
 
 // Makes the device's context current for the scope's work. A context that was current before

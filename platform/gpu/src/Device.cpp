@@ -40,6 +40,7 @@ Context::~Context() {
     {
         CurrentScope scope(*this);
         if (scope.ok()) {
+            deleteFramebuffers();
             glDeleteVertexArrays(1, &emptyVertexArray);
             glDeleteFramebuffers(1, &readFramebuffer);
             glDeleteBuffers(1, &scratchBuffer);
@@ -204,8 +205,6 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return std::unique_ptr<Device>(new Device(std::move(ctx)));
 }
-
-Device::~Device() = default;
 
 const std::string& Device::name() const { return ctx_->renderer; }
 const std::string& Device::version() const { return ctx_->version; }

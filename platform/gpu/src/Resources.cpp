@@ -67,7 +67,10 @@ Texture::Texture(std::shared_ptr<detail::Context> ctx, std::uint32_t name, const
 Texture::~Texture() {
     ctx_->allocated -= bytes_;
     detail::CurrentScope scope(*ctx_);
-    if (scope.ok()) glDeleteTextures(1, &name_);
+    if (!scope.ok()) return;
+    // Before the name is freed: a new texture given the same name must not find our framebuffers.
+    ctx_->forgetTexture(name_);
+    glDeleteTextures(1, &name_);
 }
 
 std::shared_ptr<Texture> Device::makeTexture(const TextureDescriptor& d) {

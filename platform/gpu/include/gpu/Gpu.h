@@ -255,7 +255,9 @@ private:
 
 enum class CommandBufferStatus { notEnqueued, committed, completed };
 
-class CommandBuffer {
+// Made by Device::makeCommandBuffer. Once committed, the device keeps the buffer alive until the
+// GPU has finished it, so a caller may drop its reference right after commit, as with Metal.
+class CommandBuffer : public std::enable_shared_from_this<CommandBuffer> {
 public:
     ~CommandBuffer();
     CommandBuffer(const CommandBuffer&) = delete;
@@ -267,9 +269,14 @@ public:
     RenderCommandEncoder* makeRenderCommandEncoder(const RenderPassDescriptor& pass);
     BlitCommandEncoder* makeBlitCommandEncoder();
 
+    // Handlers run once the GPU has finished the buffer, on the device's thread, in commit order
+    // across buffers: when the device next notices (its next makeCommandBuffer, any commit,
+    // Device::pollCompletions) or in waitUntilCompleted. A handler added after completion runs at
+    // once.
     void addCompletedHandler(std::function<void(CommandBuffer&)> handler);
     void commit();
-    // Blocks until the GPU finished the work, then runs the completion handlers.
+    // Commits if needed, blocks until the GPU finished the work, then runs the completion handlers
+    // (this buffer's and those of every buffer committed before it).
     void waitUntilCompleted();
     CommandBufferStatus status() const { return status_; }
 
@@ -279,8 +286,13 @@ public:
 
 private:
     friend class Device;
+    friend struct detail::Context;
     explicit CommandBuffer(std::shared_ptr<detail::Context> ctx) : ctx_(std::move(ctx)) {}
     bool closeOpenEncoder();
+    // Whether the fence has signalled; with `block`, waits until it has.
+    bool finished(bool block);
+    // Marks the buffer completed, runs its handlers and lets go of what the GPU was reading.
+    void complete();
     std::shared_ptr<detail::Context> ctx_;
     std::unique_ptr<Encoder> open_;
     std::vector<std::unique_ptr<Encoder>> done_;
@@ -301,6 +313,7 @@ class Device {
 public:
     // A headless device (surfaceless EGL, else the first EGL device), or null with the reason.
     static std::unique_ptr<Device> makeHeadless(Error* error = nullptr);
+    // Waits for the buffers still in flight and runs their handlers.
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -321,7 +334,14 @@ public:
                                        StorageMode mode = StorageMode::shared);
     std::shared_ptr<Texture> makeTexture(const TextureDescriptor& descriptor);
     std::shared_ptr<SamplerState> makeSamplerState(const SamplerDescriptor& descriptor);
-    std::unique_ptr<CommandBuffer> makeCommandBuffer();
+    // Also completes the buffers the GPU finished since the last look (running their handlers).
+    std::shared_ptr<CommandBuffer> makeCommandBuffer();
+
+    // Completes the committed buffers the GPU has finished, without waiting, and runs their
+    // handlers; returns how many. A frame loop that may stop committing calls this between frames.
+    std::size_t pollCompletions();
+    // Framebuffers the device keeps for render passes (one per attachment set in use, bounded).
+    std::size_t framebufferCount() const;
 
     detail::Context& context() { return *ctx_; }
 
