@@ -231,4 +231,52 @@ void BM_GpuFrameThroughRawGl(benchmark::State& state) {
 }
 BENCHMARK(BM_GpuFrameThroughRawGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Many small render passes in one command buffer, as the multi-pass skins encode them: 16 passes
+// over 4 small targets in turn. Every pass after the first frame binds a framebuffer the device
+// kept for its attachment set. The buffer is not waited on: its completion is noticed when the
+// next frame's command buffer is made, as the host's frame loop does.
+void BM_GpuSmallPassesThroughLayer(benchmark::State& state) {
+    auto& frame = layer();
+    if (!frame.device) {
+        state.SkipWithError("no GPU device");
+        return;
+    }
+    auto& device = *frame.device;
+    std::vector<std::shared_ptr<gpu::Texture>> targets;
+    for (int i = 0; i < 4; ++i) {
+        gpu::TextureDescriptor t;
+        t.pixelFormat = gpu::PixelFormat::bgra8Unorm;
+        t.width = t.height = 64;
+        t.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
+        targets.push_back(device.makeTexture(t));
+    }
+    benchmark::IterationCount completed = 0;
+    for (auto _ : state) {
+        auto cb = device.makeCommandBuffer();
+        for (int pass = 0; pass < 16; ++pass) {
+            gpu::RenderPassDescriptor d;
+            d.colorAttachments[0] = {targets[static_cast<std::size_t>(pass % 4)],
+                                     0,
+                                     gpu::LoadAction::clear,
+                                     gpu::StoreAction::store,
+                                     {0, 0, 0, 1}};
+            if (auto* render = cb->makeRenderCommandEncoder(d)) {
+                render->setRenderPipelineState(frame.present);
+                render->setFragmentTexture(frame.field, 0);
+                render->setFragmentSamplerState(frame.sampler, 0);
+                render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+                render->endEncoding();
+            }
+        }
+        cb->addCompletedHandler([&completed](gpu::CommandBuffer&) { ++completed; });
+        cb->commit();
+    }
+    device.makeCommandBuffer()->waitUntilCompleted();
+    state.counters["passes"] = benchmark::Counter(static_cast<double>(state.iterations()) * 16.0,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["framebuffers"] = static_cast<double>(device.framebufferCount());
+    if (completed != state.iterations()) state.SkipWithError("a command buffer never completed");
+}
+BENCHMARK(BM_GpuSmallPassesThroughLayer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 } // namespace
