@@ -55,8 +55,7 @@ std::shared_ptr<gpu::CommandBuffer> encodeFill(gpu::Device& device,
 }
 
 // Calls `look` until `done` or about ten seconds have passed.
-template <typename Look, typename Done>
-bool lookUntil(Look look, Done done) {
+template <typename Look, typename Done> bool lookUntil(Look look, Done done) {
     for (int i = 0; i < 10000 && !done(); ++i) {
         look();
         if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -92,7 +91,8 @@ TEST(GpuCompletion, HandlersRunWithoutWaitingOnceTheGpuIsDone) {
                 handled = true;
                 statusInHandler = done.status();
                 const auto* values = static_cast<const std::uint32_t*>(out->contents());
-                sawTheGpuWrites = values[0] == expectedValue(7, 0) && values[kCount - 1] == expectedValue(7, kCount - 1);
+                sawTheGpuWrites =
+                    values[0] == expectedValue(7, 0) && values[kCount - 1] == expectedValue(7, kCount - 1);
             });
             cb->commit();
             EXPECT_FALSE(handled) << way.name << ": a buffer's handlers never run inside its own commit";

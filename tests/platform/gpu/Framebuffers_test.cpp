@@ -113,7 +113,8 @@ TEST(GpuFramebuffers, ManySetsStayBoundedAndStillDraw) {
         }
     }
     device->makeCommandBuffer()->waitUntilCompleted();
-    for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(redAt(*targets[i]), static_cast<int>(i) + 120) << i;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(redAt(*targets[i]), static_cast<int>(i) + 120) << i;
     targets.clear();
     EXPECT_EQ(device->framebufferCount(), 0u);
 }
