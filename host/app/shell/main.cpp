@@ -26,6 +26,14 @@ int main(int argc, char** argv) {
 
     mirelume::app::QtAppMessages messages;
 
+    // Signals are caught from the start: one that arrives while the device and window are still
+    // opening waits in the self-pipe and closes the window once the loop runs, instead of killing
+    // the process before the settings are saved.
+    QPointer<mirelume::app::AppMainWindow> windowRef;
+    mirelume::app::InstallQuitSignals(&application, [&windowRef] {
+        if (windowRef) windowRef->runCommand(mirelume::app::kCommandQuit);
+    });
+
     // Load: the host, its settings, then the audio device. Results are not checked: a failing
     // device is reported by the host and the window still opens.
     iplug::IPlugAPPHost::Services services;
@@ -57,10 +65,7 @@ int main(int argc, char** argv) {
     };
     auto window = std::make_unique<mirelume::app::AppMainWindow>(host, std::move(windowServices));
     messages.setParent(window.get());
-    QPointer<mirelume::app::AppMainWindow> windowRef = window.get();
-    mirelume::app::InstallQuitSignals(&application, [windowRef] {
-        if (windowRef) windowRef->runCommand(mirelume::app::kCommandQuit);
-    });
+    windowRef = window.get();
     window->showCentred();
 
     application.exec();

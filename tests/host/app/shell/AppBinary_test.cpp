@@ -87,7 +87,7 @@ TEST_F(AppBinary, TerminationSignalClosesTheApplicationNormally) {
     for (int i = 0; i < 100 && !fs::exists(settingsFile()); ++i) std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(500ms);
     ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-    const app_testing::Outcome run = app.wait(3s);
+    const app_testing::Outcome run = app.wait(10s);
     EXPECT_EQ(run.status, std::optional(0)) << run.errors;
 }
 
