@@ -11,6 +11,7 @@
 #include "PluginFixture.h"
 #include "RouteLog.h"
 #include "qv_bridge.h"
+#include "orvane_midi_cc.h"
 #include "qv_editor.h"
 
 using host_test::FakeEditorServices;
@@ -311,6 +312,25 @@ TEST_F(EditorSide, RouteLogPrintsThePatchPushOnlyWhenSwitchedOn) {
             EXPECT_EQ(err, "");
     }
     mirelume::RouteLog::setEnabledForTesting(was);
+}
+
+TEST_F(EditorSide, LearnedEngineTargetsReachTheOpenEditorOnly) {
+    FakeEditorServices fake;
+    start();
+    orve_midi_cc_learn(engine(), 20, ORVE_MIDI_CC_TARGET_CLOUD_FEEDBACK, 0, 0.0f, 1.0f);
+    auto controller = [&](int value) {
+        plug->EnqueueMidiMsg(iplug::IMidiMsg(0, 0xB0, 20, value));
+        block();
+        plug->OnIdle();
+    };
+    controller(127); // no editor: nobody to tell
+    EXPECT_TRUE(fake.engineTargets.empty());
+
+    plug->OpenWindow(nullptr);
+    controller(0);
+    ASSERT_EQ(fake.engineTargets.size(), 1u);
+    EXPECT_EQ(fake.engineTargets[0].first, ORVE_MIDI_CC_TARGET_CLOUD_FEEDBACK);
+    EXPECT_FLOAT_EQ(fake.engineTargets[0].second, 0.0f);
 }
 
 TEST(EditorBridgeNull, FunctionsGiveTheirNeutralValuesForANullPlugin) {

@@ -133,6 +133,9 @@ TEST_F(StateChunk, OlderShapesMigrate) {
     std::vector<std::uint8_t> dst(4096);
     const int n = qv_debug_build_session_chunk(p(), 50, dst.data(), static_cast<int>(dst.size()), 0.4f);
     ASSERT_EQ(n, 496);
+    EXPECT_EQ(qv_debug_build_session_chunk(p(), -1, dst.data(), static_cast<int>(dst.size()), 0.4f), -1);
+    EXPECT_EQ(qv_debug_build_session_chunk(p(), 72, dst.data(), static_cast<int>(dst.size()), 0.4f), -1);
+    EXPECT_EQ(qv_debug_build_session_chunk(p(), 50, dst.data(), 495, 0.4f), -1) << "does not fit";
     iplug::IByteChunk fifty;
     fifty.PutBytes(dst.data(), n);
 
