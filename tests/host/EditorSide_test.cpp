@@ -188,11 +188,17 @@ TEST_F(EditorSide, ConstructionStoresTheInitialPatchAndResetPushesIt) {
     EXPECT_EQ(qv_get_exciter_slot_a_kind_shadow(p()), 7);
 }
 
-TEST_F(EditorSide, EffectEditionStartsWithoutAnEditorState) {
+TEST_F(EditorSide, EffectEditionStartsWithoutAnEditorStateAndNeverRebasesOne) {
     FakeEditorServices fake;
     fake.initialPatch = bytes("initial patch");
+    fake.baselineResult = bytes("rebased");
     start(iplug::EEdition::kHostedEffect);
     EXPECT_EQ(qv_editor_state_size(p()), 0);
+    const auto doc = bytes("effect document");
+    qv_store_editor_state(p(), doc.data(), static_cast<int>(doc.size()));
+    ASSERT_TRUE(plug->RestorePreset(1));
+    EXPECT_TRUE(fake.baselines.empty());
+    EXPECT_EQ(storedState(p()), "effect document");
 }
 
 TEST_F(EditorSide, ChunkWithoutTailRebasesTheStoredDocumentOnTheFactoryBaseline) {
