@@ -181,7 +181,13 @@ TEST_F(EditorSide, ConstructionStoresTheInitialPatchAndResetPushesIt) {
     qv_set_exciter_slot_b_kind_shadow(p(), 6);
     qv_set_exciter_slot_a_kind_shadow(p(), 7);
     const std::size_t pushes = fake.pushes.size();
+    const bool was = mirelume::RouteLog::enabled();
+    mirelume::RouteLog::setEnabledForTesting(true);
+    testing::internal::CaptureStderr();
     reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[QV-D4-ROUTE] OnReset pushed the patch from 13 state bytes (NOT DECODED), editor closed\n");
+    mirelume::RouteLog::setEnabledForTesting(was);
     EXPECT_EQ(fake.pushes.size(), pushes + 1);
     EXPECT_EQ(qv_get_exciter_mode_shadow(p()), 5);
     EXPECT_EQ(qv_get_exciter_slot_b_kind_shadow(p()), 6);
