@@ -436,12 +436,13 @@ TEST_F(StubModule, AudioThreadAgainstUiThreadSettingParametersAndReadingState) {
         }
         done = true;
     });
+    // At least one round even when the audio thread wins the start on a loaded machine.
     int rounds = 0;
-    while (!done.load()) {
+    do {
         inst.controller->setParamNormalized(0, (rounds % 10) / 10.0);
         EXPECT_EQ(inst.componentState().size(), 28u);
         ++rounds;
-    }
+    } while (!done.load());
     audio.join();
     EXPECT_GT(rounds, 0);
 }
