@@ -18,7 +18,8 @@
 namespace MirelumeApp {
 
 DesktopControlAffordances::DesktopControlAffordances(QWidget* control, ControlAffordanceInputs inputs)
-    : QObject(control), control_(control), model_(std::move(inputs)), beacon_(new DesktopPointerBeacon(control)) {
+    : QObject(control), control_(control), model_(std::move(inputs)),
+      beacon_(new DesktopPointerBeacon(control)) {
     beacon_->onScroll = [this](QWheelEvent* e) { scrolled(e); };
     beacon_->onContextMenu = [this](QMouseEvent* e, QWidget*) { contextMenuRequested(e); };
     syncBeacon();
@@ -80,7 +81,8 @@ void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalP
                 connect(action, &QAction::triggered, this, [this] { model_.chooseDefault(environment()); });
                 break;
             case A::enterValue:
-                connect(action, &QAction::triggered, this, [this, current] { openTypedValueDialog(current); });
+                connect(action, &QAction::triggered, this,
+                        [this, current] { openTypedValueDialog(current); });
                 break;
             case A::modPick:
             case A::modRemoveAll:
@@ -118,7 +120,8 @@ void DesktopControlAffordances::openTypedValueDialog(float current) {
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
-    auto* info = new QLabel(QStringLiteral("Value as a percentage of this control's full range (0 to 100)."), dialog);
+    auto* info =
+        new QLabel(QStringLiteral("Value as a percentage of this control's full range (0 to 100)."), dialog);
     info->setObjectName(TypedValueDialogNames::informative);
     info->setWordWrap(true);
     auto* field = new QLineEdit(QString::fromStdString(typedValueFieldText(current)), dialog);

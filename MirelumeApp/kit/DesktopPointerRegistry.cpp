@@ -44,7 +44,9 @@ void refreshFilters();
 
 class WindowFilter final : public QObject {
 public:
-    explicit WindowFilter(QWindow* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    explicit WindowFilter(QWindow* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -74,7 +76,8 @@ private:
     static void report(const DesktopPointerBeacon* b, int type, QPointF p) {
         if (!DesktopControlProbe::enabled()) return;
         char buf[96];
-        std::snprintf(buf, sizeof buf, " type=%d pt=(%d,%d)", type, static_cast<int>(p.x()), static_cast<int>(p.y()));
+        std::snprintf(buf, sizeof buf, " type=%d pt=(%d,%d)", type, static_cast<int>(p.x()),
+                      static_cast<int>(p.y()));
         DesktopControlProbe::send("CTLROUTE label=" + b->label.toStdString() + buf);
     }
 
@@ -145,8 +148,9 @@ DesktopPointerBeacon::DesktopPointerBeacon(QWidget* control) : QObject(control),
 DesktopPointerBeacon::~DesktopPointerBeacon() {
     auto& entries = registry().entries;
     const auto before = entries.size();
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [this](const Entry& e) { return e.beacon == this; }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [this](const Entry& e) { return e.beacon == this; }),
+        entries.end());
     if (entries.size() != before) refreshFilters();
 }
 
@@ -168,7 +172,8 @@ bool DesktopPointerBeacon::eventFilter(QObject* watched, QEvent* event) {
 void DesktopPointerBeacon::syncWindow() {
     QWindow* window = DesktopPointerRegistry::windowOf(control_);
     auto& entries = registry().entries;
-    auto it = std::find_if(entries.begin(), entries.end(), [this](const Entry& e) { return e.beacon == this; });
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [this](const Entry& e) { return e.beacon == this; });
     if (window) {
         if (it == entries.end())
             entries.push_back({this, window});
@@ -244,8 +249,8 @@ std::vector<std::string> geometryLines() {
     for (const auto& e : registry().entries) {
         if (!e.window) continue;
         const QRect frame = e.window->frameGeometry();
-        std::snprintf(buf, sizeof buf, "CTLWIN x=%.0f y=%.0f w=%.0f h=%.0f", double(frame.x()), double(frame.y() - top),
-                      double(frame.width()), double(frame.height()));
+        std::snprintf(buf, sizeof buf, "CTLWIN x=%.0f y=%.0f w=%.0f h=%.0f", double(frame.x()),
+                      double(frame.y() - top), double(frame.width()), double(frame.height()));
         lines.emplace_back(buf);
         break;
     }
@@ -256,10 +261,11 @@ std::vector<std::string> geometryLines() {
         const QPointF origin(e.window->mapToGlobal(QPoint(0, 0)));
         const QRectF s = r.translated(origin);
         const double y = s.top() - top;
-        std::snprintf(buf, sizeof buf,
-                      "CTLGEO label=%s x=%.1f y=%.1f w=%.1f h=%.1f cx=%.0f cy=%.0f wx=%.1f wy=%.1f default=%.4f",
-                      e.beacon->label.toStdString().c_str(), s.left(), y, s.width(), s.height(), s.center().x(),
-                      y + s.height() / 2.0, r.center().x(), r.center().y(), double(e.beacon->resetTarget));
+        std::snprintf(
+            buf, sizeof buf,
+            "CTLGEO label=%s x=%.1f y=%.1f w=%.1f h=%.1f cx=%.0f cy=%.0f wx=%.1f wy=%.1f default=%.4f",
+            e.beacon->label.toStdString().c_str(), s.left(), y, s.width(), s.height(), s.center().x(),
+            y + s.height() / 2.0, r.center().x(), r.center().y(), double(e.beacon->resetTarget));
         lines.emplace_back(buf);
     }
     std::sort(lines.begin(), lines.end());
@@ -268,7 +274,9 @@ std::vector<std::string> geometryLines() {
 
 std::size_t registeredCount() { return registry().entries.size(); }
 
-bool windowHasFilter(const QWindow* window) { return registry().filters.count(const_cast<QWindow*>(window)) != 0; }
+bool windowHasFilter(const QWindow* window) {
+    return registry().filters.count(const_cast<QWindow*>(window)) != 0;
+}
 
 } // namespace DesktopPointerRegistry
 } // namespace MirelumeApp

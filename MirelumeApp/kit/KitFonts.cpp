@@ -9,8 +9,10 @@ namespace MirelumeApp {
 namespace {
 
 const char* const kFontFiles[] = {
-    "Inter-Regular.otf",        "Inter-Medium.otf",         "Inter-SemiBold.otf",         "Inter-Bold.otf",
-    "JetBrainsMono-Regular.ttf", "JetBrainsMono-Medium.ttf", "JetBrainsMono-SemiBold.ttf", "JetBrainsMono-Bold.ttf",
+    "Inter-Regular.otf",          "Inter-Medium.otf",
+    "Inter-SemiBold.otf",         "Inter-Bold.otf",
+    "JetBrainsMono-Regular.ttf",  "JetBrainsMono-Medium.ttf",
+    "JetBrainsMono-SemiBold.ttf", "JetBrainsMono-Bold.ttf",
 };
 
 bool hasFonts(const QString& dir) { return !dir.isEmpty() && QFileInfo::exists(dir + "/" + kFontFiles[0]); }
@@ -47,15 +49,23 @@ qreal ovPixelSize(OvTextStyle style) {
     switch (style) {
         case OvTextStyle::caption:
         case OvTextStyle::caption2:
-        case OvTextStyle::footnote: return 10;
-        case OvTextStyle::subheadline: return 11;
-        case OvTextStyle::callout: return 12;
+        case OvTextStyle::footnote:
+            return 10;
+        case OvTextStyle::subheadline:
+            return 11;
+        case OvTextStyle::callout:
+            return 12;
         case OvTextStyle::body:
-        case OvTextStyle::headline: return 13;
-        case OvTextStyle::title3: return 15;
-        case OvTextStyle::title2: return 17;
-        case OvTextStyle::title: return 22;
-        case OvTextStyle::largeTitle: return 26;
+        case OvTextStyle::headline:
+            return 13;
+        case OvTextStyle::title3:
+            return 15;
+        case OvTextStyle::title2:
+            return 17;
+        case OvTextStyle::title:
+            return 22;
+        case OvTextStyle::largeTitle:
+            return 26;
     }
     return 13;
 }

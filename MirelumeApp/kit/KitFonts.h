@@ -8,7 +8,19 @@
 
 namespace MirelumeApp {
 
-enum class OvTextStyle { caption, caption2, footnote, subheadline, callout, body, headline, title3, title2, title, largeTitle };
+enum class OvTextStyle {
+    caption,
+    caption2,
+    footnote,
+    subheadline,
+    callout,
+    body,
+    headline,
+    title3,
+    title2,
+    title,
+    largeTitle
+};
 enum class OvFontDesign { system, monospaced };
 
 // Font weights as the views name them (CSS numbers, as QFont::Weight uses).

@@ -26,8 +26,10 @@ struct Pen {
         QPainterPath path;
         bool first = true;
         for (QPointF pt : pts) {
-            if (first) path.moveTo(pt);
-            else path.lineTo(pt);
+            if (first)
+                path.moveTo(pt);
+            else
+                path.lineTo(pt);
             first = false;
         }
         stroke(path, width);
@@ -106,7 +108,9 @@ const QHash<QString, Draw>& table() {
         m["chevron.down"] = [](const Pen& d) { d.polyline({{0.15, 0.33}, {0.5, 0.68}, {0.85, 0.33}}, 0.13); };
         m["chevron.up"] = [](const Pen& d) { d.polyline({{0.15, 0.67}, {0.5, 0.32}, {0.85, 0.67}}, 0.13); };
         m["chevron.left"] = [](const Pen& d) { d.polyline({{0.67, 0.15}, {0.32, 0.5}, {0.67, 0.85}}, 0.13); };
-        m["chevron.right"] = [](const Pen& d) { d.polyline({{0.33, 0.15}, {0.68, 0.5}, {0.33, 0.85}}, 0.13); };
+        m["chevron.right"] = [](const Pen& d) {
+            d.polyline({{0.33, 0.15}, {0.68, 0.5}, {0.33, 0.85}}, 0.13);
+        };
         m["slider.horizontal.3"] = [](const Pen& d) {
             const qreal ys[3] = {0.2, 0.5, 0.8}, xs[3] = {0.65, 0.3, 0.55};
             for (int i = 0; i < 3; ++i) {
@@ -210,7 +214,8 @@ const QHash<QString, Draw>& table() {
             d.stroke(path, 0.08);
         };
         m["square.and.arrow.down"] = [](const Pen& d) {
-            d.polyline({{0.32, 0.36}, {0.14, 0.36}, {0.14, 0.94}, {0.86, 0.94}, {0.86, 0.36}, {0.68, 0.36}}, 0.08);
+            d.polyline({{0.32, 0.36}, {0.14, 0.36}, {0.14, 0.94}, {0.86, 0.94}, {0.86, 0.36}, {0.68, 0.36}},
+                       0.08);
             d.polyline({{0.5, 0.04}, {0.5, 0.66}}, 0.09);
             d.polyline({{0.32, 0.48}, {0.5, 0.66}, {0.68, 0.48}}, 0.09);
         };

@@ -25,7 +25,8 @@ void paintOrvaneDarkCard(QPainter& p, const QRectF& rect, qreal radius, const QC
     p.fillPath(shape, grain);
 
     // Sheen from the top-leading corner to the unit point (0.55, 0.55).
-    QLinearGradient sheen(rect.topLeft(), rect.topLeft() + QPointF(rect.width() * 0.55, rect.height() * 0.55));
+    QLinearGradient sheen(rect.topLeft(),
+                          rect.topLeft() + QPointF(rect.width() * 0.55, rect.height() * 0.55));
     sheen.setColorAt(0, ovColor(OvTheme::bevelHi, 0.2));
     sheen.setColorAt(1, QColor(0, 0, 0, 0));
     p.setCompositionMode(compositionMode(OvBlend::screen));

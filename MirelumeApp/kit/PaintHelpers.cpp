@@ -36,7 +36,8 @@ QImage gaussianBlurred(const QImage& source, qreal radius) {
     const int half = std::max(1, static_cast<int>(std::ceil(sigma * 3)));
     std::vector<float> kernel(2 * half + 1);
     float sum = 0;
-    for (int i = -half; i <= half; ++i) sum += kernel[i + half] = std::exp(-float(i * i) / float(2 * sigma * sigma));
+    for (int i = -half; i <= half; ++i)
+        sum += kernel[i + half] = std::exp(-float(i * i) / float(2 * sigma * sigma));
     for (float& k : kernel) k /= sum;
 
     const int w = img.width(), h = img.height();
@@ -49,7 +50,8 @@ QImage gaussianBlurred(const QImage& source, qreal radius) {
             for (int k = -half; k <= half; ++k) {
                 const QRgb px = row[std::clamp(x + k, 0, w - 1)];
                 const float f = kernel[k + half];
-                acc[0] += f * qAlpha(px), acc[1] += f * qRed(px), acc[2] += f * qGreen(px), acc[3] += f * qBlue(px);
+                acc[0] += f * qAlpha(px), acc[1] += f * qRed(px), acc[2] += f * qGreen(px),
+                    acc[3] += f * qBlue(px);
             }
             std::copy(acc, acc + 4, &tmp[(static_cast<std::size_t>(y) * w + x) * 4]);
         }
@@ -72,7 +74,8 @@ QImage gaussianBlurred(const QImage& source, qreal radius) {
 }
 
 const QImage& LayerCache::image(const QString& name, QSizeF size, int state, qreal dpr, const Draw& draw) {
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5").arg(name).arg(size.width()).arg(size.height()).arg(state).arg(dpr);
+    const QString key =
+        QStringLiteral("%1|%2x%3|%4|%5").arg(name).arg(size.width()).arg(size.height()).arg(state).arg(dpr);
     auto it = images_.find(key);
     if (it == images_.end()) {
         QImage img((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);

@@ -34,9 +34,12 @@ QConicalGradient clockwiseAngularGradient(QPointF centre, qreal startDegrees,
 enum class OvBlend { normal, overlay, screen };
 inline QPainter::CompositionMode compositionMode(OvBlend blend) {
     switch (blend) {
-        case OvBlend::overlay: return QPainter::CompositionMode_Overlay;
-        case OvBlend::screen: return QPainter::CompositionMode_Screen;
-        case OvBlend::normal: break;
+        case OvBlend::overlay:
+            return QPainter::CompositionMode_Overlay;
+        case OvBlend::screen:
+            return QPainter::CompositionMode_Screen;
+        case OvBlend::normal:
+            break;
     }
     return QPainter::CompositionMode_SourceOver;
 }
@@ -51,7 +54,8 @@ class LayerCache {
 public:
     using Draw = std::function<void(QPainter&, QSizeF)>;
     // The cached image for the key, drawing it with `draw` on a transparent image when missing.
-    const QImage& image(const QString& name, QSizeF size, int state, qreal devicePixelRatio, const Draw& draw);
+    const QImage& image(const QString& name, QSizeF size, int state, qreal devicePixelRatio,
+                        const Draw& draw);
     std::size_t size() const { return static_cast<std::size_t>(images_.size()); }
     void clear() { images_.clear(); }
 

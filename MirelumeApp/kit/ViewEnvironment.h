@@ -41,11 +41,14 @@ inline const EnvKey<QMarginsF> heroChromeInsets{"heroChromeInsets", QMarginsF()}
 inline const EnvKey<std::optional<double>> orvanePanelWidth{"orvanePanelWidth", std::nullopt};
 inline const EnvKey<bool> orvaneForceValueReadouts{"orvaneForceValueReadouts", false};
 // The editor's objects for controls.
-inline const EnvKey<std::shared_ptr<DesktopControlGestureRelay>> desktopControlGesture{"desktopControlGesture", nullptr};
-inline const EnvKey<std::shared_ptr<DesktopParamDefaults>> desktopParamDefaults{"desktopParamDefaults", nullptr};
+inline const EnvKey<std::shared_ptr<DesktopControlGestureRelay>> desktopControlGesture{
+    "desktopControlGesture", nullptr};
+inline const EnvKey<std::shared_ptr<DesktopParamDefaults>> desktopParamDefaults{"desktopParamDefaults",
+                                                                                nullptr};
 inline const EnvKey<std::shared_ptr<DesktopModBridge>> desktopModBridge{"desktopModBridge", nullptr};
 inline const EnvKey<bool> desktopModEditAvailable{"desktopModEditAvailable", true};
-inline const EnvKey<std::shared_ptr<ExternalAutomationTracker>> automationTracker{"automationTracker", nullptr};
+inline const EnvKey<std::shared_ptr<ExternalAutomationTracker>> automationTracker{"automationTracker",
+                                                                                  nullptr};
 inline const EnvKey<std::shared_ptr<MovementValuesBox>> movementValuesBox{"movementValuesBox", nullptr};
 inline const EnvKey<bool> movementActive{"movementActive", false};
 inline const EnvKey<std::shared_ptr<MidiLearnSession>> midiLearnSession{"midiLearnSession", nullptr};

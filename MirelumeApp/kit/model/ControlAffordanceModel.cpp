@@ -60,7 +60,8 @@ ControlMenu buildControlMenu(std::string_view label, float value, float defaultV
             if (auto remove = first(DesktopModRow::Kind::remove); remove != rows.end())
                 menu.items.push_back({.title = "Remove Modulation", .action = A::modRemoveAll});
             if (auto edit = first(DesktopModRow::Kind::edit); edit != rows.end())
-                menu.items.push_back({.title = edit->title, .action = A::modEdit, .tag = edit->slot.value_or(0)});
+                menu.items.push_back(
+                    {.title = edit->title, .action = A::modEdit, .tag = edit->slot.value_or(0)});
             menu.modRows = static_cast<int>(menu.items.size() - before);
         }
     }
@@ -92,8 +93,8 @@ bool ControlAffordanceModel::scroll(const ScrollDelta& delta, const Environment&
     std::string detail;
     if (DesktopControlProbe::enabled()) {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "raw=%.3f precise=%s shift=%s step=%.4f", delta.dy, boolText(delta.precise),
-                      boolText(delta.shift), step);
+        std::snprintf(buf, sizeof buf, "raw=%.3f precise=%s shift=%s step=%.4f", delta.dy,
+                      boolText(delta.precise), boolText(delta.shift), step);
         detail = buf;
     }
     return apply(static_cast<float>(static_cast<double>(currentValue()) + step), "scroll",
@@ -112,8 +113,8 @@ bool ControlAffordanceModel::apply(float proposed, std::string_view how, Desktop
     if (DesktopControlProbe::enabled()) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
-        DesktopControlProbe::send("CTLEDIT via=" + std::string(how) + " label=" + in_.label + " value=" + buf + " " +
-                                  std::string(detail));
+        DesktopControlProbe::send("CTLEDIT via=" + std::string(how) + " label=" + in_.label +
+                                  " value=" + buf + " " + std::string(detail));
     }
     return true;
 }
@@ -143,8 +144,8 @@ ControlMenu ControlAffordanceModel::openMenu(const Environment& env) const {
     auto menu = buildControlMenu(in_.label, value, in_.defaultValue, in_.format, modOffer(env));
     if (DesktopControlProbe::enabled()) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, " value=%.4f items=%zu modRows=%d modSlotRows=%d", static_cast<double>(value),
-                      menu.items.size(), menu.modRows, menu.modSlotRows);
+        std::snprintf(buf, sizeof buf, " value=%.4f items=%zu modRows=%d modSlotRows=%d",
+                      static_cast<double>(value), menu.items.size(), menu.modRows, menu.modSlotRows);
         DesktopControlProbe::send("CTLMENU label=" + in_.label + buf);
     }
     return menu;
@@ -172,8 +173,8 @@ void ControlAffordanceModel::chooseModRow(const ControlMenuItem& item, const Con
     using A = ControlMenuItem::Action;
     switch (item.action) {
         case A::modPick:
-            DesktopControlProbe::send("CTLMENU action=modtoggle target=" + name + " slot=" + std::to_string(item.tag) +
-                                      " checked=" + boolText(item.checked));
+            DesktopControlProbe::send("CTLMENU action=modtoggle target=" + name + " slot=" +
+                                      std::to_string(item.tag) + " checked=" + boolText(item.checked));
             if (offer.toggle) offer.toggle(item.tag);
             break;
         case A::modRemoveAll:
@@ -181,7 +182,8 @@ void ControlAffordanceModel::chooseModRow(const ControlMenuItem& item, const Con
             if (offer.removeAll) offer.removeAll();
             break;
         case A::modEdit:
-            DesktopControlProbe::send("CTLMENU action=modedit target=" + name + " slot=" + std::to_string(item.tag));
+            DesktopControlProbe::send("CTLMENU action=modedit target=" + name +
+                                      " slot=" + std::to_string(item.tag));
             if (offer.edit) offer.edit(item.tag);
             break;
         default:

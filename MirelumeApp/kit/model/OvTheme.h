@@ -51,14 +51,18 @@ struct Named {
 };
 // Every colour with its name, in the palette's order (swatch pictures, tests).
 inline constexpr std::array<Named, 25> all{{
-    {"background", background},       {"cardSurface", cardSurface},   {"cardSurface2", cardSurface2},
-    {"cardEdgeLight", cardEdgeLight}, {"cardEdgeDark", cardEdgeDark}, {"scopeBg", scopeBg},
-    {"inkPrimary", inkPrimary},       {"inkDim", inkDim},             {"inkFaint", inkFaint},
-    {"accent", accent},               {"accentSoft", accentSoft},     {"bloom", bloom},
-    {"bloomSoft", bloomSoft},         {"freeze", freeze},             {"knobTopFlat", knobTopFlat},
-    {"knobWallHi", knobWallHi},       {"knobWallLo", knobWallLo},     {"knobChamfer", knobChamfer},
-    {"knobSheen", knobSheen},         {"knobFill", knobFill},         {"knobFillSoft", knobFillSoft},
-    {"bevelHi", bevelHi},             {"bevelLo", bevelLo},           {"grainPrimary", grainPrimary},
+    {"background", background},     {"cardSurface", cardSurface},
+    {"cardSurface2", cardSurface2}, {"cardEdgeLight", cardEdgeLight},
+    {"cardEdgeDark", cardEdgeDark}, {"scopeBg", scopeBg},
+    {"inkPrimary", inkPrimary},     {"inkDim", inkDim},
+    {"inkFaint", inkFaint},         {"accent", accent},
+    {"accentSoft", accentSoft},     {"bloom", bloom},
+    {"bloomSoft", bloomSoft},       {"freeze", freeze},
+    {"knobTopFlat", knobTopFlat},   {"knobWallHi", knobWallHi},
+    {"knobWallLo", knobWallLo},     {"knobChamfer", knobChamfer},
+    {"knobSheen", knobSheen},       {"knobFill", knobFill},
+    {"knobFillSoft", knobFillSoft}, {"bevelHi", bevelHi},
+    {"bevelLo", bevelLo},           {"grainPrimary", grainPrimary},
     {"grainSecond", grainSecond},
 }};
 } // namespace OvTheme
