@@ -23,7 +23,8 @@ BubbleOverlay::BubbleOverlay(QWidget* window) : QWidget(window) {
 BubbleOverlay* BubbleOverlay::forWidget(QWidget* widget) {
     if (!widget) return nullptr;
     QWidget* window = widget->window();
-    if (auto* found = window->findChild<BubbleOverlay*>(kOverlayName, Qt::FindDirectChildrenOnly)) return found;
+    if (auto* found = window->findChild<BubbleOverlay*>(kOverlayName, Qt::FindDirectChildrenOnly))
+        return found;
     return new BubbleOverlay(window);
 }
 

@@ -6,11 +6,11 @@
 #include "kit/DesktopPointerRegistry.h"
 #include "kit/model/ControlAffordanceModel.h"
 
+#include <QDialog>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 
-class QDialog;
-class QMenu;
 class QWidget;
 
 namespace MirelumeApp {

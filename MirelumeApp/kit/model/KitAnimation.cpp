@@ -27,15 +27,18 @@ double AnimationCurve::progress(double t) const {
             const double u = 1.0 - t / duration;
             return 1.0 - u * u * u;
         }
-        case Kind::spring: return 1.0 - springRemaining(t, response, dampingFraction);
-        case Kind::linearRepeat: return duration <= 0 ? 1.0 : std::fmod(t, duration) / duration;
+        case Kind::spring:
+            return 1.0 - springRemaining(t, response, dampingFraction);
+        case Kind::linearRepeat:
+            return duration <= 0 ? 1.0 : std::fmod(t, duration) / duration;
     }
     return 1.0;
 }
 
 bool AnimationCurve::finished(double t) const {
     switch (kind) {
-        case Kind::easeOut: return t >= duration;
+        case Kind::easeOut:
+            return t >= duration;
         case Kind::spring: {
             // At rest once the envelope of the motion is below a thousandth of the distance.
             const double w0 = 2.0 * std::numbers::pi / std::max(response, 1e-6);
@@ -43,7 +46,8 @@ bool AnimationCurve::finished(double t) const {
             const double envelope = std::exp(-zeta * w0 * t) * (1.0 + w0 * t);
             return t > 0 && envelope < 1e-3;
         }
-        case Kind::linearRepeat: return false;
+        case Kind::linearRepeat:
+            return false;
     }
     return true;
 }

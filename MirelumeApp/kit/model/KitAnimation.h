@@ -12,8 +12,8 @@ namespace MirelumeApp {
 struct AnimationCurve {
     enum class Kind { easeOut, spring, linearRepeat };
     Kind kind = Kind::easeOut;
-    double duration = 0.35;        // ease-out: seconds; linear repeat: one period
-    double response = 0.25;        // spring: seconds per oscillation of the undamped spring
+    double duration = 0.35;         // ease-out: seconds; linear repeat: one period
+    double response = 0.25;         // spring: seconds per oscillation of the undamped spring
     double dampingFraction = 0.825; // spring: 1 is critical damping
 
     static AnimationCurve easeOut(double seconds) { return {Kind::easeOut, seconds, 0.25, 0.825}; }

@@ -28,8 +28,8 @@ bool deliver(QWindow* window, QInputEvent& event) {
     return handled || event.isAccepted();
 }
 
-bool mouse(QWindow* window, QEvent::Type type, QPointF point, Qt::MouseButton button, Qt::MouseButtons buttons,
-           Qt::KeyboardModifiers modifiers) {
+bool mouse(QWindow* window, QEvent::Type type, QPointF point, Qt::MouseButton button,
+           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     QMouseEvent e(type, point, point, window->mapToGlobal(point), button, buttons, modifiers);
     return deliver(window, e);
 }
@@ -46,16 +46,18 @@ QPointF centreInWindow(QWidget* widget) {
     return windowPoint(widget, QPointF(widget->width() / 2.0, widget->height() / 2.0));
 }
 
-bool wheelLines(QWindow* window, QPointF point, double linesY, double linesX, Qt::KeyboardModifiers modifiers) {
+bool wheelLines(QWindow* window, QPointF point, double linesY, double linesX,
+                Qt::KeyboardModifiers modifiers) {
     const QPoint angle(qRound(linesX * 120), qRound(linesY * 120));
-    QWheelEvent e(point, window->mapToGlobal(point), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
-                  false);
+    QWheelEvent e(point, window->mapToGlobal(point), QPoint(), angle, Qt::NoButton, modifiers,
+                  Qt::NoScrollPhase, false);
     return deliver(window, e);
 }
 
 bool wheelPixels(QWindow* window, QPointF point, QPointF pixels, Qt::KeyboardModifiers modifiers) {
     const QPoint px = pixels.toPoint();
-    QWheelEvent e(point, window->mapToGlobal(point), px, px, Qt::NoButton, modifiers, Qt::ScrollUpdate, false);
+    QWheelEvent e(point, window->mapToGlobal(point), px, px, Qt::NoButton, modifiers, Qt::ScrollUpdate,
+                  false);
     return deliver(window, e);
 }
 

@@ -25,7 +25,8 @@ QPointF centreInWindow(QWidget* widget);
 bool wheelLines(QWindow* window, QPointF point, double linesY, double linesX = 0.0,
                 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A trackpad-style event with a pixel delta in points.
-bool wheelPixels(QWindow* window, QPointF point, QPointF pixels, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+bool wheelPixels(QWindow* window, QPointF point, QPointF pixels,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 bool press(QWindow* window, QPointF point, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -38,11 +39,13 @@ void rightClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers 
 // What the window system delivers for a double click: press, release, double-click, release.
 void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Key press and release; true if the press was accepted.
-bool key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+bool key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString& text = {});
 
 // Triggers the enabled item with exactly this text and closes the menu; false when there is none.
 bool chooseMenuItem(QMenu* menu, const QString& text);
 // Types into the open typed-value dialog and presses "Set" (or "Cancel"); false when none is open.
-bool answerTypedValue(MirelumeApp::DesktopControlAffordances& affordances, const QString& text, bool set = true);
+bool answerTypedValue(MirelumeApp::DesktopControlAffordances& affordances, const QString& text,
+                      bool set = true);
 
 } // namespace MirelumeTest::KitEvents

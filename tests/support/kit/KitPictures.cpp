@@ -23,7 +23,8 @@ QImage canvas(QSizeF frame, qreal bleed, int scale) {
     return img;
 }
 
-QImage paint(QSizeF frame, const std::function<void(QPainter&, const QRectF&)>& draw, qreal bleed, int scale) {
+QImage paint(QSizeF frame, const std::function<void(QPainter&, const QRectF&)>& draw, qreal bleed,
+             int scale) {
     QImage img = canvas(frame, bleed, scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -53,7 +54,8 @@ QString save(const QImage& image, const QString& suffix) {
 #endif
     QDir().mkpath(dir);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QString name = info ? QString("%1.%2").arg(info->test_suite_name(), info->name()) : QStringLiteral("picture");
+    QString name =
+        info ? QString("%1.%2").arg(info->test_suite_name(), info->name()) : QStringLiteral("picture");
     name.replace('/', '_');
     const QString path = dir + "/" + name + suffix + ".png";
     image.save(path);

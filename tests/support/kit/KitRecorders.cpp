@@ -27,7 +27,8 @@ std::vector<std::string> SinkRecorder::starting(const std::string& prefix) const
 }
 
 RecordingRelay::RecordingRelay()
-    : relay(std::make_shared<DesktopControlGestureRelay>()), calls(std::make_shared<std::vector<std::string>>()) {
+    : relay(std::make_shared<DesktopControlGestureRelay>()),
+      calls(std::make_shared<std::vector<std::string>>()) {
     auto c = calls;
     relay->began = [c] { c->push_back("began"); };
     relay->ended = [c] { c->push_back("ended"); };
@@ -58,7 +59,9 @@ FakeModBridge::FakeModBridge(int slotCount) : bridge(std::make_shared<DesktopMod
     bridge->toggle = [this](OrvaneModTarget t, int slot) {
         calls.push_back("toggle " + std::string(OrvaneKit::stableName(t)) + " " + std::to_string(slot));
     };
-    bridge->removeAll = [this](OrvaneModTarget t) { calls.push_back("removeAll " + std::string(OrvaneKit::stableName(t))); };
+    bridge->removeAll = [this](OrvaneModTarget t) {
+        calls.push_back("removeAll " + std::string(OrvaneKit::stableName(t)));
+    };
     bridge->edit = [this](int slot) { calls.push_back("edit " + std::to_string(slot)); };
 }
 
@@ -74,11 +77,13 @@ std::vector<DesktopModRow> modRowsForTests(std::optional<OrvaneModTarget> target
     std::vector<DesktopModRow> rows;
     if (!target) return rows;
     const auto routes = [&](const OrvaneModSlot& s) {
-        return std::any_of(s.routes.begin(), s.routes.end(), [&](const auto& r) { return r.target == *target; });
+        return std::any_of(s.routes.begin(), s.routes.end(),
+                           [&](const auto& r) { return r.target == *target; });
     };
     std::vector<int> driving;
     for (std::size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].type != OrvaneModSlot::Kind::off && routes(slots[i])) driving.push_back(static_cast<int>(i));
+        if (slots[i].type != OrvaneModSlot::Kind::off && routes(slots[i]))
+            driving.push_back(static_cast<int>(i));
     for (std::size_t g = 0; g < std::min<std::size_t>(slots.size(), 8); ++g) {
         const auto& s = slots[g];
         const bool found = routes(s);
@@ -96,7 +101,8 @@ std::vector<DesktopModRow> modRowsForTests(std::optional<OrvaneModTarget> target
         if (canEdit)
             for (int i : driving)
                 rows.push_back({DesktopModRow::Kind::edit,
-                                driving.size() == 1 ? "Edit Modulation\u2026" : "Edit MOD " + std::to_string(i + 1) + "\u2026",
+                                driving.size() == 1 ? "Edit Modulation\u2026"
+                                                    : "Edit MOD " + std::to_string(i + 1) + "\u2026",
                                 i, false, true});
     }
     return rows;

@@ -38,16 +38,19 @@ TestPad::TestPad(Options o, QWidget* parent) : QWidget(parent), value(o.value), 
     in.onChange = [this](float v) { changes.push_back(v); };
     in.modTarget = o.modTarget;
     affordances = new DesktopControlAffordances(this, std::move(in));
+    readEnvironment();
 }
 
 bool TestPad::event(QEvent* e) {
     // The bridge comes from the environment, as a knob takes it.
-    if (e->type() == EnvironmentChangeEvent::eventType() || e->type() == QEvent::ParentChange) readEnvironment();
+    if (e->type() == EnvironmentChangeEvent::eventType() || e->type() == QEvent::ParentChange)
+        readEnvironment();
     return QWidget::event(e);
 }
 
 void TestPad::readEnvironment() {
-    if (affordances) affordances->model().inputs().modBridge = ViewEnvironment::get(this, Env::desktopModBridge);
+    if (affordances)
+        affordances->model().inputs().modBridge = ViewEnvironment::get(this, Env::desktopModBridge);
 }
 
 void TestPad::paintEvent(QPaintEvent*) {

@@ -30,8 +30,11 @@ struct Fixture {
 
 TEST(ControlAffordanceModel, ApplyClampsNonFiniteAndOutOfRangeProposals) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<std::pair<float, float>> cases = {
-        {1.7f, 1.0f}, {-0.2f, 0.0f}, {0.0f, 0.0f}, {nan, 0.0f}, {std::numeric_limits<float>::infinity(), 1.0f}};
+    const std::vector<std::pair<float, float>> cases = {{1.7f, 1.0f},
+                                                        {-0.2f, 0.0f},
+                                                        {0.0f, 0.0f},
+                                                        {nan, 0.0f},
+                                                        {std::numeric_limits<float>::infinity(), 1.0f}};
     for (const auto& [proposed, expected] : cases) {
         Fixture f;
         EXPECT_TRUE(f.model.apply(proposed, "menu", DesktopControlPulse::discrete, "", {}));
@@ -60,10 +63,10 @@ TEST(ControlAffordanceModel, TypedPercentagesReadInTheCLocale) {
         std::optional<float> value;
     };
     const Case cases[] = {
-        {"150", 1.0f},     {"-5", 0.0f},          {" 42.5 ", 0.425f}, {"\t42.5\t", 0.425f}, {"+10", 0.1f},
-        {"0", 0.0f},       {"1e1", 0.1f},          {"42%", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt},
-        {"abc", std::nullopt}, {"42,5", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
-        {"4 2", std::nullopt},
+        {"150", 1.0f},         {"-5", 0.0f},          {" 42.5 ", 0.425f},    {"\t42.5\t", 0.425f},
+        {"+10", 0.1f},         {"0", 0.0f},           {"1e1", 0.1f},         {"42%", std::nullopt},
+        {"", std::nullopt},    {"   ", std::nullopt}, {"abc", std::nullopt}, {"42,5", std::nullopt},
+        {"nan", std::nullopt}, {"inf", std::nullopt}, {"4 2", std::nullopt},
     };
     // A user locale with a decimal comma (where the machine has one) must not change the reading.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -85,7 +88,9 @@ TEST(ControlAffordanceModel, MenuWithoutOfferHasFourItemsAndReportsThem) {
     Fixture f;
     f.model.inputs().label = "Mix";
     f.model.inputs().defaultValue = 0.65f;
-    f.model.inputs().format = [](float v) { return std::to_string(static_cast<int>(std::lround(v * 100))) + "%"; };
+    f.model.inputs().format = [](float v) {
+        return std::to_string(static_cast<int>(std::lround(v * 100))) + "%";
+    };
     // A target alone, without a bridge, makes no offer.
     f.model.inputs().modTarget = OrvaneKit::OrvaneModTarget::reverbMix;
     const auto menu = f.model.openMenu({});
@@ -96,7 +101,8 @@ TEST(ControlAffordanceModel, MenuWithoutOfferHasFourItemsAndReportsThem) {
     EXPECT_TRUE(menu.items[1].separator);
     EXPECT_EQ(menu.items[2].title, "Set to Default (65%)");
     EXPECT_EQ(menu.items[3].title, "Enter Value\u2026");
-    EXPECT_EQ(f.lines, (std::vector<std::string>{"CTLMENU label=Mix value=0.5000 items=4 modRows=0 modSlotRows=0"}));
+    EXPECT_EQ(f.lines,
+              (std::vector<std::string>{"CTLMENU label=Mix value=0.5000 items=4 modRows=0 modSlotRows=0"}));
 }
 
 } // namespace

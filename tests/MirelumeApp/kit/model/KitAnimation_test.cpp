@@ -42,7 +42,8 @@ TEST(KitAnimation, ReduceMotionMakesTheChangeImmediate) {
     foundation::ManualDriver driver;
     KitAnimator animator;
     std::vector<double> seen;
-    animator.animate(0.2, 0.8, AnimationCurve::linearRepeat(1.0), [&](double v) { seen.push_back(v); }, true);
+    animator.animate(
+        0.2, 0.8, AnimationCurve::linearRepeat(1.0), [&](double v) { seen.push_back(v); }, true);
     EXPECT_EQ(seen, (std::vector<double>{0.8}));
     EXPECT_FALSE(animator.running());
 }

@@ -13,10 +13,19 @@ using MirelumeApp::OvType::controlName;
 
 TEST(OvType, ExpandsOnlyExactAbbreviationsWhateverTheirCase) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"len", "LENGTH"},   {"Len", "LENGTH"},   {"poly", "VOICES"}, {"bright", "BRIGHTNESS"}, {"Hard", "HARDNESS"},
-        {"fdbk", "FEEDBACK"}, {"DAMP", "DAMPING"}, {"Mix", "Mix"},    {"", ""},
+        {"len", "LENGTH"},
+        {"Len", "LENGTH"},
+        {"poly", "VOICES"},
+        {"bright", "BRIGHTNESS"},
+        {"Hard", "HARDNESS"},
+        {"fdbk", "FEEDBACK"},
+        {"DAMP", "DAMPING"},
+        {"Mix", "Mix"},
+        {"", ""},
         // Longer words and prefixes stay as they are, in their own case.
-        {"BRIGHTNESS", "BRIGHTNESS"}, {"Length", "Length"}, {"le", "le"},
+        {"BRIGHTNESS", "BRIGHTNESS"},
+        {"Length", "Length"},
+        {"le", "le"},
     };
     for (const auto& [label, expected] : cases) EXPECT_EQ(controlName(label), expected) << label;
 }
