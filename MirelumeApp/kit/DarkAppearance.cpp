@@ -1,5 +1,6 @@
 #include "kit/DarkAppearance.h"
 
+#include "kit/KitFonts.h"
 #include "kit/OvColor.h"
 
 #include <QStyle>
@@ -42,6 +43,7 @@ void applyDarkAppearance(QWidget* widget) {
     static QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     if (fusion) widget->setStyle(fusion);
     widget->setPalette(ovDarkPalette());
+    widget->setFont(ovFont(OvTextStyle::body));
 }
 
 } // namespace MirelumeApp

@@ -8,7 +8,8 @@ class QWidget;
 namespace MirelumeApp {
 
 QPalette ovDarkPalette();
-// Sets the Fusion style and the dark palette on a widget (the editor's root, a menu, a dialog).
+// Sets the Fusion style, the dark palette and the body text style on a widget (the editor's root, a menu, a
+// dialog).
 void applyDarkAppearance(QWidget* widget);
 
 } // namespace MirelumeApp

@@ -75,8 +75,9 @@ TEST_F(Affordances, ScrollStepsThroughTheWindow) {
         relay.calls->clear();
         const QPointF at = Ev::centreInWindow(pad);
         const auto mods = c.shift ? Qt::ShiftModifier : Qt::NoModifier;
-        const bool consumed = c.kind == ScrollCase::lines ? Ev::wheelLines(qwindow(), at, c.dy, c.dx, mods)
-                                                          : Ev::wheelPixels(qwindow(), at, QPointF(c.dx, c.dy), mods);
+        const bool consumed = c.kind == ScrollCase::lines
+                                  ? Ev::wheelLines(qwindow(), at, c.dy, c.dx, mods)
+                                  : Ev::wheelPixels(qwindow(), at, QPointF(c.dx, c.dy), mods);
         EXPECT_TRUE(consumed);
         char route[64];
         std::snprintf(route, sizeof route, "CTLROUTE label=Pad type=22 pt=(%d,%d)", int(at.x()), int(at.y()));
@@ -144,18 +145,19 @@ TEST_F(ContextMenu, HeaderDefaultAndEnterValue) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(menu->title(), "Mix");
-    EXPECT_EQ(texts(menu), (std::vector<std::string>{"MIX  50%", "---", "Set to Default (65%)", "Enter Value\u2026"}));
+    EXPECT_EQ(texts(menu),
+              (std::vector<std::string>{"MIX  50%", "---", "Set to Default (65%)", "Enter Value\u2026"}));
     EXPECT_FALSE(action(menu, "MIX  50%")->isEnabled());
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{"CTLROUTE label=Mix type=3 pt=(30,30)",
-                                                    "CTLMENU label=Mix value=0.5000 items=4 modRows=0 modSlotRows=0"}));
-    KitPictures::save(KitPictures::paint(QSizeF(60, 60), [&](QPainter& p, const QRectF& frame) {
-        pad->render(&p, frame.topLeft().toPoint());
-    }, 16, 2), "_pad");
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::string>{"CTLROUTE label=Mix type=3 pt=(30,30)",
+                                        "CTLMENU label=Mix value=0.5000 items=4 modRows=0 modSlotRows=0"}));
+    KitPictures::save(KitPictures::widget(pad, 16, 2), "_pad");
     const QImage menuImage = menu->grab().toImage();
-    QImage both = KitPictures::canvas(QSizeF(60 + 16 + menuImage.width(), std::max(60, menuImage.height())), 16, 2);
+    QImage both =
+        KitPictures::canvas(QSizeF(60 + 16 + menuImage.width(), std::max(60, menuImage.height())), 16, 2);
     {
         QPainter p(&both);
-        pad->render(&p, QPoint(16, 16));
+        pad->render(&p, QPoint(16, 16), QRegion(), QWidget::DrawChildren);
         p.drawImage(QPointF(16 + 60 + 16, 16), menuImage);
     }
     KitPictures::save(both);
@@ -240,10 +242,10 @@ TEST_F(ModulationRows, SlotsDrivingTheTargetAreCheckedWithRemoveAndOneEditRow) {
     showWindow();
     QMenu* menu = rightClickAt30(pad);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(texts(menu), (std::vector<std::string>{"MIX  50%", "---", "Set to Default (65%)", "Enter Value\u2026", "---",
-                                                     "Modulate with", "MOD 1", "MOD 2", "MOD 3", "MOD 4", "MOD 5",
-                                                     "MOD 6", "MOD 7", "MOD 8", "Remove Modulation",
-                                                     "Edit MOD 2\u2026"}));
+    EXPECT_EQ(texts(menu),
+              (std::vector<std::string>{"MIX  50%", "---", "Set to Default (65%)", "Enter Value\u2026", "---",
+                                        "Modulate with", "MOD 1", "MOD 2", "MOD 3", "MOD 4", "MOD 5", "MOD 6",
+                                        "MOD 7", "MOD 8", "Remove Modulation", "Edit MOD 2\u2026"}));
     EXPECT_FALSE(action(menu, "Modulate with")->isEnabled());
     for (int n = 1; n <= 8; ++n) {
         QAction* row = action(menu, QString("MOD %1").arg(n));
@@ -255,7 +257,8 @@ TEST_F(ModulationRows, SlotsDrivingTheTargetAreCheckedWithRemoveAndOneEditRow) {
 
     sink.clear();
     ASSERT_TRUE(Ev::chooseMenuItem(menu, "MOD 2"));
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{"CTLMENU action=modtoggle target=resonatorBrightness slot=1 checked=true"}));
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{
+                              "CTLMENU action=modtoggle target=resonatorBrightness slot=1 checked=true"}));
     EXPECT_EQ(mod.calls, (std::vector<std::string>{"toggle resonatorBrightness 1"}));
     // Route edits go through the bridge only: the control's value is untouched.
     EXPECT_TRUE(pad->changes.empty());
@@ -268,7 +271,8 @@ TEST_F(ModulationRows, SlotsDrivingTheTargetAreCheckedWithRemoveAndOneEditRow) {
     menu = rightClickAt30(pad);
     sink.clear();
     ASSERT_TRUE(Ev::chooseMenuItem(menu, "Edit MOD 2\u2026"));
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{"CTLMENU action=modedit target=resonatorBrightness slot=1"}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::string>{"CTLMENU action=modedit target=resonatorBrightness slot=1"}));
     EXPECT_EQ(mod.calls.back(), "edit 1");
 }
 
@@ -277,25 +281,34 @@ TEST_F(ModulationRows, EditRowEnablingAndOffSlots) {
         const char* what;
         std::function<void(FakeModBridge&)> setup;
         bool canEdit;
-        std::vector<std::string> expectTail; // items after "Modulate with" and the eight rows
+        std::vector<std::string> expectTail;       // items after "Modulate with" and the eight rows
         std::vector<std::pair<int, bool>> enabled; // (row number, enabled)
         std::vector<std::pair<int, std::string>> titles;
     };
     const Case cases[] = {
-        {"slot 5 alone drives", [](FakeModBridge& m) { m.setSlot(1, Kind::off, {}); }, true,
-         {"Remove Modulation", "Edit Modulation\u2026"}, {}, {}},
+        {"slot 5 alone drives",
+         [](FakeModBridge& m) { m.setSlot(1, Kind::off, {}); },
+         true,
+         {"Remove Modulation", "Edit Modulation\u2026"},
+         {},
+         {}},
         {"no edit without canEdit", [](FakeModBridge&) {}, false, {"Remove Modulation"}, {}, {}},
         {"full slot routing elsewhere is disabled",
          [](FakeModBridge& m) {
              m.setSlot(2, Kind::euclid, {"reverbMix", "reverbSize", "delayMix", "delayTone"});
          },
-         true, {"Remove Modulation", "Edit MOD 2\u2026"}, {{3, false}}, {}},
+         true,
+         {"Remove Modulation", "Edit MOD 2\u2026"},
+         {{3, false}},
+         {}},
         {"off slot with routes",
          [](FakeModBridge& m) {
              m.setSlot(6, Kind::off, {"reverbMix"});
              m.setSlot(7, Kind::off, {"resonatorBrightness"});
          },
-         true, {"Remove Modulation", "Edit MOD 2\u2026"}, {{7, false}, {8, true}},
+         true,
+         {"Remove Modulation", "Edit MOD 2\u2026"},
+         {{7, false}, {8, true}},
          {{7, "MOD 7 (off)"}, {8, "MOD 8 (off)"}}},
     };
     for (const auto& c : cases) {
@@ -311,7 +324,8 @@ TEST_F(ModulationRows, EditRowEnablingAndOffSlots) {
         const auto all = texts(menu);
         ASSERT_GE(all.size(), 14u);
         EXPECT_EQ(std::vector<std::string>(all.begin() + 14, all.end()), c.expectTail);
-        for (const auto& [row, enabled] : c.enabled) EXPECT_EQ(menu->actions()[5 + row]->isEnabled(), enabled) << row;
+        for (const auto& [row, enabled] : c.enabled)
+            EXPECT_EQ(menu->actions()[5 + row]->isEnabled(), enabled) << row;
         for (const auto& [row, title] : c.titles) EXPECT_EQ(all[5 + row], title);
         delete pad;
     }

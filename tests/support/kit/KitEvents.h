@@ -21,7 +21,8 @@ QWindow* windowOf(QWidget* widget);
 QPointF windowPoint(QWidget* widget, QPointF local);
 QPointF centreInWindow(QWidget* widget);
 
-// A wheel event of whole or fractional lines (120 eighths of a degree per line); true if consumed.
+// A wheel event of whole or fractional lines (120 eighths of a degree per line). The functions
+// return whether the window handled the event (by a widget or by the pointer registry).
 bool wheelLines(QWindow* window, QPointF point, double linesY, double linesX = 0.0,
                 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A trackpad-style event with a pixel delta in points.
