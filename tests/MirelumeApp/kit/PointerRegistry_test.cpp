@@ -133,11 +133,12 @@ TEST_F(PointerRegistry, GeometryLinesGiveScreenAndWindowPositions) {
     const QPoint origin = qwindow()->mapToGlobal(QPoint(0, 0));
     const QRect frame = qwindow()->frameGeometry();
     char expectGeo[256], expectWin[128];
-    std::snprintf(expectGeo, sizeof expectGeo,
-                  "CTLGEO label=Knob x=%.1f y=%.1f w=60.0 h=40.0 cx=%.0f cy=%.0f wx=40.0 wy=40.0 default=0.2500",
-                  origin.x() + 10.0, origin.y() + 20.0, origin.x() + 40.0, origin.y() + 40.0);
-    std::snprintf(expectWin, sizeof expectWin, "CTLWIN x=%d y=%d w=%d h=%d", frame.x(), frame.y(), frame.width(),
-                  frame.height());
+    std::snprintf(
+        expectGeo, sizeof expectGeo,
+        "CTLGEO label=Knob x=%.1f y=%.1f w=60.0 h=40.0 cx=%.0f cy=%.0f wx=40.0 wy=40.0 default=0.2500",
+        origin.x() + 10.0, origin.y() + 20.0, origin.x() + 40.0, origin.y() + 40.0);
+    std::snprintf(expectWin, sizeof expectWin, "CTLWIN x=%d y=%d w=%d h=%d", frame.x(), frame.y(),
+                  frame.width(), frame.height());
     EXPECT_EQ(Registry::geometryLines(), (std::vector<std::string>{expectGeo, expectWin}));
 }
 
@@ -198,7 +199,8 @@ TEST_F(PointerRegistry, PanelShownAtHalfScaleThroughAGraphicsProxy) {
     control->beacon->syncWindow();
 
     // The control's centre (230, 230) in the panel is at 20 + 115, 10 + 115 in the scene.
-    const QPointF inWindow = QPointF(view->viewport()->mapTo(window.get(), view->mapFromScene(QPointF(135, 125))));
+    const QPointF inWindow =
+        QPointF(view->viewport()->mapTo(window.get(), view->mapFromScene(QPointF(135, 125))));
     EXPECT_EQ(Registry::windowOf(control), qwindow());
     EXPECT_EQ(Registry::clippedWindowRect(control).size(), QSizeF(30, 30));
     EXPECT_TRUE(routedWheel(inWindow));
