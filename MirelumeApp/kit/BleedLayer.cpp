@@ -17,7 +17,10 @@ BleedLayer::BleedLayer(QWidget* control, int bleed, Paint paint)
     control->setProperty(kLayerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     control->installEventFilter(this);
     // The layer goes with its control.
-    connect(control, &QObject::destroyed, this, &QObject::deleteLater);
+    connect(control, &QObject::destroyed, this, [this] {
+        hide();
+        deleteLater();
+    });
     follow();
 }
 

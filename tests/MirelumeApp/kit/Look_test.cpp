@@ -38,7 +38,8 @@ TEST_F(Look, EveryPaletteColourPaintsAsItsExactTriple) {
     Pic::save(img);
     for (std::size_t i = 0; i < OvTheme::all.size(); ++i) {
         const auto rgb = OvTheme::all[i].rgb;
-        const QColor got = Pic::at(img, QPointF(16 + (i % 5) * cell + cell / 2, 16 + (i / 5) * cell + cell / 2));
+        const QColor got =
+            Pic::at(img, QPointF(16 + (i % 5) * cell + cell / 2, 16 + (i / 5) * cell + cell / 2));
         EXPECT_EQ(got, QColor(rgb.r, rgb.g, rgb.b)) << OvTheme::all[i].name;
         EXPECT_EQ(ovColor(rgb).alpha(), 255);
     }
@@ -51,18 +52,22 @@ TEST_F(Look, EveryPaletteColourPaintsAsItsExactTriple) {
 }
 
 TEST_F(Look, DarkCardFlagFormAtTwoHundredByHundred) {
-    const QImage off = Pic::paint(QSizeF(200, 100), [](QPainter& p, const QRectF& r) { paintOrvaneDarkCard(p, r, false); });
+    const QImage off =
+        Pic::paint(QSizeF(200, 100), [](QPainter& p, const QRectF& r) { paintOrvaneDarkCard(p, r, false); });
     for (int y = 0; y < off.height(); ++y)
-        for (int x = 0; x < off.width(); ++x) ASSERT_EQ(off.pixelColor(x, y), QColor(13, 14, 16)) << x << "," << y;
+        for (int x = 0; x < off.width(); ++x)
+            ASSERT_EQ(off.pixelColor(x, y), QColor(13, 14, 16)) << x << "," << y;
 
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
-        const QImage on =
-            Pic::paint(QSizeF(200, 100), [](QPainter& p, const QRectF& r) { paintOrvaneDarkCard(p, r, true); }, 16, scale);
+        const QImage on = Pic::paint(
+            QSizeF(200, 100), [](QPainter& p, const QRectF& r) { paintOrvaneDarkCard(p, r, true); }, 16,
+            scale);
         Pic::save(on, QString("_x%1").arg(scale));
         EXPECT_EQ(on.size(), QSize(232 * scale, 132 * scale));
         EXPECT_EQ(Pic::at(on, {0, 0}), QColor(13, 14, 16));
-        EXPECT_TRUE(Pic::near(Pic::at(on, {116, 66}), QColor(22, 23, 26), 2)) << Pic::at(on, {116, 66}).name().toStdString();
+        EXPECT_TRUE(Pic::near(Pic::at(on, {116, 66}), QColor(22, 23, 26), 2))
+            << Pic::at(on, {116, 66}).name().toStdString();
         // The outer edge runs from bevelHi at the top-leading side to cardEdgeDark at the other.
         const QColor topEdge = Pic::at(on, {40, 16.5});
         const QColor bottomEdge = Pic::at(on, {192, 115.5});
@@ -104,25 +109,36 @@ TEST_F(Look, EveryIconDrawsAndUnknownNamesDrawNothing) {
     const QStringList& names = symbolNames();
     EXPECT_EQ(names.size(), 28);
     constexpr int cell = 21;
-    const QImage sheet = Pic::paint(QSizeF(cell * 7, cell * 4), [&](QPainter& p, const QRectF& frame) {
-        for (int i = 0; i < names.size(); ++i)
-            paintSymbol(p, names[i], frame.topLeft() + QPointF((i % 7) * cell + cell / 2.0, (i / 7) * cell + cell / 2.0),
-                        13, ovColor(OvTheme::inkPrimary));
-    }, 16, 2);
+    const QImage sheet = Pic::paint(
+        QSizeF(cell * 7, cell * 4),
+        [&](QPainter& p, const QRectF& frame) {
+            for (int i = 0; i < names.size(); ++i)
+                paintSymbol(p, names[i],
+                            frame.topLeft() +
+                                QPointF((i % 7) * cell + cell / 2.0, (i / 7) * cell + cell / 2.0),
+                            13, ovColor(OvTheme::inkPrimary));
+        },
+        16, 2);
     Pic::save(sheet);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        QImage img = Pic::paint(QSizeF(13, 13), [&](QPainter& p, const QRectF& r) {
-            EXPECT_TRUE(paintSymbol(p, name, r.center(), 13, ovColor(OvTheme::inkPrimary)));
-        }, 4);
+        QImage img = Pic::paint(
+            QSizeF(13, 13),
+            [&](QPainter& p, const QRectF& r) {
+                EXPECT_TRUE(paintSymbol(p, name, r.center(), 13, ovColor(OvTheme::inkPrimary)));
+            },
+            4);
         int differing = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) differing += img.pixelColor(x, y) != QColor(13, 14, 16);
         EXPECT_GT(differing, 4);
     }
-    QImage unknown = Pic::paint(QSizeF(13, 13), [](QPainter& p, const QRectF& r) {
-        EXPECT_FALSE(paintSymbol(p, "no.such.symbol", r.center(), 13, Qt::white));
-    }, 4);
+    QImage unknown = Pic::paint(
+        QSizeF(13, 13),
+        [](QPainter& p, const QRectF& r) {
+            EXPECT_FALSE(paintSymbol(p, "no.such.symbol", r.center(), 13, Qt::white));
+        },
+        4);
     for (int y = 0; y < unknown.height(); ++y)
         for (int x = 0; x < unknown.width(); ++x) ASSERT_EQ(unknown.pixelColor(x, y), QColor(13, 14, 16));
 }
@@ -131,7 +147,8 @@ TEST_F(Look, AngularGradientRunsClockwiseFromTwelve) {
     // Red at 12 o'clock turning clockwise to blue: just right of 12 is red, just left of it blue,
     // and 3 o'clock (a quarter turn) is a quarter of the way.
     const QImage img = Pic::paint(QSizeF(100, 100), [](QPainter& p, const QRectF& r) {
-        p.fillRect(r, clockwiseAngularGradient(r.center(), 0, {{0.0, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}}));
+        p.fillRect(
+            r, clockwiseAngularGradient(r.center(), 0, {{0.0, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}}));
     });
     Pic::save(img);
     const QPointF c(66, 66);
@@ -149,7 +166,7 @@ TEST_F(Look, StrokesStayInsideTheBorderAndBlendModesMapToQt) {
     const QImage img = Pic::paint(QSizeF(40, 40), [](QPainter& p, const QRectF& r) {
         strokeInside(p, r, 0, QColor(255, 255, 255), 2);
     });
-    EXPECT_EQ(Pic::at(img, {15.5, 30}), QColor(13, 14, 16));   // just outside the frame
+    EXPECT_EQ(Pic::at(img, {15.5, 30}), QColor(13, 14, 16));    // just outside the frame
     EXPECT_EQ(Pic::at(img, {16.5, 30}), QColor(255, 255, 255)); // first pixel inside
     EXPECT_EQ(Pic::at(img, {17.5, 30}), QColor(255, 255, 255));
     EXPECT_EQ(Pic::at(img, {18.5, 30}), QColor(13, 14, 16));
