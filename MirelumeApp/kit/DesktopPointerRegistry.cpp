@@ -120,14 +120,14 @@ bool shownInWindow(const QWidget* w) {
     return true;
 }
 
-// The widget's rectangle clipped by each ancestor, in the coordinates of `top` (its top-level).
+// The widget's rectangle clipped by each ancestor, in the coordinates of its top-level. One walk up
+// the parents, moving the rectangle into each parent's coordinates (no repeated mapTo).
 QRectF clippedInTopLevel(const QWidget* w) {
-    QRectF r(QPointF(w->mapTo(w->window(), QPoint(0, 0))), QSizeF(w->size()));
-    for (const QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
-        const QRectF ar(QPointF(a->mapTo(a->window(), QPoint(0, 0))), QSizeF(a->size()));
-        r = r.intersected(ar);
+    QRectF r(QPointF(0, 0), QSizeF(w->size()));
+    for (const QWidget* cur = w; !cur->isWindow() && cur->parentWidget(); cur = cur->parentWidget()) {
+        r.translate(cur->pos());
+        r = r.intersected(QRectF(QPointF(0, 0), QSizeF(cur->parentWidget()->size())));
         if (r.isEmpty()) return {};
-        if (a->isWindow()) break;
     }
     return r;
 }

@@ -131,9 +131,8 @@ TEST_F(ViewEnvironmentTest, BubbleOverlayStaysAboveEveryWidgetOfItsWindow) {
     QApplication::processEvents();
     EXPECT_EQ(window->children().last(), overlay);
     EXPECT_EQ(overlay->geometry(), window->rect());
-    overlay->showBubble(late, QRectF(10, 10, 50, 20), [](QPainter& p, const QRectF& r) {
-        p.fillRect(r, ovColor(OvTheme::scopeBg));
-    });
+    overlay->showBubble(late, QRectF(10, 10, 50, 20),
+                        [](QPainter& p, const QRectF& r) { p.fillRect(r, ovColor(OvTheme::scopeBg)); });
     EXPECT_EQ(overlay->bubbleCount(), 1);
     EXPECT_EQ(window->childAt(20, 20), late); // the overlay takes no input
     window->resize(400, 300);
