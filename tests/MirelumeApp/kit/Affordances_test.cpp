@@ -6,6 +6,7 @@
 
 #include "kit/ViewEnvironment.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,27 @@ TEST_F(Affordances, OneLineUpCallsOnChangeWithTheNewValue) {
     EXPECT_FLOAT_EQ(pad->changes[0], 0.52f);
     // Without a relay in the environment the edit is still made.
     EXPECT_FLOAT_EQ(pad->value, 0.52f);
+}
+
+TEST_F(Affordances, AccessibleNameValueAndActions) {
+    TestPad::Options o;
+    o.label = "Mix";
+    o.value = 0.98f;
+    o.defaultValue = 0.25f;
+    auto* pad = addPad(o);
+    showWindow();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(pad);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), "Mix");
+    EXPECT_EQ(a->text(QAccessible::Value), "98%");
+    QAccessibleActionInterface* actions = a->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::increaseAction(),
+                                                   QAccessibleActionInterface::decreaseAction(), "Reset"}));
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(pad->value, 1.0f);
+    actions->doAction("Reset");
+    EXPECT_EQ(a->text(QAccessible::Value), "25%");
 }
 
 class ContextMenu : public Affordances {

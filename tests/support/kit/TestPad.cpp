@@ -1,5 +1,6 @@
 #include "TestPad.h"
 
+#include "kit/KitAccessibility.h"
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
@@ -7,6 +8,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -39,6 +41,19 @@ TestPad::TestPad(Options o, QWidget* parent) : QWidget(parent), value(o.value), 
     in.modTarget = o.modTarget;
     affordances = new DesktopControlAffordances(this, std::move(in));
     readEnvironment();
+
+    // Accessible as the kit's controls are: value text, 0.05 steps, and "Reset".
+    const auto write = [this](float v) {
+        value = std::clamp(v, 0.0f, 1.0f);
+        changes.push_back(value);
+        update();
+    };
+    const float reset = o.defaultValue;
+    setAccessibleValueControl(
+        this, {[this] { return QString::fromStdString(affordances->model().inputs().format(value)); },
+               [this, write] { write(value + 0.05f); },
+               [this, write] { write(value - 0.05f); },
+               {{QStringLiteral("Reset"), [write, reset] { write(reset); }}}});
 }
 
 bool TestPad::event(QEvent* e) {
