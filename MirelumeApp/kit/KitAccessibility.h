@@ -11,7 +11,6 @@
 
 class QWidget;
 
-
 namespace MirelumeApp {
 
 struct AccessibleValueControl {

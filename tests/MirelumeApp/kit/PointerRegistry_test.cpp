@@ -7,6 +7,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -24,19 +25,35 @@ namespace Registry = MirelumeApp::DesktopPointerRegistry;
 // A plain control with a beacon that counts what reaches it, and what reaches the widget itself.
 class Probe final : public QWidget {
 public:
-    Probe(const QString& label, QWidget* parent, QRect geometry, bool menuHandler = true) : QWidget(parent) {
+    Probe(const QString& label, QWidget* parent, QRect geometry, bool menuHandler = true,
+          bool registered = true)
+        : QWidget(parent) {
         setGeometry(geometry);
+        show();
+        if (!registered) return;
         beacon = new DesktopPointerBeacon(this);
         beacon->label = label;
         beacon->resetTarget = 0.25f;
         beacon->onScroll = [this](QWheelEvent*) { ++scrolls; };
         if (menuHandler) beacon->onContextMenu = [this](QMouseEvent*, QWidget*) { ++menus; };
-        show();
     }
-    DesktopPointerBeacon* beacon;
-    int scrolls = 0, menus = 0, presses = 0, keys = 0, wheels = 0;
+    DesktopPointerBeacon* beacon = nullptr;
+    int scrolls = 0, menus = 0, presses = 0, releases = 0, doubleClicks = 0, keys = 0, wheels = 0,
+        contextEvents = 0;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        ++contextEvents;
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        ++releases;
+        e->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        ++doubleClicks;
+        e->accept();
+    }
     void mousePressEvent(QMouseEvent* e) override {
         ++presses;
         e->accept();
@@ -144,11 +161,18 @@ TEST_F(PointerRegistry, GeometryLinesGiveScreenAndWindowPositions) {
 
 TEST_F(PointerRegistry, RightPressWithoutMenuHandlerIsSwallowedAndOtherInputPasses) {
     auto* plain = new Probe("Plain", window.get(), {10, 10, 60, 60}, false);
+    auto* unrouted = new Probe("", window.get(), {100, 10, 60, 60}, false, false);
     showWindow();
+    // Without a beacon the right press and Qt's context-menu event reach the widget as usual.
+    Ev::rightClick(qwindow(), Ev::centreInWindow(unrouted));
+    EXPECT_EQ(unrouted->presses, 1);
+    EXPECT_EQ(unrouted->contextEvents, 1);
     const QPointF at = Ev::centreInWindow(plain);
-    EXPECT_TRUE(Ev::press(qwindow(), at, Qt::RightButton));
+    Ev::press(qwindow(), at, Qt::RightButton);
     Ev::release(qwindow(), at, Qt::RightButton);
     EXPECT_EQ(plain->presses, 0);
+    EXPECT_EQ(plain->contextEvents, 0);
+    EXPECT_EQ(plain->releases, 0);
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"CTLROUTE label=Plain type=3 pt=(40,40)"}));
 
     sink.clear();
@@ -162,6 +186,12 @@ TEST_F(PointerRegistry, RightPressWithoutMenuHandlerIsSwallowedAndOtherInputPass
     Ev::key(qwindow(), Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_EQ(plain->presses, 2);
     EXPECT_EQ(plain->keys, 1);
+    // A double click arrives whole: press, release, double-click, release.
+    const int releasesBefore = plain->releases;
+    KitEvents::doubleClick(qwindow(), at);
+    EXPECT_EQ(plain->presses, 3);
+    EXPECT_EQ(plain->doubleClicks, 1);
+    EXPECT_EQ(plain->releases, releasesBefore + 2);
     EXPECT_TRUE(sink.lines.empty());
 }
 
@@ -236,7 +266,7 @@ TEST_F(PointerRegistry, AControlDeletedFromItsOwnHandlerIsForgotten) {
     doomed->beacon->onContextMenu = [doomed](QMouseEvent*, QWidget*) { delete doomed; };
     showWindow();
     const auto count = Registry::registeredCount();
-    EXPECT_TRUE(Ev::press(qwindow(), {20, 20}, Qt::RightButton));
+    Ev::press(qwindow(), {20, 20}, Qt::RightButton);
     EXPECT_EQ(Registry::registeredCount(), count - 1);
     QApplication::processEvents();
     EXPECT_FALSE(routedWheel({20, 20}));

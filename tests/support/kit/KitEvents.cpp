@@ -15,23 +15,49 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QtTest/QTest>
 
 namespace MirelumeTest::KitEvents {
 namespace {
 
-ulong stamp() { return static_cast<ulong>(foundation::uptime() / 1'000'000); }
+// Time stamps follow the main queue's (fake) clock. Presses that are not meant as a double click are
+// moved past the double-click interval after the last one, so a test's separate clicks stay apart.
+std::int64_t clockOffsetMs = 0;
+std::int64_t lastPressMs = -1'000'000;
+
+std::int64_t nowMs() { return foundation::uptime() / 1'000'000 + clockOffsetMs; }
+
+std::int64_t pressStamp(bool mayDoubleClick) {
+    std::int64_t t = nowMs();
+    const std::int64_t interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (!mayDoubleClick && t - lastPressMs <= interval) {
+        clockOffsetMs += lastPressMs + interval + 1 - t;
+        t = nowMs();
+    }
+    lastPressMs = t;
+    return t;
+}
 
 bool deliver(QWindow* window, QInputEvent& event) {
-    event.setTimestamp(stamp());
+    event.setTimestamp(static_cast<ulong>(nowMs()));
     event.setAccepted(false);
     const bool handled = QCoreApplication::sendEvent(window, &event);
     return handled || event.isAccepted();
 }
 
-bool mouse(QWindow* window, QEvent::Type type, QPointF point, Qt::MouseButton button,
-           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    QMouseEvent e(type, point, point, window->mapToGlobal(point), button, buttons, modifiers);
-    return deliver(window, e);
+// Mouse events take the window system's road (QGuiApplication makes double clicks from the time
+// stamps and the interval, as it does for a real mouse).
+Qt::MouseButtons heldButtons = Qt::NoButton;
+
+void mouse(QWindow* window, QEvent::Type type, QPointF point, Qt::MouseButton button,
+           Qt::KeyboardModifiers modifiers, std::int64_t stamp) {
+    if (type == QEvent::MouseButtonPress) heldButtons |= button;
+    if (type == QEvent::MouseButtonRelease) heldButtons &= ~button;
+    qt_handleMouseEvent(window, point, window->mapToGlobal(point), heldButtons, button, type, modifiers,
+                        static_cast<int>(stamp));
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -61,16 +87,16 @@ bool wheelPixels(QWindow* window, QPointF point, QPointF pixels, Qt::KeyboardMod
     return deliver(window, e);
 }
 
-bool press(QWindow* window, QPointF point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-    return mouse(window, QEvent::MouseButtonPress, point, button, button, modifiers);
+void press(QWindow* window, QPointF point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    mouse(window, QEvent::MouseButtonPress, point, button, modifiers, pressStamp(false));
 }
 
-bool release(QWindow* window, QPointF point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-    return mouse(window, QEvent::MouseButtonRelease, point, button, Qt::NoButton, modifiers);
+void release(QWindow* window, QPointF point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    mouse(window, QEvent::MouseButtonRelease, point, button, modifiers, nowMs());
 }
 
-bool move(QWindow* window, QPointF point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    return mouse(window, QEvent::MouseMove, point, Qt::NoButton, buttons, modifiers);
+void move(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers) {
+    mouse(window, QEvent::MouseMove, point, Qt::NoButton, modifiers, nowMs());
 }
 
 void rightClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers) {
@@ -79,18 +105,16 @@ void rightClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers)
 }
 
 void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers) {
-    press(window, point, Qt::LeftButton, modifiers);
-    release(window, point, Qt::LeftButton, modifiers);
-    mouse(window, QEvent::MouseButtonDblClick, point, Qt::LeftButton, Qt::LeftButton, modifiers);
-    release(window, point, Qt::LeftButton, modifiers);
+    mouse(window, QEvent::MouseButtonPress, point, Qt::LeftButton, modifiers, pressStamp(false));
+    mouse(window, QEvent::MouseButtonRelease, point, Qt::LeftButton, modifiers, nowMs());
+    mouse(window, QEvent::MouseButtonPress, point, Qt::LeftButton, modifiers, pressStamp(true));
+    mouse(window, QEvent::MouseButtonRelease, point, Qt::LeftButton, modifiers, nowMs());
 }
 
-bool key(QWindow* window, int k, Qt::KeyboardModifiers modifiers, const QString& text) {
-    QKeyEvent down(QEvent::KeyPress, k, modifiers, text);
-    const bool accepted = deliver(window, down);
-    QKeyEvent up(QEvent::KeyRelease, k, modifiers, text);
-    deliver(window, up);
-    return accepted;
+void key(QWindow* window, int k, Qt::KeyboardModifiers modifiers, const QString& text) {
+    qt_handleKeyEvent(window, QEvent::KeyPress, k, modifiers, text);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, k, modifiers, text);
+    QCoreApplication::processEvents();
 }
 
 bool chooseMenuItem(QMenu* menu, const QString& text) {

@@ -1,7 +1,9 @@
 #pragma once
-// Event delivery as the window system does it: every event is sent to the widget's QWindow (where
-// the pointer registry's filter sits), with points in window coordinates and time stamps from the
-// main queue's (fake) clock. Also: choosing a menu item and answering the typed-value dialog.
+// Event delivery as the window system does it: every event goes to the widget's QWindow (where the
+// pointer registry's filter sits), with points in window coordinates and time stamps from the main
+// queue's (fake) clock. Mouse and key events take the window system's own road into Qt, so Qt makes
+// double clicks from the time stamps as it does for a real mouse. Also: choosing a menu item and
+// answering the typed-value dialog.
 #include <QPointF>
 #include <QString>
 #include <Qt>
@@ -29,18 +31,19 @@ bool wheelLines(QWindow* window, QPointF point, double linesY, double linesX = 0
 bool wheelPixels(QWindow* window, QPointF point, QPointF pixels,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-bool press(QWindow* window, QPointF point, Qt::MouseButton button = Qt::LeftButton,
+// A press never merges with the one before into a double click (its time stamp moves on if needed).
+void press(QWindow* window, QPointF point, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-bool release(QWindow* window, QPointF point, Qt::MouseButton button = Qt::LeftButton,
+void release(QWindow* window, QPointF point, Qt::MouseButton button = Qt::LeftButton,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-bool move(QWindow* window, QPointF point, Qt::MouseButtons buttons = Qt::NoButton,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A move with the buttons currently held.
+void move(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Press and release of the right button.
 void rightClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// What the window system delivers for a double click: press, release, double-click, release.
+// Two clicks within the double-click interval; widgets see press, release, double-click, release.
 void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Key press and release; true if the press was accepted.
-bool key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+// Key press and release.
+void key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
          const QString& text = {});
 
 // Triggers the enabled item with exactly this text and closes the menu; false when there is none.
