@@ -11,11 +11,29 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
 
 namespace MirelumeApp {
+namespace {
+
+// QMenu has no indentation levels: rows with the "kitIndent" property are drawn (and measured)
+// with their text moved right, while the action's own text stays exact.
+class IndentingMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenu::initStyleOption(option, action);
+        const int indent = action ? action->property("kitIndent").toInt() : 0;
+        if (indent > 0) option->text.prepend(QString(indent * 2, QChar(0x2002))); // en spaces
+    }
+};
+
+} // namespace
 
 DesktopControlAffordances::DesktopControlAffordances(QWidget* control, ControlAffordanceInputs inputs)
     : QObject(control), control_(control), model_(std::move(inputs)),
@@ -58,7 +76,7 @@ void DesktopControlAffordances::contextMenuRequested(QMouseEvent* event) {
 
 void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalPos, float current) {
     if (menu_) menu_->deleteLater();
-    auto* qmenu = new QMenu(control_);
+    auto* qmenu = new IndentingMenu(control_);
     menu_ = qmenu;
     qmenu->setTitle(QString::fromStdString(menu.title));
     applyDarkAppearance(qmenu);

@@ -276,6 +276,7 @@ TEST_F(ModulationRows, SlotsDrivingTheTargetAreCheckedWithRemoveAndOneEditRow) {
         EXPECT_EQ(row->property("kitIndent").toInt(), 1);
     }
     EXPECT_EQ(sink.lines.back(), "CTLMENU label=Mix value=0.5000 items=16 modRows=12 modSlotRows=8");
+    KitPictures::save(menu->grab().toImage());
 
     sink.clear();
     ASSERT_TRUE(Ev::chooseMenuItem(menu, "MOD 2"));
