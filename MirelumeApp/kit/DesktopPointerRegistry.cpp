@@ -65,6 +65,9 @@ protected:
             if (mouse->button() != Qt::RightButton) return false;
             auto* b = DesktopPointerRegistry::beacon(window_, mouse->position());
             if (!b) return false;
+            // Qt follows the second press of a double click with a double-click event; the press
+            // was routed already, so the extra event is only kept from the widgets.
+            if (type == QEvent::MouseButtonDblClick) return true;
             report(b, 3, mouse->position());
             if (b->onContextMenu) b->onContextMenu(mouse, b->control());
             return true;

@@ -195,6 +195,15 @@ TEST_F(PointerRegistry, RightPressWithoutMenuHandlerIsSwallowedAndOtherInputPass
     EXPECT_TRUE(sink.lines.empty());
 }
 
+TEST_F(PointerRegistry, RightDoubleClickRoutesEachPressOnce) {
+    auto* probe = new Probe("Probe", window.get(), {10, 10, 60, 60});
+    showWindow();
+    Ev::doubleClick(qwindow(), Ev::centreInWindow(probe), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(probe->menus, 2);
+    EXPECT_EQ(sink.starting("CTLROUTE").size(), 2u);
+    EXPECT_EQ(probe->presses + probe->doubleClicks + probe->contextEvents, 0);
+}
+
 TEST_F(PointerRegistry, OnlyTheEventsWindowIsSearched) {
     auto* first = new Probe("First", window.get(), {10, 10, 60, 60});
     QWidget other;

@@ -104,11 +104,11 @@ void rightClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers)
     release(window, point, Qt::RightButton, modifiers);
 }
 
-void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers) {
-    mouse(window, QEvent::MouseButtonPress, point, Qt::LeftButton, modifiers, pressStamp(false));
-    mouse(window, QEvent::MouseButtonRelease, point, Qt::LeftButton, modifiers, nowMs());
-    mouse(window, QEvent::MouseButtonPress, point, Qt::LeftButton, modifiers, pressStamp(true));
-    mouse(window, QEvent::MouseButtonRelease, point, Qt::LeftButton, modifiers, nowMs());
+void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers, Qt::MouseButton button) {
+    mouse(window, QEvent::MouseButtonPress, point, button, modifiers, pressStamp(false));
+    mouse(window, QEvent::MouseButtonRelease, point, button, modifiers, nowMs());
+    mouse(window, QEvent::MouseButtonPress, point, button, modifiers, pressStamp(true));
+    mouse(window, QEvent::MouseButtonRelease, point, button, modifiers, nowMs());
 }
 
 void key(QWindow* window, int k, Qt::KeyboardModifiers modifiers, const QString& text) {

@@ -41,7 +41,8 @@ void move(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::
 // Press and release of the right button.
 void rightClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Two clicks within the double-click interval; widgets see press, release, double-click, release.
-void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                 Qt::MouseButton button = Qt::LeftButton);
 // Key press and release.
 void key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
          const QString& text = {});
