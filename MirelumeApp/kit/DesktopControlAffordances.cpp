@@ -80,7 +80,7 @@ void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalP
     menu_ = qmenu;
     qmenu->setTitle(QString::fromStdString(menu.title));
     applyDarkAppearance(qmenu);
-    const auto offer = model_.modOffer(environment());
+    const auto& offer = menu.offer;
     using A = ControlMenuItem::Action;
     for (const ControlMenuItem& item : menu.items) {
         if (item.separator) {

@@ -34,6 +34,7 @@ ControlMenu buildControlMenu(std::string_view label, float value, float defaultV
     using A = ControlMenuItem::Action;
     ControlMenu menu;
     menu.title = std::string(label);
+    menu.offer = offer;
     menu.items.push_back({.title = upper(label) + "  " + text(value)});
     menu.items.push_back(ControlMenuItem::separatorItem());
     menu.items.push_back({.title = "Set to Default (" + text(defaultValue) + ")", .action = A::setDefault});

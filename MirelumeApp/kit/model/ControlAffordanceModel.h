@@ -67,8 +67,9 @@ struct ControlMenuItem {
 struct ControlMenu {
     std::string title;
     std::vector<ControlMenuItem> items;
-    int modRows = 0;     // items of the modulation section
-    int modSlotRows = 0; // its assign rows
+    int modRows = 0;                      // items of the modulation section
+    int modSlotRows = 0;                  // its assign rows
+    std::optional<ControlModOffer> offer; // what the modulation rows act on
 };
 
 // Builds the menu for a label, the current value, the default, the value text and an optional
