@@ -354,6 +354,19 @@ TEST_F(ModulationRows, EditRowEnablingAndOffSlots) {
     }
 }
 
+TEST_F(ModulationRows, ABridgeSetAfterTheControlWasMadeReachesItsMenu) {
+    auto* pad = mixPad(OrvaneKit::OrvaneModTarget::resonatorBrightness);
+    showWindow();
+    EXPECT_EQ(rightClickAt30(pad)->actions().size(), 4);
+    installEnvironment(window.get(), nullptr, nullptr, mod.bridge);
+    EXPECT_EQ(rightClickAt30(pad)->actions().size(), 16);
+    // Slots are read when the menu opens.
+    mod.setSlot(1, Kind::off, {});
+    QMenu* menu = rightClickAt30(pad);
+    EXPECT_FALSE(action(menu, "MOD 2")->isChecked());
+    EXPECT_NE(action(menu, "Edit Modulation…"), nullptr);
+}
+
 TEST_F(ModulationRows, WithoutTargetOrSlotsTheMenuHasFourItems) {
     FakeModBridge none(0);
     for (int variant = 0; variant < 2; ++variant) {
