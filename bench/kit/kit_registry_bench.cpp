@@ -50,8 +50,8 @@ void BM_RegistryRoutedWheel(benchmark::State& state) {
     QWindow* w = grid.window->windowHandle();
     const QPointF at(1000 + 46 * 4 + 20, 540 + 80 + 30); // the last control of the last panel
     for (auto _ : state) {
-        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(w, &e);
     }
     if (grid.hits != static_cast<int>(state.iterations())) state.SkipWithError("events were not routed");
@@ -62,7 +62,8 @@ void BM_RegistryHitTest(benchmark::State& state) {
     app();
     Grid grid;
     QWindow* w = grid.window->windowHandle();
-    for (auto _ : state) benchmark::DoNotOptimize(MirelumeApp::DesktopPointerRegistry::beacon(w, QPointF(1204, 650)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MirelumeApp::DesktopPointerRegistry::beacon(w, QPointF(1204, 650)));
 }
 BENCHMARK(BM_RegistryHitTest);
 
