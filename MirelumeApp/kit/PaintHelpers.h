@@ -1,0 +1,66 @@
+#pragma once
+// Painting rules shared by every kit widget: rounded ("continuous") corners, strokes kept inside a
+// shape's border, angular gradients given clockwise from 12 o'clock, the two blend modes the views
+// use, a Gaussian blur for shadows and glows, and a cache for layers drawn once per size and state.
+#include <QColor>
+#include <QConicalGradient>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace MirelumeApp {
+
+// A rounded rectangle standing in for continuous corners (radius clamped to half the short side).
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
+// The rectangle on which a stroke of `width` must be centred to lie inside `rect`'s border.
+inline QRectF strokeInsideRect(const QRectF& rect, qreal width) {
+    return rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+}
+// Strokes `rect`'s rounded outline inside its border.
+void strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush, qreal width);
+
+// An angular gradient with stops measured clockwise from 12 o'clock starting at `startDegrees`
+// (clockwise from 12), as the views describe them. QConicalGradient runs counter-clockwise from
+// 3 o'clock, so the stops are mirrored and the start angle converted.
+QConicalGradient clockwiseAngularGradient(QPointF centre, qreal startDegrees,
+                                          const std::vector<std::pair<qreal, QColor>>& stops);
+
+enum class OvBlend { normal, overlay, screen };
+inline QPainter::CompositionMode compositionMode(OvBlend blend) {
+    switch (blend) {
+        case OvBlend::overlay:
+            return QPainter::CompositionMode_Overlay;
+        case OvBlend::screen:
+            return QPainter::CompositionMode_Screen;
+        case OvBlend::normal:
+            break;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+// Gaussian blur of an image (converted to premultiplied ARGB) with the given radius in pixels
+// (standard deviation radius / 2); the image keeps its size, so callers pad it for the spread.
+QImage gaussianBlurred(const QImage& image, qreal radius);
+
+// Layers that are flattened in the views (knob cap, engraved track, fader cap) drawn once into an
+// image per size, state and pixel ratio.
+class LayerCache {
+public:
+    using Draw = std::function<void(QPainter&, QSizeF)>;
+    // The cached image for the key, drawing it with `draw` on a transparent image when missing.
+    const QImage& image(const QString& name, QSizeF size, int state, qreal devicePixelRatio,
+                        const Draw& draw);
+    std::size_t size() const { return static_cast<std::size_t>(images_.size()); }
+    void clear() { images_.clear(); }
+
+private:
+    QHash<QString, QImage> images_;
+};
+
+} // namespace MirelumeApp

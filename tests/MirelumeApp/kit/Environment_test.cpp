@@ -1,0 +1,145 @@
+// The view environment, the bleed layer and the bubble overlay.
+#include "KitFixture.h"
+#include "KitPictures.h"
+
+#include "kit/BleedLayer.h"
+#include "kit/BubbleOverlay.h"
+#include "kit/OvColor.h"
+#include "kit/ViewEnvironment.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QScrollArea>
+
+namespace {
+
+using namespace MirelumeTest;
+using namespace MirelumeApp;
+namespace Pic = MirelumeTest::KitPictures;
+
+// Counts the environment changes it is told of, per key.
+class Reader final : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<const void*> changes;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == EnvironmentChangeEvent::eventType())
+            changes.push_back(static_cast<EnvironmentChangeEvent*>(e)->key());
+        return QWidget::event(e);
+    }
+};
+
+using ViewEnvironmentTest = KitWindowTest;
+
+TEST_F(ViewEnvironmentTest, DefaultsOutsideAnyWriter) {
+    QWidget lone;
+    EXPECT_EQ(ViewEnvironment::get(&lone, Env::heroChromeInsets), QMarginsF());
+    EXPECT_FALSE(ViewEnvironment::get(&lone, Env::orvanePanelWidth).has_value());
+    EXPECT_FALSE(ViewEnvironment::get(&lone, Env::orvaneForceValueReadouts));
+    EXPECT_TRUE(ViewEnvironment::get(&lone, Env::desktopModEditAvailable));
+    EXPECT_FALSE(ViewEnvironment::get(&lone, Env::movementActive));
+    EXPECT_FALSE(ViewEnvironment::get(&lone, Env::reduceMotion));
+    EXPECT_EQ(ViewEnvironment::get(&lone, Env::desktopControlGesture), nullptr);
+    EXPECT_EQ(movementValuesBoxOf(&lone), MovementValuesBox::empty());
+}
+
+TEST_F(ViewEnvironmentTest, NearestWriterWinsAndReadersAreTold) {
+    auto* panel = new QWidget(window.get());
+    auto* reader = new Reader(panel);
+    auto* outside = new Reader(window.get());
+    ViewEnvironment::set(window.get(), Env::orvanePanelWidth, std::optional<double>(640.0));
+    ViewEnvironment::set(panel, Env::orvanePanelWidth, std::optional<double>(320.0));
+    EXPECT_EQ(ViewEnvironment::get(reader, Env::orvanePanelWidth), 320.0);
+    EXPECT_EQ(ViewEnvironment::get(outside, Env::orvanePanelWidth), 640.0);
+    // The panel's write reached only its subtree.
+    EXPECT_EQ(reader->changes.size(), 2u);
+    EXPECT_EQ(outside->changes.size(), 1u);
+    EXPECT_EQ(reader->changes.back(), &Env::orvanePanelWidth);
+
+    ViewEnvironment::unset(panel, Env::orvanePanelWidth);
+    EXPECT_EQ(ViewEnvironment::get(reader, Env::orvanePanelWidth), 640.0);
+    // A reader moved elsewhere reads its new ancestors.
+    reader->setParent(outside);
+    ViewEnvironment::set(outside, Env::reduceMotion, true);
+    EXPECT_TRUE(ViewEnvironment::get(reader, Env::reduceMotion));
+    EXPECT_FALSE(ViewEnvironment::get(panel, Env::reduceMotion));
+}
+
+TEST_F(ViewEnvironmentTest, AnEmbeddedPanelInheritsFromTheViewShowingIt) {
+    auto* view = new QGraphicsView(window.get());
+    auto* scene = new QGraphicsScene(view);
+    view->setScene(scene);
+    auto* panel = new QWidget;
+    auto* reader = new Reader(panel);
+    scene->addWidget(panel);
+    ViewEnvironment::set(window.get(), Env::orvaneForceValueReadouts, true);
+    EXPECT_TRUE(ViewEnvironment::get(reader, Env::orvaneForceValueReadouts));
+}
+
+TEST_F(ViewEnvironmentTest, BleedLayerDrawsPastTheFrameButTakesNoInput) {
+    auto* area = new QScrollArea(window.get());
+    area->setGeometry(0, 0, 200, 150);
+    auto* content = new QWidget;
+    content->resize(200, 150);
+    auto* control = new QWidget(content);
+    control->setGeometry(60, 50, 40, 40);
+    auto* layer = new BleedLayer(control, 12, [](QPainter& p, const QRectF& frame) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ovColor(OvTheme::accent));
+        p.drawEllipse(frame.adjusted(-10, -10, 10, 10)); // a glow wider than the control
+    });
+    area->setWidget(content);
+    showWindow();
+
+    EXPECT_EQ(layer->parentWidget(), content);
+    EXPECT_EQ(layer->geometry(), QRect(48, 38, 64, 64));
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Input still finds the control, and only within its frame.
+    EXPECT_EQ(content->childAt(80, 70), control);
+    EXPECT_EQ(content->childAt(55, 70), nullptr);
+    EXPECT_EQ(BleedLayer::of(control), layer);
+
+    control->move(100, 60);
+    EXPECT_EQ(layer->geometry(), QRect(88, 48, 64, 64));
+    control->hide();
+    EXPECT_TRUE(layer->isHidden());
+    control->show();
+
+    // The picture helper shows the part beyond the frame too.
+    const QImage img = Pic::widget(control, 16);
+    Pic::save(img);
+    EXPECT_TRUE(Pic::near(Pic::at(img, {16 + 20, 16 - 6}), ovColor(OvTheme::accent), 40));
+    EXPECT_EQ(Pic::at(img, {2, 2}), ovColor(OvTheme::background));
+
+    delete control;
+    EXPECT_TRUE(layer->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(content->findChildren<BleedLayer*>().isEmpty());
+}
+
+TEST_F(ViewEnvironmentTest, BubbleOverlayStaysAboveEveryWidgetOfItsWindow) {
+    showWindow();
+    BubbleOverlay* overlay = BubbleOverlay::forWidget(window.get());
+    EXPECT_EQ(BubbleOverlay::forWidget(window.get()), overlay);
+    auto* late = new QWidget(window.get());
+    late->setGeometry(0, 0, 100, 100);
+    late->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->children().last(), overlay);
+    EXPECT_EQ(overlay->geometry(), window->rect());
+    overlay->showBubble(late, QRectF(10, 10, 50, 20),
+                        [](QPainter& p, const QRectF& r) { p.fillRect(r, ovColor(OvTheme::scopeBg)); });
+    EXPECT_EQ(overlay->bubbleCount(), 1);
+    EXPECT_EQ(window->childAt(20, 20), late); // the overlay takes no input
+    window->resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(overlay->geometry(), window->rect());
+    overlay->hideBubble(late);
+    EXPECT_EQ(overlay->bubbleCount(), 0);
+}
+
+} // namespace
