@@ -9,16 +9,17 @@
 #include "ApplyParam.h"
 #include "FactoryPreset.h"
 #include "GlissGrid.h"
+#include "PresetHold.h"
 #include "ParamRegistry.h"
 #include "foundation/PreferenceSuite.h"
 #include "orvane_midi_cc.h"
+#include "qv_editor.h"
 #include "qvstate/ParamBlock.h"
 
 namespace {
 
 constexpr const char* kMidiCcOverridesKey = "orvane.desktop.midiCcOverrides";
 constexpr const char* kPluginMidiCcKey = "orvane.desktop.pluginMidiCc";
-constexpr const char* kHoldKey = "preset.holdKey";
 constexpr std::size_t kMaxOverridesText = 4095;
 
 // Application defaults that differ from the registry rows (the rows keep theirs for migrating
@@ -37,15 +38,7 @@ constexpr DefaultOverride kApplicationDefaults[] = {
     {qvbrain::param::voiceWidth, 0.67191374},
 };
 
-bool skippedOnHold(int index) {
-    return qvbrain::isAutoTransportParam(index) || qvbrain::isAutoPatternParam(index);
-}
-
-// The standard preference that keeps the auto-player's transport and pattern across presets.
-bool holdKeyOn() {
-    const auto suite = foundation::PreferenceSuite::standard();
-    return suite && suite->boolean(kHoldKey).value_or(false);
-}
+bool skippedOnHold(int index) { return mirelume::heldByPresetHold(index); }
 
 } // namespace
 
@@ -106,14 +99,21 @@ Mirelume::Mirelume(const iplug::InstanceInfo& info)
     orve_set_resonator_level(engine_, 0.8f);
     PushAllParamsToEngine();
 
+    // The effect edition starts without an editor state; its editor builds its own patch.
+    if (!isHostedFormat()) storeInitialEditorState();
     readMidiControllerPreferences();
     registerFactoryPresets();
+
+    std::lock_guard lock(stateMutex_);
+    refreshHostBaselineLocked();
 }
 
 Mirelume::~Mirelume() {
-    // No idle job may reach the object while it comes apart.
+    // No idle job may reach the object while it comes apart, and queued reseeds find the token
+    // dead.
     StopIdleTimer();
     reseedToken_->alive.store(false);
+    if (viewController_) CloseWindow();
     orve_destroy(engine_);
     engine_ = nullptr;
 }
@@ -234,13 +234,16 @@ void Mirelume::MirrorMidiCcIntoParams() {
     }
 }
 
-void Mirelume::ForwardEngineTargetToEditor(int, float) {}
+void Mirelume::ForwardEngineTargetToEditor(int target, float value) {
+    if (viewController_ && editorOpen())
+        QvEditorMidiCcEngineTarget(viewController_, static_cast<std::uint16_t>(target), value);
+}
 
 void Mirelume::OnIdle() { MirrorMidiCcIntoParams(); }
 
 void Mirelume::selectPreset(int index) {
     const qvbrain::FactoryPreset& preset = qvbrain::factoryPreset(index);
-    const bool hold = holdKeyOn();
+    const bool hold = mirelume::presetHoldKeyOn();
     for (int i = 0; i < kParamCount; ++i) {
         if (hold && skippedOnHold(i)) continue;
         iplug::IParam* p = GetParam(i);
@@ -273,6 +276,7 @@ void Mirelume::OnReset() {
     for (auto* v : {&exciterIn_, &outLeft_, &outRight_, &effectLeft_, &effectRight_}) v->assign(frames, 0.0f);
 
     PushParamsAfterHostReset();
+    pushStoredPatchOnReset();
 
     const int mode = exciterMode_.load();
     orve_set_exciter_mode(engine_, (mode >= 0 && mode <= 9) ? mode : 1);

@@ -6,8 +6,9 @@
 //
 // Threads: ProcessBlock and ProcessMidiMsg (and the engine's controller callback MidiCcApply)
 // run on the audio thread and take no lock; OnReset runs while processing is stopped; everything
-// else runs on the main thread. The state mutex guards the shadows and the preset name only and
-// is never held across a render.
+// else runs on the main thread; the host's state calls may come from any thread. The state mutex
+// guards the shadows, the preset name, the editor blobs and flags and the host-dirty tracking; it
+// is never held across a render or a call into the editor.
 
 #include <array>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "iplug/IPlugAPP.h"
 #include "mpe/MpeEncoder.h"
 #include "orvane.h"
+#include "qvstate/SessionBlock.h"
 #include "rings/BlockCostRing.h"
 #include "rings/MidiActivityRing.h"
 #include "telemetry/StereoPushBuffer.h"
@@ -35,6 +37,8 @@ public:
     static constexpr int kMidiOutEventCapacity = 256;
     static constexpr int kMidiCcChangeBatch = 128;
     static constexpr std::size_t kMidiMessageScratch = 96;
+    // The largest editor state (a patch document) the object keeps or persists.
+    static constexpr int kMaxEditorStateBytes = 1048576;
 
     // Shared with main-queue jobs that must not outlive the object or a closed editor.
     struct ReseedToken {
@@ -56,6 +60,14 @@ public:
     void OnParamChange(int paramIdx) override;
     void OnIdle() override;
     void OnReset() override;
+    bool SerializeState(iplug::IByteChunk& chunk) const override;
+    int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+    // The editor window: at most one editor; opening again closes the old one first.
+    void* OpenWindow(void* parent) override;
+    void CloseWindow() override;
+    void OnParentWindowResize(int width, int height) override;
+    void OnUIOpen() override;
+    void OnUIClose() override;
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
     // Audio thread: only queues the message for the next block (dropped and counted when full).
     void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
@@ -74,6 +86,45 @@ public:
     // and the editor (main thread, from OnIdle).
     void MirrorMidiCcIntoParams();
     void selectPreset(int index);
+    // Recalls framework preset `index` (its registered chunk through UnserializeState), keeping the
+    // auto-player's transport and pattern when "preset.holdKey" is on. False when it was refused.
+    bool applyFactoryPreset(int index);
+
+    // ----- editor state (state mutex) -----
+    // Over the limit: refused, the previous state stays. Null bytes or a length below 1 clear it.
+    // Refreshes the host baseline.
+    void storeEditorState(const std::uint8_t* bytes, int length);
+    // The open editor's live document; ignored for null bytes or a length outside 1..limit.
+    void publishEditorSnapshot(const std::uint8_t* bytes, int length);
+    // The live snapshot while an editor is open and has published one, else the stored state.
+    std::vector<std::uint8_t> EditorStateForPersistence() const;
+    int editorStateSize() const;
+    // min(capacity, size) bytes of the stored state; 0 for a null destination or capacity < 1.
+    int copyEditorState(std::uint8_t* dst, int capacity) const;
+    bool editorOpen() const;
+
+    // ----- host-dirty tracking (state mutex) -----
+    // Parameters that differ from the baseline taken when the editor state was last replaced.
+    // Bits accumulate until the next refresh. Without `force`, an open editor with a published
+    // snapshot reports none (its document already carries every change).
+    std::array<std::uint64_t, 2> HostDirtyBits(bool force) const;
+    bool isParamHostDirty(int index) const;
+    double hostParamValue(int index) const;
+
+    // ----- state chunk -----
+    qvstate::SessionBlock CaptureSessionBlock() const;
+    void ApplySessionBlock(const qvstate::SessionBlock& block);
+    void ApplyFactoryBaselineToStoredPatch();
+    void PushEditorStatePatchFromBlob();
+    void PushLegacyEnginePatchFields();
+    // Has an open editor re-read the restored state: at once on the main thread, else through a
+    // main-queue job that does nothing once the editor was closed or the object destroyed.
+    void RequestEditorReseed();
+    void DebugInjectEditorState(const std::uint8_t* bytes, int length);
+    // A chunk of the first n parameters, the session block with the auto lock forced, and an empty
+    // tail: its length, or -1 (n outside 0..71, no destination, or too small).
+    int DebugBuildSessionChunk(int n, float autoLock, std::uint8_t* dst, int capacity) const;
+    void* viewController() const noexcept { return viewController_; }
 
     // ----- shadows (state mutex) -----
     void setAutoShadow(int mode, float lock, float probability, float depth);
@@ -155,6 +206,17 @@ private:
     void applyHostTransport();
     void writeOutputs(double** outputs, int nFrames, bool silent);
     void seedFirstReset();
+    void storeInitialEditorState();
+    void pushStoredPatchOnReset();
+    void refreshHostBaselineLocked();
+    std::array<std::uint64_t, 2> hostDirtyBitsLocked(bool force) const;
+    // Marks the editor closed: queued reseeds go stale and its last live snapshot becomes the
+    // stored state.
+    void MarkEditorClosed();
+    void sendAllParamsToEditor();
+    // Bench switch and MIDI-activity capture off, as the editor's leaving requires.
+    void stopBenchTelemetry();
+    bool pushPatch(const std::vector<std::uint8_t>& state);
     // Changes with no host-parameter target belong to the editor; nothing receives them while no
     // editor is attached.
     void ForwardEngineTargetToEditor(int target, float value);
@@ -178,6 +240,16 @@ private:
     float gate_ = 0.6f;
     bool accentHasValue_ = false;
     int accent_ = 18;
+    std::vector<std::uint8_t> storedEditorState_;
+    std::vector<std::uint8_t> liveSnapshot_;
+    bool snapshotPublished_ = false;
+    bool editorOpen_ = false;
+    std::array<double, kParamCount> hostBaseline_{};
+    // Accumulated by HostDirtyBits, which state saving calls on a const object.
+    mutable std::array<std::uint64_t, 2> hostDirty_{};
+
+    // The open editor's view controller (main thread only).
+    void* viewController_ = nullptr;
 
     // Diagnostics.
     bool perfDiag_ = false;

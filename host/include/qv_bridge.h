@@ -68,6 +68,59 @@ void qv_set_bench_telemetry_enabled(void* plugin, bool on);
 int qv_drain_midi_activity(void* plugin, MidiActivityRecord* dst, int capacity);
 uint64_t qv_midi_activity_dropped(void* plugin); // null: 0
 
+// ---- product information (static texts) ----
+const char* qv_product_name(void);      // "Mirelume"
+const char* qv_product_version(void);   // "1.4.1"
+const char* qv_product_copyright(void); // the one-line notice of the About view
+const char* qv_product_website_url(void);
+// One paragraph per third-party component the build links: name, role, licence.
+const char* qv_product_credits(void);
+
+// ---- editor state (saved with the host state) and host-dirty parameters ----
+// The open editor's live document; ignored for null bytes or a length outside 1..1,048,576.
+void qv_publish_editor_state(void* plugin, const uint8_t* bytes, unsigned length);
+// Replaces the stored document (null or length < 1 clears it; over 1,048,576 bytes is refused).
+void qv_store_editor_state(void* plugin, const uint8_t* bytes, int length);
+int qv_editor_state_size(void* plugin); // null: 0
+// Copies min(capacity, size) bytes of the stored document. null, no dst or capacity <= 0: 0
+int qv_copy_editor_state(void* plugin, uint8_t* dst, int capacity);
+// Whether the host changed parameter index since the editor state was last replaced. null: false
+bool qv_is_param_host_dirty(void* plugin, unsigned index);
+
+// ---- factory presets ----
+// Recalls factory preset index (keeping the auto-player's transport and pattern when the
+// "preset.holdKey" preference is on) and takes its name. null: nothing.
+void qv_factory_preset_apply(void* plugin, int index);
+
+// ---- diagnostic exports (for tests and tools; nothing in the products calls them) ----
+void* qv_debug_open_editor(void* plugin); // the editor's view. null: null
+void qv_debug_close_editor(void* plugin);
+void* qv_debug_view_controller(void* plugin);  // null: null
+float qv_debug_engine_bloom(void* plugin);     // null or no engine: -1
+float qv_debug_engine_delay_mix(void* plugin); // null or no engine: -1
+bool qv_debug_cloud_freeze(void* plugin);      // null: false
+void qv_debug_set_cloud_freeze(void* plugin, int on);
+float qv_debug_cloud_head_position(void* plugin, int head); // null: -1
+bool qv_debug_cloud_head_active(void* plugin, int head);    // null: false
+float qv_debug_cloud_head_speed(void* plugin, int head);    // null: 0
+bool qv_debug_cloud_stretch_heads_locked(void* plugin);     // null: true
+int qv_debug_cloud_engine_mode(void* plugin);               // null: -1
+// Stores the bytes as the editor state, pushes its patch and reseeds an open editor: 0, or 1
+// (refused) for a null plug-in, null bytes or a length below 1.
+int qv_debug_inject_editor_state(void* plugin, const uint8_t* bytes, int length);
+// A chunk of the 71 parameter defaults and a tail holding the bytes: its length, or -1 for any
+// null or non-positive argument or when it does not fit.
+int qv_debug_build_class_info_chunk(void* plugin, const uint8_t* bytes, int length, uint8_t* dst,
+                                    int capacity);
+// A chunk of the first count parameters with the session block (auto lock forced to lock) and
+// an empty tail: its length, or -1 (count outside 0..71, no dst, too small). null: -1
+int qv_debug_build_session_chunk(void* plugin, int count, uint8_t* dst, int capacity, float lock);
+// The auto-player configuration; each out may be null.
+void qv_debug_auto_config(void* plugin, int* turing_length, float* lock, float* gate_lock, float* range,
+                          float* rest_probability);
+float qv_debug_auto_gate(void* plugin); // null: 0
+int qv_debug_auto_accent(void* plugin); // null: 0
+
 #ifdef __cplusplus
 } // extern "C"
 #endif

@@ -5,3 +5,6 @@ mirelume_test_suite(host_tests DIRS ${_host_tests} LINK mirelume_plugin EXTRA ${
 # Everything that reaches the object's audio side from outside, as a script.
 mirelume_fuzz_target(plugin_midi_io SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/plugin_midi_io_fuzz.cpp
   LINK mirelume_plugin)
+# The whole state reader of the plug-in object, with a stand-in editor side registered.
+mirelume_fuzz_target(state_chunk SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/state_chunk_fuzz.cpp
+  LINK mirelume_plugin)

@@ -1,0 +1,237 @@
+// The plug-in object's host state chunk: the parameter block with the packed session block, then
+// the editor-state tail. Reading accepts the older shapes (no session block, fewer parameters, the
+// framework's plain parameter list) and the factory presets' parameter-block-only chunks.
+//
+// The effect edition skips three steps that only make sense for the application's editor state:
+// the voiceWidth migration of very old chunks, the factory baseline of a stored document when no
+// tail came, and the legacy engine fields of an empty tail.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ApplyParam.h"
+#include "FactoryPreset.h"
+#include "Mirelume.h"
+#include "ParamRegistry.h"
+#include "PresetHold.h"
+#include "qvstate/StateChunk.h"
+
+namespace {
+
+constexpr int kCloudHeads = 3;
+
+float clampedOr(float value, float lo, float hi, float fallback) {
+    return std::isfinite(value) ? std::clamp(value, lo, hi) : fallback;
+}
+
+} // namespace
+
+// ----- writing -----
+
+qvstate::SessionBlock Mirelume::CaptureSessionBlock() const {
+    qvstate::SessionBlock block;
+    block.sendsPresent = true;
+    block.toResonatorSend = toResonatorSend();
+    block.toParticlesSend = toParticlesSend();
+    block.particlesToResonatorSend = particlesResonatorSend();
+    if (engine_) {
+        block.cloudFreezePresent = true;
+        block.cloudFreeze = orve_get_cloud_freeze(engine_);
+    }
+    std::lock_guard lock(stateMutex_);
+    if (autoShadow_.hasValue) {
+        block.autoPresent = true;
+        block.autoModeCode = autoShadow_.mode;
+        // The lock travels as the Turing lock parameter's value, which is what the player uses.
+        block.autoLock = static_cast<float>(GetParam(qvbrain::param::autoTuringLock)->Value());
+        block.autoProbability = autoShadow_.probability;
+        block.autoMovementDepth = autoShadow_.depth;
+    }
+    if (gateHasValue_) {
+        block.gatePresent = true;
+        block.gate = gate_;
+    }
+    if (accentHasValue_) {
+        block.accentPresent = true;
+        block.accent = accent_;
+    }
+    block.presetNamePresent = true;
+    block.presetName = presetName_;
+    const std::array<std::uint64_t, 2> dirty = hostDirtyBitsLocked(false);
+    block.hostDirtyWords.assign(dirty.begin(), dirty.end());
+    return block;
+}
+
+namespace {
+
+// The parameter block of `params` values followed by the block's words, then the tail.
+bool writeChunk(iplug::IByteChunk& chunk, std::vector<double> values, const qvstate::SessionBlock& block,
+                const std::vector<std::uint8_t>& editorState) {
+    for (const std::uint64_t word : qvstate::encodeSessionBlock(block))
+        values.push_back(qvstate::wordAsValue(word));
+    if (!qvstate::writeVersionedParams(chunk, values.data(), static_cast<int>(values.size()))) return false;
+    return qvstate::writeEditorStateTail(chunk, editorState.data(), static_cast<int>(editorState.size()));
+}
+
+} // namespace
+
+bool Mirelume::SerializeState(iplug::IByteChunk& chunk) const {
+    std::vector<double> values(kParamCount);
+    for (int i = 0; i < kParamCount; ++i) values[static_cast<std::size_t>(i)] = GetParam(i)->Value();
+    return writeChunk(chunk, std::move(values), CaptureSessionBlock(), EditorStateForPersistence());
+}
+
+int Mirelume::DebugBuildSessionChunk(int n, float autoLock, std::uint8_t* dst, int capacity) const {
+    if (n < 0 || n > kParamCount || !dst || capacity < 1) return -1;
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = GetParam(i)->Value();
+    qvstate::SessionBlock block = CaptureSessionBlock();
+    block.autoPresent = true;
+    block.autoLock = autoLock;
+    iplug::IByteChunk chunk;
+    if (!writeChunk(chunk, std::move(values), block, {}) || chunk.Size() > capacity) return -1;
+    std::memcpy(dst, chunk.GetData(), static_cast<std::size_t>(chunk.Size()));
+    return chunk.Size();
+}
+
+// ----- reading -----
+
+int Mirelume::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
+    const bool application = !isHostedFormat();
+    std::array<double, kParamCount> defaults{};
+    for (int i = 0; i < kParamCount; ++i) defaults[static_cast<std::size_t>(i)] = GetParam(i)->GetDefault();
+    qvstate::StoredStateLayout layout;
+    layout.paramCount = kParamCount;
+    layout.voiceWidthIndex = application ? qvbrain::param::voiceWidth : -1;
+    layout.voiceWidthRowDefault = qvbrain::paramInfo(qvbrain::param::voiceWidth)->defaultValue;
+    layout.turingLockIndex = qvbrain::param::autoTuringLock;
+    layout.turingGateLockIndex = qvbrain::param::autoTuringGateLock;
+
+    // Nothing changes before the chunk is known to be readable.
+    const qvstate::StoredState stored = qvstate::readStoredState(chunk, startPos, defaults, layout);
+    if (stored.position < 0) return -1;
+
+    int result = -1;
+    if (!stored.hasParamBlock) {
+        // The framework's plain list, read whole before any parameter changes.
+        result = UnserializeParams(chunk, startPos);
+        if (result < 0) return -1;
+    } else {
+        const bool hold = stored.presetChunk && mirelume::presetHoldKeyOn();
+        for (int i = 0; i < kParamCount; ++i) {
+            if (hold && mirelume::heldByPresetHold(i)) continue;
+            GetParam(i)->Set(stored.values[static_cast<std::size_t>(i)]); // non-finite: the default
+        }
+        OnParamReset(iplug::EParamSource::kPresetRecall);
+        result = stored.position;
+    }
+    PushAllParamsToEngine();
+    // A host follows a recalled preset only when told.
+    if (stored.presetChunk) PushAllParamsToHostUI();
+
+    if (stored.tailRead) {
+        storeEditorState(stored.editorState.empty() ? nullptr : stored.editorState.data(),
+                         static_cast<int>(stored.editorState.size()));
+        result = stored.tailEnd;
+        // Storing the state took a new baseline; the parameters the host had changed before
+        // saving stay marked.
+        if (stored.hasSessionBlock) {
+            const auto& words = stored.session.hostDirtyWords;
+            std::lock_guard lock(stateMutex_);
+            hostDirty_ = {words.size() > 0 ? words[0] : 0, words.size() > 1 ? words[1] : 0};
+        }
+    }
+    if (stored.hasSessionBlock) ApplySessionBlock(stored.session);
+    if (!stored.tailRead && application) ApplyFactoryBaselineToStoredPatch();
+    PushEditorStatePatchFromBlob();
+    if (stored.tailRead && stored.editorState.empty() && application) PushLegacyEnginePatchFields();
+    const std::array<std::uint64_t, 2> dirty = HostDirtyBits(true);
+    ReapplyHostDirty(dirty.data());
+    RequestEditorReseed();
+    return result;
+}
+
+void Mirelume::ApplySessionBlock(const qvstate::SessionBlock& block) {
+    if (block.sendsPresent) {
+        setToResonatorSend(clampedOr(block.toResonatorSend, 0.0f, 1.0f, 0.0f));
+        setToParticlesSend(clampedOr(block.toParticlesSend, 0.0f, 1.0f, 0.0f));
+        setParticlesResonatorSend(clampedOr(block.particlesToResonatorSend, 0.0f, 1.0f, 1.0f));
+    }
+    if (block.cloudFreezePresent && engine_) orve_set_cloud_freeze(engine_, block.cloudFreeze);
+    if (block.presetNamePresent) {
+        std::lock_guard lock(stateMutex_);
+        presetName_ = block.presetName;
+    }
+    if (block.autoPresent) {
+        AutoShadow shadow;
+        shadow.hasValue = true;
+        shadow.mode = std::clamp(block.autoModeCode, 0, 9);
+        shadow.lock = clampedOr(block.autoLock, 0.0f, 1.0f, 0.85f);
+        shadow.probability = clampedOr(block.autoProbability, 0.0f, 1.0f, 1.0f);
+        shadow.depth = clampedOr(block.autoMovementDepth, 0.0f, 1.0f, 0.25f);
+        {
+            std::lock_guard lock(stateMutex_);
+            autoShadow_ = shadow;
+        }
+        if (engine_) {
+            orve_auto_set_mode(engine_, shadow.mode);
+            orve_auto_set_probability(engine_, shadow.probability);
+            autoConfig_.mode = shadow.mode;
+            autoConfig_.probability = shadow.probability;
+        }
+    }
+    if (block.gatePresent && std::isfinite(block.gate)) {
+        const float gate = std::clamp(block.gate, 0.05f, 1.0f);
+        {
+            std::lock_guard lock(stateMutex_);
+            gateHasValue_ = true;
+            gate_ = gate;
+        }
+        orve_auto_set_gate_fraction(engine_, gate);
+        autoConfig_.gateFraction = gate;
+    }
+    if (block.accentPresent) {
+        const int accent = std::clamp(block.accent, 0, 64);
+        {
+            std::lock_guard lock(stateMutex_);
+            accentHasValue_ = true;
+            accent_ = accent;
+        }
+        orve_auto_set_velocity(engine_, autoConfig_.baseVelocity, accent);
+        autoConfig_.velocityJitter = accent;
+    }
+}
+
+void Mirelume::PushLegacyEnginePatchFields() {
+    if (!engine_) return;
+    // What a patch written before these fields existed played with.
+    orve_set_drone_level(engine_, 1.0f);
+    orve_set_parallel_mode(engine_, 0);
+    orve_set_motor_speed(engine_, 0);
+    for (int head = 0; head < kCloudHeads; ++head) orve_set_cloud_head_enabled(engine_, head, head == 0);
+}
+
+// ----- factory presets -----
+
+bool Mirelume::applyFactoryPreset(int index) {
+    const bool hold = mirelume::presetHoldKeyOn();
+    std::array<double, kParamCount> kept{};
+    if (hold)
+        for (int i = 0; i < kParamCount; ++i)
+            if (mirelume::heldByPresetHold(i)) kept[static_cast<std::size_t>(i)] = GetParam(i)->Value();
+    if (!RestorePreset(index)) return false;
+    if (hold) {
+        for (int i = 0; i < kParamCount; ++i) {
+            if (!mirelume::heldByPresetHold(i)) continue;
+            iplug::IParam* p = GetParam(i);
+            p->Set(kept[static_cast<std::size_t>(i)]);
+            SetParameterValue(i, p->GetNormalized());
+        }
+    }
+    if (index >= 0 && index < qvbrain::factoryPresetCount()) {
+        const char* name = qvbrain::factoryPreset(index).name;
+        std::lock_guard lock(stateMutex_);
+        presetName_ = name ? name : "";
+    }
+    return true;
+}
