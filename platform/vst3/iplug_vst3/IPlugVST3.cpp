@@ -181,6 +181,12 @@ bool IPlugVST3::loadState(const vst3::uint8* data, std::size_t size) {
     return plug_->UnserializeState(chunk, 0) >= 0;
 }
 
+vst3::int32 IPlugVST3::programCount() const { return plug_->NPresets(); }
+
+std::string IPlugVST3::programName(vst3::int32 index) const { return plug_->GetPresetName(index); }
+
+bool IPlugVST3::selectProgram(vst3::int32 index) { return plug_->RestorePreset(index); }
+
 void IPlugVST3::runMainThreadWork() { HostCallDriver::installed().pump(); }
 
 // A host wants every performEdit between beginEdit and endEdit. A plug-in that reports a lone
