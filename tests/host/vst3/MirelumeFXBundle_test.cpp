@@ -134,7 +134,7 @@ TEST_F(MirelumeFXBundle, ExactlySeventyOneAutomatableParametersInTableOrder) {
             EXPECT_EQ(utf16ToUtf8(p.title, 128), qvbrain::paramInfo(i)->name) << i;
             EXPECT_EQ(utf16ToUtf8(p.shortTitle, 128), qvbrain::paramInfo(i)->name) << i;
             EXPECT_EQ(p.unitId, 0);
-        } else {
+        } else if (p.id != 1000) { // the program-change parameter "Preset" is visible
             EXPECT_NE(p.flags & ParameterInfo::kIsHidden, 0);
         }
     }
