@@ -190,6 +190,23 @@ TEST_F(MirelumeFXPrograms, AProgramChosenInProcessIsRestoredAtTheNextHostCall) {
     inst->controller->setComponentHandler(nullptr);
 }
 
+// Ardour keeps its controls in single precision and sets them again after loading a project.
+using MirelumeFXHostValues = MirelumeFXPrograms;
+
+TEST_F(MirelumeFXHostValues, AHostsSinglePrecisionEchoOfEveryValueChangesNothing) {
+    auto inst = make();
+    const std::vector<uint8> before = inst->componentState();
+    for (ParamID id = 0; id < 71; ++id) {
+        const double v = inst->controller->getParamNormalized(id);
+        ASSERT_EQ(inst->controller->setParamNormalized(id, static_cast<float>(v)), kResultOk);
+    }
+    EXPECT_EQ(inst->componentState(), before) << "no value moved and none became host-dirty";
+
+    const double v = inst->controller->getParamNormalized(53);
+    ASSERT_EQ(inst->controller->setParamNormalized(53, v + 0.01), kResultOk);
+    EXPECT_NE(inst->componentState(), before) << "a real change still arrives";
+}
+
 } // namespace
 
 #endif
