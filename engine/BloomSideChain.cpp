@@ -169,8 +169,22 @@ void BloomSideChain::Analyze(const float* left, const float* right, int32_t n, f
     }
     double sumL = 0.0, sumR = 0.0;
     analyzeFrames(left, right, n, sumL, sumR);
-    meanLeft = static_cast<float>(std::clamp(sumL / n, -kClamp, kClamp));
-    meanRight = static_cast<float>(std::clamp(sumR / n, -kClamp, kClamp));
+    Mean(sumL, sumR, n, amount, meanLeft, meanRight);
+}
+
+void BloomSideChain::Accumulate(const float* left, const float* right, int32_t n, double& sumLeft,
+                                double& sumRight) noexcept {
+    if (n > 0) analyzeFrames(left, right, n, sumLeft, sumRight);
+}
+
+void BloomSideChain::Mean(double sumLeft, double sumRight, int32_t frames, float amount, float& meanLeft,
+                          float& meanRight) noexcept {
+    if (!(amount > 0.0f) || frames < 1) {
+        meanLeft = meanRight = 0.0f;
+        return;
+    }
+    meanLeft = static_cast<float>(std::clamp(sumLeft / frames, -kClamp, kClamp));
+    meanRight = static_cast<float>(std::clamp(sumRight / frames, -kClamp, kClamp));
 }
 
 } // namespace Orvane

@@ -34,6 +34,14 @@ struct BloomSideChain {
     void Analyze(const float* left, const float* right, int32_t n, float amount, float& meanLeft,
                  float& meanRight) noexcept;
 
+    // The same analysis over a span that arrives in pieces: Accumulate adds each piece's shaped
+    // samples to the running sums, and Mean turns the sums of `frames` frames into the two means
+    // (0 with an amount of 0). Analyze is Accumulate and Mean over one piece.
+    void Accumulate(const float* left, const float* right, int32_t n, double& sumLeft,
+                    double& sumRight) noexcept;
+    static void Mean(double sumLeft, double sumRight, int32_t frames, float amount, float& meanLeft,
+                     float& meanRight) noexcept;
+
     // The saturation: tanh within 1e-9 over the range that survives the +-0.85 clamp (a rational
     // from tanh's continued fraction); beyond it, a value that clamps to the same +-0.85.
     static double Saturate(double x) noexcept;

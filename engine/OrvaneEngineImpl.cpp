@@ -95,6 +95,7 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     granular.StartRunning();
 
     bloomMeanL = bloomMeanR = 0.0f;
+    bloomSumL = bloomSumR = 0.0;
     controlPhase = 0;
     cellPeak = 0.0f;
     droneGainRamp = droneLevel;
