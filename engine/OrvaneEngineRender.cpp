@@ -83,7 +83,6 @@ void OrvaneEngineImpl::startChainCell() noexcept {
                            ? feedbackMagnitude
                            : feedbackFollower + (feedbackMagnitude - feedbackFollower) * 0.05f;
     feedbackLevel = feedbackFollower;
-    bloomSumL = bloomSumR = 0.0;
 
     cellTextureMix = cellParity ? 0.0f : textureMix.load();
     if (!cellParity) {
@@ -172,14 +171,16 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
     }
     scopeCloud.Write(outL, outR, n);
 
-    // 16. Bloom side chain (analysis only), averaged over the whole cell.
+    // 16. Bloom side chain (analysis only), averaged over its window of whole cells.
     if (bloomGain > 0.0f) {
         bloom.Accumulate(outL, outR, n, bloomSumL, bloomSumR);
+        if (cellEnds) bloom.EndSpan(bloomGain, bloomSumL, bloomSumR, bloomMeanL, bloomMeanR);
     } else {
-        bloom.ResetState(); // nothing reads it: rest, and start from silence later
-    }
-    if (cellEnds) {
-        bloom.Mean(bloomSumL, bloomSumR, kControlFrames, bloomGain, bloomMeanL, bloomMeanR);
+        // Nothing reads it: rest, and start from silence (and a new window) later.
+        bloom.ResetState();
+        bloom.RestartWindow();
+        bloomSumL = bloomSumR = 0.0;
+        bloomMeanL = bloomMeanR = 0.0f;
     }
 
     // 17. Texture mix against the dry signal (the through path counts as dry in effect mode).

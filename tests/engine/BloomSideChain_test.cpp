@@ -129,6 +129,37 @@ TEST(BloomSideChain, ASpanInPiecesGivesTheMeansOfTheSpanAsOneBlock) {
     EXPECT_EQ(meanR, 0.0f);
 }
 
+// The feedback's means cover at least one period of the 40 Hz corner in whole 64-frame spans,
+// and hold between windows.
+TEST(BloomSideChain, MeansCoverAWindowOfOnePeriodOfTheHighPassCorner) {
+    struct Case {
+        double rate;
+        int32_t spans; // ceil(rate / 40 / 64)
+    };
+    for (const Case c : {Case{48000.0, 19}, Case{44100.0, 18}, Case{96000.0, 38}, Case{8000.0, 4}}) {
+        BloomSideChain bloom;
+        bloom.Prepare(c.rate);
+        bloom.PrepareWindow(64);
+        ASSERT_EQ(bloom.WindowSpans(), c.spans) << c.rate;
+        double sumL = 0.0, sumR = 0.0;
+        float meanL = 0.5f, meanR = 0.5f;
+        for (int32_t span = 1; span <= 2 * c.spans; ++span) {
+            sumL += 6.4; // 0.1 a frame
+            sumR -= 3.2;
+            const bool ended = bloom.EndSpan(1.0f, sumL, sumR, meanL, meanR);
+            ASSERT_EQ(ended, span % c.spans == 0) << c.rate << ", span " << span;
+            if (!ended) {
+                ASSERT_EQ(meanL, span < c.spans ? 0.5f : 0.1f) << "held until the window ends";
+                continue;
+            }
+            EXPECT_NEAR(meanL, 0.1f, 1e-6f);
+            EXPECT_NEAR(meanR, -0.05f, 1e-6f);
+            EXPECT_EQ(sumL, 0.0);
+            EXPECT_EQ(sumR, 0.0);
+        }
+    }
+}
+
 TEST(BloomSideChain, RestsAtAmountZeroAndStartsAgainFromSilentFilters) {
     std::vector<float> l(64), r(64);
     for (size_t i = 0; i < l.size(); ++i) {
