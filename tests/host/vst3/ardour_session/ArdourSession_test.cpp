@@ -48,9 +48,12 @@ constexpr const char* kLua = "/usr/bin/ardour7-lua";
 constexpr const char* kArdourLibs = "/usr/lib/ardour7";
 constexpr const char* kScanner = "/usr/lib/ardour7/ardour-vst3-scanner";
 constexpr double kRate = 48000.0;
-constexpr double kPlaySeconds = 4.0;
+constexpr double kPlaySeconds = 6.0;
 constexpr double kSettleSeconds = 1.0; // feeds ramp in and the first note sounds
-constexpr int kFft = 65536;
+// One Hann frame over nearly the whole recording: the held note is a narrow line that a coarser
+// resolution spreads over several bins of the noise floor.
+constexpr int kFft = 262144;
+constexpr double kNotePeriod = 0.5; // note 69 held for 0.45 s of every 0.5 s
 
 // ---------------------------------------------------------------------------------------------
 // Child programs
@@ -403,12 +406,11 @@ TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
     ASSERT_TRUE(probe.Connect(":M/audio_out 1", probe.InputName(0)));
     ASSERT_TRUE(probe.Connect(":M/audio_out 2", probe.InputName(1)));
 
-    // Note 69 held for 0.45 s out of every 0.5 s.
     const std::uint64_t start = probe.Now() + 2048;
     const auto frames = [](double seconds) { return static_cast<std::uint64_t>(seconds * kRate); };
-    for (double t = 0; t < kSettleSeconds + kPlaySeconds; t += 0.5) {
+    for (double t = 0; t < kSettleSeconds + kPlaySeconds; t += kNotePeriod) {
         ASSERT_TRUE(probe.Schedule(start + frames(t), {0x90, 69, 64}));
-        ASSERT_TRUE(probe.Schedule(start + frames(t + 0.45), {0x80, 69, 0}));
+        ASSERT_TRUE(probe.Schedule(start + frames(t + kNotePeriod - 0.05), {0x80, 69, 0}));
     }
     const std::uint64_t from = start + frames(kSettleSeconds);
     const std::uint64_t to = from + frames(kPlaySeconds);
