@@ -169,8 +169,40 @@ void BloomSideChain::Analyze(const float* left, const float* right, int32_t n, f
     }
     double sumL = 0.0, sumR = 0.0;
     analyzeFrames(left, right, n, sumL, sumR);
-    meanLeft = static_cast<float>(std::clamp(sumL / n, -kClamp, kClamp));
-    meanRight = static_cast<float>(std::clamp(sumR / n, -kClamp, kClamp));
+    Mean(sumL, sumR, n, amount, meanLeft, meanRight);
+}
+
+void BloomSideChain::PrepareWindow(int32_t spanFrames) noexcept {
+    spanFrames_ = std::max(spanFrames, 1);
+    // The high-pass corner as Prepare placed it (below Nyquist).
+    const double corner = std::max(std::min(highCornerHz, 0.495 * rate), 1.0);
+    const double spans = std::ceil(rate / corner / spanFrames_);
+    windowSpans_ = static_cast<int32_t>(std::clamp(spans, 1.0, 1.0e6));
+    spansInWindow_ = 0;
+}
+
+bool BloomSideChain::EndSpan(float amount, double& sumLeft, double& sumRight, float& meanLeft,
+                             float& meanRight) noexcept {
+    if (++spansInWindow_ < windowSpans_) return false;
+    Mean(sumLeft, sumRight, windowSpans_ * spanFrames_, amount, meanLeft, meanRight);
+    sumLeft = sumRight = 0.0;
+    spansInWindow_ = 0;
+    return true;
+}
+
+void BloomSideChain::Accumulate(const float* left, const float* right, int32_t n, double& sumLeft,
+                                double& sumRight) noexcept {
+    if (n > 0) analyzeFrames(left, right, n, sumLeft, sumRight);
+}
+
+void BloomSideChain::Mean(double sumLeft, double sumRight, int32_t frames, float amount, float& meanLeft,
+                          float& meanRight) noexcept {
+    if (!(amount > 0.0f) || frames < 1) {
+        meanLeft = meanRight = 0.0f;
+        return;
+    }
+    meanLeft = static_cast<float>(std::clamp(sumLeft / frames, -kClamp, kClamp));
+    meanRight = static_cast<float>(std::clamp(sumRight / frames, -kClamp, kClamp));
 }
 
 } // namespace Orvane

@@ -66,6 +66,7 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     }
 
     bloom.Prepare(sampleRate);
+    bloom.PrepareWindow(kControlFrames);
     delay.init(sampleRate);
     reverb.Prepare(sampleRate); // the reverb guards its own rate
     strum.init(sampleRate);
@@ -95,6 +96,7 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     granular.StartRunning();
 
     bloomMeanL = bloomMeanR = 0.0f;
+    bloomSumL = bloomSumR = 0.0;
     controlPhase = 0;
     cellPeak = 0.0f;
     droneGainRamp = droneLevel;

@@ -356,6 +356,17 @@ public:
     float layerGainTarget = 1.0f;
     float widthStart = 1.0f;
     float widthTarget = 1.0f;
+    // The chain after the resonators keeps the same cells: parity, the bloom feedback, the texture
+    // mix, the delay's settings and the reverb's ramps are taken at the start of a cell, and the
+    // bloom side chain averages over the whole cell, so the feedback is the same value on the same
+    // frames however the host cuts its blocks.
+    bool cellParity = false;
+    float cellBloomGain = 0.0f;
+    float cellFeedback = 0.0f;
+    float cellTextureMix = 0.0f;
+    bool cellDelayAudible = false;
+    double bloomSumL = 0.0;
+    double bloomSumR = 0.0;
 
     VibratoMotor motor;
     Relaxed<float> motorRateHz{0.0f};
@@ -471,6 +482,12 @@ public:
 private:
     void renderBlock(const float* exciterIn, const float* throughLeft, const float* throughRight,
                      bool effectMode, float* outLeft, float* outRight, int32_t frames) noexcept;
+    // The chain from the excitation on, for frames offset..offset+n of a sub-block that lie in one
+    // control cell. Inputs and outputs are the sub-block's (not yet advanced by offset).
+    void renderCellPiece(const float* exciterIn, const float* throughLeft, const float* throughRight,
+                         bool effectMode, float* outLeft, float* outRight, int32_t offset, int32_t n,
+                         bool voicesSang) noexcept;
+    void startChainCell() noexcept;
     // Steps 5 to 12 of a sub-block (strum, voices, tamer, width, motor, envelope, energies), cut on
     // the control grid; frames at offset..offset+n of the resonator and excitation buffers.
     void renderResonatorSection(int32_t offset, int32_t n, bool parity, bool layerActive,

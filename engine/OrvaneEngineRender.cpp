@@ -57,35 +57,65 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
                                    int32_t frames) noexcept {
     const int32_t n = std::min(frames, maxBlock);
     if (n < 1) return;
-    const bool parity = resonatorParity;
-    const bool layerActive = parallelMode != 0 && !parity;
-    float* const resL = resonatorL.data();
-    float* const resR = resonatorR.data();
-    float* const exc = excitation.data();
 
     // 1. Auto-player clock.
     autoPlayerStep(n);
 
-    // 2. Bloom feedback from the previous sub-block's side chain.
-    const float bloomGain = parity ? 0.0f : bloomAmount.load();
-    const float feedback = (bloomMeanL + bloomMeanR) * 0.5f * bloomGain;
-    const float feedbackMagnitude = std::fabs(feedback);
+    // 3. Sung voices (the bloom feedback of step 2 is a value of the control cell, taken below).
+    const bool voicesSang = renderSungVoices(n);
+
+    // 2. and 4. to 21., cut on the control grid.
+    for (int32_t offset = 0; offset < n;) {
+        const int32_t c = std::min(n - offset, kControlFrames - controlPhase);
+        renderCellPiece(exciterIn, throughLeft, throughRight, effectMode, outL, outR, offset, c, voicesSang);
+        offset += c;
+    }
+}
+
+void OrvaneEngineImpl::startChainCell() noexcept {
+    cellParity = resonatorParity;
+
+    // 2. Bloom feedback from the previous cell's side chain.
+    cellBloomGain = cellParity ? 0.0f : bloomAmount.load();
+    cellFeedback = (bloomMeanL + bloomMeanR) * 0.5f * cellBloomGain;
+    const float feedbackMagnitude = std::fabs(cellFeedback);
     feedbackFollower = feedbackMagnitude > feedbackFollower
                            ? feedbackMagnitude
                            : feedbackFollower + (feedbackMagnitude - feedbackFollower) * 0.05f;
     feedbackLevel = feedbackFollower;
 
-    // 3. Sung voices.
-    const bool voicesSang = renderSungVoices(n);
+    cellTextureMix = cellParity ? 0.0f : textureMix.load();
+    if (!cellParity) {
+        const OrvaneDelay::BlockSettings settings{delayMix,  delayFeedback, delayTimePosition,     delayTone,
+                                                  delaySync, delayPingPong, autoSequencer.tempoBpm};
+        cellDelayAudible = delay.updateBlock(settings);
+        reverb.BeginCell(static_cast<uint64_t>(kControlFrames));
+    }
+}
+
+void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* throughLeft,
+                                       const float* throughRight, bool effectMode, float* outLeft,
+                                       float* outRight, int32_t offset, int32_t n, bool voicesSang) noexcept {
+    if (controlPhase == 0) startChainCell();
+    const bool parity = cellParity;
+    const bool layerActive = parallelMode != 0 && !parity;
+    const float bloomGain = cellBloomGain;
+    const float feedback = cellFeedback;
+    float* const resL = resonatorL.data() + offset;
+    float* const resR = resonatorR.data() + offset;
+    float* const exc = excitation.data() + offset;
+    const float* const voice = voiceBus.data() + offset;
+    float* const outL = outLeft + offset;
+    float* const outR = outRight + offset;
 
     // 4. Excitation of voice A. Outside input is sanitised before the clamp, whose NaN
     //    rule would otherwise turn a NaN into full-scale excitation.
     if (parity) {
         std::fill_n(exc, n, 0.0f);
     } else if (voicesSang && voiceSendToResonator > 0.0f) {
-        for (int32_t i = 0; i < n; ++i) exc[i] = voiceBus[i] * voiceSendToResonator;
+        for (int32_t i = 0; i < n; ++i) exc[i] = voice[i] * voiceSendToResonator;
     } else if (exciterIn) {
-        for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Sanitize(exciterIn[i]);
+        for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Sanitize(exciterIn[offset + i]);
     } else if (bloomGain > 0.0f && !layerActive) {
         std::fill_n(exc, n, feedback);
     } else {
@@ -93,18 +123,15 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     }
     for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -0.85f, 0.85f);
 
-    // 5. to 12. on the control grid.
-    for (int32_t offset = 0; offset < n;) {
-        const int32_t c = std::min(n - offset, kControlFrames - controlPhase);
-        renderResonatorSection(offset, c, parity, layerActive, feedback);
-        offset += c;
-    }
+    // 5. to 12.
+    renderResonatorSection(offset, n, parity, layerActive, feedback);
+    const bool cellEnds = controlPhase == 0;
 
     // 13. Sung voice straight to the resonator bus.
     if (voicesSang && voiceSendDirect > 0.0f) {
         for (int32_t i = 0; i < n; ++i) {
-            resL[i] += voiceBus[i] * voiceSendDirect;
-            resR[i] += voiceBus[i] * voiceSendDirect;
+            resL[i] += voice[i] * voiceSendDirect;
+            resR[i] += voice[i] * voiceSendDirect;
         }
     }
 
@@ -113,12 +140,13 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     const float* particlesL = resL;
     const float* particlesR = resR;
     if (hasThrough || particlesResonatorSend != 1.0f) {
-        float* const mL = mixL.data();
-        float* const mR = mixR.data();
+        float* const mL = mixL.data() + offset;
+        float* const mR = mixR.data() + offset;
         for (int32_t i = 0; i < n; ++i) {
-            mL[i] = resL[i] * particlesResonatorSend + (hasThrough ? dspkit::Sanitize(throughLeft[i]) : 0.0f);
-            mR[i] =
-                resR[i] * particlesResonatorSend + (hasThrough ? dspkit::Sanitize(throughRight[i]) : 0.0f);
+            mL[i] = resL[i] * particlesResonatorSend +
+                    (hasThrough ? dspkit::Sanitize(throughLeft[offset + i]) : 0.0f);
+            mR[i] = resR[i] * particlesResonatorSend +
+                    (hasThrough ? dspkit::Sanitize(throughRight[offset + i]) : 0.0f);
         }
         particlesL = mL;
         particlesR = mR;
@@ -143,12 +171,21 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     }
     scopeCloud.Write(outL, outR, n);
 
-    // 16. Bloom side chain (analysis only).
-    bloom.Analyze(outL, outR, n, bloomGain, bloomMeanL, bloomMeanR);
+    // 16. Bloom side chain (analysis only), averaged over its window of whole cells.
+    if (bloomGain > 0.0f) {
+        bloom.Accumulate(outL, outR, n, bloomSumL, bloomSumR);
+        if (cellEnds) bloom.EndSpan(bloomGain, bloomSumL, bloomSumR, bloomMeanL, bloomMeanR);
+    } else {
+        // Nothing reads it: rest, and start from silence (and a new window) later.
+        bloom.ResetState();
+        bloom.RestartWindow();
+        bloomSumL = bloomSumR = 0.0;
+        bloomMeanL = bloomMeanR = 0.0f;
+    }
 
     // 17. Texture mix against the dry signal (the through path counts as dry in effect mode).
     {
-        const float m = parity ? 0.0f : textureMix.load();
+        const float m = cellTextureMix;
         const float* dryL = effectMode ? particlesL : resL;
         const float* dryR = effectMode ? particlesR : resR;
         for (int32_t i = 0; i < n; ++i) {
@@ -164,14 +201,12 @@ void OrvaneEngineImpl::renderBlock(const float* exciterIn, const float* throughL
     if (parity) {
         scopeReverb.WriteZeros(n);
     } else {
-        const OrvaneDelay::BlockSettings settings{delayMix,  delayFeedback, delayTimePosition,     delayTone,
-                                                  delaySync, delayPingPong, autoSequencer.tempoBpm};
-        if (delay.updateBlock(settings)) delay.process(outL, outR, n);
-        std::copy_n(outL, n, preReverbL.data());
-        std::copy_n(outR, n, preReverbR.data());
-        reverb.Process(outL, outR, static_cast<uint64_t>(n));
-        float* const wetL = preReverbL.data();
-        float* const wetR = preReverbR.data();
+        if (cellDelayAudible) delay.process(outL, outR, n);
+        float* const wetL = preReverbL.data() + offset;
+        float* const wetR = preReverbR.data() + offset;
+        std::copy_n(outL, n, wetL);
+        std::copy_n(outR, n, wetR);
+        reverb.ProcessCellPiece(outL, outR, static_cast<uint64_t>(n));
         for (int32_t i = 0; i < n; ++i) {
             wetL[i] = outL[i] - wetL[i];
             wetR[i] = outR[i] - wetR[i];

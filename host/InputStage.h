@@ -51,7 +51,7 @@ public:
                          double sampleRate, int n, const BlockBuffers& buffers) noexcept;
 
     // Back to silence: both feed gains and the meter at 0 (every reset).
-    void reset() noexcept;
+    virtual void reset() noexcept;
 
     float inputLevel() const noexcept { return level_.load(std::memory_order_relaxed); }
     float exciterGain() const noexcept { return exciterGain_.load(std::memory_order_relaxed); }

@@ -160,18 +160,6 @@ void Mirelume::readMidiControllerPreferences() {
     orve_midi_cc_set_apply(engine_, &Mirelume::MidiCcApply, this);
 }
 
-void Mirelume::registerFactoryPresets() {
-    const int count = qvbrain::factoryPresetCount();
-    for (int i = 0; i < count; ++i) {
-        const qvbrain::FactoryPreset& preset = qvbrain::factoryPreset(i);
-        double values[kParamCount];
-        for (int k = 0; k < kParamCount; ++k) values[k] = static_cast<double>(preset.params[k]);
-        iplug::IByteChunk chunk;
-        qvstate::writeVersionedParams(chunk, values, kParamCount);
-        MakePresetFromChunk(preset.name, chunk);
-    }
-}
-
 // ----- parameters into the engine -----
 
 double Mirelume::ReadParamForApply(void* context, int index) {
@@ -241,25 +229,6 @@ void Mirelume::ForwardEngineTargetToEditor(int target, float value) {
 
 void Mirelume::OnIdle() { MirrorMidiCcIntoParams(); }
 
-void Mirelume::selectPreset(int index) {
-    const qvbrain::FactoryPreset& preset = qvbrain::factoryPreset(index);
-    const bool hold = mirelume::presetHoldKeyOn();
-    for (int i = 0; i < kParamCount; ++i) {
-        if (hold && skippedOnHold(i)) continue;
-        iplug::IParam* p = GetParam(i);
-        p->Set(preset.params[i]);
-        SetParameterValue(i, p->GetNormalized());
-    }
-    {
-        std::lock_guard lock(stateMutex_);
-        presetName_ = preset.name ? preset.name : "";
-    }
-    if (!hold) {
-        const qvbrain::GlissGrid grid(preset.baseNote, preset.scale, 2, qvbrain::RidgeDensity::Medium);
-        autoDriver_.pushNoteTable(engine_, grid);
-    }
-}
-
 // ----- reset -----
 
 void Mirelume::OnReset() {
@@ -291,8 +260,7 @@ void Mirelume::OnReset() {
 void Mirelume::seedFirstReset() {
     firstResetDone_ = true;
     tuning_.selectEqualTemperament(12);
-    const qvbrain::GlissGrid grid(48, static_cast<qvbrain::GlissScale>(5), 2, qvbrain::RidgeDensity::Medium);
-    autoDriver_.pushNoteTable(engine_, grid);
+    pushNoteTable(48, static_cast<qvbrain::GlissScale>(5));
     {
         std::lock_guard lock(stateMutex_);
         if (autoShadow_.hasValue) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AutoDriver.h"
@@ -85,7 +86,20 @@ public:
     // Controller changes the engine applied since the last call, mirrored into the parameters
     // and the editor (main thread, from OnIdle).
     void MirrorMidiCcIntoParams();
+    // A factory preset applied directly (no chunk): parameters through the host, name, note table
+    // unless "preset.holdKey" is on, then the extended fields.
     void selectPreset(int index);
+    // What a factory preset holds beyond the host parameters: sends, exciter mode and, with an
+    // engine, either its reference document merged with `current` (null: the editor state to
+    // persist) or the texture engine, freeze, heads and buffer sync. An index outside the bank
+    // applies the bank's sentinel record.
+    void ApplyExtendedFactoryFields(int index, const std::vector<std::uint8_t>* current);
+    std::vector<std::uint8_t> CaptureEditorPatchState() const { return EditorStateForPersistence(); }
+    // Root and scale of the auto-player's note table last sent by the object (-1, -1 before any).
+    std::pair<int, int> lastNoteTable() const noexcept {
+        return {lastNoteTableRoot_.load(std::memory_order_relaxed),
+                lastNoteTableScale_.load(std::memory_order_relaxed)};
+    }
     // Recalls framework preset `index` (its registered chunk through UnserializeState), keeping the
     // auto-player's transport and pattern when "preset.holdKey" is on. False when it was refused.
     bool applyFactoryPreset(int index);
@@ -206,6 +220,12 @@ private:
     void applyHostTransport();
     void writeOutputs(double** outputs, int nFrames, bool silent);
     void seedFirstReset();
+    void pushNoteTable(int root, qvbrain::GlissScale scale);
+    // The bank index a factory preset-reference chunk names, or -1 when the chunk is not one (see
+    // MirelumeFactoryPresets.cpp). `paramEnd` and `tailEnd` are the reader's positions.
+    int presetReferenceIndex(const iplug::IByteChunk& chunk, int paramEnd, int tailEnd, bool tailEmpty) const;
+    // The reference chunk's own ending once its parameters are in: name, note table, extended fields.
+    void completePresetReference(int index, const std::vector<std::uint8_t>& editorStateBefore);
     void storeInitialEditorState();
     void pushStoredPatchOnReset();
     void refreshHostBaselineLocked();
@@ -285,4 +305,6 @@ private:
     qvbrain::AutoDriver autoDriver_;
     qvbrain::OrvaneTuning tuning_;
     bool firstResetDone_ = false;
+    std::atomic<int> lastNoteTableRoot_{-1};
+    std::atomic<int> lastNoteTableScale_{-1};
 };

@@ -111,13 +111,22 @@ int Mirelume::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     const qvstate::StoredState stored = qvstate::readStoredState(chunk, startPos, defaults, layout);
     if (stored.position < 0) return -1;
 
+    // A factory preset-reference chunk stands for a whole patch document; the editor state it
+    // is merged with is the one before anything here changes.
+    const int reference = stored.hasParamBlock ? presetReferenceIndex(chunk, stored.position, stored.tailEnd,
+                                                                      stored.editorState.empty())
+                                               : -1;
+    const std::vector<std::uint8_t> editorStateBefore =
+        reference >= 0 ? EditorStateForPersistence() : std::vector<std::uint8_t>{};
+    const bool preset = stored.presetChunk || reference >= 0;
+
     int result = -1;
     if (!stored.hasParamBlock) {
         // The framework's plain list, read whole before any parameter changes.
         result = UnserializeParams(chunk, startPos);
         if (result < 0) return -1;
     } else {
-        const bool hold = stored.presetChunk && mirelume::presetHoldKeyOn();
+        const bool hold = preset && mirelume::presetHoldKeyOn();
         for (int i = 0; i < kParamCount; ++i) {
             if (hold && mirelume::heldByPresetHold(i)) continue;
             GetParam(i)->Set(stored.values[static_cast<std::size_t>(i)]); // non-finite: the default
@@ -127,7 +136,13 @@ int Mirelume::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     }
     PushAllParamsToEngine();
     // A host follows a recalled preset only when told.
-    if (stored.presetChunk) PushAllParamsToHostUI();
+    if (preset) PushAllParamsToHostUI();
+    if (reference >= 0) {
+        // The document replaces the editor state and the engine's patch: no tail, session block,
+        // host-dirty re-application or reseed of a saved state follows.
+        completePresetReference(reference, editorStateBefore);
+        return chunk.Size();
+    }
 
     if (stored.tailRead) {
         storeEditorState(stored.editorState.empty() ? nullptr : stored.editorState.data(),
@@ -209,29 +224,4 @@ void Mirelume::PushLegacyEnginePatchFields() {
     orve_set_parallel_mode(engine_, 0);
     orve_set_motor_speed(engine_, 0);
     for (int head = 0; head < kCloudHeads; ++head) orve_set_cloud_head_enabled(engine_, head, head == 0);
-}
-
-// ----- factory presets -----
-
-bool Mirelume::applyFactoryPreset(int index) {
-    const bool hold = mirelume::presetHoldKeyOn();
-    std::array<double, kParamCount> kept{};
-    if (hold)
-        for (int i = 0; i < kParamCount; ++i)
-            if (mirelume::heldByPresetHold(i)) kept[static_cast<std::size_t>(i)] = GetParam(i)->Value();
-    if (!RestorePreset(index)) return false;
-    if (hold) {
-        for (int i = 0; i < kParamCount; ++i) {
-            if (!mirelume::heldByPresetHold(i)) continue;
-            iplug::IParam* p = GetParam(i);
-            p->Set(kept[static_cast<std::size_t>(i)]);
-            SetParameterValue(i, p->GetNormalized());
-        }
-    }
-    if (index >= 0 && index < qvbrain::factoryPresetCount()) {
-        const char* name = qvbrain::factoryPreset(index).name;
-        std::lock_guard lock(stateMutex_);
-        presetName_ = name ? name : "";
-    }
-    return true;
 }

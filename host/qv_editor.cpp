@@ -148,7 +148,12 @@ bool QvPushPatchFromState(OrvaneEngine* engine, double sampleRate, int blockSize
 int QvResolveFactoryPatch(const uint8_t* factoryBytes, int factoryCount, const uint8_t* currentBytes,
                           int currentCount, bool holdKey, double tempoBpm, uint8_t* dst, int capacity) {
     const auto resolve = service(&EditorServices::factoryState);
-    if (!resolve || !factoryBytes || factoryCount < 1 || !currentBytes || currentCount < 1) return -1;
+    if (!resolve || !factoryBytes || factoryCount < 1 || !dst || capacity < 1) return -1;
+    // A fresh effect instance has no editor state yet: the factory document then stands alone.
+    if (!currentBytes || currentCount < 1) {
+        currentBytes = nullptr;
+        currentCount = 0;
+    }
     try {
         std::vector<std::uint8_t> out;
         if (!resolve(factoryBytes, factoryCount, currentBytes, currentCount, holdKey, tempoBpm, out))

@@ -47,7 +47,8 @@ bool QvPushPatchFromState(OrvaneEngine* engine, double sample_rate, int block_si
                           int count, int* exciter_mode, int* slot_b_kind, int* slot_a_kind);
 // A factory patch document merged with the current one (hold key on: the current key and pattern
 // stay; a finite positive tempo replaces the factory tempo), copied into dst when it fits: its
-// length. Null or empty input, no result or too small a destination: -1.
+// length. No current document (null or count < 1) merges with nothing. Null or empty factory
+// document, no destination, no result or too small a destination: -1.
 int QvResolveFactoryPatch(const uint8_t* factory_bytes, int factory_count, const uint8_t* current_bytes,
                           int current_count, bool hold_key, double tempo_bpm, uint8_t* dst, int capacity);
 // The application's initial patch document copied into dst when it fits: its length. -1

@@ -97,6 +97,69 @@ TEST(BloomSideChain, MeansFollowThePlainModelThroughLoudQuietAndBrokenBlocks) {
     }
 }
 
+// The engine averages over a whole control cell that arrives in pieces.
+TEST(BloomSideChain, ASpanInPiecesGivesTheMeansOfTheSpanAsOneBlock) {
+    BloomSideChain whole, split;
+    whole.Prepare(48000.0);
+    split.Prepare(48000.0);
+    uint32_t seed = 5;
+    std::vector<float> l(64), r(64);
+    for (int span = 0; span < 50; ++span) {
+        for (size_t i = 0; i < l.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            l[i] = 0.4f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+            r[i] = 0.3f * l[i] + 0.02f;
+        }
+        if (span == 20) l[30] = std::numeric_limits<float>::quiet_NaN();
+        float wholeL = 0.0f, wholeR = 0.0f, splitL = 0.0f, splitR = 0.0f;
+        whole.Analyze(l.data(), r.data(), 64, 0.7f, wholeL, wholeR);
+        double sumL = 0.0, sumR = 0.0;
+        int32_t at = 0;
+        for (int32_t n : {7, 1, 24, 32}) {
+            split.Accumulate(l.data() + at, r.data() + at, n, sumL, sumR);
+            at += n;
+        }
+        BloomSideChain::Mean(sumL, sumR, 64, 0.7f, splitL, splitR);
+        ASSERT_EQ(wholeL, splitL) << span;
+        ASSERT_EQ(wholeR, splitR) << span;
+    }
+    float meanL = 1.0f, meanR = 1.0f;
+    BloomSideChain::Mean(3.0, 3.0, 64, 0.0f, meanL, meanR);
+    EXPECT_EQ(meanL, 0.0f) << "no means while the amount is 0";
+    EXPECT_EQ(meanR, 0.0f);
+}
+
+// The feedback's means cover at least one period of the 40 Hz corner in whole 64-frame spans,
+// and hold between windows.
+TEST(BloomSideChain, MeansCoverAWindowOfOnePeriodOfTheHighPassCorner) {
+    struct Case {
+        double rate;
+        int32_t spans; // ceil(rate / 40 / 64)
+    };
+    for (const Case c : {Case{48000.0, 19}, Case{44100.0, 18}, Case{96000.0, 38}, Case{8000.0, 4}}) {
+        BloomSideChain bloom;
+        bloom.Prepare(c.rate);
+        bloom.PrepareWindow(64);
+        ASSERT_EQ(bloom.WindowSpans(), c.spans) << c.rate;
+        double sumL = 0.0, sumR = 0.0;
+        float meanL = 0.5f, meanR = 0.5f;
+        for (int32_t span = 1; span <= 2 * c.spans; ++span) {
+            sumL += 6.4; // 0.1 a frame
+            sumR -= 3.2;
+            const bool ended = bloom.EndSpan(1.0f, sumL, sumR, meanL, meanR);
+            ASSERT_EQ(ended, span % c.spans == 0) << c.rate << ", span " << span;
+            if (!ended) {
+                ASSERT_EQ(meanL, span < c.spans ? 0.5f : 0.1f) << "held until the window ends";
+                continue;
+            }
+            EXPECT_NEAR(meanL, 0.1f, 1e-6f);
+            EXPECT_NEAR(meanR, -0.05f, 1e-6f);
+            EXPECT_EQ(sumL, 0.0);
+            EXPECT_EQ(sumR, 0.0);
+        }
+    }
+}
+
 TEST(BloomSideChain, RestsAtAmountZeroAndStartsAgainFromSilentFilters) {
     std::vector<float> l(64), r(64);
     for (size_t i = 0; i < l.size(); ++i) {

@@ -2,7 +2,9 @@
 // automation points and low-latency setups run 16 or 32 frames. A phrase with notes, a chord, a
 // strum, releases, a polyphony change and a model change is rendered in blocks of many sizes (each
 // block also cut at the phrase's event frames, as a host with sample-accurate events does) and
-// compared with 64-frame blocks, the application's size.
+// compared with 64-frame blocks, the application's size. The delay and the reverb take their
+// settings and ramps once per 64-frame control cell, so they sound the same at any block size too;
+// with the particles stage (and the bloom that feeds it back) that holds for whole cells.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,14 @@ struct Playing {
     const char* name;
     int parallelMode; // 1: the layer voice sounds beside voice A
     int exciterMode;  // 7: the exciter bank's morph slots
+    float bloom = 0.0f;
+    float textureMix = 0.0f;
+    float reverbMix = 0.0f;
+    float delayMix = 0.0f;
+    // Only blocks of whole control cells (multiples of 64 frames): the particles stage steps its
+    // grains, heads and gains once per call and cannot yet take a cell in pieces, and the bloom
+    // feeds its output back into the resonators.
+    bool wholeCellsOnly = false;
 };
 
 std::vector<PhraseEvent> Phrase(int model) {
@@ -70,10 +80,11 @@ StereoBlock Render(int model, const Playing& setup, int32_t blockSize) {
     orve_set_parallel_mode(e, setup.parallelMode);
     orve_set_exciter_mode(e, setup.exciterMode);
     orve_strum_excite(e, 0.0f, 0.0f); // a first strum replays silence: noise
-    // The instrument path with the delay and tamer at their defaults; the particles stage and the
-    // reverb are left out: they still step per host block.
-    orve_set_texture_mix(e, 0.0f);
-    orve_set_reverb_mix(e, 0.0f);
+    // The particles stage, bloom, delay and reverb as the setup asks; the tamer at its default.
+    orve_set_texture_mix(e, setup.textureMix);
+    orve_set_reverb_mix(e, setup.reverbMix);
+    orve_set_delay_mix(e, setup.delayMix);
+    orve_set_bloom(e, setup.bloom);
 
     std::mt19937 random(1234);
     std::uniform_int_distribution<int32_t> sizes(1, 700);
@@ -107,18 +118,23 @@ class EngineBlockSize : public ::testing::TestWithParam<int> {};
 
 TEST_P(EngineBlockSize, EveryBlockSizeRendersWhatSixtyFourFrameBlocksRender) {
     const int model = GetParam();
-    const Playing setups[] = {{"voice A", 0, 0}, {"layer voice and exciter bank", 1, 7}};
+    const Playing setups[] = {{"voice A", 0, 0},
+                              {"layer voice and exciter bank", 1, 7},
+                              {"delay and reverb", 0, 0, 0.0f, 0.0f, 0.5f, 0.4f},
+                              {"bloom, particles, delay and reverb", 0, 0, 0.46f, 0.65f, 0.3f, 0.3f, true}};
     for (const Playing& setup : setups) {
         const StereoBlock reference = Render(model, setup, 64);
         float peak = 0.0f;
         for (float x : reference.left) peak = std::max(peak, std::fabs(x));
         ASSERT_GT(peak, 1e-3f) << setup.name << ": the phrase must sound";
-        for (int32_t blockSize : {1, 7, 16, 24, 100, 512, 4096, kRandomBlocks}) {
+        for (int32_t blockSize : {1, 7, 16, 24, 100, 128, 512, 4096, kRandomBlocks}) {
+            if (setup.wholeCellsOnly && (blockSize == kRandomBlocks || blockSize % 64 != 0)) continue;
             const StereoBlock other = Render(model, setup, blockSize);
             const std::string label =
                 std::string(setup.name) + ", blocks of " +
                 (blockSize == kRandomBlocks ? "random sizes" : std::to_string(blockSize));
             EXPECT_LE(ResidualDb(reference, other), -100.0) << label;
+
             // The aim, reached: the same samples, not merely close ones.
             EXPECT_TRUE(reference.left == other.left && reference.right == other.right) << label;
         }

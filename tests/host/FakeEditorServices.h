@@ -3,6 +3,7 @@
 // and answers what the test set. Registered while an instance lives (before the plug-in object is
 // made, as the products do) and unregistered when it goes. One at a time.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     bool pushSucceeds = true;               // pushPatch
     int pushedMode = 3, pushedSlotB = 10, pushedSlotA = 4;
     std::vector<std::uint8_t> baselineResult; // factoryBaseline (empty: none)
+    // factoryState: the merged document (empty: none).
+    std::function<std::vector<std::uint8_t>(const std::string& factory,
+                                            const std::vector<std::uint8_t>& current, bool hold)>
+        merge;
 
     // What it saw.
     std::vector<OpenCall> opens;
@@ -44,6 +49,13 @@ public:
     std::vector<std::vector<std::uint8_t>> pushes;
     std::vector<std::vector<std::uint8_t>> baselines;
     std::vector<std::pair<int, float>> engineTargets;
+    struct MergeCall {
+        std::string factory;
+        std::vector<std::uint8_t> current;
+        bool hold;
+        double tempo;
+    };
+    std::vector<MergeCall> merges;
     int controllersMade = 0;
     std::vector<std::string> log; // "open", "close", "reseed", "push", "baseline" in order
 
@@ -99,8 +111,18 @@ private:
                 *slotA = f.pushedSlotA;
                 return true;
             },
-            [](const std::uint8_t*, int, const std::uint8_t*, int, bool, double, std::vector<std::uint8_t>&) {
-                return false;
+            [](const std::uint8_t* factory, int factoryCount, const std::uint8_t* current, int currentCount,
+               bool hold, double tempo, std::vector<std::uint8_t>& out) {
+                auto& f = self();
+                MergeCall call{std::string(reinterpret_cast<const char*>(factory),
+                                           static_cast<std::size_t>(factoryCount)),
+                               current ? std::vector<std::uint8_t>(current, current + currentCount)
+                                       : std::vector<std::uint8_t>{},
+                               hold, tempo};
+                f.merges.push_back(call);
+                f.log.push_back("merge");
+                if (f.merge) out = f.merge(call.factory, call.current, hold);
+                return !out.empty();
             },
             [](std::vector<std::uint8_t>& out) {
                 out = self().initialPatch;

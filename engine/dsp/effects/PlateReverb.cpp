@@ -56,11 +56,19 @@ void PlateReverb::RunCore(uint64_t count, float dryTarget, StereoChunk& copy) no
     core_.Process(frames_.data(), count);
 }
 
-void PlateReverb::Process(float* left, float* right, uint64_t frames) noexcept {
+void PlateReverb::RunCoreWithStep(uint64_t count, float step, StereoChunk& copy) noexcept {
+    for (uint64_t k = 0; k < count; ++k) {
+        sendRamp_ += step;
+        copy[k] = {frames_[k].l * sendRamp_, frames_[k].r * sendRamp_};
+    }
+    core_.Process(frames_.data(), count);
+}
+
+float PlateReverb::ApplySettings(bool& freeze) noexcept {
     const float mix = SettingOrDefault(Mix(), kDefaultMix);
     const float a = mix * mix; // a squared law keeps low mix settings subtle
     core_.set_amount(a);
-    const bool freeze = Freeze();
+    freeze = Freeze();
     if (freeze) {
         core_.set_time(0.999f);
         core_.set_lp(1.0f);
@@ -68,9 +76,53 @@ void PlateReverb::Process(float* left, float* right, uint64_t frames) noexcept {
         core_.set_time(0.3f + 0.65f * Size());
         core_.set_lp(0.85f - 0.6f * Damping());
     }
+    return (1.0f + a) * (1.0f - a);
+}
+
+void PlateReverb::BeginCell(uint64_t frames) noexcept {
+    cellDryTarget_ = ApplySettings(cellFreeze_);
+    if (frames == 0) return;
+    if (resetDryRamp_) {
+        dryRamp_ = cellDryTarget_; // no fade-in of the dry signal right after preparation
+        resetDryRamp_ = false;
+    }
+    const auto n = static_cast<float>(frames);
+    cellDry_ = dryRamp_;
+    cellDryStep_ = (cellDryTarget_ - dryRamp_) / n;
+    cellSendStep_ = (cellDryTarget_ - sendRamp_) / n;
+    if (rateDivisor_ == 1) core_.BeginRamps(frames);
+    dryRamp_ = cellDryTarget_;
+}
+
+void PlateReverb::ProcessCellPiece(float* left, float* right, uint64_t frames) noexcept {
+    if (frames == 0 || left == nullptr || right == nullptr) return;
+    if (rateDivisor_ == 2) {
+        float dry = cellDry_;
+        const float dryStep = (cellDryTarget_ - dry) / static_cast<float>(frames);
+        ProcessHalfRate(left, right, frames, cellDryTarget_, dry, dryStep, cellFreeze_);
+        cellDry_ = cellDryTarget_;
+        return;
+    }
+    StereoChunk copy;
+    for (uint64_t start = 0; start < frames; start += kChunk) {
+        const uint64_t count = std::min(kChunk, frames - start);
+        float* l = left + start;
+        float* r = right + start;
+        for (uint64_t k = 0; k < count; ++k) frames_[k] = InputFrame(l, r, k, cellFreeze_);
+        RunCoreWithStep(count, cellSendStep_, copy);
+        for (uint64_t k = 0; k < count; ++k) {
+            cellDry_ += cellDryStep_;
+            l[k] = l[k] * cellDry_ + (frames_[k].l - copy[k].l) * kWetLevel;
+            r[k] = r[k] * cellDry_ + (frames_[k].r - copy[k].r) * kWetLevel;
+        }
+    }
+}
+
+void PlateReverb::Process(float* left, float* right, uint64_t frames) noexcept {
+    bool freeze = false;
+    const float dryTarget = ApplySettings(freeze);
     if (frames == 0 || left == nullptr || right == nullptr) return;
 
-    const float dryTarget = (1.0f + a) * (1.0f - a);
     if (resetDryRamp_) {
         dryRamp_ = dryTarget; // no fade-in of the dry signal right after preparation
         resetDryRamp_ = false;

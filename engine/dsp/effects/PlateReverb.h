@@ -27,6 +27,12 @@ public:
     // Processes one stereo block in place. Allocates nothing.
     void Process(float* left, float* right, uint64_t frames) noexcept;
 
+    // The same block in pieces: BeginCell reads the settings and fixes every ramp over `frames`
+    // frames, and ProcessCellPiece then processes those frames in pieces of any size, giving the
+    // samples Process gives for them as one block. (At half rate the pieces ramp on their own.)
+    void BeginCell(uint64_t frames) noexcept;
+    void ProcessCellPiece(float* left, float* right, uint64_t frames) noexcept;
+
     // Engine settings, safe to call from any thread; read once per Process.
     // Values are held to 0..1; a value that is not a number gives the default.
     void SetMix(float mix) noexcept;
@@ -53,6 +59,9 @@ private:
     // Ramps the send gain to dryTarget over count frames, keeping the scaled input in copy, then runs
     // the core. Since the core's own dry gain moves in step, core output - copy is the wet signal.
     void RunCore(uint64_t count, float dryTarget, StereoChunk& copy) noexcept;
+    void RunCoreWithStep(uint64_t count, float step, StereoChunk& copy) noexcept;
+    // Hands the settings to the core; returns the dry target and whether the input is frozen out.
+    float ApplySettings(bool& freeze) noexcept;
 
     plate::Reverb core_;
     std::array<int16_t, plate::Reverb::kMemorySize> memory_{};
@@ -60,6 +69,12 @@ private:
     float sendRamp_ = 0.0f;
     float dryRamp_ = 1.0f;
     bool resetDryRamp_ = true;
+    // The cell in progress (BeginCell): its targets, the running dry gain and the fixed steps.
+    float cellDryTarget_ = 1.0f;
+    float cellDry_ = 1.0f;
+    float cellDryStep_ = 0.0f;
+    float cellSendStep_ = 0.0f;
+    bool cellFreeze_ = false;
     int32_t rateDivisor_ = 1;
     bool halfRatePhase_ = false;
     plate::Frame<float> pendingInput_{0.0f, 0.0f};

@@ -70,6 +70,7 @@ void Reverb::Init(int16_t* memory, float sampleRate) noexcept {
     lfo_[0].Init(0.5f / sampleRate * kLfoInterval);
     lfo_[1].Init(0.3f / sampleRate * kLfoInterval);
     amount_ = wetGain_ = dryGain_ = inputGain_ = 0.0f;
+    heldRampFrames_ = 0;
     lpCoefficient_ = 0.7f;
     lpState1_ = lpState2_ = 0.0f;
     ringSilent_ = true;
@@ -101,6 +102,21 @@ inline float Reverb::AllPass(Line line, float g, float acc) noexcept {
     return acc * -g + r;
 }
 
+void Reverb::BeginRamps(uint64_t frames) noexcept {
+    heldRampFrames_ = 0;
+    if (frames == 0) return;
+    // The same arithmetic as Process uses for a block of `frames` frames.
+    const float t = 0.2f * (1.0f - 0.333f * reverbTime_);
+    const float a = amount_;
+    const float r = a * (2.0f - a);
+    const float r2 = r * (2.0f - r);
+    const auto n = static_cast<float>(frames);
+    heldWetStep_ = (0.4f / t - wetGain_) / n;
+    heldDryStep_ = (1.0f - a * a - dryGain_) / n;
+    heldInputStep_ = (t * r2 - inputGain_) / n;
+    heldRampFrames_ = frames;
+}
+
 void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     if (count == 0 || buffer_ == nullptr) return;
     // A longer loop gets less input, so the tail level stays about the same across sizes.
@@ -109,9 +125,11 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     const float r = a * (2.0f - a);
     const float r2 = r * (2.0f - r);
     const auto n = static_cast<float>(count);
-    const float wetStep = (0.4f / t - wetGain_) / n;
-    const float dryStep = (1.0f - a * a - dryGain_) / n;
-    const float inputStep = (t * r2 - inputGain_) / n;
+    const bool held = heldRampFrames_ >= count;
+    const float wetStep = held ? heldWetStep_ : (0.4f / t - wetGain_) / n;
+    const float dryStep = held ? heldDryStep_ : (1.0f - a * a - dryGain_) / n;
+    const float inputStep = held ? heldInputStep_ : (t * r2 - inputGain_) / n;
+    heldRampFrames_ = held ? heldRampFrames_ - count : 0;
 
     // The ring is looked at only when everything else is silent: a tail that has died out is then
     // found once, and the busy loop keeps no books.

@@ -23,6 +23,10 @@ public:
     // Runs over count frames in place: each output is input * dry gain + wet.
     // The three gains ramp linearly from their last values to this call's targets.
     void Process(Frame<float>* frames, uint64_t count) noexcept;
+    // Fixes the gain ramps towards the current settings over the next `frames` frames, which Process
+    // may then be handed in pieces of any size; without it each Process call ramps over its own
+    // frames.
+    void BeginRamps(uint64_t frames) noexcept;
 
     void set_amount(float amount) noexcept { amount_ = amount; }
     void set_time(float loopGain) noexcept { reverbTime_ = loopGain; }
@@ -87,6 +91,10 @@ private:
     float wetGain_ = 0.0f;
     float dryGain_ = 0.0f;
     float inputGain_ = 0.0f;
+    float heldWetStep_ = 0.0f;
+    float heldDryStep_ = 0.0f;
+    float heldInputStep_ = 0.0f;
+    uint64_t heldRampFrames_ = 0;
     float reverbTime_ = 0.0f;
     float lpCoefficient_ = 0.7f;
     float lpState1_ = 0.0f;

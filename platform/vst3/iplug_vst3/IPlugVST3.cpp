@@ -67,9 +67,16 @@ double IPlugVST3::paramNormalized(vst3::int32 index) const {
 
 // From `process` the change is the audio thread's (OnParamChange with the host source); from
 // the controller face it also goes to the editor.
+//
+// Hosts that keep parameter values in single precision (Ardour stores and restores its
+// controls as floats) send back the value they were told, rounded: that is no change, and
+// taking it would move the parameter by a rounding step after every project load.
 void IPlugVST3::setParamFromHost(vst3::int32 index, double normalized, bool inProcess) {
     IParam* p = plug_->GetParam(index);
     if (p == nullptr) {
+        return;
+    }
+    if (static_cast<float>(normalized) == static_cast<float>(p->GetNormalized())) {
         return;
     }
     p->SetNormalized(normalized);
@@ -180,6 +187,12 @@ bool IPlugVST3::loadState(const vst3::uint8* data, std::size_t size) {
     }
     return plug_->UnserializeState(chunk, 0) >= 0;
 }
+
+vst3::int32 IPlugVST3::programCount() const { return plug_->NPresets(); }
+
+std::string IPlugVST3::programName(vst3::int32 index) const { return plug_->GetPresetName(index); }
+
+bool IPlugVST3::selectProgram(vst3::int32 index) { return plug_->RestorePreset(index); }
 
 void IPlugVST3::runMainThreadWork() { HostCallDriver::installed().pump(); }
 

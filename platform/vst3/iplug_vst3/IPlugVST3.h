@@ -46,6 +46,10 @@ public:
     void processBlock(const double* const* inputs, double* const* outputs, vst3::int32 frames) override;
     bool saveState(std::vector<vst3::uint8>& out) override;
     bool loadState(const vst3::uint8* data, std::size_t size) override;
+    // The framework's preset list; a program is restored as the list restores a preset.
+    vst3::int32 programCount() const override;
+    std::string programName(vst3::int32 index) const override;
+    bool selectProgram(vst3::int32 index) override;
     void runMainThreadWork() override;
 
 private:

@@ -82,6 +82,19 @@ public:
     virtual bool saveState(std::vector<uint8>& out) = 0;
     virtual bool loadState(const uint8* data, std::size_t size) = 0;
 
+    // Factory programs, offered to the host as one program list and a "Preset" parameter when
+    // there are any (none by default). selectProgram runs on a host thread that is not the audio
+    // thread; false when the program could not be applied.
+    virtual int32 programCount() const { return 0; }
+    virtual std::string programName(int32 index) const {
+        (void)index;
+        return {};
+    }
+    virtual bool selectProgram(int32 index) {
+        (void)index;
+        return false;
+    }
+
     // Main-thread work that is due (idle timer, queued host notifications); the wrapper calls it
     // at the start of every host call on a non-audio thread while no view drives it.
     virtual void runMainThreadWork() = 0;

@@ -74,7 +74,8 @@ tresult SingleComponentPlugin::queryInterface(const TUID iid, void** obj) {
     *obj = nullptr;
     const bool found = answers<IComponent>(this, iid, obj) || answers<IAudioProcessor>(this, iid, obj) ||
                        answers<IEditController>(&controller_, iid, obj) ||
-                       answers<IMidiMapping>(&controller_, iid, obj);
+                       answers<IMidiMapping>(&controller_, iid, obj) ||
+                       (programCount() > 0 && answers<IUnitInfo>(&controller_, iid, obj));
     if (!found) {
         return kNoInterface;
     }
@@ -300,6 +301,41 @@ bool SingleComponentPlugin::midiControllerParam(ParamID id, int32& channel, int3
     return true;
 }
 
+int32 SingleComponentPlugin::programCount() const {
+    // The program parameter's id must not be one of the core's own.
+    return core_->paramCount() <= static_cast<int32>(kProgramParamId) ? std::max(0, core_->programCount())
+                                                                      : 0;
+}
+
+int32 SingleComponentPlugin::programFor(double normalized) const {
+    const int32 last = programCount() - 1;
+    if (last <= 0) {
+        return 0;
+    }
+    return static_cast<int32>(std::floor(std::clamp(normalized, 0.0, 1.0) * last + 0.5));
+}
+
+void SingleComponentPlugin::hostThreadCall() {
+    core_->runMainThreadWork();
+    const int32 program = pendingProgram_.exchange(-1);
+    if (program >= 0) {
+        applyProgram(program);
+    }
+}
+
+void SingleComponentPlugin::applyProgram(int32 index) {
+    try {
+        if (!core_->selectProgram(index)) {
+            return;
+        }
+    } catch (...) {
+        return; // nothing throws across the interface
+    }
+    if (auto h = handler()) {
+        h->restartComponent(restart::kParamValuesChanged);
+    }
+}
+
 void SingleComponentPlugin::applyParameterChanges(IParameterChanges* changes, int32 frames) {
     if (changes == nullptr) {
         return;
@@ -324,6 +360,9 @@ void SingleComponentPlugin::applyParameterChanges(IParameterChanges* changes, in
         int32 controller = 0;
         if (id < static_cast<ParamID>(params)) {
             core_->setParamFromHost(static_cast<int32>(id), value, true);
+        } else if (id == kProgramParamId && programCount() > 0) {
+            programNormalized_.store(value);
+            pendingProgram_.store(programFor(value));
         } else if (controllers && midiControllerParam(id, channel, controller)) {
             MidiMessage m;
             m.offset = frames > 0 ? std::clamp(offset, 0, frames - 1) : 0;
@@ -576,7 +615,8 @@ tresult ControllerFace::queryInterface(const TUID iid, void** obj) {
     if (FUnknown::iid.matches(iid) || IComponent::iid.matches(iid) || IAudioProcessor::iid.matches(iid)) {
         return owner_.queryInterface(iid, obj);
     }
-    if (answers<IEditController>(this, iid, obj) || answers<IMidiMapping>(this, iid, obj)) {
+    if (answers<IEditController>(this, iid, obj) || answers<IMidiMapping>(this, iid, obj) ||
+        (owner_.programCount() > 0 && answers<IUnitInfo>(this, iid, obj))) {
         owner_.addRef();
         return kResultOk;
     }
@@ -608,7 +648,8 @@ tresult ControllerFace::getState(IBStream*) {
 int32 ControllerFace::getParameterCount() {
     owner_.hostThreadCall();
     PluginCore& core = owner_.core();
-    return core.paramCount() + (core.wantsMidiControllers() ? kMidiControllerParamCount : 0);
+    return core.paramCount() + (owner_.programCount() > 0 ? 1 : 0) +
+           (core.wantsMidiControllers() ? kMidiControllerParamCount : 0);
 }
 
 tresult ControllerFace::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
@@ -629,7 +670,18 @@ tresult ControllerFace::getParameterInfo(int32 paramIndex, ParameterInfo& info) 
             info.flags = ParameterInfo::kCanAutomate;
             return kResultOk;
         }
-        const int32 k = paramIndex - params;
+        const int32 programs = owner_.programCount();
+        if (programs > 0 && paramIndex == params) {
+            info.id = kProgramParamId;
+            copyText16(info.title, "Preset");
+            copyText16(info.shortTitle, "Preset");
+            info.stepCount = programs - 1;
+            info.defaultNormalizedValue = 0.0;
+            info.unitId = kRootUnitId;
+            info.flags = ParameterInfo::kIsProgramChange | ParameterInfo::kIsList;
+            return kResultOk;
+        }
+        const int32 k = paramIndex - params - (programs > 0 ? 1 : 0);
         if (core.wantsMidiControllers() && k >= 0 && k < kMidiControllerParamCount) {
             info.id = kMidiControllerParamBase + static_cast<ParamID>(k);
             const std::string title =
@@ -660,6 +712,10 @@ tresult ControllerFace::getParamStringByValue(ParamID id, ParamValue valueNormal
             copyText16(string, 128, core.displayText(static_cast<int32>(id), v));
             return kResultOk;
         }
+        if (id == kProgramParamId && owner_.programCount() > 0) {
+            copyText16(string, 128, core.programName(owner_.programFor(v)));
+            return kResultOk;
+        }
         if (owner_.midiControllerParam(id, channel, controller)) {
             copyText16(string, 128, std::to_string(static_cast<int>(std::floor(v * 127.0 + 0.5))));
             return kResultOk;
@@ -673,6 +729,21 @@ tresult ControllerFace::getParamStringByValue(ParamID id, ParamValue valueNormal
 tresult ControllerFace::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
     owner_.hostThreadCall();
     PluginCore& core = owner_.core();
+    if (string != nullptr && id == kProgramParamId && owner_.programCount() > 0) {
+        try {
+            const std::string name = utf16ToUtf8(string, 128);
+            const int32 programs = owner_.programCount();
+            for (int32 k = 0; k < programs; ++k) {
+                if (core.programName(k) == name) {
+                    valueNormalized = programs > 1 ? static_cast<double>(k) / (programs - 1) : 0.0;
+                    return kResultOk;
+                }
+            }
+        } catch (...) {
+            return kOutOfMemory;
+        }
+        return kResultFalse;
+    }
     if (string == nullptr || id >= static_cast<ParamID>(core.paramCount())) {
         return kInvalidArgument;
     }
@@ -694,6 +765,9 @@ ParamValue ControllerFace::normalizedParamToPlain(ParamID id, ParamValue valueNo
     if (id < static_cast<ParamID>(core.paramCount()) && std::isfinite(valueNormalized)) {
         return core.toPlain(static_cast<int32>(id), std::clamp(valueNormalized, 0.0, 1.0));
     }
+    if (id == kProgramParamId && owner_.programCount() > 0 && std::isfinite(valueNormalized)) {
+        return owner_.programFor(valueNormalized);
+    }
     return valueNormalized;
 }
 
@@ -703,6 +777,11 @@ ParamValue ControllerFace::plainParamToNormalized(ParamID id, ParamValue plainVa
     if (id < static_cast<ParamID>(core.paramCount()) && std::isfinite(plainValue)) {
         return core.toNormalized(static_cast<int32>(id), plainValue);
     }
+    const int32 programs = owner_.programCount();
+    if (id == kProgramParamId && programs > 1 && std::isfinite(plainValue)) {
+        return std::clamp(std::floor(plainValue + 0.5), 0.0, static_cast<double>(programs - 1)) /
+               (programs - 1);
+    }
     return 0.0;
 }
 
@@ -711,6 +790,9 @@ ParamValue ControllerFace::getParamNormalized(ParamID id) {
     PluginCore& core = owner_.core();
     if (id < static_cast<ParamID>(core.paramCount())) {
         return core.paramNormalized(static_cast<int32>(id));
+    }
+    if (id == kProgramParamId && owner_.programCount() > 0) {
+        return owner_.programNormalized_.load();
     }
     return 0.0;
 }
@@ -725,6 +807,15 @@ tresult ControllerFace::setParamNormalized(ParamID id, ParamValue value) {
             return kResultFalse;
         }
         core.setParamFromHost(static_cast<int32>(id), std::clamp(value, 0.0, 1.0), false);
+        return kResultOk;
+    }
+    if (id == kProgramParamId && owner_.programCount() > 0) {
+        if (!std::isfinite(value)) {
+            return kResultFalse;
+        }
+        const double v = std::clamp(value, 0.0, 1.0);
+        owner_.programNormalized_.store(v);
+        owner_.applyProgram(owner_.programFor(v));
         return kResultOk;
     }
     return owner_.midiControllerParam(id, channel, controller) ? kResultOk : kInvalidArgument;
@@ -757,5 +848,58 @@ tresult ControllerFace::getMidiControllerAssignment(int32 busIndex, int16 channe
     id = kMidiControllerParamBase + static_cast<ParamID>(128 * channel + midiControllerNumber);
     return kResultTrue;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Units and the program list
+
+int32 ControllerFace::getUnitCount() { return 1; }
+
+tresult ControllerFace::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+    if (unitIndex != 0) {
+        return kInvalidArgument;
+    }
+    info = UnitInfo{};
+    info.id = kRootUnitId;
+    info.parentUnitId = kNoParentUnitId;
+    copyText16(info.name, "Root");
+    info.programListId = owner_.programCount() > 0 ? kProgramListId : kNoProgramListId;
+    return kResultOk;
+}
+
+int32 ControllerFace::getProgramListCount() { return owner_.programCount() > 0 ? 1 : 0; }
+
+tresult ControllerFace::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
+    const int32 programs = owner_.programCount();
+    if (listIndex != 0 || programs <= 0) {
+        return kInvalidArgument;
+    }
+    info = ProgramListInfo{};
+    info.id = kProgramListId;
+    copyText16(info.name, "Factory Presets");
+    info.programCount = programs;
+    return kResultOk;
+}
+
+tresult ControllerFace::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+    owner_.hostThreadCall();
+    if (name == nullptr || listId != kProgramListId || programIndex < 0 ||
+        programIndex >= owner_.programCount()) {
+        return kResultFalse;
+    }
+    try {
+        copyText16(name, 128, owner_.core().programName(programIndex));
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    return kResultOk;
+}
+
+tresult ControllerFace::getProgramInfo(ProgramListID, int32, CString, String128) { return kResultFalse; }
+tresult ControllerFace::hasProgramPitchNames(ProgramListID, int32) { return kResultFalse; }
+tresult ControllerFace::getProgramPitchName(ProgramListID, int32, int16, String128) { return kResultFalse; }
+UnitID ControllerFace::getSelectedUnit() { return kRootUnitId; }
+tresult ControllerFace::selectUnit(UnitID unitId) { return unitId == kRootUnitId ? kResultOk : kResultFalse; }
+tresult ControllerFace::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&) { return kResultFalse; }
+tresult ControllerFace::setUnitProgramData(int32, int32, IBStream*) { return kResultFalse; }
 
 } // namespace vst3

@@ -11,6 +11,7 @@
 #include "vst3/Com.h"
 #include "vst3/Component.h"
 #include "vst3/EditController.h"
+#include "vst3/Units.h"
 #include "wrapper/PluginCore.h"
 
 namespace vst3 {
@@ -20,10 +21,13 @@ inline constexpr ParamID kMidiControllerParamBase = 0x10000;
 inline constexpr int32 kMidiControllerParamCount = 16 * 128;
 // The longest state stream we read: far above any valid state, far below harm.
 inline constexpr int64 kMaxStateBytes = 16 * 1024 * 1024;
+// A core with programs gets one program list and a program-change parameter with this id.
+inline constexpr ParamID kProgramParamId = 1000;
+inline constexpr ProgramListID kProgramListId = 1;
 
 class SingleComponentPlugin;
 
-class ControllerFace final : public IEditController, public IMidiMapping {
+class ControllerFace final : public IEditController, public IMidiMapping, public IUnitInfo {
 public:
     explicit ControllerFace(SingleComponentPlugin& owner) : owner_(owner) {}
 
@@ -50,6 +54,23 @@ public:
 
     tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
                                         ParamID& id) override;
+
+    // One root unit holding the core's program list.
+    int32 getUnitCount() override;
+    tresult getUnitInfo(int32 unitIndex, UnitInfo& info) override;
+    int32 getProgramListCount() override;
+    tresult getProgramListInfo(int32 listIndex, ProgramListInfo& info) override;
+    tresult getProgramName(ProgramListID listId, int32 programIndex, String128 name) override;
+    tresult getProgramInfo(ProgramListID listId, int32 programIndex, CString attributeId,
+                           String128 attributeValue) override;
+    tresult hasProgramPitchNames(ProgramListID listId, int32 programIndex) override;
+    tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
+                                String128 name) override;
+    UnitID getSelectedUnit() override;
+    tresult selectUnit(UnitID unitId) override;
+    tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
+                         UnitID& unitId) override;
+    tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) override;
 
 private:
     SingleComponentPlugin& owner_;
@@ -104,7 +125,13 @@ private:
     void endEdit(int32 index) override;
     bool sendMidi(const MidiMessage& message) override;
 
-    void hostThreadCall() { core_->runMainThreadWork(); }
+    // Due main-thread work, then a program the host chose from `process`.
+    void hostThreadCall();
+    int32 programCount() const;
+    // The program a normalised value of the program-change parameter names.
+    int32 programFor(double normalized) const;
+    // Restores the program on this (non-audio) thread and has the host re-read every value.
+    void applyProgram(int32 index);
     ComPtr<IComponentHandler> handler();
     void updateChannelConnections();
     void applyParameterChanges(IParameterChanges* changes, int32 frames);
@@ -131,6 +158,10 @@ private:
     double sampleRate_ = 44100.0;
     std::vector<double> scratch_;        // 4 channels of maxBlock_: two inputs, two outputs
     IEventList* outputEvents_ = nullptr; // audio thread, during processBlock only
+    // The program-change parameter's value, and a program chosen from `process` (-1: none) that
+    // the next host call on another thread applies (the audio thread neither loads nor allocates).
+    std::atomic<double> programNormalized_{0.0};
+    std::atomic<int32> pendingProgram_{-1};
 };
 
 } // namespace vst3

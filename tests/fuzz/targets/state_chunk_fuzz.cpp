@@ -1,14 +1,17 @@
-// Any bytes as a host state loaded into the plug-in object: one long-lived object (of the
-// application edition) with a stand-in editor side registered, as a host that keeps its instance
-// and loads project after project. A refusal changes no parameter; a load leaves every parameter
+// Any bytes as a host state loaded into the plug-in object: two long-lived objects (one of the
+// application edition, one of the effect edition, whose reader also knows the factory
+// preset-reference chunks) with a stand-in editor side registered, as a host that keeps its
+// instance and loads project after project. A refusal changes no parameter; a load leaves every parameter
 // finite, in range and whole where it is an integer, every shadow within its clamp, and the state
 // saved afterwards loads back to the same parameters.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "FactoryPreset.h"
 #include "Mirelume.h"
 #include "qv_bridge.h"
 #include "qv_editor.h"
@@ -38,7 +41,16 @@ const qv::EditorServices kEditor = {
         *slotA = 0;
         return true;
     },
-    nullptr,
+    // A factory document merges into the current state when that starts with an even byte, else
+    // stands alone (its first 64 bytes).
+    [](const std::uint8_t* factory, int factoryCount, const std::uint8_t* current, int currentCount, bool,
+       double, std::vector<std::uint8_t>& out) {
+        if (current && currentCount > 0 && current[0] % 2 == 0)
+            out.assign(current, current + currentCount);
+        else
+            out.assign(factory, factory + std::min(factoryCount, 64));
+        return true;
+    },
     nullptr,
     [](const std::uint8_t* bytes, int count, std::vector<std::uint8_t>& out) {
         if (bytes[0] >= 0x80) return false;
@@ -51,12 +63,22 @@ struct Session {
     Session() {
         setenv("XDG_CONFIG_HOME", "/tmp/mirelume-fuzz-config-absent", 1);
         qv::registerEditorServices(&kEditor);
-        plug = static_cast<Mirelume*>(iplug::MakePlug(iplug::InstanceInfo{}));
-        plug->SetSampleRate(48000.0);
-        plug->SetBlockSize(64);
-        plug->OnReset();
+        plug = make(iplug::EEdition::kApplication);
+        // The effect edition reads its own bank (process-wide, as in the effect module).
+        qvbrain::setActiveFactoryBank(true);
+        fx = make(iplug::EEdition::kHostedEffect);
+    }
+    static Mirelume* make(iplug::EEdition edition) {
+        iplug::InstanceInfo info;
+        info.edition = edition;
+        auto* m = static_cast<Mirelume*>(iplug::MakePlug(info));
+        m->SetSampleRate(48000.0);
+        m->SetBlockSize(64);
+        m->OnReset();
+        return m;
     }
     Mirelume* plug;
+    Mirelume* fx;
 };
 
 Session& session() {
@@ -93,20 +115,13 @@ void checkLoaded(Mirelume& m) {
     check(qv_editor_state_size(p) <= Mirelume::kMaxEditorStateBytes);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > (1u << 21)) return 0; // far beyond any state; keeps runs short
-    Mirelume& m = *session().plug;
-    iplug::IByteChunk chunk;
-    if (size > 0) check(chunk.PutBytes(data, static_cast<int>(size)) == static_cast<int>(size));
-
+void load(Mirelume& m, const iplug::IByteChunk& chunk) {
     const std::vector<double> before = params(m);
     const int result = m.UnserializeState(chunk, 0);
     if (result < 0) {
         check(result == -1);
         check(params(m) == before);
-        return 0;
+        return;
     }
     check(result > 0 && result <= chunk.Size());
     checkLoaded(m);
@@ -117,5 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(m.UnserializeState(again, 0) == again.Size());
     check(params(m) == loaded);
     checkLoaded(m);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 21)) return 0; // far beyond any state; keeps runs short
+    iplug::IByteChunk chunk;
+    if (size > 0) check(chunk.PutBytes(data, static_cast<int>(size)) == static_cast<int>(size));
+    load(*session().plug, chunk);
+    load(*session().fx, chunk);
     return 0;
 }

@@ -134,6 +134,55 @@ TEST(EffectInputStage, NonFiniteSendsFeedNothing) {
     EXPECT_EQ(rig.stage.left, nullptr);
 }
 
+// The real stage (its render on a null engine does nothing) leaves the through feed it handed on
+// in its effect buffers: delayed by the resonator's lag, carried across blocks, and played out
+// after the input goes away.
+TEST(EffectInputStage, ThroughFeedLagsByTheResonatorPathsLatency) {
+    constexpr int kLag = ORVE_RESONATOR_LATENCY_FRAMES;
+    static_assert(kLag < kN);
+    mirelume::EffectInputStage stage;
+    std::vector<float> exciter(kN), fxL(kN), fxR(kN), outL(kN), outR(kN);
+    std::vector<double> in0(kN), in1(kN);
+    const BlockBuffers b{exciter.data(), fxL.data(), fxR.data(), outL.data(), outR.data()};
+    auto run = [&](int connected, int firstFrame) {
+        for (int i = 0; i < kN; ++i) {
+            in0[static_cast<std::size_t>(i)] = 0.001 * (firstFrame + i);
+            in1[static_cast<std::size_t>(i)] = -0.001 * (firstFrame + i);
+        }
+        double* inputs[2] = {in0.data(), in1.data()};
+        stage.process(nullptr, {connected, true}, inputs, choice(6, 0, 0, 2), 1.0f, 0.5f, kRate, kN, b);
+    };
+    // Feed gain: a ramp from 0 over the first block, then 1.
+    auto fed = [](int frame) {
+        return 0.001f * static_cast<float>(frame) * std::min(1.0f, (frame + 1.0f) / kN);
+    };
+
+    run(2, 0);
+    for (int i = 0; i < kLag; ++i) EXPECT_EQ(fxL[static_cast<std::size_t>(i)], 0.0f) << i;
+    for (int i = kLag; i < kN; ++i) {
+        EXPECT_NEAR(fxL[static_cast<std::size_t>(i)], fed(i - kLag), 1e-6) << i;
+        EXPECT_NEAR(fxR[static_cast<std::size_t>(i)], -fed(i - kLag), 1e-6) << i;
+    }
+    run(2, kN);
+    for (int i = 0; i < kN; ++i) EXPECT_NEAR(fxL[static_cast<std::size_t>(i)], fed(kN + i - kLag), 1e-6) << i;
+
+    // Input gone: the last frames still come out, then zeros, and the next block passes nothing.
+    run(0, 2 * kN);
+    for (int i = 0; i < kLag; ++i)
+        EXPECT_NEAR(fxL[static_cast<std::size_t>(i)], fed(2 * kN + i - kLag), 1e-6);
+    for (int i = kLag; i < kN; ++i) EXPECT_EQ(fxL[static_cast<std::size_t>(i)], 0.0f) << i;
+    fxL.assign(kN, 7.0f);
+    run(0, 3 * kN);
+    EXPECT_EQ(fxL[0], 7.0f) << "no feed written once the line is empty";
+
+    // A reset empties the line.
+    run(2, 0);
+    run(2, kN);
+    stage.reset();
+    run(2, 0);
+    for (int i = 0; i < kLag; ++i) EXPECT_EQ(fxL[static_cast<std::size_t>(i)], 0.0f) << i;
+}
+
 } // namespace
 
 #endif

@@ -17,6 +17,7 @@
 #include "MirelumeFXFactory.h"
 #include "ParamRegistry.h"
 #include "Vst3TestHost.h"
+#include "orvane.h"
 #include "pffft.h"
 #include "vst3/Strings.h"
 
@@ -61,10 +62,12 @@ protected:
 testhost::Module* MirelumeFXBundle::module_ = nullptr;
 std::string MirelumeFXBundle::prefs_;
 
+enum class Listen { kLeft, kBoth };
+
 // Renders `seconds` of input (stereo) through a started instance, note 69 held from the start when
-// asked; returns the left output.
+// asked; returns the left output, or both channels mixed to mono.
 std::vector<float> render(Instance& inst, const std::vector<float>& left, const std::vector<float>& right,
-                          bool note, bool wide = false) {
+                          bool note, bool wide = false, Listen listen = Listen::kLeft) {
     std::vector<float> out;
     Block b(kBlock);
     for (std::size_t at = 0; at + kBlock <= left.size(); at += kBlock) {
@@ -76,7 +79,10 @@ std::vector<float> render(Instance& inst, const std::vector<float>& left, const 
             b.inputEvents.noteOn(0, 0, 69, 100.0f / 127.0f);
         }
         EXPECT_EQ(b.run(*inst.processor, 2, wide), kResultOk);
-        out.insert(out.end(), b.out[0].begin(), b.out[0].end());
+        for (int i = 0; i < kBlock; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            out.push_back(listen == Listen::kLeft ? b.out[0][k] : 0.5f * (b.out[0][k] + b.out[1][k]));
+        }
     }
     return out;
 }
@@ -128,7 +134,7 @@ TEST_F(MirelumeFXBundle, ExactlySeventyOneAutomatableParametersInTableOrder) {
             EXPECT_EQ(utf16ToUtf8(p.title, 128), qvbrain::paramInfo(i)->name) << i;
             EXPECT_EQ(utf16ToUtf8(p.shortTitle, 128), qvbrain::paramInfo(i)->name) << i;
             EXPECT_EQ(p.unitId, 0);
-        } else {
+        } else if (p.id != 1000) { // the program-change parameter "Preset" is visible
             EXPECT_NE(p.flags & ParameterInfo::kIsHidden, 0);
         }
     }
@@ -207,13 +213,27 @@ double strongestHz(const std::vector<float>& out, double lo, double hi) {
     return binHz(best);
 }
 
+// The strongest bin within 3 % of `hz`, against the median magnitude between 300 and 600 Hz.
+double peakOverMedian(const std::vector<float>& out, double hz) {
+    const auto mag = spectrum(out, static_cast<std::size_t>(1.0 * kRate));
+    std::vector<float> band;
+    float peak = 0.0f;
+    for (std::size_t k = 1; k < mag.size(); ++k) {
+        if (binHz(k) >= 300.0 && binHz(k) <= 600.0) band.push_back(mag[k]);
+        if (std::fabs(binHz(k) - hz) <= 0.03 * hz) peak = std::max(peak, mag[k]);
+    }
+    std::nth_element(band.begin(), band.begin() + static_cast<long>(band.size() / 2), band.end());
+    return static_cast<double>(peak) / static_cast<double>(band[band.size() / 2]);
+}
+
 bool allFinite(const std::vector<float>& v) {
     return std::all_of(v.begin(), v.end(), [](float s) { return std::isfinite(s); });
 }
 
-// The input reaches the engine's dry path and a host note reaches its voices. (Where the note's
-// resonance lies is the engine's business: see the report on this branch.)
-TEST_F(MirelumeFXBundle, InputComesThroughAndAHeldNoteChangesTheSound) {
+// The input reaches the engine's dry path and a host note sounds at its pitch. Both channels are
+// heard: at the effect's default polyphony of 2 the resonator part sends alternate voices to
+// alternate sides, and the first note played takes the right-hand one.
+TEST_F(MirelumeFXBundle, InputComesThroughAndAHeldNoteResonatesAtItsPitch) {
     const std::size_t n = static_cast<std::size_t>(2.5 * kRate);
     std::vector<float> sine(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -221,7 +241,7 @@ TEST_F(MirelumeFXBundle, InputComesThroughAndAHeldNoteChangesTheSound) {
     }
     auto dry = make();
     ASSERT_TRUE(dry->start(kRate, kBlock));
-    const auto sineOut = render(*dry, sine, sine, false);
+    const auto sineOut = render(*dry, sine, sine, false, false, Listen::kBoth);
     ASSERT_TRUE(allFinite(sineOut));
     EXPECT_NEAR(strongestHz(sineOut, 20.0, 20000.0), 220.0, 220.0 * 0.03);
 
@@ -231,18 +251,38 @@ TEST_F(MirelumeFXBundle, InputComesThroughAndAHeldNoteChangesTheSound) {
     auto playing = make();
     ASSERT_TRUE(quiet->start(kRate, kBlock));
     ASSERT_TRUE(playing->start(kRate, kBlock));
-    const auto without = render(*quiet, left, right, false);
-    const auto with = render(*playing, left, right, true);
+    const auto without = render(*quiet, left, right, false, false, Listen::kBoth);
+    const auto with = render(*playing, left, right, true, false, Listen::kBoth);
     ASSERT_TRUE(allFinite(without));
     ASSERT_TRUE(allFinite(with));
-    double difference = 0.0;
-    double energy = 0.0;
-    for (std::size_t i = n / 2; i < with.size(); ++i) {
-        difference += (with[i] - without[i]) * (with[i] - without[i]);
-        energy += without[i] * without[i];
+    EXPECT_NEAR(strongestHz(with, 20.0, 20000.0), 440.0, 440.0 * 0.03);
+    EXPECT_GE(peakOverMedian(with, 440.0), 8.0);
+    EXPECT_LT(peakOverMedian(without, 440.0), 8.0) << "no resonance at the note without the note";
+}
+
+// The plug-in reports the resonator path's lag as its latency; the through signal lags by the
+// same frames, so a host that compensates keeps the dry sound and the resonance in step with its
+// other tracks. An impulse comes out exactly at the reported latency, and the resonance it
+// strikes does not start before it.
+TEST_F(MirelumeFXBundle, DryAndResonatedSignalsLagByTheReportedLatency) {
+    auto inst = make();
+    ASSERT_TRUE(inst->start(kRate, kBlock));
+    const int latency = static_cast<int>(inst->processor->getLatencySamples());
+    ASSERT_EQ(latency, ORVE_RESONATOR_LATENCY_FRAMES);
+    constexpr std::size_t kImpulseAt = 1000; // inside the fourth block, away from its edges
+    std::vector<float> in(static_cast<std::size_t>(kRate / 2), 0.0f);
+    in[kImpulseAt] = 0.5f;
+    const auto out = render(*inst, in, in, false, false, Listen::kBoth);
+    ASSERT_TRUE(allFinite(out));
+    const auto first = std::find_if(out.begin(), out.end(), [](float s) { return s != 0.0f; });
+    ASSERT_NE(first, out.end());
+    EXPECT_EQ(static_cast<std::size_t>(first - out.begin()), kImpulseAt + static_cast<std::size_t>(latency));
+    // The resonance follows the dry impulse: the output goes on sounding after it.
+    float tail = 0.0f;
+    for (std::size_t i = kImpulseAt + static_cast<std::size_t>(latency) + 1; i < out.size(); ++i) {
+        tail = std::max(tail, std::fabs(out[i]));
     }
-    EXPECT_GT(energy, 0.0);
-    EXPECT_GT(difference, 0.01 * energy);
+    EXPECT_GT(tail, 1e-4f);
 }
 
 TEST_F(MirelumeFXBundle, SixtyFourBitProcessingMatchesThirtyTwoBit) {

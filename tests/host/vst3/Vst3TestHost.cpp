@@ -184,6 +184,17 @@ tresult RecordingHandler::endEdit(ParamID id) {
     return kResultOk;
 }
 
+tresult RecordingHandler::restartComponent(int32 flags) {
+    std::lock_guard lock(mutex_);
+    restarts_.push_back(flags);
+    return kResultOk;
+}
+
+std::vector<int32> RecordingHandler::restarts() const {
+    std::lock_guard lock(mutex_);
+    return restarts_;
+}
+
 void RecordingHandler::record(char kind, ParamID id, double value) {
     std::lock_guard lock(mutex_);
     edits_.push_back({kind, id, value, std::this_thread::get_id()});

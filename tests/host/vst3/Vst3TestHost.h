@@ -119,14 +119,17 @@ public:
     vst3::tresult beginEdit(vst3::ParamID id) override;
     vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override;
     vst3::tresult endEdit(vst3::ParamID id) override;
-    vst3::tresult restartComponent(vst3::int32) override { return vst3::kResultOk; }
+    vst3::tresult restartComponent(vst3::int32 flags) override;
 
     std::vector<Edit> edits() const;
+    // The flags of every restartComponent call, in order.
+    std::vector<vst3::int32> restarts() const;
 
 private:
     void record(char kind, vst3::ParamID id, double value);
     mutable std::mutex mutex_;
     std::vector<Edit> edits_;
+    std::vector<vst3::int32> restarts_;
 };
 
 // A loaded bundle: dlopen of its Linux module, ModuleEntry and the factory; the destructor

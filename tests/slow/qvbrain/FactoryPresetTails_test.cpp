@@ -20,10 +20,10 @@ using namespace qvbrain;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 64; // the application's block
 
-// Presets whose sound is meant to sustain itself, or whose values the bank must keep as they are.
-// Bloom feeds the cloud's output back into the resonator once per block; at the application's
-// 64-frame blocks even a little of it keeps a low string ringing for good, so the checked presets
-// use none or very little.
+// Presets whose sound is meant to sustain itself. "Sympathetic String" keeps its values as they
+// are, bloom at the default 0.46: it must end like any other, which it does since the bloom
+// averages over a window of at least one period of its 40 Hz corner (a shorter "mean" followed
+// the string's waveform and sustained it at about -3 dBFS for good).
 struct Exception {
     const char* name;
     const char* why;
@@ -31,8 +31,6 @@ struct Exception {
 const Exception kEndless[] = {
     // Bloom 1 at damping 0.95: the runaway feedback is the sound.
     {"Runaway Chorus", "self-sustaining bloom feedback"},
-    // Its values are fixed as they are, bloom left at its default of 0.46, which sustains it.
-    {"Sympathetic String", "fixed values; the default bloom sustains it"},
 };
 
 bool IsEndless(const char* name) {
@@ -97,6 +95,20 @@ TEST(FactoryPresetTails, EveryInstrumentPresetFallsSilentWithinFifteenSecondsOfT
         player.Render(15.0);
         // Two more seconds: a tail that swells back (feedback, a replaying head) counts too.
         EXPECT_LT(Dbfs(player.Render(2.0)), -60.0);
+    }
+}
+
+TEST(FactoryPresetTails, TheSelfSustainingPresetsStillSustain) {
+    // The bloom's longer average must not take away the sound they are made for.
+    setActiveFactoryBank(false);
+    for (int i = 0; i < factoryPresetCount(); ++i) {
+        const FactoryPreset& preset = factoryPreset(i);
+        if (!IsEndless(preset.name)) continue;
+        SCOPED_TRACE(preset.name);
+        PresetPlayer player(preset);
+        player.PlayPhrase(preset.baseNote);
+        player.Render(15.0);
+        EXPECT_GT(Dbfs(player.Render(2.0)), -40.0);
     }
 }
 

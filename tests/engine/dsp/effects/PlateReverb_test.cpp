@@ -270,6 +270,41 @@ TEST(PlateReverb, LongBlocksMatchTheSameFramesInShortBlocks) {
     }
 }
 
+// A cell handed over in pieces of any size gives the samples of one Process call over the cell,
+// ramps included: the engine relies on it to sound the same at every host block size.
+TEST(PlateReverb, ACellInPiecesMatchesTheCellAsOneBlock) {
+    constexpr size_t kCell = 64;
+    const std::vector<size_t> cuts[] = {{64}, {1, 63}, {7, 7, 7, 7, 7, 7, 7, 7, 7, 1}, {24, 24, 16}, {63, 1}};
+    for (const auto& pieces : cuts) {
+        auto whole = Prepared(48000.0, 0.2f);
+        auto split = Prepared(48000.0, 0.2f);
+        Stereo a = Noise(kCell * 40, 5);
+        Stereo b = a;
+        for (size_t cell = 0; cell < 40; ++cell) {
+            // Settings move now and then, so the dry, send and core ramps all run.
+            const float mix = cell % 10 < 5 ? 0.2f : 0.9f;
+            const bool freeze = cell % 13 == 12;
+            for (PlateReverb* r : {whole.get(), split.get()}) {
+                r->SetMix(mix);
+                r->SetSize(cell % 7 == 3 ? 0.9f : 0.4f);
+                r->SetFreeze(freeze);
+            }
+            const size_t at = cell * kCell;
+            whole->Process(a.l.data() + at, a.r.data() + at, kCell);
+            split->BeginCell(kCell);
+            size_t offset = at;
+            for (size_t n : pieces) {
+                split->ProcessCellPiece(b.l.data() + offset, b.r.data() + offset, n);
+                offset += n;
+            }
+        }
+        for (size_t i = 0; i < a.l.size(); ++i) {
+            ASSERT_EQ(a.l[i], b.l[i]) << "pieces of " << pieces.size() << ", frame " << i;
+            ASSERT_EQ(a.r[i], b.r[i]) << "pieces of " << pieces.size() << ", frame " << i;
+        }
+    }
+}
+
 TEST(PlateReverb, MixChangeRampsTheDryGainAcrossOneBlock) {
     auto reverb = Prepared(48000.0, 0.0f);
     Stereo first(64);

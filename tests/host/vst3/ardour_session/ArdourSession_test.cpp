@@ -1,0 +1,455 @@
+// MirelumeFX in a real host session: Ardour 7 (its Lua interpreter, headless) on a JACK server of
+// the test's own. Ardour scans the bundle in a private home, makes a MIDI track with MirelumeFX as
+// its instrument and two audio inputs, and monitors its input while the test feeds noise into both
+// audio inputs and a repeated note 69 into the MIDI input and records the track's outputs. The
+// session is saved, loaded again and saved once more: the plug-in's stored state must come back
+// byte for byte.
+//
+// Steps that Ardour needs in this order: the module's modification time a few seconds in the past
+// (the scanner's cache stamps whole seconds, and a cache not newer than the module is silently
+// ignored), one run of the interpreter to write Ardour's configuration, then the scanner.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "JackServer.h"
+#include "JackTestClient.h"
+#include "pffft.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kLua = "/usr/bin/ardour7-lua";
+constexpr const char* kArdourLibs = "/usr/lib/ardour7";
+constexpr const char* kScanner = "/usr/lib/ardour7/ardour-vst3-scanner";
+constexpr double kRate = 48000.0;
+constexpr double kPlaySeconds = 6.0;
+constexpr double kSettleSeconds = 1.0; // feeds ramp in and the first note sounds
+// One Hann frame over nearly the whole recording: the held note is a narrow line that a coarser
+// resolution spreads over several bins of the noise floor.
+constexpr int kFft = 262144;
+constexpr double kNotePeriod = 0.5; // note 69 held for 0.45 s of every 0.5 s
+
+// ---------------------------------------------------------------------------------------------
+// Child programs
+
+class Child {
+public:
+    // Starts argv with its standard output on a pipe we read and its error output in `log`.
+    bool start(const std::vector<std::string>& argv, const fs::path& log) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const int r = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (r != 0) {
+            close(fds[0]);
+            pid_ = -1;
+            return false;
+        }
+        out_ = fds[0];
+        return true;
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    // Reads output until a line starting with `prefix` (returned), the end of output or the limit.
+    std::optional<std::string> waitForLine(const std::string& prefix, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+                std::string line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                output_ += line + "\n";
+                if (line.rfind(prefix, 0) == 0) return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || out_ < 0) return std::nullopt;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) {
+                close(out_);
+                out_ = -1;
+                return std::nullopt;
+            }
+            pending_.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    // The exit status, or -1 when the program ran past the limit (it is then killed).
+    int wait(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > end) return -1;
+            if (out_ >= 0)
+                waitForLine("\x01", 20ms); // keeps draining the pipe
+            else
+                std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    const std::string& output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+    std::string output_;
+};
+
+int run(const std::vector<std::string>& argv, const fs::path& log, std::chrono::milliseconds limit,
+        std::string* output = nullptr) {
+    Child child;
+    if (!child.start(argv, log)) return -1;
+    const int status = child.wait(limit);
+    if (output) *output = child.output();
+    return status;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// White noise on two JACK outputs, uniform with the given peak.
+
+class NoiseSource {
+public:
+    explicit NoiseSource(float peak) : peak_(peak) {
+        client_ = jack_client_open("mirelume-noise", JackNoStartServer, nullptr);
+        if (!client_) return;
+        for (int c = 0; c < 2; ++c) {
+            const std::string name = "out_" + std::to_string(c + 1);
+            ports_[c] =
+                jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        }
+        jack_set_process_callback(client_, &NoiseSource::process, this);
+        if (!ports_[0] || !ports_[1] || jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~NoiseSource() {
+        if (client_) {
+            jack_deactivate(client_);
+            jack_client_close(client_);
+        }
+    }
+    bool ok() const { return client_ != nullptr; }
+    std::string portName(int c) const { return jack_port_name(ports_[c]); }
+
+private:
+    static int process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<NoiseSource*>(arg);
+        for (int c = 0; c < 2; ++c) {
+            auto* out = static_cast<float*>(jack_port_get_buffer(self->ports_[c], frames));
+            for (jack_nframes_t i = 0; i < frames; ++i) {
+                // xorshift32: no allocation, no lock on the process thread
+                self->state_ ^= self->state_ << 13;
+                self->state_ ^= self->state_ >> 17;
+                self->state_ ^= self->state_ << 5;
+                const float u = static_cast<float>(self->state_) / 4294967296.0f; // 0..1
+                out[i] = self->peak_ * (2.0f * u - 1.0f);
+            }
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* ports_[2] = {nullptr, nullptr};
+    float peak_;
+    std::uint32_t state_ = 0x9E3779B9u;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The stored plug-in state in a session file
+
+std::vector<std::uint8_t> base64Decode(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char ch : text) {
+        int v;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else
+            continue; // padding and white space
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// The <chunk> of the session's one <vst3> element, decoded; empty when there is none.
+std::vector<std::uint8_t> vst3Chunk(const std::string& session) {
+    const auto element = session.find("<vst3");
+    if (element == std::string::npos) return {};
+    const auto open = session.find("<chunk>", element);
+    const auto close = session.find("</chunk>", open);
+    if (open == std::string::npos || close == std::string::npos) return {};
+    return base64Decode(session.substr(open + 7, close - open - 7));
+}
+
+template <class T> bool readAt(const std::vector<std::uint8_t>& b, std::size_t at, T& v) {
+    if (at > b.size() || b.size() - at < sizeof(T)) return false;
+    std::memcpy(&v, b.data() + at, sizeof(T));
+    return true;
+}
+
+struct HostContainer {
+    std::string classId;
+    std::optional<std::vector<std::uint8_t>> comp, cont;
+};
+
+// "VST3", version, the class id in 32 hex characters, the list's offset (64-bit); at the list:
+// "List", a count, then per entry a four-character id, a 64-bit offset and a 64-bit size.
+std::optional<HostContainer> parseContainer(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 48 || std::memcmp(b.data(), "VST3", 4) != 0) return std::nullopt;
+    HostContainer c;
+    c.classId.assign(reinterpret_cast<const char*>(b.data() + 8), 32);
+    std::int64_t list = 0;
+    std::int32_t count = 0;
+    if (!readAt(b, 40, list) || list < 48 || !readAt(b, static_cast<std::size_t>(list) + 4, count) ||
+        std::memcmp(b.data() + list, "List", 4) != 0)
+        return std::nullopt;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(list) + 8 + 20 * static_cast<std::size_t>(i);
+        std::int64_t offset = 0, size = 0;
+        if (at + 20 > b.size() || !readAt(b, at + 4, offset) || !readAt(b, at + 12, size) || offset < 0 ||
+            size < 0 || static_cast<std::uint64_t>(offset + size) > b.size())
+            return std::nullopt;
+        std::vector<std::uint8_t> data(b.begin() + offset, b.begin() + offset + size);
+        const std::string id(reinterpret_cast<const char*>(b.data() + at), 4);
+        if (id == "Comp") c.comp = std::move(data);
+        if (id == "Cont") c.cont = std::move(data);
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spectrum
+
+// Mean magnitude spectrum of Hann-windowed frames of kFft samples, half overlapping.
+std::vector<double> spectrum(const std::vector<float>& x) {
+    std::vector<double> mag(kFft / 2, 0.0);
+    PFFFT_Setup* setup = pffft_new_setup(kFft, PFFFT_REAL);
+    auto* buf = static_cast<float*>(pffft_aligned_malloc(sizeof(float) * kFft));
+    int frames = 0;
+    for (std::size_t start = 0; start + kFft <= x.size(); start += kFft / 2, ++frames) {
+        for (int i = 0; i < kFft; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / kFft);
+            buf[i] = static_cast<float>(x[start + static_cast<std::size_t>(i)] * w);
+        }
+        pffft_transform_ordered(setup, buf, buf, nullptr, PFFFT_FORWARD);
+        for (int k = 1; k < kFft / 2; ++k)
+            mag[static_cast<std::size_t>(k)] += std::hypot(buf[2 * k], buf[2 * k + 1]);
+    }
+    pffft_aligned_free(buf);
+    pffft_destroy_setup(setup);
+    if (frames > 0)
+        for (double& m : mag) m /= frames;
+    return mag;
+}
+
+double binHz(std::size_t k) { return static_cast<double>(k) * kRate / kFft; }
+
+// ---------------------------------------------------------------------------------------------
+
+class ArdourSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifdef MIRELUME_VST3_SANITIZED_BUNDLES
+        GTEST_SKIP() << "a module built with a sanitizer runtime cannot load into Ardour";
+#endif
+        for (const char* program : {kLua, kScanner})
+            if (access(program, X_OK) != 0)
+                GTEST_SKIP() << program << " is not installed (Debian packages ardour, ardour7-lua)";
+        char pattern[] = "/tmp/mirelume-ardour-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        home_ = root_ / "home";
+        fs::create_directories(home_ / ".vst3");
+        fs::create_directories(root_ / "cache");
+        setenv("HOME", home_.c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+    }
+    void TearDown() override {
+        if (!root_.empty() && !HasFailure())
+            fs::remove_all(root_);
+        else if (!root_.empty())
+            std::printf("Ardour's files and logs are kept in %s\n", root_.c_str());
+    }
+
+    // The bundle in the private home, its module dated ten seconds back, scanned by Ardour.
+    void installAndScan() {
+        const fs::path bundle = home_ / ".vst3" / "MirelumeFX.vst3";
+        fs::copy(MIRELUME_VST3_MIRELUME_FX_BUNDLE, bundle, fs::copy_options::recursive);
+        const fs::path module = bundle / "Contents" / "x86_64-linux" / "MirelumeFX.so";
+        fs::last_write_time(module, fs::file_time_type::clock::now() - 10s);
+        ASSERT_EQ(run({kLua, MIRELUME_ARDOUR_SCRIPTS "/init.lua"}, root_ / "init.log", 60s), 0)
+            << readFile(root_ / "init.log");
+        setenv("LD_LIBRARY_PATH", kArdourLibs, 1);
+        const int scanned = run({kScanner, "-q", "-f", bundle.string()}, root_ / "scan.log", 60s);
+        unsetenv("LD_LIBRARY_PATH");
+        ASSERT_EQ(scanned, 0) << readFile(root_ / "scan.log");
+    }
+
+    std::vector<std::uint8_t> storedState(const std::string& what) {
+        const std::string session = readFile(root_ / "session" / "mirelume.ardour");
+        const std::vector<std::uint8_t> chunk = vst3Chunk(session);
+        EXPECT_FALSE(chunk.empty()) << what << ": no <vst3> <chunk> in the session file";
+        const auto container = parseContainer(chunk);
+        EXPECT_TRUE(container) << what << ": the chunk is not a host state container";
+        if (!container) return {};
+        EXPECT_EQ(container->classId, "F2AEE70D00DE4F4E426B576C4D724C46");
+        EXPECT_TRUE(!container->cont || container->cont->empty())
+            << what << ": the controller stores nothing";
+        EXPECT_TRUE(container->comp) << what;
+        return container->comp.value_or(std::vector<std::uint8_t>{});
+    }
+
+    fs::path root_, home_;
+};
+
+TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
+    installAndScan();
+    if (HasFatalFailure()) return;
+    testing_support::JackServer server;
+    ASSERT_TRUE(server.Running());
+    testing_support::JackTestClient probe("mirelume-ardour-probe", 60.0);
+    ASSERT_TRUE(probe.Ok());
+    NoiseSource noise(0.1f); // -20 dBFS
+    ASSERT_TRUE(noise.ok());
+
+    const double sleepSeconds = kSettleSeconds + kPlaySeconds + 1.5;
+    Child ardour;
+    ASSERT_TRUE(ardour.start({"/usr/bin/stdbuf", "-oL", kLua, MIRELUME_ARDOUR_SCRIPTS "/create_session.lua",
+                              (root_ / "session").string(), "mirelume", std::to_string(sleepSeconds)},
+                             root_ / "create.log"));
+    const auto plugin = ardour.waitForLine("PLUGIN", 40s);
+    ASSERT_TRUE(plugin) << "Ardour made no MirelumeFX on the track:\n" << ardour.output();
+    EXPECT_EQ(*plugin, "PLUGIN Mirelume FX");
+    ASSERT_TRUE(ardour.waitForLine("READY", 10s)) << ardour.output();
+
+    // Ardour's client has an empty name in a Lua session.
+    for (const char* port :
+         {":M/audio_in 1", ":M/audio_in 2", ":M/midi_in 1", ":M/audio_out 1", ":M/audio_out 2"})
+        ASSERT_TRUE(probe.WaitForPort(port, 5s)) << port;
+    ASSERT_TRUE(probe.Connect(noise.portName(0), ":M/audio_in 1"));
+    ASSERT_TRUE(probe.Connect(noise.portName(1), ":M/audio_in 2"));
+    ASSERT_TRUE(probe.Connect(probe.MidiOutName(), ":M/midi_in 1"));
+    ASSERT_TRUE(probe.Connect(":M/audio_out 1", probe.InputName(0)));
+    ASSERT_TRUE(probe.Connect(":M/audio_out 2", probe.InputName(1)));
+
+    const std::uint64_t start = probe.Now() + 2048;
+    const auto frames = [](double seconds) { return static_cast<std::uint64_t>(seconds * kRate); };
+    for (double t = 0; t < kSettleSeconds + kPlaySeconds; t += kNotePeriod) {
+        ASSERT_TRUE(probe.Schedule(start + frames(t), {0x90, 69, 64}));
+        ASSERT_TRUE(probe.Schedule(start + frames(t + kNotePeriod - 0.05), {0x80, 69, 0}));
+    }
+    const std::uint64_t from = start + frames(kSettleSeconds);
+    const std::uint64_t to = from + frames(kPlaySeconds);
+    ASSERT_TRUE(probe.WaitForFrames(to, 20s));
+
+    ASSERT_TRUE(ardour.waitForLine("SAVED", 30s)) << ardour.output() << readFile(root_ / "create.log");
+    EXPECT_EQ(ardour.wait(20s), 0) << ardour.output();
+
+    // Both channels: with two voices the first one sounds on the right.
+    const std::vector<double> left = spectrum(probe.Recorded(0, from, to));
+    const std::vector<double> right = spectrum(probe.Recorded(1, from, to));
+    std::vector<double> mag(left.size());
+    for (std::size_t k = 0; k < mag.size(); ++k) mag[k] = left[k] + right[k];
+    const std::size_t lowest = static_cast<std::size_t>(std::ceil(40.0 * kFft / kRate));
+    const auto peak = std::max_element(mag.begin() + static_cast<long>(lowest), mag.end());
+    const double peakHz = binHz(static_cast<std::size_t>(peak - mag.begin()));
+    std::vector<double> band;
+    for (std::size_t k = 0; k < mag.size(); ++k)
+        if (binHz(k) >= 300.0 && binHz(k) <= 600.0) band.push_back(mag[k]);
+    std::nth_element(band.begin(), band.begin() + static_cast<long>(band.size() / 2), band.end());
+    const double median = band[band.size() / 2];
+    std::printf("Ardour run: strongest peak %.1f Hz, %.1f times the 300-600 Hz median\n", peakHz,
+                *peak / median);
+    EXPECT_NEAR(peakHz, 440.0, 440.0 * 0.03);
+    EXPECT_GE(*peak / median, 8.0);
+
+    const std::vector<std::uint8_t> first = storedState("first save");
+    const std::vector<std::uint8_t> header = {0x51, 0x56, 0x50, 0x48, 1, 0, 0, 0, 0x50, 0, 0, 0};
+    ASSERT_GE(first.size(), header.size());
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), first.begin()));
+
+    std::string output;
+    EXPECT_EQ(
+        run({kLua, MIRELUME_ARDOUR_SCRIPTS "/load_session.lua", (root_ / "session").string(), "mirelume"},
+            root_ / "load.log", 40s, &output),
+        0)
+        << output;
+    EXPECT_NE(output.find("SAVED"), std::string::npos) << output;
+    EXPECT_EQ(storedState("second save"), first) << "the state Ardour loaded is the state it saved";
+}
+
+} // namespace
