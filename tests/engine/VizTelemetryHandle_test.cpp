@@ -31,8 +31,8 @@ Build build(QvVizTelemetry* t, float dt = kDt, int grainCapacity = 320, int head
     Build b;
     b.grains.resize(static_cast<std::size_t>(std::max(grainCapacity, 1)));
     b.heads.resize(3);
-    b.frame = qv_viz_telemetry_build(t, b.grains.data(), grainCapacity, b.heads.data(), headCapacity, dt, 48000.0f,
-                                     0.0f);
+    b.frame = qv_viz_telemetry_build(t, b.grains.data(), grainCapacity, b.heads.data(), headCapacity, dt,
+                                     48000.0f, 0.0f);
     b.grains.resize(static_cast<std::size_t>(b.frame.grain_count));
     b.heads.resize(static_cast<std::size_t>(b.frame.head_count));
     return b;
@@ -66,8 +66,10 @@ TEST(VizTelemetryHandle, ANullHandleAnswersZerosAndTouchesNoBuffer) {
     std::memset(heads, 0xCD, sizeof heads);
     const QvVizTelemetryFrameC f = qv_viz_telemetry_build(nullptr, grains, 4, heads, 3, kDt, 48000.0f, 1.0f);
     EXPECT_TRUE(allZero(&f, sizeof f));
-    for (std::size_t i = 0; i < sizeof grains; ++i) ASSERT_EQ(reinterpret_cast<unsigned char*>(grains)[i], 0xAB);
-    for (std::size_t i = 0; i < sizeof heads; ++i) ASSERT_EQ(reinterpret_cast<unsigned char*>(heads)[i], 0xCD);
+    for (std::size_t i = 0; i < sizeof grains; ++i)
+        ASSERT_EQ(reinterpret_cast<unsigned char*>(grains)[i], 0xAB);
+    for (std::size_t i = 0; i < sizeof heads; ++i)
+        ASSERT_EQ(reinterpret_cast<unsigned char*>(heads)[i], 0xCD);
     const QvVizProvenanceC p = qv_viz_telemetry_provenance(nullptr);
     EXPECT_TRUE(allZero(&p, sizeof p));
     EXPECT_FALSE(qv_viz_telemetry_ensure_analysis_enabled(nullptr));
@@ -124,7 +126,8 @@ TEST(VizTelemetryHandle, TheRestingBedKeepsThePictureFromGoingEmpty) {
     EXPECT_EQ(hundred.frame.grain_count, 10);
     EXPECT_EQ(qv_viz_telemetry_provenance(second.get()).resting_grains, 300);
     EXPECT_EQ(build(second.get(), 100.0f, 0).frame.grain_count, 0) << "no capacity, no grains";
-    EXPECT_EQ(qv_viz_telemetry_build(second.get(), nullptr, 10, nullptr, 3, 1.0f, 48000.0f, 0).grain_count, 0);
+    EXPECT_EQ(qv_viz_telemetry_build(second.get(), nullptr, 10, nullptr, 3, 1.0f, 48000.0f, 0).grain_count,
+              0);
 }
 
 TEST(VizTelemetryHandle, ADtThatIsNotAFiniteNumberOfSecondsOwesNothing) {
@@ -238,7 +241,8 @@ TEST(VizTelemetryHandle, OppositeChannelsAndSilence) {
         float amplitude;
         float width, correlation, harmonic;
     };
-    for (const Case c : {Case{"opposite", -1.0f, 0.5f, 1.0f, -1.0f, -1.0f}, Case{"silence", 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}}) {
+    for (const Case c :
+         {Case{"opposite", -1.0f, 0.5f, 1.0f, -1.0f, -1.0f}, Case{"silence", 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}}) {
         auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
         Handle t(qv_viz_telemetry_create(nullptr));
         qv_viz_telemetry_set_analysis_buffer(t.get(), ring.get());
