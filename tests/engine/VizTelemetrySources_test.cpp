@@ -109,7 +109,8 @@ TEST(SpectralTelemetrySource, BandEdgesFollowTheSampleRate) {
         float rate;
         int band;
     };
-    for (const Case c : {Case{8, 48000, 2}, Case{50, 48000, 4}, Case{300, 48000, 6}, Case{4, 48000, 1}, Case{4, 96000, 2}}) {
+    for (const Case c :
+         {Case{8, 48000, 2}, Case{50, 48000, 4}, Case{300, 48000, 6}, Case{4, 48000, 1}, Case{4, 96000, 2}}) {
         auto source = std::make_unique<SpectralTelemetrySource>();
         rzviz::VizTelemetryFrame frame;
         const auto points = tone(2048, c.bin, 0.5f, 0.5f);
@@ -139,7 +140,8 @@ TEST(SpectralTelemetrySource, PeaksKeepDescendingOrderAndMakeGrains) {
     EXPECT_EQ(source->peakCount(), 16);
     source->insertPeak(50, 0.4f, 0.0f);
     EXPECT_EQ(source->peakCount(), 16);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(source->peak(i).bin, 100 + i) << "equal magnitudes keep their order";
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(source->peak(i).bin, 100 + i) << "equal magnitudes keep their order";
     source->insertPeak(1022, 1.0f, 0.25f);
     EXPECT_EQ(source->peakCount(), 16);
     EXPECT_EQ(source->peak(0).bin, 1022);
