@@ -39,7 +39,8 @@ struct Rig {
     // Renders blocks as the plug-in would, pushing each into the analysis ring.
     void render(int blocks) {
         for (int b = 0; b < blocks; ++b, ++rendered) {
-            if (rendered % 47 == 0) orve_note_on_host(engine.get(), 57.0f + static_cast<float>(rendered % 5), 120);
+            if (rendered % 47 == 0)
+                orve_note_on_host(engine.get(), 57.0f + static_cast<float>(rendered % 5), 120);
             orve_render(engine.get(), nullptr, out.left.data(), out.right.data(), kBlock);
             ring->push(out.left.data(), out.right.data(), kBlock);
         }
@@ -47,8 +48,8 @@ struct Rig {
     QvVizTelemetryFrameC build() {
         grains.assign(320, QvVizGrainC{});
         heads.assign(3, QvVizHeadC{});
-        const QvVizTelemetryFrameC f =
-            qv_viz_telemetry_build(telemetry.get(), grains.data(), 320, heads.data(), 3, 1.0f / 60.0f, 48000.0f, 0.5f);
+        const QvVizTelemetryFrameC f = qv_viz_telemetry_build(telemetry.get(), grains.data(), 320,
+                                                              heads.data(), 3, 1.0f / 60.0f, 48000.0f, 0.5f);
         grains.resize(static_cast<std::size_t>(f.grain_count));
         heads.resize(static_cast<std::size_t>(f.head_count));
         return f;
@@ -75,7 +76,8 @@ TEST(VizTelemetryEngine, GranularModesShowLiveGrainsAndThreeHeads) {
             ASSERT_EQ(f.head_count, 3) << mode;
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(rig.heads[static_cast<std::size_t>(i)].slot, i);
-                EXPECT_EQ(rig.heads[static_cast<std::size_t>(i)].pan, qvviz::kQvHeadPan[static_cast<std::size_t>(i)]);
+                EXPECT_EQ(rig.heads[static_cast<std::size_t>(i)].pan,
+                          qvviz::kQvHeadPan[static_cast<std::size_t>(i)]);
                 EXPECT_EQ(rig.heads[static_cast<std::size_t>(i)].active,
                           orve_get_cloud_head_active(rig.engine.get(), i));
             }
@@ -140,8 +142,9 @@ TEST(VizTelemetryEngine, TheSpectralModeAnalysesTheCloudStageAndTakesMaterialFro
             EXPECT_EQ(f.spectral_centroid, expected.spectralCentroid);
             EXPECT_EQ(f.spectral_flatness, expected.spectralFlatness);
             EXPECT_EQ(f.spectral_rolloff, expected.spectralRolloff);
-            EXPECT_EQ(f.material_harmonic,
-                      std::clamp(1.0f - rig.telemetry->fallback.secondaryFrame().spectralFlatness, 0.0f, 1.0f))
+            EXPECT_EQ(
+                f.material_harmonic,
+                std::clamp(1.0f - rig.telemetry->fallback.secondaryFrame().spectralFlatness, 0.0f, 1.0f))
                 << "material from the analysis of the ring, not the cloud stage";
         }
         if (f.spectral_centroid > 0.0f) ++spectral;

@@ -30,8 +30,8 @@ struct RunResult {
     int buildsWithGrains = 0;
     std::int64_t buildAllocations = 0;
     std::int64_t drainAllocations = 0;
-    std::vector<float> recordedL, recordedR; // what the recorder drained
-    std::vector<float> expectedRecordL, expectedRecordR;   // what the recording ring stored
+    std::vector<float> recordedL, recordedR;                 // what the recorder drained
+    std::vector<float> expectedRecordL, expectedRecordR;     // what the recording ring stored
     std::vector<float> expectedAnalysisL, expectedAnalysisR; // what the analysis ring stored
     std::uint64_t recordingPushed = 0, recordingDropped = 0;
     std::uint64_t analysisPushed = 0, analysisDropped = 0;
@@ -41,7 +41,8 @@ struct RunResult {
 // writes the frames it pushed into left/right.
 inline RunResult run(QvVizTelemetry* telemetry, qvviz::AnalysisPushBuffer& analysis,
                      qvviz::RecordingPushBuffer& recording,
-                     const std::function<void(float* left, float* right)>& renderBlock, double seconds = 2.0) {
+                     const std::function<void(float* left, float* right)>& renderBlock,
+                     double seconds = 2.0) {
     using Clock = std::chrono::steady_clock;
     RunResult result;
     const std::size_t maxFrames = static_cast<std::size_t>((seconds + 2.0) * kRate) + 64 * kBlock;
@@ -64,16 +65,23 @@ inline RunResult run(QvVizTelemetry* telemetry, qvviz::AnalysisPushBuffer& analy
             const std::uint64_t recDropped = recording.droppedFrames();
             const std::uint64_t anaDropped = analysis.droppedFrames();
             renderBlock(l.data(), r.data());
-            const std::size_t recStored = kBlock - static_cast<std::size_t>(recording.droppedFrames() - recDropped);
-            const std::size_t anaStored = kBlock - static_cast<std::size_t>(analysis.droppedFrames() - anaDropped);
+            const std::size_t recStored =
+                kBlock - static_cast<std::size_t>(recording.droppedFrames() - recDropped);
+            const std::size_t anaStored =
+                kBlock - static_cast<std::size_t>(analysis.droppedFrames() - anaDropped);
             if (result.expectedRecordL.size() + kBlock > maxFrames) break;
-            result.expectedRecordL.insert(result.expectedRecordL.end(), l.begin(), l.begin() + static_cast<long>(recStored));
-            result.expectedRecordR.insert(result.expectedRecordR.end(), r.begin(), r.begin() + static_cast<long>(recStored));
-            result.expectedAnalysisL.insert(result.expectedAnalysisL.end(), l.begin(), l.begin() + static_cast<long>(anaStored));
-            result.expectedAnalysisR.insert(result.expectedAnalysisR.end(), r.begin(), r.begin() + static_cast<long>(anaStored));
+            result.expectedRecordL.insert(result.expectedRecordL.end(), l.begin(),
+                                          l.begin() + static_cast<long>(recStored));
+            result.expectedRecordR.insert(result.expectedRecordR.end(), r.begin(),
+                                          r.begin() + static_cast<long>(recStored));
+            result.expectedAnalysisL.insert(result.expectedAnalysisL.end(), l.begin(),
+                                            l.begin() + static_cast<long>(anaStored));
+            result.expectedAnalysisR.insert(result.expectedAnalysisR.end(), r.begin(),
+                                            r.begin() + static_cast<long>(anaStored));
             result.recordingPushed += kBlock;
             result.analysisPushed += kBlock;
-            std::this_thread::sleep_until(start + std::chrono::microseconds((b + 1) * kBlock * 1000000 / 48000));
+            std::this_thread::sleep_until(start +
+                                          std::chrono::microseconds((b + 1) * kBlock * 1000000 / 48000));
         }
     });
 
@@ -132,13 +140,18 @@ inline void expectHistoryIsTheNewestAnalysisFrames(const QvVizTelemetry& telemet
     ASSERT_EQ(count, static_cast<int>(std::min<std::size_t>(2048, r.expectedAnalysisL.size())));
     const std::size_t offset = r.expectedAnalysisL.size() - static_cast<std::size_t>(count);
     for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(history[static_cast<std::size_t>(i)].left, r.expectedAnalysisL[offset + static_cast<std::size_t>(i)]) << i;
-        ASSERT_EQ(history[static_cast<std::size_t>(i)].right, r.expectedAnalysisR[offset + static_cast<std::size_t>(i)]) << i;
+        ASSERT_EQ(history[static_cast<std::size_t>(i)].left,
+                  r.expectedAnalysisL[offset + static_cast<std::size_t>(i)])
+            << i;
+        ASSERT_EQ(history[static_cast<std::size_t>(i)].right,
+                  r.expectedAnalysisR[offset + static_cast<std::size_t>(i)])
+            << i;
     }
 }
 
 // Every pushed frame drained in order or counted as dropped, on both rings; nothing allocated.
-inline void expectCleanRun(QvVizTelemetry& telemetry, qvviz::AnalysisPushBuffer& analysis, const RunResult& r) {
+inline void expectCleanRun(QvVizTelemetry& telemetry, qvviz::AnalysisPushBuffer& analysis,
+                           const RunResult& r) {
     EXPECT_GE(r.builds, 100);
     EXPECT_EQ(r.buildAllocations, 0) << "builds allocate nothing once the grain list has grown";
     EXPECT_EQ(r.drainAllocations, 0);
