@@ -25,16 +25,15 @@ TEST_F(VizTelemetryPlugin, TheRoadRunsOverThePluginsRings) {
     std::unique_ptr<QvVizTelemetry, HandleDeleter> telemetry(qv_viz_telemetry_create(engine()));
     ASSERT_TRUE(telemetry);
     int block = 0;
-    const auto result = telemetry_road::run(telemetry.get(), plug->analysisRing(), plug->recordingRing(),
-                                            [&](float* l, float* r) {
-                                                if (block++ % 40 == 0)
-                                                    plug->ProcessMidiMsg(iplug::IMidiMsg::NoteOn(0, 60, 110));
-                                                plug->AppProcess(ins, outs, telemetry_road::kBlock);
-                                                for (int i = 0; i < telemetry_road::kBlock; ++i) {
-                                                    l[i] = static_cast<float>(outL[static_cast<std::size_t>(i)]);
-                                                    r[i] = static_cast<float>(outR[static_cast<std::size_t>(i)]);
-                                                }
-                                            });
+    const auto result = telemetry_road::run(
+        telemetry.get(), plug->analysisRing(), plug->recordingRing(), [&](float* l, float* r) {
+            if (block++ % 40 == 0) plug->ProcessMidiMsg(iplug::IMidiMsg::NoteOn(0, 60, 110));
+            plug->AppProcess(ins, outs, telemetry_road::kBlock);
+            for (int i = 0; i < telemetry_road::kBlock; ++i) {
+                l[i] = static_cast<float>(outL[static_cast<std::size_t>(i)]);
+                r[i] = static_cast<float>(outR[static_cast<std::size_t>(i)]);
+            }
+        });
     telemetry_road::expectCleanRun(*telemetry, plug->analysisRing(), result);
     EXPECT_GT(result.buildsWithAnalysis, 60) << "the object's output reached the analysis";
 
