@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -88,12 +89,48 @@ TEST(VizTelemetryEngine, GranularModesShowLiveGrainsAndThreeHeads) {
                 EXPECT_GE(g.head, 0);
                 EXPECT_LE(g.head, 2);
             }
+            // The engine's record holds pitch_ratio before size; the telemetry grain the other way round.
+            std::vector<OrvaneGrainSnapshotC> snapshot(256);
+            ASSERT_EQ(orve_copy_grain_snapshot(rig.engine.get(), snapshot.data(), 256), p.primary_grains);
+            for (int i = 0; i < p.primary_grains; ++i) {
+                const QvVizGrainC& g = rig.grains[static_cast<std::size_t>(i)];
+                const OrvaneGrainSnapshotC& s = snapshot[static_cast<std::size_t>(i)];
+                EXPECT_EQ(g.position, s.position);
+                EXPECT_EQ(g.phase, s.phase);
+                EXPECT_EQ(g.amplitude, s.amplitude);
+                EXPECT_EQ(g.pan, s.pan);
+                EXPECT_EQ(g.size, s.size);
+                EXPECT_EQ(g.pitch_ratio, s.pitch_ratio);
+                EXPECT_EQ(static_cast<float>(g.head), s.head);
+            }
             grainsSeen += p.primary_grains;
         }
         if (mode == 0) {
             EXPECT_GT(grainsSeen, 0) << "the granular mode shows live grains";
         }
     }
+}
+
+TEST(VizTelemetryEngine, HeadsAreCopiedFieldByFieldAndSplicesPiledUpBeforeTheStartAreDropped) {
+    Rig rig(2);
+    rig.render(100);
+    EXPECT_GT(qv_viz_telemetry_drain_reopen(rig.telemetry.get()), 0) << "the stretch mode reports splices";
+    EXPECT_EQ(qv_viz_telemetry_drain_reopen(rig.telemetry.get()), 0);
+
+    QvVizHeadC heads[3];
+    std::memset(heads, 0xEE, sizeof heads);
+    const QvVizTelemetryFrameC f =
+        qv_viz_telemetry_build(rig.telemetry.get(), nullptr, 0, heads, 3, 1.0f / 60.0f, 48000.0f, 0.0f);
+    ASSERT_EQ(f.head_count, 3);
+    for (const QvVizHeadC& h : heads) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&h);
+        for (int b = 5; b < 8; ++b)
+            EXPECT_EQ(bytes[b], 0xEE) << "padding keeps what the caller's buffer held";
+    }
+    EXPECT_EQ(f.grain_count, 0);
+    EXPECT_EQ(qv_viz_telemetry_build(rig.telemetry.get(), nullptr, 0, heads, 0, 1.0f / 60.0f, 48000.0f, 0.0f)
+                  .head_count,
+              0);
 }
 
 TEST(VizTelemetryEngine, TheLoopModeShowsItsTapsAsHeadsAndGrains) {
