@@ -127,6 +127,7 @@ void SpectralTelemetrySource::analyzeScope(const OrvaneScopePointC* points, int 
     const float rmsL = std::sqrt(static_cast<float>(sumL / count));
     const float rmsR = std::sqrt(static_cast<float>(sumR / count));
     balance_ = (rmsR + rmsL > 1e-8f) ? (rmsR - rmsL) / (rmsR + rmsL) : 0.0f;
+    if (!(balance_ >= -1.0f && balance_ <= 1.0f)) balance_ = 0.0f; // an infinite sample: inf/inf
     frame.energy = clampf(4.0f * std::sqrt(static_cast<float>(sumMid / count)), 0.0f, 1.0f);
     frame.available = rzviz::kSpectralFeatures;
 

@@ -277,3 +277,42 @@ TEST(VizTelemetryHandle, AClosedRingContributesNothingAndTheHistoryOutlivesIt) {
     pushStereo(*ring, {0.2f}, {0.2f});
     EXPECT_EQ(build(t.get()).frame.available, 5u);
 }
+
+TEST(VizTelemetryHandle, NonFiniteSamplesAndRatesGiveBoundedFeatures) {
+    auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
+    Handle t(qv_viz_telemetry_create(nullptr));
+    qv_viz_telemetry_set_analysis_buffer(t.get(), ring.get());
+    std::vector<float> l = sine(2048, 30.0f, 0.5f), r = l;
+    l[10] = NAN;
+    r[500] = INFINITY;
+    l[900] = -INFINITY;
+    for (float rate : {NAN, INFINITY, -1.0f, 0.0f, 48000.0f}) {
+        pushStereo(*ring, l, r);
+        const Build b = build(t.get(), NAN);
+        const QvVizTelemetryFrameC& f = b.frame;
+        const float features[] = {f.energy,           f.spectral_centroid,  f.spectral_flatness,
+                                  f.spectral_rolloff, f.material_transient, f.material_harmonic,
+                                  f.stereo_width};
+        for (float v : features) {
+            EXPECT_GE(v, 0.0f) << rate;
+            EXPECT_LE(v, 1.0f) << rate;
+        }
+        for (float v : f.spectrum_bands) {
+            EXPECT_GE(v, 0.0f) << rate;
+            EXPECT_LE(v, 1.0f) << rate;
+        }
+        for (const QvVizGrainC& g : b.grains) {
+            EXPECT_GE(g.pan, -1.0f) << rate;
+            EXPECT_LE(g.pan, 1.0f) << rate;
+        }
+        EXPECT_GE(f.stereo_correlation, -1.0f);
+        EXPECT_LE(f.stereo_correlation, 1.0f);
+        (void)qv_viz_telemetry_build(t.get(), nullptr, 0, nullptr, 0, 1.0f / 60.0f, rate, NAN);
+    }
+    // Clean audio afterwards is analysed normally again.
+    const std::vector<float> clean = sine(2048, 512.0f, 0.5f);
+    pushStereo(*ring, clean, clean);
+    const Build b = build(t.get());
+    ASSERT_EQ(b.frame.grain_count, 1);
+    EXPECT_EQ(b.grains[0].position, 0.5f);
+}
