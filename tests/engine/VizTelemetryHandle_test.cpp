@@ -170,9 +170,14 @@ TEST(VizTelemetryHandle, TheHandleOpensAndClosesItsAnalysisRing) {
     EXPECT_FALSE(ring->armed());
     // Closing it again and again only moves the epoch, which wraps after 16384 closes.
     const std::uint64_t before = ring->state();
-    for (int i = 0; i < 16383; ++i) ASSERT_TRUE(qv_viz_telemetry_ensure_analysis_enabled(t.get()));
-    EXPECT_NE(ring->state(), before);
-    EXPECT_TRUE(qv_viz_telemetry_ensure_analysis_enabled(t.get()));
+    const int epoch = static_cast<int>((before >> 48) & 0x3FFF);
+    for (int i = 1; i <= 16384; ++i) {
+        ASSERT_TRUE(qv_viz_telemetry_ensure_analysis_enabled(t.get()));
+        if (i == 16384 - epoch) {
+            EXPECT_EQ(ring->state(), qvviz::kRingRateChangeBit | 300u)
+                << "epoch 0; bit 62 and the count kept";
+        }
+    }
     EXPECT_EQ(ring->state(), before) << "epoch back where it was; bits 62, 63 and the count untouched";
     ring->finishRateChange(44100.0);
     EXPECT_TRUE(qv_viz_telemetry_ensure_analysis_enabled(t.get()));

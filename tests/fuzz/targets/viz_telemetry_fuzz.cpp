@@ -33,45 +33,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QvVizHeadC heads[3];
     for (int step = 0; step < 64 && !in.AtEnd(); ++step) {
         switch (in.Byte() % 6) {
-        case 0: { // the audio thread pushes a block
-            const int n = static_cast<int>(in.Byte()) * 12;
-            for (int i = 0; i < n; ++i) {
-                left[static_cast<std::size_t>(i)] = (i % 7 == 0) ? in.Float() : std::sin(0.05f * i) * in.Float();
-                right[static_cast<std::size_t>(i)] = (i % 5 == 0) ? in.Float() : left[static_cast<std::size_t>(i)];
+            case 0: { // the audio thread pushes a block
+                const int n = static_cast<int>(in.Byte()) * 12;
+                for (int i = 0; i < n; ++i) {
+                    left[static_cast<std::size_t>(i)] =
+                        (i % 7 == 0) ? in.Float() : std::sin(0.05f * i) * in.Float();
+                    right[static_cast<std::size_t>(i)] =
+                        (i % 5 == 0) ? in.Float() : left[static_cast<std::size_t>(i)];
+                }
+                ring->push(left.data(), right.data(), n);
+                break;
             }
-            ring->push(left.data(), right.data(), n);
-            break;
-        }
-        case 1: {
-            const int capacity = static_cast<int>(in.Byte()) * 2 - 10;
-            const float dt = in.Float(), rate = in.Float(), salt = in.Float();
-            const QvVizTelemetryFrameC f = qv_viz_telemetry_build(t, grains.data(), std::min(capacity, 400), heads,
-                                                                  in.Byte() % 5 - 1, dt, rate, salt);
-            check(f.schema_version == 1);
-            check(f.grain_count >= 0 && f.grain_count <= 400 && f.head_count >= 0 && f.head_count <= 3);
-            check(inRange(f.energy, 0, 1) && inRange(f.spectral_centroid, 0, 1) &&
-                  inRange(f.spectral_flatness, 0, 1) && inRange(f.spectral_rolloff, 0, 1) &&
-                  inRange(f.material_transient, 0, 1) && inRange(f.material_harmonic, 0, 1) &&
-                  inRange(f.stereo_width, 0, 1) && inRange(f.stereo_correlation, -1, 1));
-            for (float b : f.spectrum_bands) check(inRange(b, 0, 1));
-            break;
-        }
-        case 2:
-            qv_viz_telemetry_ensure_analysis_enabled(t);
-            break;
-        case 3: // the plug-in closes the ring, or announces a new rate
-            if (in.Bool()) {
-                ring->close();
-            } else {
-                ring->publishSampleRate(in.Double());
+            case 1: {
+                const int capacity = static_cast<int>(in.Byte()) * 2 - 10;
+                const float dt = in.Float(), rate = in.Float(), salt = in.Float();
+                const QvVizTelemetryFrameC f = qv_viz_telemetry_build(
+                    t, grains.data(), std::min(capacity, 400), heads, in.Byte() % 5 - 1, dt, rate, salt);
+                check(f.schema_version == 1);
+                check(f.grain_count >= 0 && f.grain_count <= 400 && f.head_count >= 0 && f.head_count <= 3);
+                check(inRange(f.energy, 0, 1) && inRange(f.spectral_centroid, 0, 1) &&
+                      inRange(f.spectral_flatness, 0, 1) && inRange(f.spectral_rolloff, 0, 1) &&
+                      inRange(f.material_transient, 0, 1) && inRange(f.material_harmonic, 0, 1) &&
+                      inRange(f.stereo_width, 0, 1) && inRange(f.stereo_correlation, -1, 1));
+                for (float b : f.spectrum_bands) check(inRange(b, 0, 1));
+                break;
             }
-            break;
-        case 4:
-            qv_viz_telemetry_set_resting_bed(t, in.Bool());
-            break;
-        default:
-            qv_viz_telemetry_set_analysis_buffer(t, in.Bool() ? ring.get() : nullptr);
-            break;
+            case 2:
+                qv_viz_telemetry_ensure_analysis_enabled(t);
+                break;
+            case 3: // the plug-in closes the ring, or announces a new rate
+                if (in.Bool()) {
+                    ring->close();
+                } else {
+                    ring->publishSampleRate(in.Double());
+                }
+                break;
+            case 4:
+                qv_viz_telemetry_set_resting_bed(t, in.Bool());
+                break;
+            default:
+                qv_viz_telemetry_set_analysis_buffer(t, in.Bool() ? ring.get() : nullptr);
+                break;
         }
     }
     qv_viz_telemetry_destroy(t);
