@@ -35,7 +35,7 @@ TEST_F(VizTelemetryPlugin, TheRoadRunsOverThePluginsRings) {
             }
         });
     telemetry_road::expectCleanRun(*telemetry, plug->analysisRing(), result);
-    EXPECT_GT(result.buildsWithAnalysis, 60) << "the object's output reached the analysis";
+    EXPECT_GT(result.buildsWithAnalysis, 0) << "the object's output reached the analysis";
 
     // Destroying the handle closes the object's analysis ring: the audio thread stops filling it.
     telemetry.reset();

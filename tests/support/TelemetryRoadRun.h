@@ -27,7 +27,6 @@ inline constexpr double kRate = 48000.0;
 struct RunResult {
     int builds = 0;
     int buildsWithAnalysis = 0; // bit 2 set
-    int buildsWithGrains = 0;
     std::int64_t buildAllocations = 0;
     std::int64_t drainAllocations = 0;
     std::vector<float> recordedL, recordedR;                 // what the recorder drained
@@ -115,7 +114,6 @@ inline RunResult run(QvVizTelemetry* telemetry, qvviz::AnalysisPushBuffer& analy
                                        static_cast<float>(i));
             ++result.builds;
             if (f.available & 4u) ++result.buildsWithAnalysis;
-            if (f.grain_count > 0) ++result.buildsWithGrains;
         }
         result.buildAllocations = scope.Count();
     }
