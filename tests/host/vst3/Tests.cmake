@@ -58,7 +58,8 @@ find_package(X11)
 find_package(Threads REQUIRED)
 find_package(PNG)
 if(X11_FOUND AND PNG_FOUND AND TARGET MirelumeFX.vst3)
-  add_library(vst3_view_host_support STATIC ${_vst3_tests}/view/X11ViewHost.cpp ${_vst3_tests}/view/Png.cpp)
+  add_library(vst3_view_host_support STATIC ${_vst3_tests}/view/X11ViewHost.cpp ${_vst3_tests}/view/Png.cpp
+    ${_vst3_tests}/view/RunLoopFrame.cpp)
   target_include_directories(vst3_view_host_support PUBLIC ${_vst3_tests}/view)
   target_link_libraries(vst3_view_host_support PUBLIC vst3_interface X11::X11 PNG::PNG PRIVATE mirelume_options)
 
@@ -74,4 +75,16 @@ if(X11_FOUND AND PNG_FOUND AND TARGET MirelumeFX.vst3)
   add_dependencies(vst3_view_tests vst3_view_host MirelumeFX.vst3)
   add_test(NAME vst3_view_tests COMMAND vst3_view_tests)
   set_tests_properties(vst3_view_tests PROPERTIES LABELS "vst3;gui" TIMEOUT 120)
+endif()
+
+# The view inside a host that is a Qt program itself: one run on an X server the program starts,
+# one with the host's Qt offscreen (label gui).
+if(X11_FOUND AND TARGET vst3_qtview)
+  add_executable(vst3_qtview_tests ${_vst3_tests}/view/QtPlugView_test.cpp ${_vst3_tests}/view/RunLoopFrame.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(vst3_qtview_tests PRIVATE vst3_qtview X11::X11 GTest::gtest GTest::gtest_main mirelume_options)
+  target_include_directories(vst3_qtview_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${_vst3_tests}/view)
+  add_test(NAME vst3_qtview_in_x11_host COMMAND vst3_qtview_tests --gtest_filter=X11Host.*)
+  add_test(NAME vst3_qtview_in_offscreen_host COMMAND vst3_qtview_tests --gtest_filter=OffscreenHost.*)
+  set_tests_properties(vst3_qtview_in_x11_host vst3_qtview_in_offscreen_host PROPERTIES LABELS "vst3;gui" TIMEOUT 60)
 endif()
