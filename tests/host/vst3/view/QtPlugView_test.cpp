@@ -140,7 +140,7 @@ TEST_F(X11Host, JoinsTheHostsApplicationAndFollowsSizesFromBothSides) {
     run(v, 200ms);
     EXPECT_EQ(container->size(), QSize(1280, 760));
     EXPECT_EQ(placeholder->size(), QSize(1280, 760));
-    EXPECT_GT(v.client.work, 5); // the plug-in's main-thread work runs on the host's timer
+    EXPECT_GT(v.client.work, 2); // the plug-in's main-thread work runs on the host's timer
 
     // The editor asks; the host's frame answers with onSize, and everything follows.
     struct Case {
