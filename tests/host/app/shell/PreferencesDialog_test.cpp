@@ -1,4 +1,5 @@
 // The preferences dialog over the host with fake devices, offscreen.
+#include "QtTestApp.h"
 #include "AppMainWindow.h"
 #include "FakePlug.h"
 #include "PreferencesDialog.h"
@@ -18,14 +19,7 @@ namespace {
 using namespace apphost_testing;
 using namespace mirelume::app;
 
-void EnsureApp() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
+void EnsureApp() { app_testing::EnsureQtApp(); }
 
 QStringList Items(const QComboBox* combo) {
     QStringList items;

@@ -1,6 +1,7 @@
 // Return and Escape on a focused control that is not a text field reach that control before any
 // shortcut, once; text fields and modified keys keep the usual path. Offscreen, through QTest's
 // key clicks, which go through the shortcut map as a real key press does.
+#include "QtTestApp.h"
 #include "ReturnEscapeKeyHook.h"
 
 #include <QAction>
@@ -23,14 +24,7 @@ namespace {
 
 using mirelume::app::ReturnEscapeKeyHook;
 
-void App() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
+void App() { app_testing::EnsureQtApp(); }
 
 // A focusable control that records the keys it is given; it handles them or leaves them to its
 // parent.
