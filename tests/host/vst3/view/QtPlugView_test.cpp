@@ -112,10 +112,11 @@ protected:
     void* parent() const {
         return reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow_->winId()));
     }
-    // The host's own loop, and the run loop it offers the view.
-    void run(View& v, std::chrono::milliseconds duration) {
-        const auto end = std::chrono::steady_clock::now() + duration;
-        while (std::chrono::steady_clock::now() < end) {
+    // The host's own loop, and the run loop it offers the view, until `done` (at most 10 s: a
+    // loaded machine is slow, never stuck).
+    template <class Done> void runUntil(View& v, Done done) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < end) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             v.frame.runFor(10ms);
         }
@@ -137,10 +138,12 @@ TEST_F(X11Host, JoinsTheHostsApplicationAndFollowsSizesFromBothSides) {
     ASSERT_NE(container, nullptr);
     QWidget* placeholder = container->findChild<QWidget*>("placeholder");
     ASSERT_NE(placeholder, nullptr);
-    run(v, 200ms);
+    // The plug-in's main-thread work runs on the timer the view registered with the host.
+    runUntil(v, [&] { return v.client.work >= 3; });
+    EXPECT_GE(v.client.work, 3);
+    EXPECT_GE(v.frame.timerCalls(), 3u);
     EXPECT_EQ(container->size(), QSize(1280, 760));
     EXPECT_EQ(placeholder->size(), QSize(1280, 760));
-    EXPECT_GT(v.client.work, 2); // the plug-in's main-thread work runs on the host's timer
 
     // The editor asks; the host's frame answers with onSize, and everything follows.
     struct Case {
