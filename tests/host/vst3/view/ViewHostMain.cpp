@@ -261,6 +261,36 @@ int main(int argc, char** argv) {
         instance.stop();
     }
     module.reset(); // terminate and release above; now ModuleExit and dlclose
+
+    // A host that loads the module again (after a scan, say) gets a working editor again: the
+    // module let go of its Qt at the exit and starts it anew.
+    module = testhost::Module::open(bundle, error);
+    check(module != nullptr, "bundle loads again", error);
+    if (module) {
+        testhost::HostContext context;
+        testhost::Instance instance(module->factory(), cid, context);
+        testhost::HostWindow window(display, kWidth, kHeight, kRed);
+        testhost::RunLoopFrame frame;
+        ComPtr<IPlugView> view = editorView(*instance.controller);
+        if (view) {
+            view->setFrame(&frame);
+            const bool attached =
+                view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                               "X11EmbedWindowID") == kResultOk;
+            Coverage c;
+            for (int waited = 0; attached && c.notRed < 0.95 && waited < 5000; waited += 250) {
+                frame.runFor(250ms, display);
+                c = measure(window.capture());
+            }
+            check(attached && c.notRed >= 0.95, "after a second load the editor shows again",
+                  std::to_string(c.notRed * 100) + " %");
+            check(view->removed() == kResultOk && window.children() == 0, "and is removed cleanly");
+            view->setFrame(nullptr);
+        } else {
+            check(false, "after a second load the editor shows again", "no view");
+        }
+    }
+    module.reset();
     XSync(display, False);
     check(gXErrors == 0, "no X error on the host's connection", std::to_string(gXErrors));
     XCloseDisplay(display);

@@ -67,7 +67,8 @@ TEST(Vst3ViewUnderXvfb, TheEditorViewEmbedsRepeatedlyWhileAudioRunsAndTheModuleU
           "ok 800 x 600 is raised to 1100 x 700", "ok 3000 x 2000 is lowered to 2560 x 1600",
           "ok at least 95 % of the window is no longer red (cycle 3)",
           "ok no child window left after removed (cycle 3)", "ok process kept running (cycle 3)",
-          "ok the same view attaches again", "ok no X error on the host's connection", "0 checks failed"}) {
+          "ok the same view attaches again", "ok after a second load the editor shows again",
+          "ok no X error on the host's connection", "0 checks failed"}) {
         EXPECT_NE(run.report.find(step), std::string::npos) << step << "\n" << run.report;
     }
     // Qt reports the X errors of its own connection on standard error.
