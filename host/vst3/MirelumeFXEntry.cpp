@@ -1,14 +1,16 @@
 // The MirelumeFX module's factory entry: one class whose instances are the plug-in object of
-// the hosted-effect edition, driven through iplug::IPlugVST3.
+// the hosted-effect edition, driven through iplug::IPlugVST3, with the Qt editor view.
 #include "MirelumeFXEdition.h"
 #include "MirelumeFXFactory.h"
+#include "MirelumeFXView.h"
 #include "iplug_vst3/IPlugVST3.h"
 
 namespace {
 
 vst3::FUnknown* createMirelumeFX() {
     try {
-        return iplug::IPlugVST3::createComponent(mirelume::vst3fx::makeEffectEdition());
+        return iplug::IPlugVST3::createComponent(mirelume::vst3fx::makeEffectEdition(),
+                                                 &mirelume::vst3fx::makeEditorView);
     } catch (...) {
         return nullptr; // nothing throws across the VST3 boundary
     }

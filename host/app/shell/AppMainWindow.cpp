@@ -1,6 +1,7 @@
 #include "AppMainWindow.h"
 
 #include "AppCommands.h"
+#include "EditorPlaceholder.h"
 #include "IPlugAPPHost.h"
 #include "IPlugAPPHostedPlug.h"
 #include "PreferencesDialog.h"
@@ -35,12 +36,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!showsPlaceholder_) return;
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(13, 14, 16));
-        painter.setPen(QColor(220, 222, 228));
-        QFont font = painter.font();
-        font.setPixelSize(32);
-        painter.setFont(font);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Mirelume"));
+        mirelume::view::PaintEditorPlaceholder(painter, rect());
     }
     void resizeEvent(QResizeEvent*) override {
         if (onResize_) onResize_(width(), height());

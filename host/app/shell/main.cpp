@@ -7,6 +7,7 @@
 #include "IPlugAPPHostedPlug.h"
 #include "QtMainQueueDriver.h"
 #include "QuitSignals.h"
+#include "ReturnEscapeKeyHook.h"
 #include "foundation/Folders.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // The window's destroy path ends the loop; closing the last window must not end it first.
     QApplication::setQuitOnLastWindowClosed(false);
     mirelume::app::InstallQtMainQueueDriver();
+    mirelume::app::InstallReturnEscapeKeyHook(&application);
 
     mirelume::app::QtAppMessages messages;
 

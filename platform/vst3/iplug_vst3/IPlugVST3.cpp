@@ -14,11 +14,11 @@ namespace {
 void deleteCore(vst3::PluginCore* core) { delete core; }
 } // namespace
 
-vst3::FUnknown* IPlugVST3::createComponent(IPluginBase* plug) noexcept {
+vst3::FUnknown* IPlugVST3::createComponent(IPluginBase* plug, ViewFactory views) noexcept {
     if (plug == nullptr) {
         return nullptr;
     }
-    auto* core = new (std::nothrow) IPlugVST3(plug);
+    auto* core = new (std::nothrow) IPlugVST3(plug, views);
     if (core == nullptr) {
         delete plug;
         return nullptr;
@@ -26,8 +26,8 @@ vst3::FUnknown* IPlugVST3::createComponent(IPluginBase* plug) noexcept {
     return vst3::SingleComponentPlugin::create(core, &deleteCore);
 }
 
-IPlugVST3::IPlugVST3(IPluginBase* plug)
-    : plug_(plug), editOpen_(static_cast<std::size_t>(plug->NParams()), 0) {
+IPlugVST3::IPlugVST3(IPluginBase* plug, ViewFactory views)
+    : plug_(plug), views_(views), editOpen_(static_cast<std::size_t>(plug->NParams()), 0) {
     HostCallDriver::installed();
     plug_->SetHostParamSink(this);
     plug_->SetMidiOutputSink(this);
@@ -195,6 +195,35 @@ std::string IPlugVST3::programName(vst3::int32 index) const { return plug_->GetP
 bool IPlugVST3::selectProgram(vst3::int32 index) { return plug_->RestorePreset(index); }
 
 void IPlugVST3::runMainThreadWork() { HostCallDriver::installed().pump(); }
+
+vst3::IPlugView* IPlugVST3::createEditorView(vst3::FUnknown* owner) {
+    return views_ != nullptr ? views_(*this, owner) : nullptr;
+}
+
+vst3::EditorSize IPlugVST3::editorSize() const {
+    // Limits the plug-in leaves unset fall back to its own size: the editor then cannot resize.
+    const Config& c = plug_->GetConfig();
+    vst3::EditorSize size;
+    if (c.plugWidth > 0 && c.plugHeight > 0) {
+        size.width = c.plugWidth;
+        size.height = c.plugHeight;
+    }
+    size.minWidth = c.plugMinWidth > 0 ? c.plugMinWidth : size.width;
+    size.minHeight = c.plugMinHeight > 0 ? c.plugMinHeight : size.height;
+    size.maxWidth = c.plugMaxWidth > 0 ? c.plugMaxWidth : size.width;
+    size.maxHeight = c.plugMaxHeight > 0 ? c.plugMaxHeight : size.height;
+    return size;
+}
+
+bool IPlugVST3::openEditor(void* container) { return plug_->OpenWindow(container) != nullptr; }
+
+void IPlugVST3::closeEditor() { plug_->CloseWindow(); }
+
+void IPlugVST3::editorResized(vst3::int32 width, vst3::int32 height) {
+    if (plug_->GetConfig().plugHostResize) {
+        plug_->OnParentWindowResize(width, height);
+    }
+}
 
 // A host wants every performEdit between beginEdit and endEdit. A plug-in that reports a lone
 // change (a learned controller moving a parameter) gets the pair around it.

@@ -11,17 +11,26 @@
 
 #include "iplug/IPluginBase.h"
 #include "vst3/FUnknown.h"
+#include "wrapper/EditorClient.h"
 #include "wrapper/PluginCore.h"
 
 namespace iplug {
 
-class IPlugVST3 final : public vst3::PluginCore, private IHostParamSink, private IMidiOutputSink {
+class IPlugVST3 final : public vst3::PluginCore,
+                        private vst3::EditorClient,
+                        private IHostParamSink,
+                        private IMidiOutputSink {
 public:
-    // The component face of a new instance around `plug` (taken over), with one reference; null
-    // when `plug` is null or the wrapper cannot be made (the plug-in is then deleted).
-    static vst3::FUnknown* createComponent(IPluginBase* plug) noexcept;
+    // Makes the editor's view around its client (one reference; null when it cannot). The module
+    // chooses it, so this layer stays free of any view toolkit.
+    using ViewFactory = vst3::IPlugView* (*)(vst3::EditorClient& client, vst3::FUnknown* owner);
 
-    explicit IPlugVST3(IPluginBase* plug);
+    // The component face of a new instance around `plug` (taken over), with one reference; null
+    // when `plug` is null or the wrapper cannot be made (the plug-in is then deleted). Without a
+    // view factory the plug-in offers no editor view.
+    static vst3::FUnknown* createComponent(IPluginBase* plug, ViewFactory views = nullptr) noexcept;
+
+    explicit IPlugVST3(IPluginBase* plug, ViewFactory views = nullptr);
     ~IPlugVST3() override;
 
     IPluginBase& plug() { return *plug_; }
@@ -51,8 +60,15 @@ public:
     std::string programName(vst3::int32 index) const override;
     bool selectProgram(vst3::int32 index) override;
     void runMainThreadWork() override;
+    vst3::IPlugView* createEditorView(vst3::FUnknown* owner) override;
 
 private:
+    // vst3::EditorClient
+    vst3::EditorSize editorSize() const override;
+    bool openEditor(void* container) override;
+    void closeEditor() override;
+    void editorResized(vst3::int32 width, vst3::int32 height) override;
+
     // IHostParamSink
     void BeginInformHostOfParamChange(int paramIdx) override;
     void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
@@ -62,6 +78,7 @@ private:
     bool SendSysEx(const ISysEx& msg) override;
 
     IPluginBase* plug_;
+    ViewFactory views_;
     std::atomic<vst3::HostLink*> link_{nullptr};
     std::mutex editMutex_;
     std::vector<vst3::uint8> editOpen_; // per parameter: between begin and end (host threads only)

@@ -2,6 +2,8 @@
 // a host (or two hosts' scanners in one process) may enter several times.
 #include <atomic>
 
+#include "wrapper/ModuleExitHooks.h"
+
 namespace {
 std::atomic<int> gEntries{0};
 }
@@ -17,6 +19,9 @@ __attribute__((visibility("default"))) bool ModuleExit() {
     int n = gEntries.load(std::memory_order_acquire);
     while (n > 0) {
         if (gEntries.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) {
+            if (n == 1) {
+                vst3::runModuleExitHooks();
+            }
             return true;
         }
     }

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "vst3/FUnknown.h"
 #include "vst3/Types.h"
 
 namespace vst3 {
+
+class IPlugView;
 
 struct MidiMessage {
     int32 offset = 0;
@@ -98,6 +101,13 @@ public:
     // Main-thread work that is due (idle timer, queued host notifications); the wrapper calls it
     // at the start of every host call on a non-audio thread while no view drives it.
     virtual void runMainThreadWork() = 0;
+
+    // The editor's view for the host (holding one reference), or null when the plug-in shows
+    // none. The view keeps `owner` (the plug-in object) alive while it exists.
+    virtual IPlugView* createEditorView(FUnknown* owner) {
+        (void)owner;
+        return nullptr;
+    }
 };
 
 } // namespace vst3

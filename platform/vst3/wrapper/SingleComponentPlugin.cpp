@@ -1,5 +1,6 @@
 #include "wrapper/SingleComponentPlugin.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -837,7 +838,14 @@ tresult ControllerFace::setComponentHandler(IComponentHandler* handler) {
     return kResultOk;
 }
 
-IPlugView* ControllerFace::createView(FIDString) { return nullptr; }
+IPlugView* ControllerFace::createView(FIDString name) {
+    owner_.hostThreadCall();
+    // "editor" is the one view a host asks for by name.
+    if (name == nullptr || std::strcmp(name, "editor") != 0) {
+        return nullptr;
+    }
+    return owner_.core().createEditorView(static_cast<IComponent*>(&owner_));
+}
 
 tresult ControllerFace::getMidiControllerAssignment(int32 busIndex, int16 channel,
                                                     CtrlNumber midiControllerNumber, ParamID& id) {

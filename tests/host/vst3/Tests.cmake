@@ -16,7 +16,7 @@ mirelume_vst3_bundle(mirelume_iplug_stub_vst3 NAME MirelumeIPlugStub OUTPUT_DIR 
 # The real MirelumeFX entry and factory around a stand-in plug-in object.
 mirelume_vst3_bundle(mirelume_fx_probe_vst3 NAME MirelumeFXProbe OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
   SOURCES ${PROJECT_SOURCE_DIR}/host/vst3/MirelumeFXEntry.cpp ${_vst3_tests}/fx_probe/ProbePlug.cpp
-  LINK mirelume_fx_factory iplug_vst3)
+  LINK mirelume_fx_factory mirelume_fx_view iplug_vst3)
 
 set(_vst3_bundles STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeStub.vst3"
   IPLUG_STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeIPlugStub.vst3"
@@ -51,3 +51,40 @@ endif()
 # Host input to the wrapper (events, parameter queues, transport, arrangements, streams, text).
 mirelume_fuzz_target(vst3_host_input SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/vst3_host_input_fuzz.cpp
   LINK vst3_test_host vst3_wrapper)
+
+# The editor view in a window of our host's own on an X server of the test's own (label gui):
+# the host program does the embedding, the test starts Xvfb and reads what it reports.
+find_package(X11)
+find_package(Threads REQUIRED)
+find_package(PNG)
+if(X11_FOUND AND PNG_FOUND AND TARGET MirelumeFX.vst3)
+  add_library(vst3_view_host_support STATIC ${_vst3_tests}/view/X11ViewHost.cpp ${_vst3_tests}/view/Png.cpp
+    ${_vst3_tests}/view/RunLoopFrame.cpp)
+  target_include_directories(vst3_view_host_support PUBLIC ${_vst3_tests}/view)
+  target_link_libraries(vst3_view_host_support PUBLIC vst3_interface X11::X11 PNG::PNG PRIVATE mirelume_options)
+
+  add_executable(vst3_view_host ${_vst3_tests}/view/ViewHostMain.cpp)
+  target_link_libraries(vst3_view_host PRIVATE vst3_test_host vst3_view_host_support Threads::Threads mirelume_options)
+
+  add_executable(vst3_view_tests ${_vst3_tests}/view/Vst3ViewUnderXvfb_test.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(vst3_view_tests PRIVATE vst3_view_host_support GTest::gtest GTest::gtest_main mirelume_options)
+  target_include_directories(vst3_view_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_compile_definitions(vst3_view_tests PRIVATE VIEW_HOST_PATH="$<TARGET_FILE:vst3_view_host>"
+    MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3" MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  add_dependencies(vst3_view_tests vst3_view_host MirelumeFX.vst3)
+  add_test(NAME vst3_view_tests COMMAND vst3_view_tests)
+  set_tests_properties(vst3_view_tests PROPERTIES LABELS "vst3;gui" TIMEOUT 120)
+endif()
+
+# The view inside a host that is a Qt program itself: one run on an X server the program starts,
+# one with the host's Qt offscreen (label gui).
+if(X11_FOUND AND TARGET vst3_qtview)
+  add_executable(vst3_qtview_tests ${_vst3_tests}/view/QtPlugView_test.cpp ${_vst3_tests}/view/RunLoopFrame.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(vst3_qtview_tests PRIVATE vst3_qtview X11::X11 GTest::gtest GTest::gtest_main mirelume_options)
+  target_include_directories(vst3_qtview_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${_vst3_tests}/view)
+  add_test(NAME vst3_qtview_in_x11_host COMMAND vst3_qtview_tests --gtest_filter=X11Host.*)
+  add_test(NAME vst3_qtview_in_offscreen_host COMMAND vst3_qtview_tests --gtest_filter=OffscreenHost.*)
+  set_tests_properties(vst3_qtview_in_x11_host vst3_qtview_in_offscreen_host PROPERTIES LABELS "vst3;gui" TIMEOUT 60)
+endif()

@@ -1,4 +1,5 @@
 // The main window over the product's plug-in object, without any device, offscreen.
+#include "QtTestApp.h"
 #include "AppCommands.h"
 #include "AppMainWindow.h"
 #include "IPlugAPPHost.h"
@@ -27,14 +28,7 @@ using mirelume::app::AppMainWindow;
 
 namespace {
 
-void App() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
+void App() { app_testing::EnsureQtApp(); }
 
 struct Box {
     std::string text, title;

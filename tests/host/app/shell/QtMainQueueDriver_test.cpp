@@ -1,4 +1,5 @@
 // The main queue's jobs and timers run on the Qt event loop, also when posted from other threads.
+#include "QtTestApp.h"
 #include "QtMainQueueDriver.h"
 
 #include <QApplication>
@@ -11,14 +12,7 @@
 
 namespace {
 
-void EnsureApp() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
+void EnsureApp() { app_testing::EnsureQtApp(); }
 
 TEST(QtMainQueueDriver, RunsPostedJobsAndTimersOnTheQtThread) {
     EnsureApp();

@@ -1,9 +1,11 @@
 # The application: its command line, the main window and menus over the product's plug-in object
 # (offscreen Qt), and the real `mirelume` program started as a user would (label app).
 if(TARGET mirelume AND TARGET mirelume_appshell)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
   file(GLOB _app_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-  add_executable(app_tests ${_app_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  target_link_libraries(app_tests PRIVATE mirelume_appshell mirelume_apphost mirelume_plugin mirelume_audio_fakes GTest::gtest
+  add_executable(app_tests ${_app_tests} ${CMAKE_CURRENT_LIST_DIR}/QtTestApp.cpp
+                           ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(app_tests PRIVATE mirelume_appshell mirelume_apphost mirelume_plugin mirelume_audio_fakes Qt6::Test GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(app_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}
                              ${PROJECT_SOURCE_DIR}/tests/host/app)

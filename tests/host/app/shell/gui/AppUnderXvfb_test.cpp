@@ -1,6 +1,7 @@
 // The real program on an X server of the test's own (Xvfb, no window manager): where the window
 // lands, and that the desktop's keys reach its menus.
 #include "AppProcess.h"
+#include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -23,48 +24,7 @@ std::string Output(const std::string& command) {
 
 bool HasProgram(const char* name) { return !Output(std::string("command -v ") + name).empty(); }
 
-class Xvfb {
-public:
-    Xvfb() {
-        for (int n = 91; n < 140; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            display_ = ":" + std::to_string(n);
-            pid_ = ::fork();
-            if (pid_ == 0) {
-                const int null = ::open("/dev/null", O_WRONLY);
-                if (null >= 0) {
-                    ::dup2(null, STDOUT_FILENO);
-                    ::dup2(null, STDERR_FILENO);
-                }
-                ::execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-                std::this_thread::sleep_for(50ms);
-            ready_ = std::filesystem::exists(socket);
-            return;
-        }
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    bool Ready() const { return ready_; }
-    const std::string& Display() const { return display_; }
-
-private:
-    std::string display_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
+using Xvfb = testsupport::XvfbServer;
 
 // The integer after "<name>:" in xwininfo's report, or -1. Read by hand: std::regex trips the
 // sanitizer build's uninitialised-value warnings inside the standard library.

@@ -1,0 +1,11 @@
+#pragma once
+// The effect's editor view for hosts: the Qt view embedded in the host's window, showing the
+// editor, or the editor's placeholder while the plug-in has none.
+#include "vst3/PlugView.h"
+#include "wrapper/EditorClient.h"
+
+namespace mirelume::vst3fx {
+
+vst3::IPlugView* makeEditorView(vst3::EditorClient& client, vst3::FUnknown* owner);
+
+} // namespace mirelume::vst3fx

@@ -1,0 +1,300 @@
+// Our test host with a window: loads a VST3 bundle, asks its first class for the editor view and
+// embeds it into an X11 window of its own, driving the plug-in's UI only from its run loop while
+// another thread keeps processing audio. Each check prints one line, "ok <name>" or
+// "FAILED <name>: <detail>"; the exit status is 0 only when every check held.
+//   vst3_view_host <bundle> <picture.png>   (DISPLAY names the X server)
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Vst3TestHost.h"
+#include "X11ViewHost.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace vst3;
+
+constexpr int kWidth = 1280, kHeight = 760;
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kEditorBackground = 0x0D0E10;
+
+int gFailures = 0;
+int gXErrors = 0;
+
+void check(bool held, const char* name, const std::string& detail = {}) {
+    if (held) {
+        std::printf("ok %s\n", name);
+    } else {
+        ++gFailures;
+        std::printf("FAILED %s: %s\n", name, detail.c_str());
+    }
+    std::fflush(stdout);
+}
+
+int countXError(Display*, XErrorEvent* error) {
+    ++gXErrors;
+    std::fprintf(stderr, "X error on the host's connection: code %d, request %d\n", error->error_code,
+                 error->request_code);
+    return 0;
+}
+
+std::string rectText(const ViewRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+bool sameRect(const ViewRect& r, int32 left, int32 top, int32 right, int32 bottom) {
+    return r.left == left && r.top == top && r.right == right && r.bottom == bottom;
+}
+
+ComPtr<IPlugView> editorView(IEditController& controller) {
+    return ComPtr<IPlugView>::adopt(controller.createView("editor"));
+}
+
+// The view's answers that need no window.
+void checkViewAnswers(IEditController& controller) {
+    IPlugView* other = controller.createView("other");
+    check(other == nullptr, "createView(\"other\") is null");
+    if (other != nullptr) {
+        other->release();
+    }
+    ComPtr<IPlugView> view = editorView(controller);
+    check(static_cast<bool>(view), "createView(\"editor\") gives a view");
+    if (!view) {
+        return;
+    }
+    check(view->isPlatformTypeSupported("X11EmbedWindowID") == kResultTrue, "X11EmbedWindowID is supported");
+    for (const char* type : {"HWND", "NSView", ""}) {
+        check(view->isPlatformTypeSupported(type) == kResultFalse, (std::string("refuses ") + type).c_str());
+    }
+    ViewRect size{};
+    check(view->getSize(&size) == kResultOk && sameRect(size, 0, 0, 1280, 760), "getSize is 1280 x 760",
+          rectText(size));
+    check(view->canResize() == kResultTrue, "canResize");
+    ViewRect small{0, 0, 800, 600};
+    view->checkSizeConstraint(&small);
+    check(sameRect(small, 0, 0, 1100, 700), "800 x 600 is raised to 1100 x 700", rectText(small));
+    ViewRect large{0, 0, 3000, 2000};
+    view->checkSizeConstraint(&large);
+    check(sameRect(large, 0, 0, 2560, 1600), "3000 x 2000 is lowered to 2560 x 1600", rectText(large));
+}
+
+// Attaching without what the view needs gives kResultFalse and creates nothing. Runs before
+// anything else could start the plug-in's toolkit in this process.
+void checkRefusals(IEditController& controller, Display* display, testhost::HostWindow& window) {
+    {
+        // No X display for the plug-in: DISPLAY is unset while the view tries.
+        const std::string saved = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+        ::unsetenv("DISPLAY");
+        testhost::RunLoopFrame frame;
+        ComPtr<IPlugView> view = editorView(controller);
+        view->setFrame(&frame);
+        const tresult result = view->attached(
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())), "X11EmbedWindowID");
+        ::setenv("DISPLAY", saved.c_str(), 1);
+        check(result == kResultFalse, "attached without a display is refused");
+        check(frame.registrations() == 0, "nothing registered without a display");
+        view->setFrame(nullptr);
+    }
+    {
+        testhost::RunLoopFrame frame(/*offersRunLoop=*/false);
+        ComPtr<IPlugView> view = editorView(controller);
+        view->setFrame(&frame);
+        const tresult result = view->attached(
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())), "X11EmbedWindowID");
+        check(result == kResultFalse, "attached with a frame that has no run loop is refused");
+        XSync(display, False);
+        check(window.children() == 0, "nothing created without a run loop");
+        view->setFrame(nullptr);
+    }
+}
+
+struct Coverage {
+    double notRed = 0, background = 0;
+};
+
+Coverage measure(const std::vector<std::uint32_t>& pixels) {
+    Coverage c;
+    if (pixels.empty()) {
+        return c;
+    }
+    std::size_t notRed = 0, background = 0;
+    for (std::uint32_t p : pixels) {
+        notRed += p != kRed;
+        background += p == kEditorBackground;
+    }
+    c.notRed = static_cast<double>(notRed) / static_cast<double>(pixels.size());
+    c.background = static_cast<double>(background) / static_cast<double>(pixels.size());
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <bundle> <picture.png>\n", argv[0]);
+        return 2;
+    }
+    const std::string bundle = argv[1];
+    const std::string picture = argv[2];
+
+    // A host that shares its process with other X clients makes Xlib thread-safe first.
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    XSetErrorHandler(&countXError);
+
+    std::string error;
+    std::unique_ptr<testhost::Module> module = testhost::Module::open(bundle, error);
+    check(module != nullptr, "bundle loads", error);
+    if (!module) {
+        return 1;
+    }
+    PClassInfo info{};
+    module->factory()->getClassInfo(0, &info);
+    Iid cid{};
+    std::memcpy(cid.bytes, info.cid, sizeof cid.bytes);
+
+    int exitStatus = 0;
+    {
+        testhost::HostContext context;
+        testhost::Instance instance(module->factory(), cid, context);
+        check(instance.valid() && instance.start(48000.0, 256), "instance starts");
+        if (!instance.valid()) {
+            return 1;
+        }
+
+        // The audio thread runs throughout; the view must never make it wait.
+        std::atomic<bool> stop{false};
+        std::atomic<long> blocks{0};
+        std::thread audio([&] {
+            testhost::Block block(256);
+            while (!stop.load()) {
+                block.run(*instance.processor);
+                blocks.fetch_add(1);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+
+        {
+            testhost::HostWindow window(display, kWidth, kHeight, kRed);
+            checkRefusals(*instance.controller, display, window);
+            checkViewAnswers(*instance.controller);
+
+            for (int cycle = 1; cycle <= 3; ++cycle) {
+                const std::string n = " (cycle " + std::to_string(cycle) + ")";
+                testhost::RunLoopFrame frame;
+                ComPtr<IPlugView> view = editorView(*instance.controller);
+                if (!view) {
+                    check(false, ("view" + n).c_str(), "no view");
+                    break;
+                }
+                view->setFrame(&frame);
+                const long blocksBefore = blocks.load();
+                const tresult attached = view->attached(
+                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())), "X11EmbedWindowID");
+                check(attached == kResultOk, ("attached" + n).c_str(), std::to_string(attached));
+                check(frame.registrations() == 2, ("a descriptor handler and a timer registered" + n).c_str(),
+                      std::to_string(frame.registrations()));
+                // One second of the host's loop paints the view; a loaded machine may need longer,
+                // so the loop goes on (up to 5 s) and the time it took is reported.
+                frame.runFor(1000ms, display);
+                std::vector<std::uint32_t> pixels = window.capture();
+                Coverage c = measure(pixels);
+                int waitedMs = 1000;
+                for (; c.notRed < 0.95 && waitedMs < 5000; waitedMs += 250) {
+                    frame.runFor(250ms, display);
+                    pixels = window.capture();
+                    c = measure(pixels);
+                }
+                std::printf("painted after %d ms of the host's loop%s\n", waitedMs, n.c_str());
+                check(frame.timerCalls() > 10, ("the timer ran from the host's loop" + n).c_str(),
+                      std::to_string(frame.timerCalls()));
+
+                check(pixels.size() == static_cast<std::size_t>(kWidth) * kHeight,
+                      ("captured 1280 x 760" + n).c_str());
+                check(c.notRed >= 0.95, ("at least 95 % of the window is no longer red" + n).c_str(),
+                      std::to_string(c.notRed * 100) + " %");
+                check(c.background >= 0.5, ("the editor's background covers most of it" + n).c_str(),
+                      std::to_string(c.background * 100) + " %");
+                if (cycle == 1) {
+                    check(testhost::WritePng(picture, kWidth, kHeight, pixels), "picture written", picture);
+                }
+
+                if (cycle == 2) {
+                    // The host takes a size the editor asks for: the view follows at once.
+                    ViewRect bigger{0, 0, 1400, 800};
+                    check(view->onSize(&bigger) == kResultOk, "onSize accepted");
+                    frame.runFor(100ms, display);
+                }
+                check(view->removed() == kResultOk, ("removed" + n).c_str());
+                check(window.children() == 0, ("no child window left after removed" + n).c_str(),
+                      std::to_string(window.children()));
+                check(frame.registrations() == 0, ("handlers and timer unregistered" + n).c_str(),
+                      std::to_string(frame.registrations()));
+                if (cycle == 3) {
+                    // The same view attaches again after being removed.
+                    check(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                                         "X11EmbedWindowID") == kResultOk,
+                          "the same view attaches again");
+                    frame.runFor(200ms, display);
+                    check(view->removed() == kResultOk && window.children() == 0, "and is removed again",
+                          std::to_string(window.children()));
+                }
+                view->setFrame(nullptr);
+                view.reset();
+                check(blocks.load() > blocksBefore + 20, ("process kept running" + n).c_str(),
+                      std::to_string(blocks.load() - blocksBefore));
+            }
+        }
+        stop.store(true);
+        audio.join();
+        instance.stop();
+    }
+    module.reset(); // terminate and release above; now ModuleExit and dlclose
+
+    // A host that loads the module again (after a scan, say) gets a working editor again: the
+    // module let go of its Qt at the exit and starts it anew.
+    module = testhost::Module::open(bundle, error);
+    check(module != nullptr, "bundle loads again", error);
+    if (module) {
+        testhost::HostContext context;
+        testhost::Instance instance(module->factory(), cid, context);
+        testhost::HostWindow window(display, kWidth, kHeight, kRed);
+        testhost::RunLoopFrame frame;
+        ComPtr<IPlugView> view = editorView(*instance.controller);
+        if (view) {
+            view->setFrame(&frame);
+            const bool attached =
+                view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                               "X11EmbedWindowID") == kResultOk;
+            Coverage c;
+            for (int waited = 0; attached && c.notRed < 0.95 && waited < 5000; waited += 250) {
+                frame.runFor(250ms, display);
+                c = measure(window.capture());
+            }
+            check(attached && c.notRed >= 0.95, "after a second load the editor shows again",
+                  std::to_string(c.notRed * 100) + " %");
+            check(view->removed() == kResultOk && window.children() == 0, "and is removed cleanly");
+            view->setFrame(nullptr);
+        } else {
+            check(false, "after a second load the editor shows again", "no view");
+        }
+    }
+    module.reset();
+    XSync(display, False);
+    check(gXErrors == 0, "no X error on the host's connection", std::to_string(gXErrors));
+    XCloseDisplay(display);
+    exitStatus = gFailures == 0 ? 0 : 1;
+    std::printf("%d checks failed\n", gFailures);
+    return exitStatus;
+}
