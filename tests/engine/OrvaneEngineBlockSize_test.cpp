@@ -35,6 +35,7 @@ struct Playing {
     float reverbMix = 0.0f;
     float delayMix = 0.0f;
     int cloudEngine = 0; // 1: the granular voice instead of the tape engine
+    double rate = 48000.0;
 };
 
 std::vector<PhraseEvent> Phrase(int model) {
@@ -70,7 +71,7 @@ std::vector<PhraseEvent> Phrase(int model) {
 
 StereoBlock Render(int model, const Playing& setup, int32_t blockSize) {
     orve_debug_seed_dsp_rng_for_test(77); // the process-wide generator some resonators draw from
-    EnginePtr engine = MakeEngine(4096, 48000.0);
+    EnginePtr engine = MakeEngine(4096, setup.rate);
     OrvaneEngine* e = engine.get();
     orve_set_resonator_model(e, model);
     orve_set_resonator_polyphony(e, 4);
@@ -121,7 +122,8 @@ TEST_P(EngineBlockSize, EveryBlockSizeRendersWhatSixtyFourFrameBlocksRender) {
         {"layer voice and exciter bank", 1, 7},
         {"delay and reverb", 0, 0, 0.0f, 0.0f, 0.5f, 0.4f},
         {"bloom, particles, delay and reverb", 0, 0, 0.46f, 0.65f, 0.3f, 0.3f},
-        {"bloom through the layer voice, granular cloud", 1, 7, 0.7f, 0.8f, 0.2f, 0.0f, 1}};
+        {"bloom through the layer voice, granular cloud", 1, 7, 0.7f, 0.8f, 0.2f, 0.0f, 1},
+        {"96 kHz (the reverb at half rate)", 0, 0, 0.46f, 0.65f, 0.4f, 0.3f, 0, 96000.0}};
     for (const Playing& setup : setups) {
         const StereoBlock reference = Render(model, setup, 64);
         float peak = 0.0f;
