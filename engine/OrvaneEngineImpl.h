@@ -367,6 +367,13 @@ public:
     bool cellDelayAudible = false;
     double bloomSumL = 0.0;
     double bloomSumR = 0.0;
+    // The particles stage runs once per cell, on the whole cell's input when the cell is complete,
+    // so its grains, heads and gains step on the same frames at every host block size; what it
+    // makes of a cell is heard during the next one (and feeds the bloom at once).
+    float cloudInL[kControlFrames] = {};
+    float cloudInR[kControlFrames] = {};
+    float cloudOutL[kControlFrames] = {};
+    float cloudOutR[kControlFrames] = {};
 
     VibratoMotor motor;
     Relaxed<float> motorRateHz{0.0f};
@@ -488,6 +495,8 @@ private:
                          bool effectMode, float* outLeft, float* outRight, int32_t offset, int32_t n,
                          bool voicesSang) noexcept;
     void startChainCell() noexcept;
+    // Step 15 on the completed cell: cloudIn to cloudOut.
+    void renderParticlesCell() noexcept;
     // Steps 5 to 12 of a sub-block (strum, voices, tamer, width, motor, envelope, energies), cut on
     // the control grid; frames at offset..offset+n of the resonator and excitation buffers.
     void renderResonatorSection(int32_t offset, int32_t n, bool parity, bool layerActive,

@@ -93,6 +93,26 @@ void OrvaneEngineImpl::startChainCell() noexcept {
     }
 }
 
+void OrvaneEngineImpl::renderParticlesCell() noexcept {
+    constexpr int32_t n = kControlFrames;
+    std::fill_n(cloudOutL, n, 0.0f);
+    std::fill_n(cloudOutR, n, 0.0f);
+    if (cloudEngine != 0) {
+        if (liveReel && liveReelLength > 0) {
+            for (int32_t i = 0; i < n; ++i) liveReel->RecordSampleWithFeedback(cloudInL[i], cloudInR[i]);
+            const int64_t behind = dspkit::TruncateToInt64((2.0 * textureSizeMs + 30.0) * 0.001 * sampleRate);
+            const int64_t m = std::min(behind, liveReelLength - 1);
+            const int64_t position = (liveReel->WriteIndex() + liveReelLength - m) % liveReelLength;
+            granular.SetPlaybackPosition(dspkit::Clamp(
+                static_cast<float>(static_cast<double>(position) / static_cast<double>(liveReelLength)), 0.0f,
+                1.0f));
+        }
+        granular.Render(cloudOutL, cloudOutR, n);
+    } else {
+        texture.Process(cloudInL, cloudInR, cloudOutL, cloudOutR, static_cast<uint64_t>(n));
+    }
+}
+
 void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* throughLeft,
                                        const float* throughRight, bool effectMode, float* outLeft,
                                        float* outRight, int32_t offset, int32_t n, bool voicesSang) noexcept {
@@ -124,6 +144,7 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
     for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -0.85f, 0.85f);
 
     // 5. to 12.
+    const int32_t phase = controlPhase;
     renderResonatorSection(offset, n, parity, layerActive, feedback);
     const bool cellEnds = controlPhase == 0;
 
@@ -151,30 +172,21 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
         particlesL = mL;
         particlesR = mR;
     }
-    std::fill_n(outL, n, 0.0f);
-    std::fill_n(outR, n, 0.0f);
 
-    // 15. Particles stage.
-    if (cloudEngine != 0) {
-        if (liveReel && liveReelLength > 0) {
-            for (int32_t i = 0; i < n; ++i) liveReel->RecordSampleWithFeedback(particlesL[i], particlesR[i]);
-            const int64_t behind = dspkit::TruncateToInt64((2.0 * textureSizeMs + 30.0) * 0.001 * sampleRate);
-            const int64_t m = std::min(behind, liveReelLength - 1);
-            const int64_t position = (liveReel->WriteIndex() + liveReelLength - m) % liveReelLength;
-            granular.SetPlaybackPosition(dspkit::Clamp(
-                static_cast<float>(static_cast<double>(position) / static_cast<double>(liveReelLength)), 0.0f,
-                1.0f));
-        }
-        granular.Render(outL, outR, n);
-    } else {
-        texture.Process(particlesL, particlesR, outL, outR, static_cast<uint64_t>(n));
-    }
+    // 15. Particles stage: the previous cell's output plays; a complete cell goes in.
+    std::copy_n(particlesL, n, cloudInL + phase);
+    std::copy_n(particlesR, n, cloudInR + phase);
+    std::copy_n(cloudOutL + phase, n, outL);
+    std::copy_n(cloudOutR + phase, n, outR);
     scopeCloud.Write(outL, outR, n);
+    if (cellEnds) renderParticlesCell();
 
-    // 16. Bloom side chain (analysis only), averaged over its window of whole cells.
+    // 16. Bloom side chain (analysis only) on the fresh cell, averaged over a window of cells.
     if (bloomGain > 0.0f) {
-        bloom.Accumulate(outL, outR, n, bloomSumL, bloomSumR);
-        if (cellEnds) bloom.EndSpan(bloomGain, bloomSumL, bloomSumR, bloomMeanL, bloomMeanR);
+        if (cellEnds) {
+            bloom.Accumulate(cloudOutL, cloudOutR, kControlFrames, bloomSumL, bloomSumR);
+            bloom.EndSpan(bloomGain, bloomSumL, bloomSumR, bloomMeanL, bloomMeanR);
+        }
     } else {
         // Nothing reads it: rest, and start from silence (and a new window) later.
         bloom.ResetState();

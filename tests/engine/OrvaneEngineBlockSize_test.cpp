@@ -2,9 +2,9 @@
 // automation points and low-latency setups run 16 or 32 frames. A phrase with notes, a chord, a
 // strum, releases, a polyphony change and a model change is rendered in blocks of many sizes (each
 // block also cut at the phrase's event frames, as a host with sample-accurate events does) and
-// compared with 64-frame blocks, the application's size. The delay and the reverb take their
-// settings and ramps once per 64-frame control cell, so they sound the same at any block size too;
-// with the particles stage (and the bloom that feeds it back) that holds for whole cells.
+// compared with 64-frame blocks, the application's size. The chain after the resonators keeps the
+// same 64-frame control cells: the particles stage runs on whole cells, the bloom averages over
+// whole cells, and the delay and reverb take their settings and ramps once per cell.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +34,8 @@ struct Playing {
     float textureMix = 0.0f;
     float reverbMix = 0.0f;
     float delayMix = 0.0f;
-    // Only blocks of whole control cells (multiples of 64 frames): the particles stage steps its
-    // grains, heads and gains once per call and cannot yet take a cell in pieces, and the bloom
-    // feeds its output back into the resonators.
-    bool wholeCellsOnly = false;
+    int cloudEngine = 0; // 1: the granular voice instead of the tape engine
+    double rate = 48000.0;
 };
 
 std::vector<PhraseEvent> Phrase(int model) {
@@ -73,7 +71,7 @@ std::vector<PhraseEvent> Phrase(int model) {
 
 StereoBlock Render(int model, const Playing& setup, int32_t blockSize) {
     orve_debug_seed_dsp_rng_for_test(77); // the process-wide generator some resonators draw from
-    EnginePtr engine = MakeEngine(4096, 48000.0);
+    EnginePtr engine = MakeEngine(4096, setup.rate);
     OrvaneEngine* e = engine.get();
     orve_set_resonator_model(e, model);
     orve_set_resonator_polyphony(e, 4);
@@ -85,6 +83,7 @@ StereoBlock Render(int model, const Playing& setup, int32_t blockSize) {
     orve_set_reverb_mix(e, setup.reverbMix);
     orve_set_delay_mix(e, setup.delayMix);
     orve_set_bloom(e, setup.bloom);
+    orve_set_cloud_engine(e, setup.cloudEngine);
 
     std::mt19937 random(1234);
     std::uniform_int_distribution<int32_t> sizes(1, 700);
@@ -118,17 +117,19 @@ class EngineBlockSize : public ::testing::TestWithParam<int> {};
 
 TEST_P(EngineBlockSize, EveryBlockSizeRendersWhatSixtyFourFrameBlocksRender) {
     const int model = GetParam();
-    const Playing setups[] = {{"voice A", 0, 0},
-                              {"layer voice and exciter bank", 1, 7},
-                              {"delay and reverb", 0, 0, 0.0f, 0.0f, 0.5f, 0.4f},
-                              {"bloom, particles, delay and reverb", 0, 0, 0.46f, 0.65f, 0.3f, 0.3f, true}};
+    const Playing setups[] = {
+        {"voice A", 0, 0},
+        {"layer voice and exciter bank", 1, 7},
+        {"delay and reverb", 0, 0, 0.0f, 0.0f, 0.5f, 0.4f},
+        {"bloom, particles, delay and reverb", 0, 0, 0.46f, 0.65f, 0.3f, 0.3f},
+        {"bloom through the layer voice, granular cloud", 1, 7, 0.7f, 0.8f, 0.2f, 0.0f, 1},
+        {"96 kHz (the reverb at half rate)", 0, 0, 0.46f, 0.65f, 0.4f, 0.3f, 0, 96000.0}};
     for (const Playing& setup : setups) {
         const StereoBlock reference = Render(model, setup, 64);
         float peak = 0.0f;
         for (float x : reference.left) peak = std::max(peak, std::fabs(x));
         ASSERT_GT(peak, 1e-3f) << setup.name << ": the phrase must sound";
         for (int32_t blockSize : {1, 7, 16, 24, 100, 128, 512, 4096, kRandomBlocks}) {
-            if (setup.wholeCellsOnly && (blockSize == kRandomBlocks || blockSize % 64 != 0)) continue;
             const StereoBlock other = Render(model, setup, blockSize);
             const std::string label =
                 std::string(setup.name) + ", blocks of " +

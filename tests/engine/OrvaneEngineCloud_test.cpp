@@ -71,7 +71,9 @@ TEST(Cloud, ATapeModeChangeFadesClearsAndFadesBackIn) {
             lastSilent = b;
         }
     }
-    EXPECT_LE(firstSilent * 32, 480) << "faded out within 10 ms";
+    // The particles stage takes the change at the end of its 64-frame cell and is heard one cell
+    // later: 10 ms of fade after at most two cells.
+    EXPECT_LE(firstSilent * 32, 480 + 2 * 64) << "faded out within 10 ms";
     EXPECT_GE(lastSilent - firstSilent + 1, 24) << "silent while the tape clears";
     EXPECT_FALSE(orve_get_cloud_freeze(e.get())) << "freeze is off after a format change";
 }

@@ -89,18 +89,18 @@ void PlateReverb::BeginCell(uint64_t frames) noexcept {
     const auto n = static_cast<float>(frames);
     cellDry_ = dryRamp_;
     cellDryStep_ = (cellDryTarget_ - dryRamp_) / n;
-    cellSendStep_ = (cellDryTarget_ - sendRamp_) / n;
-    if (rateDivisor_ == 1) core_.BeginRamps(frames);
+    // At half rate the core sees one frame per input pair (the pairs never straddle an even cell).
+    const uint64_t coreFrames = frames / static_cast<uint64_t>(rateDivisor_);
+    cellSendStep_ = (cellDryTarget_ - sendRamp_) / static_cast<float>(std::max<uint64_t>(coreFrames, 1));
+    core_.BeginRamps(coreFrames);
     dryRamp_ = cellDryTarget_;
 }
 
 void PlateReverb::ProcessCellPiece(float* left, float* right, uint64_t frames) noexcept {
     if (frames == 0 || left == nullptr || right == nullptr) return;
     if (rateDivisor_ == 2) {
-        float dry = cellDry_;
-        const float dryStep = (cellDryTarget_ - dry) / static_cast<float>(frames);
-        ProcessHalfRate(left, right, frames, cellDryTarget_, dry, dryStep, cellFreeze_);
-        cellDry_ = cellDryTarget_;
+        ProcessHalfRate(left, right, frames, cellDryTarget_, cellDry_, cellDryStep_, cellFreeze_,
+                        cellSendStep_);
         return;
     }
     StereoChunk copy;
@@ -131,7 +131,7 @@ void PlateReverb::Process(float* left, float* right, uint64_t frames) noexcept {
     const float dryStep = (dryTarget - dry) / static_cast<float>(frames);
 
     if (rateDivisor_ == 2) {
-        ProcessHalfRate(left, right, frames, dryTarget, dry, dryStep, freeze);
+        ProcessHalfRate(left, right, frames, dryTarget, dry, dryStep, freeze, std::nanf(""));
     } else {
         StereoChunk copy;
         for (uint64_t start = 0; start < frames; start += kChunk) {
@@ -151,7 +151,7 @@ void PlateReverb::Process(float* left, float* right, uint64_t frames) noexcept {
 }
 
 void PlateReverb::ProcessHalfRate(float* left, float* right, uint64_t frames, float dryTarget, float& dryRamp,
-                                  float dryStep, bool freeze) noexcept {
+                                  float dryStep, bool freeze, float heldSendStep) noexcept {
     StereoChunk copy;
     for (uint64_t start = 0; start < frames; start += kHalfRateChunk) {
         const uint64_t count = std::min(kHalfRateChunk, frames - start);
@@ -171,7 +171,12 @@ void PlateReverb::ProcessHalfRate(float* left, float* right, uint64_t frames, fl
             }
             phase = !phase;
         }
-        if (produced > 0) RunCore(produced, dryTarget, copy);
+        if (produced > 0) {
+            if (std::isnan(heldSendStep))
+                RunCore(produced, dryTarget, copy);
+            else
+                RunCoreWithStep(produced, heldSendStep, copy);
+        }
 
         // Back to full rate: the first sample of a pair holds the last wet frame, the second one
         // lands midway between it and the new frame.

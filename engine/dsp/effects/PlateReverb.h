@@ -29,7 +29,7 @@ public:
 
     // The same block in pieces: BeginCell reads the settings and fixes every ramp over `frames`
     // frames, and ProcessCellPiece then processes those frames in pieces of any size, giving the
-    // samples Process gives for them as one block. (At half rate the pieces ramp on their own.)
+    // samples Process gives for them as one block. At half rate the cell's length must be even.
     void BeginCell(uint64_t frames) noexcept;
     void ProcessCellPiece(float* left, float* right, uint64_t frames) noexcept;
 
@@ -54,8 +54,9 @@ private:
     static constexpr uint64_t kChunk = 256;
     using StereoChunk = std::array<plate::Frame<float>, kChunk>;
 
+    // heldSendStep: the send ramp's step per core frame fixed by BeginCell; NaN ramps per call.
     void ProcessHalfRate(float* left, float* right, uint64_t frames, float dryTarget, float& dryRamp,
-                         float dryStep, bool freeze) noexcept;
+                         float dryStep, bool freeze, float heldSendStep) noexcept;
     // Ramps the send gain to dryTarget over count frames, keeping the scaled input in copy, then runs
     // the core. Since the core's own dry gain moves in step, core output - copy is the wet signal.
     void RunCore(uint64_t count, float dryTarget, StereoChunk& copy) noexcept;

@@ -275,34 +275,35 @@ TEST(PlateReverb, LongBlocksMatchTheSameFramesInShortBlocks) {
 TEST(PlateReverb, ACellInPiecesMatchesTheCellAsOneBlock) {
     constexpr size_t kCell = 64;
     const std::vector<size_t> cuts[] = {{64}, {1, 63}, {7, 7, 7, 7, 7, 7, 7, 7, 7, 1}, {24, 24, 16}, {63, 1}};
-    for (const auto& pieces : cuts) {
-        auto whole = Prepared(48000.0, 0.2f);
-        auto split = Prepared(48000.0, 0.2f);
-        Stereo a = Noise(kCell * 40, 5);
-        Stereo b = a;
-        for (size_t cell = 0; cell < 40; ++cell) {
-            // Settings move now and then, so the dry, send and core ramps all run.
-            const float mix = cell % 10 < 5 ? 0.2f : 0.9f;
-            const bool freeze = cell % 13 == 12;
-            for (PlateReverb* r : {whole.get(), split.get()}) {
-                r->SetMix(mix);
-                r->SetSize(cell % 7 == 3 ? 0.9f : 0.4f);
-                r->SetFreeze(freeze);
+    for (const double rate : {48000.0, 96000.0}) // full rate, and the core at half rate
+        for (const auto& pieces : cuts) {
+            auto whole = Prepared(rate, 0.2f);
+            auto split = Prepared(rate, 0.2f);
+            Stereo a = Noise(kCell * 40, 5);
+            Stereo b = a;
+            for (size_t cell = 0; cell < 40; ++cell) {
+                // Settings move now and then, so the dry, send and core ramps all run.
+                const float mix = cell % 10 < 5 ? 0.2f : 0.9f;
+                const bool freeze = cell % 13 == 12;
+                for (PlateReverb* r : {whole.get(), split.get()}) {
+                    r->SetMix(mix);
+                    r->SetSize(cell % 7 == 3 ? 0.9f : 0.4f);
+                    r->SetFreeze(freeze);
+                }
+                const size_t at = cell * kCell;
+                whole->Process(a.l.data() + at, a.r.data() + at, kCell);
+                split->BeginCell(kCell);
+                size_t offset = at;
+                for (size_t n : pieces) {
+                    split->ProcessCellPiece(b.l.data() + offset, b.r.data() + offset, n);
+                    offset += n;
+                }
             }
-            const size_t at = cell * kCell;
-            whole->Process(a.l.data() + at, a.r.data() + at, kCell);
-            split->BeginCell(kCell);
-            size_t offset = at;
-            for (size_t n : pieces) {
-                split->ProcessCellPiece(b.l.data() + offset, b.r.data() + offset, n);
-                offset += n;
+            for (size_t i = 0; i < a.l.size(); ++i) {
+                ASSERT_EQ(a.l[i], b.l[i]) << rate << " Hz, pieces of " << pieces.size() << ", frame " << i;
+                ASSERT_EQ(a.r[i], b.r[i]) << rate << " Hz, pieces of " << pieces.size() << ", frame " << i;
             }
         }
-        for (size_t i = 0; i < a.l.size(); ++i) {
-            ASSERT_EQ(a.l[i], b.l[i]) << "pieces of " << pieces.size() << ", frame " << i;
-            ASSERT_EQ(a.r[i], b.r[i]) << "pieces of " << pieces.size() << ", frame " << i;
-        }
-    }
 }
 
 TEST(PlateReverb, MixChangeRampsTheDryGainAcrossOneBlock) {
