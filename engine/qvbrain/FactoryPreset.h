@@ -4,6 +4,7 @@
 #include "GlissScale.h"
 #include "ParamInfo.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace qvbrain {
@@ -49,7 +50,8 @@ inline constexpr const char* kFXFactoryPresetGroupNames[kFXGroupCount] = {
 extern const int32_t kFXFactoryPresetGroups[kFXFactoryPresetCount];
 
 // False (instrument bank) at start; the plug-in build sets it once before any preset is read.
-extern bool g_useFXBank;
+// Chosen once by the edition at start-up, read by the editor and host threads.
+extern std::atomic<bool> g_useFXBank;
 
 void setActiveFactoryBank(bool effectBank);
 int factoryPresetCount();

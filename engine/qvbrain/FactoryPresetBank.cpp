@@ -5,7 +5,7 @@
 
 namespace qvbrain {
 
-bool g_useFXBank = false;
+std::atomic<bool> g_useFXBank{false};
 
 namespace {
 

@@ -230,16 +230,19 @@ void IPluginBase::SetChannelConnections(ERoute route, int idx, int n, bool conne
     const int declared = MaxNChannels(route);
     for (int c = std::max(0, idx);
          c < declared && static_cast<long long>(c) < static_cast<long long>(idx) + n; ++c)
-        flags[static_cast<std::size_t>(c)] = connected;
+        flags[static_cast<std::size_t>(c)].store(connected, std::memory_order_relaxed);
 }
 
 bool IPluginBase::IsChannelConnected(ERoute route, int chIdx) const noexcept {
     if (chIdx < 0 || chIdx >= kMaxChannels) return false;
-    return (route == ERoute::kInput ? inConnected_ : outConnected_)[static_cast<std::size_t>(chIdx)];
+    return (route == ERoute::kInput ? inConnected_ : outConnected_)[static_cast<std::size_t>(chIdx)].load(
+        std::memory_order_relaxed);
 }
 
-int IPluginBase::count(const std::array<bool, kMaxChannels>& flags) noexcept {
-    return static_cast<int>(std::count(flags.begin(), flags.end(), true));
+int IPluginBase::count(const std::array<std::atomic<bool>, kMaxChannels>& flags) noexcept {
+    int n = 0;
+    for (const auto& flag : flags) n += flag.load(std::memory_order_relaxed) ? 1 : 0;
+    return n;
 }
 
 } // namespace iplug

@@ -154,7 +154,7 @@ private:
         IByteChunk chunk;
     };
 
-    static int count(const std::array<bool, kMaxChannels>& flags) noexcept;
+    static int count(const std::array<std::atomic<bool>, kMaxChannels>& flags) noexcept;
     void sendFromUI(int paramIdx, double normalizedValue);
 
     Config config_;
@@ -167,8 +167,10 @@ private:
     int blockSize_ = kDefaultBlockSize;
     int nIn_ = 0;
     int nOut_ = 0;
-    std::array<bool, kMaxChannels> inConnected_{};
-    std::array<bool, kMaxChannels> outConnected_{};
+    // Set by the audio thread as the host connects buses, read by the editor and the host's
+    // main thread: atomic so neither side reads a torn or stale-forever flag.
+    std::array<std::atomic<bool>, kMaxChannels> inConnected_{};
+    std::array<std::atomic<bool>, kMaxChannels> outConnected_{};
     ITimeInfo timeInfo_;
     IHostParamSink* hostSink_ = nullptr;
     std::atomic<IMidiOutputSink*> midiOut_{nullptr};
