@@ -24,3 +24,12 @@ if(Python3_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_flat_recorder.py ${PROJECT_SOURCE_DIR}
       ${_recorder}/FlatRecorderGenerated.cpp --check)
 endif()
+
+# The patch document's pinned bytes: golden files, and their published SHA-256 sums.
+# The engine's factory reference documents come from its bank library.
+if(TARGET kit_tests)
+  target_compile_definitions(kit_tests PRIVATE KIT_TEST_DATA_DIR="${_kit_tests}/data")
+  target_link_libraries(kit_tests PRIVATE orvane_qvbrain)
+endif()
+add_test(NAME kit_default_patch_checksums COMMAND sha256sum --check --strict default_patch.sha256
+  WORKING_DIRECTORY ${_kit_tests}/data)
