@@ -1,6 +1,7 @@
 // The patch document: reading tolerantly, migrating, writing reproducibly, comparing.
 #include "OrvaneKit/OrvanePresetParams.h"
 
+#include <FactoryPreset.h>
 #include <qv_factory_presets.h>
 
 #include <gtest/gtest.h>
@@ -255,17 +256,19 @@ TEST(PresetDocument, RoundTripsInBothForms) {
     EXPECT_NE(indented.find("\n  \"bloom\": 0.33333334,\n"), std::string::npos);
     EXPECT_NE(indented.back(), '\n');
 
-    const int count = qv_factory_preset_count();
-    ASSERT_GE(count, 20);
-    for (int i = 0; i < count; ++i) {
-        const char* reference = qv_factory_preset_reference_json(i);
-        if (reference == nullptr) {
-            continue;
+    // The effect bank's sounds are stored as reference documents.
+    qvbrain::setActiveFactoryBank(true);
+    int references = 0;
+    for (int i = 0; i < qv_factory_preset_count(); ++i) {
+        if (const char* reference = qv_factory_preset_reference_json(i)) {
+            ++references;
+            const OrvanePresetParams factory = decoded(reference);
+            EXPECT_EQ(factory.presetVersion, 13);
+            expectRoundTrip(factory, qv_factory_preset_name(i));
         }
-        const OrvanePresetParams factory = decoded(reference);
-        EXPECT_EQ(factory.presetVersion, 13);
-        expectRoundTrip(factory, qv_factory_preset_name(i));
     }
+    qvbrain::setActiveFactoryBank(false);
+    EXPECT_EQ(references, 20);
 }
 
 TEST(PresetDocument, EqualityFollowsNumbersAndCanonicalText) {

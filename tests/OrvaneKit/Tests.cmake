@@ -30,6 +30,11 @@ endif()
 if(TARGET kit_tests)
   target_compile_definitions(kit_tests PRIVATE KIT_TEST_DATA_DIR="${_kit_tests}/data")
   target_link_libraries(kit_tests PRIVATE orvane_qvbrain)
+  target_include_directories(kit_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain)
 endif()
 add_test(NAME kit_default_patch_checksums COMMAND sha256sum --check --strict default_patch.sha256
   WORKING_DIRECTORY ${_kit_tests}/data)
+
+# Patch documents come from disk and from users: any bytes through the reader.
+mirelume_fuzz_target(patch_document SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/patch_document_fuzz.cpp
+  LINK orvane_kit orvane_engine)
