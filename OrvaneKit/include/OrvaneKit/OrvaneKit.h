@@ -1,5 +1,9 @@
 #pragma once
 // Everything the engine kit offers.
+#include "OrvaneKit/CloudHeadDivisionLadder.h"
+#include "OrvaneKit/CloudHeadRatioLadder.h"
+#include "OrvaneKit/CloudModesDistribution.h"
+#include "OrvaneKit/CloudSharedSizeStore.h"
 #include "OrvaneKit/EnumSupport.h"
 #include "OrvaneKit/JsonValues.h"
 #include "OrvaneKit/ExciterMode.h"
@@ -19,6 +23,7 @@
 #include "OrvaneKit/PhonePage.h"
 #include "OrvaneKit/ResonatorChord.h"
 #include "OrvaneKit/ResonatorModel.h"
+#include "OrvaneKit/StretchHeadsLockStore.h"
 #include "OrvaneKit/TextureMode.h"
 #include "OrvaneKit/VisualizerSkinID.h"
 #include "OrvaneKit/VocalBoardReading.h"
