@@ -1,5 +1,6 @@
 #pragma once
 // Everything the engine kit offers.
+#include "OrvaneKit/BeatClock.h"
 #include "OrvaneKit/CloudHeadDivisionLadder.h"
 #include "OrvaneKit/CloudHeadRatioLadder.h"
 #include "OrvaneKit/CloudModesDistribution.h"
