@@ -1,5 +1,13 @@
 #pragma once
 // Everything the engine kit offers.
+#include "OrvaneKit/ArpPattern.h"
+#include "OrvaneKit/AutoConfig.h"
+#include "OrvaneKit/AutoDivision.h"
+#include "OrvaneKit/AutoMode.h"
+#include "OrvaneKit/AutoPlayer.h"
+#include "OrvaneKit/AutoRNG.h"
+#include "OrvaneKit/AutoRateKnob.h"
+#include "OrvaneKit/AutoTuringLength.h"
 #include "OrvaneKit/BeatClock.h"
 #include "OrvaneKit/CloudHeadDivisionLadder.h"
 #include "OrvaneKit/CloudHeadRatioLadder.h"
