@@ -38,3 +38,8 @@ add_test(NAME kit_default_patch_checksums COMMAND sha256sum --check --strict def
 # Patch documents come from disk and from users: any bytes through the reader.
 mirelume_fuzz_target(patch_document SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/patch_document_fuzz.cpp
   LINK orvane_kit orvane_engine)
+# Preference values and preset names are user input too.
+mirelume_fuzz_target(custom_scale_prefs SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/custom_scale_prefs_fuzz.cpp
+  LINK orvane_kit orvane_engine)
+mirelume_fuzz_target(preset_name SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/preset_name_fuzz.cpp
+  LINK orvane_kit orvane_engine)
