@@ -3,6 +3,8 @@
 #include "OrvaneKit/OrvanePreset.h"
 #include "OrvaneKit/OrvanePresetStore.h"
 
+#include <foundation/Folders.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,8 +170,22 @@ TEST_F(PresetStoreTest, DefaultFolderIsInTheDocumentsFolder) {
     EXPECT_EQ(*dir, fs::path(std::getenv("XDG_DOCUMENTS_DIR")) / "OrvanePresets");
     EXPECT_TRUE(fs::is_directory(*dir));
 
-    // Without HOME the documents folder comes from the password database (the folder layer's own
-    // tests pin that rule); no test here creates folders in the real home.
+    // Without HOME or a configured documents folder the store's folder lies in the password
+    // database's home, or there is none: never "/Documents" or a relative path. Only the path is
+    // looked at (in a child, so the other tests keep their environment): nothing is created in
+    // the real home.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("HOME");
+        unsetenv("XDG_DOCUMENTS_DIR");
+        const foundation::FolderPath documents = foundation::Folders::documents();
+        const bool sound = !documents || (documents.path.is_absolute() && documents.path != "/Documents");
+        _exit(sound ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(PresetStoreTest, AFailedSaveKeepsTheEarlierFile) {
