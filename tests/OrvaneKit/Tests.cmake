@@ -28,7 +28,8 @@ endif()
 # The patch document's pinned bytes: golden files, and their published SHA-256 sums.
 # The engine's factory reference documents come from its bank library.
 if(TARGET kit_tests)
-  target_compile_definitions(kit_tests PRIVATE KIT_TEST_DATA_DIR="${_kit_tests}/data")
+  target_compile_definitions(kit_tests PRIVATE KIT_TEST_DATA_DIR="${_kit_tests}/data"
+    KIT_LIBRARY_DIR="${PROJECT_SOURCE_DIR}/OrvaneKit/library")
   target_link_libraries(kit_tests PRIVATE orvane_qvbrain)
   target_include_directories(kit_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain)
 endif()

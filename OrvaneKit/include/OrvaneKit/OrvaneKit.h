@@ -14,6 +14,7 @@
 #include "OrvaneKit/CloudModesDistribution.h"
 #include "OrvaneKit/CloudSharedSizeStore.h"
 #include "OrvaneKit/CustomScaleStore.h"
+#include "OrvaneKit/EasyPreset.h"
 #include "OrvaneKit/EnumSupport.h"
 #include "OrvaneKit/JsonValues.h"
 #include "OrvaneKit/ExciterMode.h"
