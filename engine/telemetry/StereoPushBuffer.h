@@ -91,12 +91,20 @@ public:
     // Writer side, while the audio is stopped: announces a new sample rate. The ring ends up
     // disarmed with a new generation; its reader re-arms it and reads the new rate.
     void publishSampleRate(double rate) noexcept {
+        beginRateChange();
+        finishRateChange(rate);
+    }
+    // The two halves of a publication: between them the ring is disarmed with the rate-change bit
+    // set, so no reader can arm it.
+    void beginRateChange() noexcept {
         std::uint64_t s = state_.load();
         while (
             !state_.compare_exchange_weak(s, (ringNextGeneration(s) | kRingRateChangeBit) & ~kRingArmedBit)) {
         }
+    }
+    void finishRateChange(double rate) noexcept {
         sampleRate_.store(rate);
-        s = state_.load();
+        std::uint64_t s = state_.load();
         while (
             !state_.compare_exchange_weak(s, ringNextGeneration(s) & ~(kRingArmedBit | kRingRateChangeBit))) {
         }
@@ -148,6 +156,8 @@ public:
     // Host ticks of the first frame stored since the ring was last armed; 0 when none.
     std::uint64_t firstPushTicks() const noexcept { return firstPushTime_.load(); }
     bool busy() const noexcept { return busy_.load() != 0; }
+    // Frames consumed by the reader (same counting as the state word's low 48 bits).
+    std::uint64_t readCursor() const noexcept { return readCursor_.load(std::memory_order_acquire); }
 
 private:
     // The frame storage is written by the writer only in the free region and read by the reader

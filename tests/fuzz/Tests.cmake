@@ -14,3 +14,6 @@ foreach(_name lyric_text ipa_text)
     endif()
   endforeach()
 endforeach()
+# The visualizer's telemetry handle over arbitrary audio in its analysis ring and arbitrary
+# build arguments.
+mirelume_fuzz_target(viz_telemetry SOURCES ${_targets}/viz_telemetry_fuzz.cpp LINK orvane_engine)
