@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 
@@ -21,18 +22,30 @@ constexpr std::size_t kScopeHeaderBytes = 8;
 constexpr std::size_t kLegacyScopeHeaderBytes = 6;
 constexpr std::size_t kLegacyMaxWindowLength = 128;
 
-// Halves away from zero, in single precision as the format defines it.
-long roundHalfAway(float v) { return std::lround(v); }
+// Halves away from zero, in single precision as the format defines it. Only for |v| < 2^31 (every
+// caller scales a clamped value); the fraction v - trunc(v) is exact in float, so no sum like
+// v + 0.5f can round a value just below a half up to it.
+long roundHalfAway(float v) {
+    long whole = static_cast<long>(v);
+    const float fraction = v - static_cast<float>(whole);
+    if (fraction >= 0.5f) {
+        ++whole;
+    } else if (fraction <= -0.5f) {
+        --whole;
+    }
+    return whole;
+}
 
 std::uint8_t clampToByte(std::int64_t v) {
     return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
 }
 
+// Writes into a buffer sized once up front (the encoder knows the exact size).
 class ByteWriter {
 public:
-    explicit ByteWriter(std::size_t capacity) { bytes_.reserve(capacity); }
+    explicit ByteWriter(std::size_t size) : bytes_(size) {}
 
-    void u8(std::uint8_t v) { bytes_.push_back(v); }
+    void u8(std::uint8_t v) { bytes_[position_++] = v; }
     void boolean(bool v) { u8(v ? 1 : 0); }
     void u16(std::uint16_t v) {
         u8(static_cast<std::uint8_t>(v));
@@ -50,10 +63,12 @@ public:
         f32(p.y);
     }
 
+    std::size_t written() const { return position_; }
     std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
 private:
     std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
 };
 
 // Reads only after checking what is left; every length it is given is untrusted.
@@ -92,52 +107,74 @@ private:
     std::size_t position_ = 0;
 };
 
-// The mean of samples a..e-1 for output i of `to` (to >= 1, to < n).
-template <class Sample, class Add, class Scale>
-Sample windowMean(std::span<const Sample> window, std::size_t i, std::size_t to, Add add, Scale scale) {
+// Calls emit(mean) for each output i of `to` (1 <= to < n): the mean of samples a..e-1 with
+// a = floor(n i / to), b = floor(n (i + 1) / to), e = max(a + 1, b), summed in index order. The
+// bounds advance by n / to with a carried remainder, so there is no division per output.
+template <class Sample, class Add, class Scale, class Emit>
+void forEachMean(std::span<const Sample> window, std::size_t to, Add add, Scale scale, Emit emit) {
     const std::size_t n = window.size();
-    const std::size_t a = n * i / to;
-    const std::size_t b = n * (i + 1) / to;
-    const std::size_t e = std::max(a + 1, b);
-    Sample sum = window[a];
-    for (std::size_t k = a + 1; k < e; ++k) {
-        sum = add(sum, window[k]);
+    const std::size_t step = n / to;
+    const std::size_t carry = n % to;
+    std::size_t a = 0;
+    std::size_t remainder = 0; // n i = a to + remainder
+    for (std::size_t i = 0; i < to; ++i) {
+        std::size_t b = a + step;
+        remainder += carry;
+        if (remainder >= to) {
+            remainder -= to;
+            ++b;
+        }
+        const std::size_t e = std::max(a + 1, b);
+        Sample sum = window[a];
+        for (std::size_t k = a + 1; k < e; ++k) {
+            sum = add(sum, window[k]);
+        }
+        emit(scale(sum, static_cast<float>(e - a)));
+        a = b;
     }
-    return scale(sum, static_cast<float>(e - a));
 }
 
-float monoMean(std::span<const float> window, std::size_t i, std::size_t to) {
-    return windowMean(
-        window, i, to, [](float s, float v) { return s + v; }, [](float s, float d) { return s / d; });
+template <class Emit> void forEachMonoMean(std::span<const float> window, std::size_t to, Emit emit) {
+    forEachMean(
+        window, to, [](float s, float v) { return s + v; }, [](float s, float d) { return s / d; }, emit);
 }
 
-WireStereoSample stereoMean(std::span<const WireStereoSample> window, std::size_t i, std::size_t to) {
-    return windowMean(
-        window, i, to,
+template <class Emit>
+void forEachStereoMean(std::span<const WireStereoSample> window, std::size_t to, Emit emit) {
+    forEachMean(
+        window, to,
         [](WireStereoSample s, WireStereoSample v) {
             return WireStereoSample{s.left + v.left, s.right + v.right};
         },
         [](WireStereoSample s, float d) {
             return WireStereoSample{s.left / d, s.right / d};
-        });
+        },
+        emit);
 }
 
 // Exactly `length` samples: the window reduced to that length when longer, zeros past its end.
 void writeMonoWindow(ByteWriter& out, std::span<const float> window, std::size_t length) {
-    const bool reduce = length >= 1 && length < window.size();
+    const auto put = [&out](float v) { out.i16(WireScopeBlock::quantizeSample(v)); };
+    if (length >= 1 && length < window.size()) {
+        forEachMonoMean(window, length, put);
+        return;
+    }
     for (std::size_t i = 0; i < length; ++i) {
-        const float v = reduce ? monoMean(window, i, length) : (i < window.size() ? window[i] : 0.0f);
-        out.i16(WireScopeBlock::quantizeSample(v));
+        put(i < window.size() ? window[i] : 0.0f);
     }
 }
 
 void writeStereoWindow(ByteWriter& out, std::span<const WireStereoSample> window, std::size_t length) {
-    const bool reduce = length >= 1 && length < window.size();
-    for (std::size_t i = 0; i < length; ++i) {
-        const WireStereoSample v = reduce ? stereoMean(window, i, length)
-                                          : (i < window.size() ? window[i] : WireStereoSample{0.0f, 0.0f});
+    const auto put = [&out](WireStereoSample v) {
         out.i16(WireScopeBlock::quantizeSample(v.left));
         out.i16(WireScopeBlock::quantizeSample(v.right));
+    };
+    if (length >= 1 && length < window.size()) {
+        forEachStereoMean(window, length, put);
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        put(i < window.size() ? window[i] : WireStereoSample{0.0f, 0.0f});
     }
 }
 
@@ -227,11 +264,9 @@ std::vector<float> WireScopeBlock::downsampleMono(std::span<const float> window,
     if (to < 1 || static_cast<std::uint64_t>(to) >= window.size()) {
         return {window.begin(), window.end()};
     }
-    const auto length = static_cast<std::size_t>(to);
-    std::vector<float> out(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        out[i] = monoMean(window, i, length);
-    }
+    std::vector<float> out;
+    out.reserve(static_cast<std::size_t>(to));
+    forEachMonoMean(window, static_cast<std::size_t>(to), [&out](float v) { out.push_back(v); });
     return out;
 }
 
@@ -240,11 +275,9 @@ std::vector<WireStereoSample> WireScopeBlock::downsampleStereo(std::span<const W
     if (to < 1 || static_cast<std::uint64_t>(to) >= window.size()) {
         return {window.begin(), window.end()};
     }
-    const auto length = static_cast<std::size_t>(to);
-    std::vector<WireStereoSample> out(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        out[i] = stereoMean(window, i, length);
-    }
+    std::vector<WireStereoSample> out;
+    out.reserve(static_cast<std::size_t>(to));
+    forEachStereoMean(window, static_cast<std::size_t>(to), [&out](WireStereoSample v) { out.push_back(v); });
     return out;
 }
 
@@ -405,6 +438,7 @@ VizWireFrame::encode(std::uint32_t frameSeq, float senderTimestamp, WireSkinCode
         writeStereoWindow(out, scopes->master, s);
         writeStereoWindow(out, scopes->dry, s);
     }
+    assert(out.written() == size);
     return out.take();
 }
 

@@ -60,24 +60,28 @@ VizWireFrame frameOf(const json& j) {
     for (const json& i : j.at("impulses")) {
         f.impulses.push_back(VizImpulse{
             static_cast<std::uint32_t>(viz_test::readUnsigned(i.at("stableID"))), pointOf(i.at("position")),
-            pointOf(i.at("direction")), readFloat(i.at("amplitude")), readFloat(i.at("size")), readFloat(i.at("pan")),
-            readFloat(i.at("phase")), viz_test::readSigned(i.at("head")),
-            i.contains("pitchByte") ? VizWireFrame::dequantizePitchRatio(i.at("pitchByte").get<std::uint8_t>())
-                                    : readFloat(i.at("pitchRatio")),
+            pointOf(i.at("direction")), readFloat(i.at("amplitude")), readFloat(i.at("size")),
+            readFloat(i.at("pan")), readFloat(i.at("phase")), viz_test::readSigned(i.at("head")),
+            i.contains("pitchByte")
+                ? VizWireFrame::dequantizePitchRatio(i.at("pitchByte").get<std::uint8_t>())
+                : readFloat(i.at("pitchRatio")),
             readFloat(i.at("rawPosition"))});
     }
     for (const json& h : j.at("heads")) {
         f.heads.push_back(VizHead{viz_test::readSigned(h.at("slot")), h.at("active").get<bool>(),
-                                  readFloat(h.at("position")), readFloat(h.at("velocity")), readFloat(h.at("pan"))});
+                                  readFloat(h.at("position")), readFloat(h.at("velocity")),
+                                  readFloat(h.at("pan"))});
     }
     for (const json& v : j.at("voices")) {
         f.voices.push_back(VizVoice{viz_test::readSigned(v.at("slot")),
                                     static_cast<std::uint32_t>(viz_test::readUnsigned(v.at("generation"))),
-                                    readFloat(v.at("midiNote")), readFloat(v.at("energy")), v.at("gated").get<bool>()});
+                                    readFloat(v.at("midiNote")), readFloat(v.at("energy")),
+                                    v.at("gated").get<bool>()});
     }
     for (const json& o : j.at("noteOnsets")) {
         f.noteOnsets.push_back(WireNoteOnset{viz_test::readSigned(o.at("slot")), readFloat(o.at("midiNote")),
-                                             readFloat(o.at("velocity")), viz_test::readSigned(o.at("count"))});
+                                             readFloat(o.at("velocity")),
+                                             viz_test::readSigned(o.at("count"))});
     }
     f.patch = WirePatchState::neutral;
     if (j.contains("patch")) {
@@ -104,13 +108,18 @@ VizWireFrame frameOf(const json& j) {
     f.touch = WireTouchState::idle;
     if (j.contains("touch")) {
         const json& t = j.at("touch");
-        f.touch = WireTouchState{t.at("active").get<bool>(),  pointOf(t.at("uv")),          pointOf(t.at("delta")),
-                                 readFloat(t.at("speed")),     readFloat(t.at("strength")), static_cast<std::uint32_t>(viz_test::readUnsigned(t.at("generation")))};
+        f.touch = WireTouchState{t.at("active").get<bool>(),
+                                 pointOf(t.at("uv")),
+                                 pointOf(t.at("delta")),
+                                 readFloat(t.at("speed")),
+                                 readFloat(t.at("strength")),
+                                 static_cast<std::uint32_t>(viz_test::readUnsigned(t.at("generation")))};
     }
     if (j.contains("scopes") && !j.at("scopes").is_null()) {
         const json& s = j.at("scopes");
-        f.scopes = WireScopeBlock{monoOf(s.at("exciter")), monoOf(s.at("resA")),    monoOf(s.at("resB")),
-                                  monoOf(s.at("cloud")),   monoOf(s.at("reverb")),  stereoOf(s.at("master")),
+        f.scopes = WireScopeBlock{monoOf(s.at("exciter")), monoOf(s.at("resA")),
+                                  monoOf(s.at("resB")),    monoOf(s.at("cloud")),
+                                  monoOf(s.at("reverb")),  stereoOf(s.at("master")),
                                   stereoOf(s.at("dry")),   readFloat(s.at("feedbackLevel"))};
     }
     return f;
@@ -131,7 +140,9 @@ std::vector<std::uint8_t> encodeTabled(const VizWireFrame& f) {
 }
 
 // The empty frame of the table: 148 bytes, no impulses, voices, onsets or scopes.
-std::vector<std::uint8_t> emptyFrameBytes() { return encodeTabled(frameOf(table().at("frames").at(0).at("frame"))); }
+std::vector<std::uint8_t> emptyFrameBytes() {
+    return encodeTabled(frameOf(table().at("frames").at(0).at("frame")));
+}
 
 VizImpulse impulse(std::uint32_t id, float amplitude) {
     return VizImpulse{id, {0.5f, 0.5f}, {1.0f, 0.4f}, amplitude, 0.5f, 0.0f, 0.5f, 0, 1.0f, 0.5f};
@@ -165,7 +176,8 @@ TEST(VizWireFrame, QuantisersFromTheirTables) {
     }
     for (const json& c : q.at("dequantizedPitchRatio")) {
         const double want = c.at(1).get<double>();
-        EXPECT_NEAR(VizWireFrame::dequantizePitchRatio(c.at(0).get<std::uint8_t>()), want, want * 1e-6) << c.dump();
+        EXPECT_NEAR(VizWireFrame::dequantizePitchRatio(c.at(0).get<std::uint8_t>()), want, want * 1e-6)
+            << c.dump();
     }
     EXPECT_FLOAT_EQ(VizWireFrame::dequantizePitchRatio(128), 1.0054513f);
     for (const json& c : q.at("unit")) {
@@ -192,7 +204,8 @@ TEST(VizWireFrame, SequenceOrderAcrossTheWrap) {
 
 TEST(VizWireFrame, ThinningKeepsTheLoudestOrTheListAsItIs) {
     std::vector<VizImpulse> thirty;
-    for (std::uint32_t i = 0; i < 30; ++i) thirty.push_back(impulse(100 - i, static_cast<float>((i * 7) % 30) / 30.0f));
+    for (std::uint32_t i = 0; i < 30; ++i)
+        thirty.push_back(impulse(100 - i, static_cast<float>((i * 7) % 30) / 30.0f));
     thirty[5].amplitude = thirty[6].amplitude; // a tie, broken by ascending stableID
     const auto thinned = VizWireFrame::thinImpulses(thirty, 28);
     ASSERT_EQ(thinned.size(), 28u);
@@ -208,9 +221,9 @@ TEST(VizWireFrame, ThinningKeepsTheLoudestOrTheListAsItIs) {
     EXPECT_TRUE(VizWireFrame::thinImpulses(twentyEight, -1).empty());
 
     // Encoding thins the same way.
-    const auto frame = VizWireFrame::decode(VizWireFrame::encode(1, 0, WireSkinCode::cloud, thirty, {}, {}, {},
-                                                                 WirePatchState::neutral, WireTouchState::idle,
-                                                                 std::nullopt, 0));
+    const auto frame = VizWireFrame::decode(VizWireFrame::encode(1, 0, WireSkinCode::cloud, thirty, {}, {},
+                                                                 {}, WirePatchState::neutral,
+                                                                 WireTouchState::idle, std::nullopt, 0));
     ASSERT_TRUE(frame.has_value());
     ASSERT_EQ(frame->impulses.size(), 28u);
     for (std::size_t i = 0; i < 28; ++i) EXPECT_EQ(frame->impulses[i].stableID, expected[i].stableID);
@@ -220,7 +233,8 @@ TEST(VizWireFrame, NaNAmplitudesThinAfterEveryNumber) {
     // Without a strict weak order the sort may read outside the list; here the NaNs go last.
     std::vector<VizImpulse> list;
     for (std::uint32_t i = 0; i < 64; ++i) {
-        list.push_back(impulse(i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(i % 10)));
+        list.push_back(
+            impulse(i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(i % 10)));
     }
     const auto all = VizWireFrame::thinImpulses(list, 63);
     ASSERT_EQ(all.size(), 63u);
@@ -238,7 +252,8 @@ TEST(VizWireFrame, NaNAmplitudesThinAfterEveryNumber) {
     EXPECT_EQ(firstNaN, 64u - 22u); // 42 numbers, then the NaNs by ascending stableID
     for (std::size_t i = firstNaN + 1; i < all.size(); ++i) EXPECT_LT(all[i - 1].stableID, all[i].stableID);
     // The loudest 28 hold no NaN.
-    for (const VizImpulse& kept : VizWireFrame::thinImpulses(list, 28)) EXPECT_FALSE(std::isnan(kept.amplitude));
+    for (const VizImpulse& kept : VizWireFrame::thinImpulses(list, 28))
+        EXPECT_FALSE(std::isnan(kept.amplitude));
 }
 
 TEST(WireScopeBlock, DownsamplingAveragesRunsAndShortWindowsArePadded) {
@@ -248,7 +263,8 @@ TEST(WireScopeBlock, DownsamplingAveragesRunsAndShortWindowsArePadded) {
     ASSERT_EQ(reduced.size(), 256u);
     for (std::size_t i = 0; i < 256; ++i) EXPECT_FLOAT_EQ(reduced[i], (8.0f * i + 3.5f) / 2048.0f) << i;
     // Uneven runs: 5 to 2 gives means of 0..1 (a = 0, b = 2) and 2..4 (a = 2, b = 5).
-    EXPECT_EQ(WireScopeBlock::downsampleMono(std::vector<float>{1, 2, 3, 4, 5}, 2), (std::vector<float>{1.5f, 4.0f}));
+    EXPECT_EQ(WireScopeBlock::downsampleMono(std::vector<float>{1, 2, 3, 4, 5}, 2),
+              (std::vector<float>{1.5f, 4.0f}));
     EXPECT_EQ(WireScopeBlock::downsampleMono(std::vector<float>{1, 2, 3}, 3), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(WireScopeBlock::downsampleMono(std::vector<float>{1, 2, 3}, 0), (std::vector<float>{1, 2, 3}));
     const std::vector<WireStereoSample> stereo{{1, -1}, {3, -3}, {5, -5}, {7, -7}};
@@ -257,8 +273,8 @@ TEST(WireScopeBlock, DownsamplingAveragesRunsAndShortWindowsArePadded) {
     // Five 2048-sample windows and two of 2048 frames: written as 256 and 320 values.
     std::vector<WireStereoSample> wide(2048, WireStereoSample{0.25f, -0.25f});
     const WireScopeBlock full{ramp, ramp, ramp, ramp, ramp, wide, wide, 0.5f};
-    const auto bytes = VizWireFrame::encode(1, 0, WireSkinCode::scope, {}, {}, {}, {}, WirePatchState::neutral,
-                                            WireTouchState::idle, full, 0);
+    const auto bytes = VizWireFrame::encode(1, 0, WireSkinCode::scope, {}, {}, {}, {},
+                                            WirePatchState::neutral, WireTouchState::idle, full, 0);
     EXPECT_EQ(bytes.size(), 148u + 8 + 10 * 256 + 8 * 320);
     const auto frame = VizWireFrame::decode(bytes);
     ASSERT_TRUE(frame && frame->scopes);
@@ -268,10 +284,10 @@ TEST(WireScopeBlock, DownsamplingAveragesRunsAndShortWindowsArePadded) {
     EXPECT_NEAR(frame->scopes->dry[319].right, -0.25f, 1.0f / 32767);
 
     // A 100-sample window next to a 200-sample one: its 100 samples, then 100 zeros.
-    const WireScopeBlock uneven{std::vector<float>(100, 0.5f), std::vector<float>(200, -0.5f), {}, {}, {}, {}, {}, 0};
-    const auto padded = VizWireFrame::decode(VizWireFrame::encode(1, 0, WireSkinCode::scope, {}, {}, {}, {},
-                                                                  WirePatchState::neutral, WireTouchState::idle,
-                                                                  uneven, 0));
+    const WireScopeBlock uneven{
+        std::vector<float>(100, 0.5f), std::vector<float>(200, -0.5f), {}, {}, {}, {}, {}, 0};
+    const auto padded = VizWireFrame::decode(VizWireFrame::encode(
+        1, 0, WireSkinCode::scope, {}, {}, {}, {}, WirePatchState::neutral, WireTouchState::idle, uneven, 0));
     ASSERT_TRUE(padded && padded->scopes);
     ASSERT_EQ(padded->scopes->exciter.size(), 200u);
     EXPECT_FLOAT_EQ(padded->scopes->exciter[99], 16384.0f / 32767.0f);
@@ -283,7 +299,9 @@ TEST(WireScopeBlock, DownsamplingAveragesRunsAndShortWindowsArePadded) {
 TEST(VizWireFrame, DecoderCutsAndCounts) {
     const auto full = emptyFrameBytes();
     ASSERT_EQ(full.size(), 148u);
-    const auto cut = [&full](std::size_t n) { return std::vector<std::uint8_t>(full.begin(), full.begin() + n); };
+    const auto cut = [&full](std::size_t n) {
+        return std::vector<std::uint8_t>(full.begin(), full.begin() + n);
+    };
 
     // Ending right after the patch: idle touch, no scopes.
     const auto patchOnly = VizWireFrame::decode(cut(119));
@@ -293,7 +311,8 @@ TEST(VizWireFrame, DecoderCutsAndCounts) {
     for (std::size_t n = 0; n < 119; ++n) EXPECT_FALSE(VizWireFrame::decode(cut(n))) << n << " bytes";
     for (std::size_t n = 120; n < 148; ++n) EXPECT_FALSE(VizWireFrame::decode(cut(n))) << n << " bytes";
 
-    // After a complete touch: 1 to 7 more bytes (version 4) or 1 to 5 (versions 0..3) are a broken scope header.
+    // After a complete touch: 1 to 7 more bytes (version 4) or 1 to 5 (versions 0..3) are a broken scope
+    // header.
     for (std::uint8_t version : {0, 2, 3, 4, 9}) {
         std::vector<std::uint8_t> bytes = full;
         bytes[0] = version;
@@ -330,22 +349,26 @@ TEST(VizWireFrame, DecoderScopeHeadersByVersion) {
         unsigned m, s;
         bool accepted;
     };
-    const Case cases[] = {{4, 256, 320, true}, {4, 257, 0, false}, {4, 0, 321, false}, {4, 65535, 65535, false},
-                          {2, 128, 128, true}, {2, 129, 0, false}, {3, 0, 129, false}, {0, 255, 255, false}};
+    const Case cases[] = {{4, 256, 320, true},      {4, 257, 0, false},  {4, 0, 321, false},
+                          {4, 65535, 65535, false}, {2, 128, 128, true}, {2, 129, 0, false},
+                          {3, 0, 129, false},       {0, 255, 255, false}};
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = full;
         bytes[0] = c.version;
         const bool legacy = c.version < 4;
         if (legacy) {
-            bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c.m), static_cast<std::uint8_t>(c.s), 0, 0, 0x80, 0x3f});
+            bytes.insert(bytes.end(),
+                         {static_cast<std::uint8_t>(c.m), static_cast<std::uint8_t>(c.s), 0, 0, 0x80, 0x3f});
         } else {
             bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c.m), static_cast<std::uint8_t>(c.m >> 8),
-                                       static_cast<std::uint8_t>(c.s), static_cast<std::uint8_t>(c.s >> 8), 0, 0, 0x80, 0x3f});
+                                       static_cast<std::uint8_t>(c.s), static_cast<std::uint8_t>(c.s >> 8), 0,
+                                       0, 0x80, 0x3f});
         }
         const std::size_t body = legacy ? 5 * c.m + 4 * c.s : 10 * c.m + 8 * c.s;
         std::vector<std::uint8_t> complete = bytes;
         complete.resize(bytes.size() + body, legacy ? 0x81 : 0x01); // -127 / 127, or 0x0101 = 257
-        SCOPED_TRACE("version " + std::to_string(c.version) + " M " + std::to_string(c.m) + " S " + std::to_string(c.s));
+        SCOPED_TRACE("version " + std::to_string(c.version) + " M " + std::to_string(c.m) + " S " +
+                     std::to_string(c.s));
         const auto decoded = VizWireFrame::decode(complete);
         EXPECT_EQ(decoded.has_value(), c.accepted);
         if (!c.accepted) continue;
