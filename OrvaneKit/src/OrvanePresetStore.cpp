@@ -52,8 +52,8 @@ bool writeAll(int fd, const std::string& bytes, int& error) {
 // Writes a temporary file beside the target (its name never ends in ".json", so a listing never
 // shows it), flushes it and renames it over the target; on any failure the temporary file goes.
 Expected<std::monostate> writeAtomically(const fs::path& target, const std::string& bytes) {
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    // A short fixed name, so a preset name near the file system's length limit still saves.
+    std::string pattern = (target.parent_path() / ".preset-save-XXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         return systemFailure("cannot create a temporary file for " + target.string(), errno);

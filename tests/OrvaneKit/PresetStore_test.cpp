@@ -107,6 +107,11 @@ TEST_F(PresetStoreTest, SavesTheIndentedDocumentAndReplacesIt) {
     ASSERT_TRUE(s.save(changed, "Pad").hasValue());
     EXPECT_EQ(s.list(), std::vector<std::string>{"Pad"});
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"Pad.json"});
+    // A name at the file system's limit (255 bytes with ".json") saves too.
+    const std::string longest(250, 'n');
+    ASSERT_TRUE(s.save(changed, longest).hasValue());
+    EXPECT_TRUE(s.load(longest).hasValue());
+    ASSERT_TRUE(s.remove(longest).hasValue());
     const auto loaded = s.load("Pad");
     ASSERT_TRUE(loaded.hasValue());
     EXPECT_EQ(*loaded, changed);

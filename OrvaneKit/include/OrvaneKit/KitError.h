@@ -15,8 +15,8 @@ struct KitError {
 
     Layer layer = Layer::jsonReader;
     std::string message;
-    int errnoValue = 0;                           // set for systemCall
-    std::optional<OrvanePresetError> presetError; // set for presetStore
+    int errnoValue = 0;                                          // set for systemCall
+    std::optional<OrvanePresetError> presetError = std::nullopt; // set for presetStore
 
     bool operator==(const KitError&) const = default;
 };
