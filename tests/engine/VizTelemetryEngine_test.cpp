@@ -190,11 +190,12 @@ TEST(VizTelemetryEngine, TheSpectralModeAnalysesTheCloudStageAndTakesMaterialFro
 }
 
 TEST(VizTelemetryEngine, AudioDrawingAndRecorderThreadsMeetOnlyThroughTheRings) {
+    // The rings outlive the handle, which closes its ring when destroyed.
+    auto analysis = std::make_unique<qvviz::AnalysisPushBuffer>();
+    auto recording = std::make_unique<qvviz::RecordingPushBuffer>();
     EnginePtr engine = playingEngine(0);
     Handle telemetry(qv_viz_telemetry_create(engine.get()));
     EXPECT_EQ(qv_viz_telemetry_drain_reopen(telemetry.get()), 0);
-    auto analysis = std::make_unique<qvviz::AnalysisPushBuffer>();
-    auto recording = std::make_unique<qvviz::RecordingPushBuffer>();
     int block = 0;
     const auto result = telemetry_road::run(telemetry.get(), *analysis, *recording, [&](float* l, float* r) {
         if (block++ % 40 == 0) orve_note_on_host(engine.get(), 60.0f, 110);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QvVizTelemetry* t = qv_viz_telemetry_create(nullptr);
     if (!t) return 0;
     qv_viz_telemetry_set_analysis_buffer(t, ring.get());
-    std::vector<float> left(3000), right(3000);
+    std::vector<float> left(255 * 12), right(255 * 12);
     std::vector<QvVizGrainC> grains(400);
     QvVizHeadC heads[3];
     for (int step = 0; step < 64 && !in.AtEnd(); ++step) {
