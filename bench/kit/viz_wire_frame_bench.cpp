@@ -15,21 +15,34 @@ using namespace OrvaneKit;
 
 struct FullFrame {
     std::vector<VizImpulse> impulses;
-    std::vector<VizHead> heads{{0, true, 0.2f, 1.0f, 0.0f}, {1, true, 0.4f, -1.0f, -0.6f}, {2, true, 0.9f, 0.5f, 0.6f}};
-    std::vector<VizVoice> voices{
-        {0, 5, 60.0f, 0.5f, true}, {1, 6, 64.5f, 0.2f, false}, {2, 7, 67.0f, 0.9f, true}, {3, 8, 72.0f, 0.1f, true}};
-    std::vector<WireNoteOnset> onsets{{0, 60.0f, 0.8f, 1}, {2, 67.0f, 0.5f, 2}, {3, 72.0f, 1.0f, 1}, {1, 64.5f, 0.3f, 3}};
+    std::vector<VizHead> heads{
+        {0, true, 0.2f, 1.0f, 0.0f}, {1, true, 0.4f, -1.0f, -0.6f}, {2, true, 0.9f, 0.5f, 0.6f}};
+    std::vector<VizVoice> voices{{0, 5, 60.0f, 0.5f, true},
+                                 {1, 6, 64.5f, 0.2f, false},
+                                 {2, 7, 67.0f, 0.9f, true},
+                                 {3, 8, 72.0f, 0.1f, true}};
+    std::vector<WireNoteOnset> onsets{
+        {0, 60.0f, 0.8f, 1}, {2, 67.0f, 0.5f, 2}, {3, 72.0f, 1.0f, 1}, {1, 64.5f, 0.3f, 3}};
     WireTouchState touch{true, {0.3f, 0.6f}, {0.01f, -0.02f}, 1.5f, 0.9f, 12};
     WireScopeBlock scopes;
 
     FullFrame() {
         for (std::uint32_t i = 0; i < 28; ++i) {
-            impulses.push_back(VizImpulse{i * 2654435761u, {0.03f * i, 0.5f}, {1.0f, 0.4f}, (i % 7) / 6.0f, 0.5f, -0.3f,
-                                          0.7f, static_cast<std::int64_t>(i % 3), 0.5f + 0.1f * i, i / 28.0f});
+            impulses.push_back(VizImpulse{i * 2654435761u,
+                                          {0.03f * i, 0.5f},
+                                          {1.0f, 0.4f},
+                                          (i % 7) / 6.0f,
+                                          0.5f,
+                                          -0.3f,
+                                          0.7f,
+                                          static_cast<std::int64_t>(i % 3),
+                                          0.5f + 0.1f * i,
+                                          i / 28.0f});
         }
         for (int i = 0; i < 2048; ++i) {
             const float v = std::sin(0.01f * i);
-            for (auto* window : {&scopes.exciter, &scopes.resA, &scopes.resB, &scopes.cloud, &scopes.reverb}) {
+            for (auto* window :
+                 {&scopes.exciter, &scopes.resA, &scopes.resB, &scopes.cloud, &scopes.reverb}) {
                 window->push_back(v);
             }
             scopes.master.push_back({v, -v});
