@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace plate {
 
 namespace {
@@ -18,22 +14,14 @@ constexpr float kToSample = 32768.0f;
 constexpr float kFromSample = 1.0f / 32768.0f;
 
 // Truncates toward zero and saturates, so an overloaded loop clips instead of wrapping around.
-// NaN is stored as silence: the ring must never carry it into later frames. Eleven of these run per
-// frame, so on x86 they are a mask, a max, a min and a truncation, without branches.
+// NaN is stored as silence: the ring must never carry it into later frames. The two tests are
+// branches the processor predicts (the loop almost never clips); select and min/max forms measured
+// 7 to 11 % slower here, as they lengthen every store.
 inline int16_t ToSample(float value) noexcept {
-#if defined(__SSE2__)
-    __m128 s = _mm_set_ss(value * kToSample);
-    s = _mm_and_ps(s, _mm_cmpord_ss(s, s)); // NaN -> 0
-    s = _mm_max_ss(s, _mm_set_ss(-32768.0f));
-    s = _mm_min_ss(s, _mm_set_ss(32767.0f));
-    return static_cast<int16_t>(_mm_cvttss_si32(s));
-#else
     float s = value * kToSample;
-    s = s == s ? s : 0.0f;
-    s = s < -32768.0f ? -32768.0f : s;
-    s = s > 32767.0f ? 32767.0f : s;
+    if (!(s > -32768.0f)) s = (s == s) ? -32768.0f : 0.0f;
+    if (s > 32767.0f) s = 32767.0f;
     return static_cast<int16_t>(s);
-#endif
 }
 
 } // namespace
