@@ -63,7 +63,19 @@ void Reverb::Init(int16_t* memory, float sampleRate) noexcept {
     ringSilent_ = true;
 }
 
-bool Reverb::Silent() const noexcept { return ringSilent_ && lpState1_ == 0.0f && lpState2_ == 0.0f; }
+bool Reverb::Silent() const noexcept {
+    return ringSilent_ && DampingInert(lpState1_) && DampingInert(lpState2_);
+}
+
+// With flush-to-zero a decaying damping state can stick a little above the smallest normal float:
+// its step toward zero flushes to nothing. Fed a silent ring it then stays as it is, its all-pass
+// output flushes to zero and it stores 0 in the ring, so a frame of the loop changes nothing and
+// outputs silence, exactly as a state of 0. The test does the loop's own operations, in the
+// caller's floating-point mode.
+bool Reverb::DampingInert(float state) const noexcept {
+    return state == 0.0f || (state + lpCoefficient_ * (0.0f - state) == state && state * kDiffusion == 0.0f &&
+                             ToSample(state) == 0);
+}
 
 inline float Reverb::Read(Line line, int32_t offset) const noexcept {
     return static_cast<float>(buffer_[(writePtr_ + line.base + offset) & kRingMask]) * kFromSample;
@@ -103,7 +115,7 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
 
     // The ring is looked at only when everything else is silent: a tail that has died out is then
     // found once, and the busy loop keeps no books.
-    if (skipSilence_ && lpState1_ == 0.0f && lpState2_ == 0.0f && InputSilent(frames, count) &&
+    if (skipSilence_ && DampingInert(lpState1_) && DampingInert(lpState2_) && InputSilent(frames, count) &&
         (ringSilent_ || (ringSilent_ = RingSilent()))) {
         if (wetStep == 0.0f && dryStep == 0.0f && inputStep == 0.0f) {
             // Settled gains: the additions would change nothing, so only the ring position and
@@ -174,7 +186,7 @@ void Reverb::AdvancePosition(uint64_t count) noexcept {
         lfo_[1].Step();
     }
     writePtr_ = (writePtr_ - frames + kMemorySize) & kRingMask;
-    lpState1_ = lpState2_ = 0.0f;
+    SettleDamping();
 }
 
 // Every sample of the ring is 0, checked a slice at a time so that a ringing tail stops the
@@ -214,8 +226,13 @@ void Reverb::ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, 
         io.l = io.l * dryGain_ + kSilentWet * wetGain_;
         io.r = io.r * dryGain_ + kSilentWet * wetGain_;
     }
-    // The full loop would have left the filters at +0.
-    lpState1_ = lpState2_ = 0.0f;
+    SettleDamping();
+}
+
+// What the full loop leaves in inert damping states: +0 for a zero, a stuck value as it was.
+void Reverb::SettleDamping() noexcept {
+    if (lpState1_ == 0.0f) lpState1_ = 0.0f;
+    if (lpState2_ == 0.0f) lpState2_ = 0.0f;
 }
 
 } // namespace plate
