@@ -64,17 +64,20 @@ void Reverb::Init(int16_t* memory, float sampleRate) noexcept {
 }
 
 bool Reverb::Silent() const noexcept {
-    return ringSilent_ && DampingInert(lpState1_) && DampingInert(lpState2_);
+    return ringSilent_ && DampingInert(lpState1_, -kDiffusion) && DampingInert(lpState2_, kDiffusion);
 }
 
 // With flush-to-zero a decaying damping state can stick a little above the smallest normal float:
-// its step toward zero flushes to nothing. Fed a silent ring it then stays as it is, its all-pass
-// output flushes to zero and it stores 0 in the ring, so a frame of the loop changes nothing and
-// outputs silence, exactly as a state of 0. The test does the loop's own operations, in the
-// caller's floating-point mode.
-bool Reverb::DampingInert(float state) const noexcept {
-    return state == 0.0f || (state + lpCoefficient_ * (0.0f - state) == state && state * kDiffusion == 0.0f &&
-                             ToSample(state) == 0);
+// its step toward zero flushes to nothing. Fed a silent ring it then stays as it is, and if what it
+// stores in the ring truncates to 0 and its two all-passes (first gain g, second -g) flush it to
+// zero, a frame of the loop changes nothing and outputs silence, exactly as a state of 0. The test
+// does the loop's own operations, in the caller's floating-point mode.
+bool Reverb::DampingInert(float state, float g) const noexcept {
+    if (state == 0.0f) return true;
+    if (state + lpCoefficient_ * (0.0f - state) != state) return false;
+    const float first = state * -g + 0.0f;
+    const float second = first * g + 0.0f;
+    return ToSample(state) == 0 && ToSample(first) == 0 && second == 0.0f;
 }
 
 inline float Reverb::Read(Line line, int32_t offset) const noexcept {
@@ -115,8 +118,8 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
 
     // The ring is looked at only when everything else is silent: a tail that has died out is then
     // found once, and the busy loop keeps no books.
-    if (skipSilence_ && DampingInert(lpState1_) && DampingInert(lpState2_) && InputSilent(frames, count) &&
-        (ringSilent_ || (ringSilent_ = RingSilent()))) {
+    if (skipSilence_ && DampingInert(lpState1_, -kDiffusion) && DampingInert(lpState2_, kDiffusion) &&
+        InputSilent(frames, count) && (ringSilent_ || (ringSilent_ = RingSilent()))) {
         if (wetStep == 0.0f && dryStep == 0.0f && inputStep == 0.0f) {
             // Settled gains: the additions would change nothing, so only the ring position and
             // the oscillators move, and silence times any gain is +0.

@@ -77,8 +77,9 @@ private:
     float AllPass(Line line, float g, float acc) noexcept;
     void AdvancePosition(uint64_t count) noexcept;
     bool RingSilent() const noexcept;
-    // A damping state that, with a silent ring and input, changes nothing and is heard as silence.
-    bool DampingInert(float state) const noexcept;
+    // A damping state that, with a silent ring and input, changes nothing and is heard as silence;
+    // g is the gain of the first all-pass after it.
+    bool DampingInert(float state, float g) const noexcept;
     void SettleDamping() noexcept;
     static bool InputSilent(const Frame<float>* frames, uint64_t count) noexcept;
     void ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
