@@ -299,10 +299,14 @@ void Part::ProcessStep(const StrikeState& state, const Patch& patch, const float
     const bool stringsTogether = voicesTogether_ && polyphony_ == kMaxPolyphony &&
                                  (model_ == kSympatheticStrings || model_ == kSympatheticStringsQuantized);
     const bool modalTogether = voicesTogether_ && polyphony_ > 1 && model_ == kModal;
-    const bool together = stringsTogether || modalTogether;
+    const bool stringVoicesTogether =
+        voicesTogether_ && polyphony_ > 1 && (model_ == kString || model_ == kStringAndReverb);
+    const bool together = stringsTogether || modalTogether || stringVoicesTogether;
     if (stringsTogether)
         RenderSympatheticVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
     if (modalTogether) RenderModalVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
+    if (stringVoicesTogether)
+        RenderStringVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
     for (int32_t voice = 0; voice < (together ? 0 : polyphony_); ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
@@ -422,6 +426,61 @@ void Part::RenderModalVoicesTogether(const StrikeState& state, const Patch& patc
         resonator.SetPosition(patch.position);
         resonator.SetDamping(patch.damping);
         resonator.Process(voiceInputs_[v].data(), outBuffer_.data(), auxBuffer_.data(), n);
+        // Voices alternate between the sides, each as its two pickups' difference.
+        float* side = voice % 2 == 0 ? out : aux;
+        for (std::size_t i = 0; i < n; ++i) side[i] += outBuffer_[i] - auxBuffer_[i];
+    }
+}
+
+void Part::RenderStringVoicesTogether(const StrikeState& state, const Patch& patch, const float* in,
+                                      float* out, float* aux, std::size_t n, const float* const* excitation,
+                                      std::size_t offset, float mode) noexcept {
+    std::array<float, kMaxPolyphony> frequencies{};
+    std::array<float, kMaxPolyphony> cutoffs{};
+    std::array<std::size_t, kMaxPolyphony> stringCounts{};
+    std::array<bool, kMaxPolyphony> filtered{};
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        frequencies[v] = NoteToFrequency(notes_[v] + state.tonic + state.fm);
+        const float* own =
+            excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
+        cutoffs[v] = ConfigureExcitationFilter(voice, state, patch, frequencies[v], own != nullptr);
+        float* input = voiceInputs_[v].data();
+        if (voice == activeVoice_ && in != nullptr) {
+            std::copy(in, in + n, input);
+        } else {
+            std::fill(input, input + n, 0.0f);
+        }
+        if (own != nullptr)
+            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        stringCounts[v] =
+            StringVoiceTargets(voice, state, patch, frequencies[v], n, input, voiceTargets_[v].data());
+        // As ProcessExcitationFilterMode: a filter at rest fed silence is left alone.
+        filtered[v] = !(excitationFilters_[v].AtRest() &&
+                        std::all_of(input, input + n, [](float x) { return x == 0.0f; }));
+    }
+    FilterFourExcitations(mode, n, filtered);
+
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        float* input = voiceInputs_[v].data();
+        PluckStringVoice(voice, state, patch, frequencies[v], cutoffs[v], n, input);
+        BlockDc(voice, input, n);
+        std::fill(outBuffer_.begin(), outBuffer_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+        std::fill(auxBuffer_.begin(), auxBuffer_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+        const std::size_t stringCount = stringCounts[v];
+        for (std::size_t k = 0; k < stringCount; ++k) {
+            const float* stringInput =
+                ConfigureString(voice, k, stringCount, state, patch, voiceTargets_[v].data(), input,
+                                sympatheticInput_.data());
+            strings_[v + k * static_cast<std::size_t>(polyphony_)].Process(stringInput, outBuffer_.data(),
+                                                                           auxBuffer_.data(), n);
+            if (k == 0) {
+                const float scale = 0.2f / static_cast<float>(stringCount);
+                for (std::size_t i = 0; i < n; ++i)
+                    sympatheticInput_[i] = (outBuffer_[i] - auxBuffer_[i]) * scale;
+            }
+        }
         // Voices alternate between the sides, each as its two pickups' difference.
         float* side = voice % 2 == 0 ? out : aux;
         for (std::size_t i = 0; i < n; ++i) side[i] += outBuffer_[i] - auxBuffer_[i];

@@ -108,6 +108,12 @@ private:
     void RenderModalVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
                                    float* aux, std::size_t n, const float* const* excitation,
                                    std::size_t offset, float mode) noexcept;
+    // Every single-string voice of a part of two or more: excitations filtered together, then each
+    // voice's pluck, DC blocker and string in voice order (the plucks and dispersive strings draw
+    // from the shared random sequence in the one-by-one order).
+    void RenderStringVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
+                                    float* aux, std::size_t n, const float* const* excitation,
+                                    std::size_t offset, float mode) noexcept;
     void RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
                        std::size_t n) noexcept;
     void RenderStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
