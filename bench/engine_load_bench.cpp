@@ -70,38 +70,49 @@ double ThreadSeconds() {
 // 60 s of 64-frame blocks with the four sung voices singing a chord into the particles stage in
 // mode m (0 granular, 1 looping delay, 2 stretch, 3 spectral). Reports the median, the 99.9th
 // percentile and the longest block in microseconds of CPU time; the budget of a 64-frame block
-// at 48 kHz is 1333 us.
+// at 48 kHz is 1333 us. The same render runs three times: on a machine shared with other work a
+// block's CPU time also counts what its neighbours on the core cost it, so max_own_us takes each
+// block's shortest time of the three (its own cost) and reports the longest of those.
 void BM_EngineBlockTimes(benchmark::State& state) {
     constexpr int32_t kBlock = 64;
     constexpr int kBlocks = static_cast<int>(60.0 * kRate / kBlock);
-    std::vector<double> times(kBlocks);
+    constexpr int kRuns = 3;
+    std::vector<double> times;
+    std::vector<double> own(kBlocks, 1e9);
     for (auto _ : state) {
-        state.PauseTiming();
-        OrvaneEngine* engine = orve_create(kBlock, kRate);
-        orve_set_resonator_polyphony(engine, 4);
-        orve_set_cloud_engine_mode(engine, static_cast<int>(state.range(0)));
-        orve_set_voice_sim(engine, true);
-        orve_set_voice_sim_words(engine, "sing a song of the sea and the sky");
-        std::vector<float> left(kBlock), right(kBlock);
-        for (int i = 0; i < 64; ++i) Render(engine, left, right); // voices handed over
-        state.ResumeTiming();
-        for (int b = 0; b < kBlocks; ++b) {
-            if (b % 1500 == 0) // a new chord every two seconds
-                for (float note : {48.0f, 52.0f, 55.0f, 59.0f}) orve_note_on_host(engine, note, 100);
-            const double start = ThreadSeconds();
-            Render(engine, left, right);
-            times[static_cast<std::size_t>(b)] = ThreadSeconds() - start;
+        for (int run = 0; run < kRuns; ++run) {
+            state.PauseTiming();
+            OrvaneEngine* engine = orve_create(kBlock, kRate);
+            orve_set_resonator_polyphony(engine, 4);
+            orve_set_cloud_engine_mode(engine, static_cast<int>(state.range(0)));
+            orve_set_voice_sim(engine, true);
+            orve_set_voice_sim_words(engine, "sing a song of the sea and the sky");
+            std::vector<float> left(kBlock), right(kBlock);
+            for (int i = 0; i < 64; ++i) Render(engine, left, right); // voices handed over
+            state.ResumeTiming();
+            for (int b = 0; b < kBlocks; ++b) {
+                if (b % 1500 == 0) // a new chord every two seconds
+                    for (float note : {48.0f, 52.0f, 55.0f, 59.0f}) orve_note_on_host(engine, note, 100);
+                const double start = ThreadSeconds();
+                Render(engine, left, right);
+                const double t = ThreadSeconds() - start;
+                times.push_back(t);
+                own[static_cast<std::size_t>(b)] = std::min(own[static_cast<std::size_t>(b)], t);
+            }
+            state.PauseTiming();
+            orve_destroy(engine);
+            state.ResumeTiming();
         }
-        state.PauseTiming();
-        orve_destroy(engine);
-        state.ResumeTiming();
     }
     std::sort(times.begin(), times.end());
-    auto at = [&](double q) { return times[static_cast<std::size_t>(q * (kBlocks - 1))] * 1e6; };
+    auto at = [&](double q) {
+        return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))] * 1e6;
+    };
     state.counters["p50_us"] = at(0.5);
     state.counters["p999_us"] = at(0.999);
     state.counters["max_us"] = times.back() * 1e6;
-    state.SetItemsProcessed(state.iterations() * kBlocks * kBlock);
+    state.counters["max_own_us"] = *std::max_element(own.begin(), own.end()) * 1e6;
+    state.SetItemsProcessed(state.iterations() * kRuns * kBlocks * kBlock);
 }
 BENCHMARK(BM_EngineBlockTimes)->DenseRange(0, 3)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 

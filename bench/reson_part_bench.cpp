@@ -44,7 +44,7 @@ void BM_ResonPartStringsTogether(benchmark::State& state) {
     part->Init(memory.data());
     part->SetModel(static_cast<int32_t>(state.range(0)));
     part->SetPolyphony(4);
-    part->SetStringsTogether(state.range(1) != 0);
+    part->SetVoicesTogether(state.range(1) != 0);
     reson::Patch patch;
     patch.structure = 0.6f;
     patch.damping = 0.8f;

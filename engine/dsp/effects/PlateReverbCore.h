@@ -36,8 +36,9 @@ public:
     float time() const noexcept { return reverbTime_; }
     float lp() const noexcept { return lpCoefficient_; }
     float wet_gain() const noexcept { return wetGain_; }
-    // True when the ring and the damping filters hold exact zeros: silent input then gives an
-    // exactly silent wet signal, and Process skips the lines.
+    // True when the ring holds exact zeros and the damping filters zeros or values too small to
+    // move (see DampingInert): silent input then gives an exactly silent wet signal, and Process
+    // skips the lines.
     bool Silent() const noexcept;
     // On by default; tests turn it off to compare against the full loop.
     void set_skip_silence(bool skip) noexcept { skipSilence_ = skip; }
@@ -80,6 +81,10 @@ private:
     float AllPass(Line line, float g, float acc) noexcept;
     void AdvancePosition(uint64_t count) noexcept;
     bool RingSilent() const noexcept;
+    // A damping state that, with a silent ring and input, changes nothing and is heard as silence;
+    // g is the gain of the first all-pass after it.
+    bool DampingInert(float state, float g) const noexcept;
+    void SettleDamping() noexcept;
     static bool InputSilent(const Frame<float>* frames, uint64_t count) noexcept;
     void ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
                        float inputStep) noexcept;

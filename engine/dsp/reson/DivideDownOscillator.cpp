@@ -1,5 +1,9 @@
 #include "reson/DivideDownOscillator.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace reson {
 
 void DivideDownOscillator::Render(float frequency, float squareAmplitude, float sawAmplitude, SquareTone tone,
@@ -57,6 +61,135 @@ void DivideDownOscillator::Render(float frequency, float squareAmplitude, float 
     increment_ = frequency;
     squareAmplitude_ = squareAmplitude;
     sawAmplitude_ = sawAmplitude;
+}
+
+// The edges of Render become selects between both outcomes, each lane computing exactly what the
+// taken branch computes; a string synth chord runs up to 36 oscillators, whose branchy one-at-a-time
+// loops cost far more than the arithmetic.
+namespace {
+using Lanes = float __attribute__((vector_size(16)));
+using Mask = int32_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4;
+
+inline void Store(float* p, Lanes v) noexcept { std::memcpy(p, &v, sizeof v); }
+} // namespace
+
+void DivideDownOscillator::RenderMany(const Job* jobs, std::size_t count, std::size_t n) noexcept {
+    if (n == 0) return;
+    if (n > kMaxRenderMany) {
+        // Longer calls glide over their whole length, so they are not cut: one by one.
+        for (std::size_t k = 0; k < count; ++k) {
+            const Job& job = jobs[k];
+            std::fill(job.out, job.out + n, 0.0f);
+            job.oscillator->Render(job.frequency, job.squareAmplitude, job.sawAmplitude, job.tone, job.out,
+                                   n);
+        }
+        return;
+    }
+    for (std::size_t first = 0; first < count; first += kLanes) {
+        const std::size_t used = std::min(kLanes, count - first);
+        // Spare lanes run a silent oscillator of their own, never written out.
+        DivideDownOscillator spare[kLanes];
+        DivideDownOscillator* oscillators[kLanes];
+        float* outs[kLanes] = {};
+        Lanes frequency{}, squareTarget{}, sawTarget{};
+        Mask dark{};
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            if (k < used) {
+                const Job& job = jobs[first + k];
+                oscillators[k] = job.oscillator;
+                outs[k] = job.out;
+                frequency[k] = job.frequency;
+                squareTarget[k] = job.squareAmplitude;
+                sawTarget[k] = job.sawAmplitude;
+                dark[k] = job.tone == SquareTone::kDark ? -1 : 0;
+            } else {
+                oscillators[k] = &spare[k];
+                frequency[k] = spare[k].increment_;
+            }
+        }
+        Lanes increment{}, squareAmplitude{}, sawAmplitude{}, phase{}, nextSquare{}, nextRamp{}, state{};
+        Mask high{};
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const DivideDownOscillator& o = *oscillators[k];
+            increment[k] = o.increment_;
+            squareAmplitude[k] = o.squareAmplitude_;
+            sawAmplitude[k] = o.sawAmplitude_;
+            phase[k] = o.phase_;
+            nextSquare[k] = o.nextSquare_;
+            nextRamp[k] = o.nextRamp_;
+            state[k] = o.filterState_;
+            high[k] = o.high_ ? -1 : 0;
+        }
+        const float steps = static_cast<float>(n);
+        const Lanes incrementStep = (frequency - increment) / steps;
+        const Lanes squareStep = (squareTarget - squareAmplitude) / steps;
+        const Lanes sawStep = (sawTarget - sawAmplitude) / steps;
+        const Lanes zero{};
+        const Lanes one = zero + 1.0f;
+        alignas(16) float ys[kMaxRenderMany][kLanes];
+
+        for (std::size_t i = 0; i < n; ++i) {
+            increment += incrementStep;
+            squareAmplitude += squareStep;
+            sawAmplitude += sawStep;
+            const Lanes inc = increment;
+
+            Lanes square = nextSquare;
+            Lanes ramp = nextRamp;
+            phase += inc;
+
+            Mask rise = ~high & (phase >= 0.5f);
+            const Mask wrap = phase >= 1.0f;
+            const Mask edges = rise | wrap;
+            if ((edges[0] | edges[1] | edges[2] | edges[3]) == 0) {
+                // No lane has an edge this sample (most samples): nothing to correct.
+                nextSquare = zero + (high ? one : zero);
+                nextRamp = zero + phase;
+            } else {
+                const Lanes t = (phase - 0.5f) / inc;
+                square = rise ? square + 0.5f * t * t : square;
+                Lanes newSquare = rise ? zero - 0.5f * (1.0f - t) * (1.0f - t) : zero;
+                high |= rise;
+
+                phase = wrap ? phase - 1.0f : phase;
+                const Lanes u = phase / inc;
+                const Lanes before = 0.5f * u * u;
+                const Lanes after = 0.5f * (1.0f - u) * (1.0f - u);
+                square = wrap ? square - before : square;
+                ramp = wrap ? ramp - before : ramp;
+                newSquare = wrap ? newSquare + after : newSquare;
+                const Lanes newRamp = wrap ? zero + after : zero;
+                high = wrap ? Mask{} : high;
+
+                nextSquare = newSquare + (high ? one : zero);
+                nextRamp = newRamp + phase;
+            }
+
+            const Lanes darkState = state + 2.0f * inc * (4.0f * (square - 0.5f) - state);
+            const Lanes bipolar = 2.0f * square - 1.0f;
+            const Lanes brightState = state + 2.0f * inc * (bipolar - state);
+            state = dark ? darkState : brightState;
+            const Lanes squareValue = dark ? state : 0.5f * (bipolar - state);
+            const Lanes y = squareAmplitude * squareValue + sawAmplitude * (2.0f * ramp - 1.0f);
+            Store(ys[i], y);
+        }
+        for (std::size_t k = 0; k < used; ++k)
+            for (std::size_t i = 0; i < n; ++i) outs[k][i] = ys[i][k];
+
+        for (std::size_t k = 0; k < used; ++k) {
+            DivideDownOscillator& o = *oscillators[k];
+            // Land exactly on the targets, as Render does.
+            o.increment_ = frequency[k];
+            o.squareAmplitude_ = squareTarget[k];
+            o.sawAmplitude_ = sawTarget[k];
+            o.phase_ = phase[k];
+            o.nextSquare_ = nextSquare[k];
+            o.nextRamp_ = nextRamp[k];
+            o.filterState_ = state[k];
+            o.high_ = high[k] != 0;
+        }
+    }
 }
 
 } // namespace reson

@@ -15,6 +15,20 @@ public:
     void Render(float frequency, float squareAmplitude, float sawAmplitude, SquareTone tone, float* out,
                 std::size_t n) noexcept;
 
+    // One oscillator's part in a RenderMany call; the checks Render's callers make are the caller's.
+    struct Job {
+        DivideDownOscillator* oscillator;
+        float frequency;
+        float squareAmplitude;
+        float sawAmplitude;
+        SquareTone tone;
+        float* out; // n samples written, not added
+    };
+    // Renders each job as Render would, four oscillators at a time in vector lanes; the samples are
+    // the same to the bit. Calls longer than kMaxRenderMany render one oscillator at a time.
+    static constexpr std::size_t kMaxRenderMany = 24;
+    static void RenderMany(const Job* jobs, std::size_t count, std::size_t n) noexcept;
+
     float phase() const noexcept { return phase_; }
     float increment() const noexcept { return increment_; }
 

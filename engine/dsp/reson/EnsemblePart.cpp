@@ -25,12 +25,14 @@ constexpr float kFormantPans[3] = {0.2f, 0.5f, 0.8f};
 
 float NoteToFrequency(float note) noexcept { return dspkit::SemitonesToRatio(note - 69.0f) * kA4; }
 
-void RenderOscillator(DivideDownOscillator& oscillator, float frequency, float squareAmplitude,
-                      float sawAmplitude, DivideDownOscillator::SquareTone tone, float* out,
-                      std::size_t n) noexcept {
-    if (!(frequency < kHighestOscillator)) return;
+// The oscillator's job, or none where it would alias; the square fades out near the limit.
+bool OscillatorJob(DivideDownOscillator& oscillator, float frequency, float squareAmplitude,
+                   float sawAmplitude, DivideDownOscillator::SquareTone tone, float* out,
+                   DivideDownOscillator::Job& job) noexcept {
+    if (!(frequency < kHighestOscillator)) return false;
     if (frequency >= kSquareFadeStart) squareAmplitude *= 1.0f - (frequency - kSquareFadeStart) * 12.5f;
-    oscillator.Render(frequency, squareAmplitude, sawAmplitude, tone, out, n);
+    job = {&oscillator, frequency, squareAmplitude, sawAmplitude, tone, out};
+    return true;
 }
 
 } // namespace
@@ -150,6 +152,17 @@ void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, fl
                                 std::size_t n) noexcept {
     using Tone = DivideDownOscillator::SquareTone;
     const int32_t chordSize = std::min(12 / polyphony_, 8);
+    // Every sounding oscillator renders into a row of its own, all at once; the rows are then added
+    // to the outputs in the oscillators' order, as one-by-one rendering would add them.
+    std::array<DivideDownOscillator::Job, kMaxOscillators> jobs{};
+    std::array<float*, kMaxOscillators> destinations{};
+    std::size_t count = 0;
+    auto add = [&](DivideDownOscillator& oscillator, float frequency, float square, float saw, Tone tone,
+                   float* destination) {
+        if (OscillatorJob(oscillator, frequency, square, saw, tone, oscillatorOuts_[count].data(),
+                          jobs[count]))
+            destinations[count++] = destination;
+    };
     for (int32_t g = 0; g < polyphony_; ++g) {
         const ChordGroup& group = groups_[static_cast<std::size_t>(g)];
         float r[kRegistrationComponents];
@@ -165,12 +178,26 @@ void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, fl
             // With several groups the two lowest chord notes fold their top octave into the middle
             // one, which saves oscillators where the voices are crowded.
             const bool fold = polyphony_ > 1 && j < 2;
-            RenderOscillator(voice[0], f, a * r[0], a * r[1], Tone::kDark, destination, n);
-            RenderOscillator(voice[1], 2.0f * f, a * (r[2] + (fold ? r[4] : 0.0f)),
-                             a * (r[3] + (fold ? r[5] : 0.0f)), Tone::kBright, destination, n);
-            if (!fold)
-                RenderOscillator(voice[2], 4.0f * f, a * r[4], a * r[5], Tone::kBright, destination, n);
+            add(voice[0], f, a * r[0], a * r[1], Tone::kDark, destination);
+            add(voice[1], 2.0f * f, a * (r[2] + (fold ? r[4] : 0.0f)), a * (r[3] + (fold ? r[5] : 0.0f)),
+                Tone::kBright, destination);
+            if (!fold) add(voice[2], 4.0f * f, a * r[4], a * r[5], Tone::kBright, destination);
         }
+    }
+    if (n > kRenderStep) {
+        // Longer than a row (not the voice's own steps): one by one, straight into the outputs.
+        for (std::size_t k = 0; k < count; ++k) {
+            const DivideDownOscillator::Job& job = jobs[k];
+            job.oscillator->Render(job.frequency, job.squareAmplitude, job.sawAmplitude, job.tone,
+                                   destinations[k], n);
+        }
+        return;
+    }
+    DivideDownOscillator::RenderMany(jobs.data(), count, n);
+    for (std::size_t k = 0; k < count; ++k) {
+        const float* row = oscillatorOuts_[k].data();
+        float* destination = destinations[k];
+        for (std::size_t i = 0; i < n; ++i) destination[i] += row[i];
     }
 }
 

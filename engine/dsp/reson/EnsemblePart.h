@@ -85,7 +85,12 @@ private:
                       std::size_t n) noexcept;
     void ApplyEffect(float position, float* out, float* aux, std::size_t n) noexcept;
 
+    static constexpr std::size_t kMaxOscillators = kNumVoices * kOscillatorsPerVoice;
+    // Samples the oscillators render together at most (the owner's steps are this long).
+    static constexpr std::size_t kRenderStep = 24;
+
     std::array<Voice, kNumVoices> voices_{};
+    std::array<std::array<float, kRenderStep>, kMaxOscillators> oscillatorOuts_{};
     std::array<ChordGroup, kMaxPolyphony> groups_{};
     std::array<float, kMaxPolyphony> groupLevels_{};
     std::array<dspkit::Svf, 3> formantFilters_{};

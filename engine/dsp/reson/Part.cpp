@@ -296,9 +296,17 @@ void Part::ProcessStep(const StrikeState& state, const Patch& patch, const float
     std::fill(aux, aux + n, 0.0f);
 
     const float mode = patch.excitationMode > 0.0f ? std::min(patch.excitationMode, 1.0f) : 0.0f;
-    const bool together = stringsTogether_ && polyphony_ == kMaxPolyphony &&
-                          (model_ == kSympatheticStrings || model_ == kSympatheticStringsQuantized);
-    if (together) RenderSympatheticVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
+    const bool stringsTogether = voicesTogether_ && polyphony_ == kMaxPolyphony &&
+                                 (model_ == kSympatheticStrings || model_ == kSympatheticStringsQuantized);
+    const bool modalTogether = voicesTogether_ && polyphony_ > 1 && model_ == kModal;
+    const bool stringVoicesTogether =
+        voicesTogether_ && polyphony_ > 1 && (model_ == kString || model_ == kStringAndReverb);
+    const bool together = stringsTogether || modalTogether || stringVoicesTogether;
+    if (stringsTogether)
+        RenderSympatheticVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
+    if (modalTogether) RenderModalVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
+    if (stringVoicesTogether)
+        RenderStringVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
     for (int32_t voice = 0; voice < (together ? 0 : polyphony_); ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
@@ -379,6 +387,104 @@ void Part::RenderModalVoice(int32_t voice, const StrikeState& state, const Patch
     resonator.SetPosition(patch.position);
     resonator.SetDamping(patch.damping);
     resonator.Process(resonatorInput_.data(), outBuffer_.data(), auxBuffer_.data(), n);
+}
+
+void Part::RenderModalVoicesTogether(const StrikeState& state, const Patch& patch, const float* in,
+                                     float* out, float* aux, std::size_t n, const float* const* excitation,
+                                     std::size_t offset, float mode) noexcept {
+    // Each voice's excitation as the one-voice path builds it (RenderModalVoice), in its own buffer.
+    std::array<float, kMaxPolyphony> frequencies{};
+    std::array<bool, kMaxPolyphony> filtered{};
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        frequencies[v] = NoteToFrequency(notes_[v] + state.tonic + state.fm);
+        const float* own =
+            excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
+        const float cutoff = ConfigureExcitationFilter(voice, state, patch, frequencies[v], own != nullptr);
+        float* input = voiceInputs_[v].data();
+        if (voice == activeVoice_ && in != nullptr) {
+            std::copy(in, in + n, input);
+        } else {
+            std::fill(input, input + n, 0.0f);
+        }
+        if (own != nullptr)
+            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        if (state.internal_exciter && voice == activeVoice_ && state.strum && n > 0)
+            input[0] += 0.25f * dspkit::SemitonesToRatio(cutoff * cutoff * 24.0f) / cutoff;
+        // As ProcessExcitationFilterMode: a filter at rest fed silence is left alone.
+        filtered[v] = !(excitationFilters_[v].AtRest() &&
+                        std::all_of(input, input + n, [](float x) { return x == 0.0f; }));
+    }
+    FilterFourExcitations(mode, n, filtered);
+
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        Resonator& resonator = resonators_[v];
+        resonator.SetFrequency(frequencies[v]);
+        resonator.SetStructure(patch.structure);
+        resonator.SetBrightness(patch.brightness * patch.brightness);
+        resonator.SetPosition(patch.position);
+        resonator.SetDamping(patch.damping);
+        resonator.Process(voiceInputs_[v].data(), outBuffer_.data(), auxBuffer_.data(), n);
+        // Voices alternate between the sides, each as its two pickups' difference.
+        float* side = voice % 2 == 0 ? out : aux;
+        for (std::size_t i = 0; i < n; ++i) side[i] += outBuffer_[i] - auxBuffer_[i];
+    }
+}
+
+void Part::RenderStringVoicesTogether(const StrikeState& state, const Patch& patch, const float* in,
+                                      float* out, float* aux, std::size_t n, const float* const* excitation,
+                                      std::size_t offset, float mode) noexcept {
+    std::array<float, kMaxPolyphony> frequencies{};
+    std::array<float, kMaxPolyphony> cutoffs{};
+    std::array<std::size_t, kMaxPolyphony> stringCounts{};
+    std::array<bool, kMaxPolyphony> filtered{};
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        frequencies[v] = NoteToFrequency(notes_[v] + state.tonic + state.fm);
+        const float* own =
+            excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
+        cutoffs[v] = ConfigureExcitationFilter(voice, state, patch, frequencies[v], own != nullptr);
+        float* input = voiceInputs_[v].data();
+        if (voice == activeVoice_ && in != nullptr) {
+            std::copy(in, in + n, input);
+        } else {
+            std::fill(input, input + n, 0.0f);
+        }
+        if (own != nullptr)
+            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        stringCounts[v] =
+            StringVoiceTargets(voice, state, patch, frequencies[v], n, input, voiceTargets_[v].data());
+        // As ProcessExcitationFilterMode: a filter at rest fed silence is left alone.
+        filtered[v] = !(excitationFilters_[v].AtRest() &&
+                        std::all_of(input, input + n, [](float x) { return x == 0.0f; }));
+    }
+    FilterFourExcitations(mode, n, filtered);
+
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        float* input = voiceInputs_[v].data();
+        PluckStringVoice(voice, state, patch, frequencies[v], cutoffs[v], n, input);
+        BlockDc(voice, input, n);
+        std::fill(outBuffer_.begin(), outBuffer_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+        std::fill(auxBuffer_.begin(), auxBuffer_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+        const std::size_t stringCount = stringCounts[v];
+        for (std::size_t k = 0; k < stringCount; ++k) {
+            const float* stringInput =
+                ConfigureString(voice, k, stringCount, state, patch, voiceTargets_[v].data(), input,
+                                sympatheticInput_.data());
+            strings_[v + k * static_cast<std::size_t>(polyphony_)].Process(stringInput, outBuffer_.data(),
+                                                                           auxBuffer_.data(), n);
+            if (k == 0) {
+                const float scale = 0.2f / static_cast<float>(stringCount);
+                for (std::size_t i = 0; i < n; ++i)
+                    sympatheticInput_[i] = (outBuffer_[i] - auxBuffer_[i]) * scale;
+            }
+        }
+        // Voices alternate between the sides, each as its two pickups' difference.
+        float* side = voice % 2 == 0 ? out : aux;
+        for (std::size_t i = 0; i < n; ++i) side[i] += outBuffer_[i] - auxBuffer_[i];
+    }
 }
 
 void Part::RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,

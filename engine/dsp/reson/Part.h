@@ -47,9 +47,10 @@ public:
     // The next block rebuilds every voice (the owner asks for this on each model change it makes).
     void RequestFullReconfiguration() noexcept { fullReconfigure_ = dirty_ = true; }
     void SetBypass(bool bypass) noexcept { bypass_ = bypass; }
-    // Four sympathetic-string voices step their strings together (on by default; the output is the
-    // same either way, which tests compare).
-    void SetStringsTogether(bool together) noexcept { stringsTogether_ = together; }
+    // Voices step together in vector lanes: four sympathetic-string voices their strings, several
+    // modal voices their excitation filters (on by default; the output is the same either way, which
+    // tests compare).
+    void SetVoicesTogether(bool together) noexcept { voicesTogether_ = together; }
     // 1 extended, 2 voiced, anything else classic.
     void SetChordTable(int32_t table) noexcept { chordTable_ = table; }
     // The part keeps the pointer, not a copy; the caller keeps the rungs alive while it is set.
@@ -103,6 +104,16 @@ private:
                                     float frequency, bool ownExcitation) noexcept;
     void RenderModalVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
                           float cutoff, std::size_t n, float mode) noexcept;
+    // Every modal voice of a part of two or more: excitations filtered together, then each resonator.
+    void RenderModalVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
+                                   float* aux, std::size_t n, const float* const* excitation,
+                                   std::size_t offset, float mode) noexcept;
+    // Every single-string voice of a part of two or more: excitations filtered together, then each
+    // voice's pluck, DC blocker and string in voice order (the plucks and dispersive strings draw
+    // from the shared random sequence in the one-by-one order).
+    void RenderStringVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
+                                    float* aux, std::size_t n, const float* const* excitation,
+                                    std::size_t offset, float mode) noexcept;
     void RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
                        std::size_t n) noexcept;
     void RenderStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
@@ -116,8 +127,10 @@ private:
                           float cutoff, std::size_t n, float* input) noexcept;
     void BlockDc(int32_t voice, float* input, std::size_t n) noexcept;
     // The four voices' excitation filters and DC blockers on voiceInputs_, in vector lanes, each lane
-    // as the one-voice code computes it.
-    void FilterFourExcitations(float mode, std::size_t n) noexcept;
+    // as the one-voice code computes it. A lane whose flag is false keeps its filter and samples.
+    void FilterFourExcitations(float mode, std::size_t n,
+                               const std::array<bool, kMaxPolyphony>& lanes = {true, true, true,
+                                                                               true}) noexcept;
     void BlockFourDcs(std::size_t n) noexcept;
     // The low-pass of the four voices' plucks on voicePlucks_, in lanes.
     void LowPassFourPlucks(std::size_t n) noexcept;
@@ -166,8 +179,8 @@ private:
     NoteFilter noteFilter_{};
 
     std::array<float, kMaxBlockSize> resonatorInput_{};
-    // Per-voice buffers of the four-at-a-time path.
-    bool stringsTogether_ = true;
+    // Per-voice buffers of the four-at-a-time paths.
+    bool voicesTogether_ = true;
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceInputs_{};
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceSympatheticInputs_{};
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceOuts_{};

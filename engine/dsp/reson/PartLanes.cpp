@@ -17,7 +17,8 @@ constexpr float kDcBlockerPole = 0.9997917f; // as the one-voice blocker
 
 } // namespace
 
-void Part::FilterFourExcitations(float mode, std::size_t n) noexcept {
+void Part::FilterFourExcitations(float mode, std::size_t n,
+                                 const std::array<bool, kMaxPolyphony>& lanes) noexcept {
     Lanes g{}, r{}, h{}, s1{}, s2{};
     for (std::size_t v = 0; v < 4; ++v) {
         const dspkit::Svf& f = excitationFilters_[v];
@@ -41,9 +42,11 @@ void Part::FilterFourExcitations(float mode, std::size_t n) noexcept {
         s1 = g * high + band;
         s2 = g * band + low;
         const Lanes y = lowOnly ? low : low * lowGain + band * bandGain + high * highGain;
-        for (std::size_t v = 0; v < 4; ++v) voiceInputs_[v][i] = y[v];
+        for (std::size_t v = 0; v < 4; ++v)
+            if (lanes[v]) voiceInputs_[v][i] = y[v];
     }
     for (std::size_t v = 0; v < 4; ++v) {
+        if (!lanes[v]) continue;
         excitationFilters_[v].s1 = s1[v];
         excitationFilters_[v].s2 = s2[v];
     }

@@ -1,21 +1,58 @@
 #include "reson/Resonator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "dspkit/CosineOscillator.h"
 #include "dspkit/Tables.h"
 #include "dspkit/Tangent.h"
 #include "reson/Tables.h"
 
+// The filters of one sample are independent of each other, so four neighbouring modes step
+// together in the lanes of a vector; the pickup-weighted sums of one mode's outputs are independent
+// from sample to sample, so four samples are summed together. Each lane does the arithmetic of the
+// plain per-mode, per-sample loop in the same order (the build forbids fusing or reassociating it),
+// so the samples are the same to the bit.
+
 namespace reson {
 
 namespace {
 constexpr float kHighestMode = 0.49f; // cycles per sample; modes above are parked here, silent
+
+using Lanes = float __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4;
+
+inline Lanes Load(const float* p) noexcept {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store(float* p, Lanes v) noexcept { std::memcpy(p, &v, sizeof v); }
+inline Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
 } // namespace
 
 void Resonator::Init() noexcept { *this = Resonator{}; }
 
+dspkit::Svf Resonator::filter(int index) const noexcept {
+    const std::size_t i = static_cast<std::size_t>(index);
+    dspkit::Svf f;
+    f.SetGRH(bank_.g[i], bank_.r[i], bank_.h[i]);
+    f.s1 = bank_.s1[i];
+    f.s2 = bank_.s2[i];
+    return f;
+}
+
+Resonator::Tuning Resonator::CurrentTuning() const noexcept {
+    return {std::bit_cast<uint32_t>(frequency_), std::bit_cast<uint32_t>(structure_),
+            std::bit_cast<uint32_t>(brightness_), std::bit_cast<uint32_t>(damping_), resolution_};
+}
+
 int Resonator::ComputeFilters() noexcept {
+    // The same settings give the same coefficients: most calls of a held note change nothing.
+    const Tuning tuning = CurrentTuning();
+    if (tuned_ && tuning == tuning_) return tunedModes_;
+
     float stiffness = dspkit::Interpolate(lut_stiffness, structure_, 256.0f);
     float q = 500.0f * dspkit::Interpolate(lut_exp_decades, damping_, 256.0f);
 
@@ -42,7 +79,10 @@ int Resonator::ComputeFilters() noexcept {
         }
         const float g = dspkit::TanMedium(partial);
         const float r = 1.0f / (1.0f + partial * q);
-        filters_[static_cast<std::size_t>(i)].SetGR(g, r);
+        const std::size_t k = static_cast<std::size_t>(i);
+        bank_.g[k] = g;
+        bank_.r[k] = r;
+        bank_.h[k] = 1.0f / (1.0f + r * g + g * g);
 
         stretch += stiffness;
         stiffness *= stiffness < 0.0f ? 0.93f : 0.98f;
@@ -50,7 +90,23 @@ int Resonator::ComputeFilters() noexcept {
         harmonic += frequency_;
         q *= qLoss;
     }
+    tuned_ = true;
+    tuning_ = tuning;
+    tunedModes_ = modes;
     return modes;
+}
+
+const float* Resonator::StillWeights(float position, std::size_t active) noexcept {
+    const uint32_t bits = std::bit_cast<uint32_t>(position);
+    if (stillActive_ < active || stillPosition_ != bits) {
+        // Partial k is weighted by cos(2 pi k position): the pickup comb-filters the series.
+        dspkit::CosineOscillator pickup;
+        pickup.Init(position);
+        for (std::size_t i = 0; i < active; ++i) stillWeights_[i] = pickup.Next();
+        stillPosition_ = bits;
+        stillActive_ = active;
+    }
+    return stillWeights_.data();
 }
 
 void Resonator::Process(const float* in, float* out, float* aux, std::size_t n) noexcept {
@@ -68,22 +124,117 @@ void Resonator::Process(const float* in, float* out, float* aux, std::size_t n) 
         return;
     }
 
-    for (std::size_t s = 0; s < n; ++s) {
-        position += positionStep;
-        // Partial k is weighted by cos(2 pi k position): the pickup comb-filters the series.
-        dspkit::CosineOscillator pickup;
-        pickup.Init(position);
-        const float input = in[s] * 0.125f;
-        float odd = 0.0f;
-        float even = 0.0f;
-        for (int i = 0; i < modes; i += 2) {
-            odd += pickup.Next() * filters_[static_cast<std::size_t>(i)].BandPass(input);
-            even += pickup.Next() * filters_[static_cast<std::size_t>(i + 1)].BandPass(input);
-        }
-        out[s] = odd;
-        aux[s] = even;
+    // The sums take the modes in pairs, so an odd count also rings the parked filter above it.
+    const std::size_t active = (static_cast<std::size_t>(modes) + 1) & ~std::size_t{1};
+    for (std::size_t done = 0; done < n; done += kChunk) {
+        const std::size_t count = std::min(kChunk, n - done);
+        ProcessChunk(in + done, out + done, aux + done, count, active, positionStep, position);
     }
     previousPosition_ = position;
+}
+
+void Resonator::ProcessChunk(const float* in, float* out, float* aux, std::size_t n, std::size_t active,
+                             float positionStep, float& position) noexcept {
+    constexpr std::size_t kVectors = kChunk / kLanes;
+    const std::size_t groups = (active + kLanes - 1) / kLanes;
+    const std::size_t vectors = (n + kLanes - 1) / kLanes;
+
+    // Each mode's band-pass output, mode by mode; samples past n stay finite and are not written out.
+    alignas(16) float band[kMaxModes][kChunk];
+    if (n < vectors * kLanes)
+        for (std::size_t i = 0; i < active; ++i) std::fill(band[i] + n, band[i] + vectors * kLanes, 0.0f);
+
+    // A last group wider than the modes in use leaves its spare filters untouched.
+    const std::size_t spareFrom = active;
+    const std::size_t spareTo = groups * kLanes;
+    float spare[2][kLanes] = {};
+    for (std::size_t i = spareFrom; i < spareTo; ++i) {
+        spare[0][i - spareFrom] = bank_.s1[i];
+        spare[1][i - spareFrom] = bank_.s2[i];
+    }
+
+    for (std::size_t s = 0; s < n; ++s) {
+        const Lanes x = Splat(in[s] * 0.125f);
+        for (std::size_t k = 0; k < groups * kLanes; k += kLanes) {
+            const Lanes g = Load(&bank_.g[k]);
+            const Lanes r = Load(&bank_.r[k]);
+            const Lanes h = Load(&bank_.h[k]);
+            const Lanes s1 = Load(&bank_.s1[k]);
+            const Lanes s2 = Load(&bank_.s2[k]);
+            const Lanes high = (x - r * s1 - g * s1 - s2) * h;
+            const Lanes bandPass = g * high + s1;
+            const Lanes low = g * bandPass + s2;
+            Store(&bank_.s1[k], g * high + bandPass);
+            Store(&bank_.s2[k], g * bandPass + low);
+            for (std::size_t m = 0; m < kLanes; ++m) band[k + m][s] = bandPass[m];
+        }
+    }
+
+    for (std::size_t i = spareFrom; i < spareTo; ++i) {
+        bank_.s1[i] = spare[0][i - spareFrom];
+        bank_.s2[i] = spare[1][i - spareFrom];
+    }
+
+    Lanes odd[kVectors];
+    Lanes even[kVectors];
+    for (std::size_t v = 0; v < kVectors; ++v) odd[v] = even[v] = Splat(0.0f);
+
+    if (positionStep == 0.0f) {
+        // The pickup stands still: one set of weights for every sample.
+        for (std::size_t s = 0; s < n; ++s) position += positionStep;
+        const float* weights = StillWeights(position, active);
+        for (std::size_t i = 0; i < active; i += 2) {
+            const Lanes wOdd = Splat(weights[i]);
+            const Lanes wEven = Splat(weights[i + 1]);
+            for (std::size_t v = 0; v < vectors; ++v) {
+                odd[v] += wOdd * Load(&band[i][v * kLanes]);
+                even[v] += wEven * Load(&band[i + 1][v * kLanes]);
+            }
+        }
+    } else {
+        // The pickup glides: each sample's weights run from its own oscillator, four samples at once.
+        alignas(16) float coefficient[kChunk] = {};
+        alignas(16) float previous[kChunk] = {};
+        alignas(16) float current[kChunk];
+        std::fill(current, current + kChunk, 0.5f);
+        for (std::size_t s = 0; s < n; ++s) {
+            position += positionStep;
+            dspkit::CosineOscillator pickup;
+            pickup.Init(position);
+            coefficient[s] = pickup.coefficient();
+            previous[s] = pickup.y1();
+            current[s] = pickup.y0();
+        }
+        Lanes c[kVectors], y1[kVectors], y0[kVectors];
+        for (std::size_t v = 0; v < vectors; ++v) {
+            c[v] = Load(coefficient + v * kLanes);
+            y1[v] = Load(previous + v * kLanes);
+            y0[v] = Load(current + v * kLanes);
+        }
+        const Lanes half = Splat(0.5f);
+        for (std::size_t i = 0; i < active; i += 2) {
+            for (std::size_t v = 0; v < vectors; ++v) {
+                // As CosineOscillator::Next: the value, then one step.
+                Lanes y = c[v] * y0[v] - y1[v];
+                odd[v] += (y0[v] + half) * Load(&band[i][v * kLanes]);
+                y1[v] = y0[v];
+                y0[v] = y;
+                y = c[v] * y0[v] - y1[v];
+                even[v] += (y0[v] + half) * Load(&band[i + 1][v * kLanes]);
+                y1[v] = y0[v];
+                y0[v] = y;
+            }
+        }
+    }
+
+    alignas(16) float oddOut[kChunk];
+    alignas(16) float evenOut[kChunk];
+    for (std::size_t v = 0; v < vectors; ++v) {
+        Store(oddOut + v * kLanes, odd[v]);
+        Store(evenOut + v * kLanes, even[v]);
+    }
+    std::copy(oddOut, oddOut + n, out);
+    std::copy(evenOut, evenOut + n, aux);
 }
 
 } // namespace reson

@@ -30,11 +30,45 @@ public:
     // Writes n samples of the sum of modes 0, 2, 4... to out and of modes 1, 3, 5... to aux.
     void Process(const float* in, float* out, float* aux, std::size_t n) noexcept;
 
-    const dspkit::Svf& filter(int index) const noexcept { return filters_[static_cast<std::size_t>(index)]; }
+    dspkit::Svf filter(int index) const noexcept;
     int32_t resolution() const noexcept { return resolution_; }
     float previousPosition() const noexcept { return previousPosition_; }
 
 private:
+    // Samples the vector loops take at a time (the owner's steps are this long).
+    static constexpr std::size_t kChunk = 24;
+
+    template <typename T> static constexpr std::array<T, kMaxModes> Filled(T value) noexcept {
+        std::array<T, kMaxModes> a{};
+        a.fill(value);
+        return a;
+    }
+
+    // The filters field by field, so that neighbouring modes share one vector.
+    struct alignas(16) Bank {
+        std::array<float, kMaxModes> g = Filled(dspkit::Svf::kInitialG);
+        std::array<float, kMaxModes> r = Filled(dspkit::Svf::kInitialR);
+        std::array<float, kMaxModes> h = Filled(dspkit::Svf::kInitialH);
+        std::array<float, kMaxModes> s1 = Filled(0.0f);
+        std::array<float, kMaxModes> s2 = Filled(0.0f);
+    };
+
+    // The settings the filters were last computed from (bit patterns), so an unchanged call skips it.
+    struct Tuning {
+        uint32_t frequency = 0;
+        uint32_t structure = 0;
+        uint32_t brightness = 0;
+        uint32_t damping = 0;
+        int32_t resolution = -1;
+        bool operator==(const Tuning&) const noexcept = default;
+    };
+    Tuning CurrentTuning() const noexcept;
+
+    void ProcessChunk(const float* in, float* out, float* aux, std::size_t n, std::size_t active,
+                      float positionStep, float& position) noexcept;
+    // Pickup weights of the first `active` modes with the pickup at a fixed place.
+    const float* StillWeights(float position, std::size_t active) noexcept;
+
     float frequency_ = 220.0f / 48000.0f;
     float structure_ = 0.25f;
     float brightness_ = 0.5f;
@@ -42,7 +76,16 @@ private:
     float previousPosition_ = 0.0f;
     float damping_ = 0.3f;
     int32_t resolution_ = kMaxModes;
-    std::array<dspkit::Svf, kMaxModes> filters_{};
+    Bank bank_{};
+
+    bool tuned_ = false;
+    Tuning tuning_{};
+    int tunedModes_ = 0;
+
+    // Weights for a pickup standing still, kept while it stays at the same place.
+    std::array<float, kMaxModes> stillWeights_{};
+    uint32_t stillPosition_ = 0;
+    std::size_t stillActive_ = 0; // 0: nothing kept
 };
 
 } // namespace reson

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "ScopedFlushDenormals.h"
 
 namespace {
 
@@ -103,6 +104,39 @@ TEST_P(PlateReverbRate, SkippingSilenceLeavesTheOutputBitIdentical) {
     }
     EXPECT_TRUE(sawSilentCore) << "the tail never reached exact silence, so nothing was skipped";
     EXPECT_TRUE(awake) << "the burst at 12 s must wake the reverb";
+}
+
+// On the audio thread subnormals flush to zero, and a dying damping filter can then stick just
+// above the smallest normal number instead of reaching 0. Such a tail must still count as silent
+// (the lines are skipped) and the output must stay the same to the bit as the full loop's.
+TEST_P(PlateReverbRate, TailStuckAboveTheSubnormalsUnderFlushToZeroIsSkippedBitIdentically) {
+    const fpenv::ScopedFlushDenormals flush;
+    const double rate = GetParam();
+    auto skipping = Prepared(rate, 0.3f);
+    auto full = Prepared(rate, 0.3f);
+    full->SetSkipSilence(false);
+    constexpr size_t kBlock = 512;
+    const auto total = static_cast<size_t>(rate * 75.0);
+    size_t silentFrom = 0;
+    for (size_t done = 0; done < total; done += kBlock) {
+        Stereo io(kBlock);
+        if (done == 0) {
+            io.l[0] = 0.9f;
+            io.r[3] = -0.7f;
+        }
+        if (done >= static_cast<size_t>(rate * 70.0) && done < static_cast<size_t>(rate * 70.0) + 2048)
+            io.l[5] = 0.5f; // a new sound after the long silence
+        Stereo copy = io;
+        skipping->Process(io.l.data(), io.r.data(), kBlock);
+        full->Process(copy.l.data(), copy.r.data(), kBlock);
+        for (size_t i = 0; i < kBlock; ++i) {
+            ASSERT_EQ(io.l[i], copy.l[i]) << "frame " << done + i;
+            ASSERT_EQ(io.r[i], copy.r[i]) << "frame " << done + i;
+        }
+        if (silentFrom == 0 && skipping->Core().Silent()) silentFrom = done;
+    }
+    EXPECT_GT(silentFrom, 0u) << "the tail never counted as silent, so its lines ran to the end";
+    EXPECT_LT(silentFrom, static_cast<size_t>(rate * 70.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(FullAndHalfRate, PlateReverbRate, ::testing::Values(48000.0, 96000.0));

@@ -1,6 +1,9 @@
 #include "reson/DivideDownOscillator.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,6 +83,43 @@ TEST(DivideDownOscillator, AmplitudesGlideInFromSilence) {
     // The first call ramps the saw from 0 to full over its 24 samples.
     for (std::size_t i = 0; i < first.size(); ++i)
         EXPECT_LE(std::fabs(first[i]), static_cast<float>(i + 1) / 24.0f + 1e-6f) << i;
+}
+
+// Oscillators rendered together in vector lanes give Render's samples to the bit: seven of them
+// (a spare lane in the second vector), both tones, frequencies and levels gliding from call to call
+// through many square edges and wraps, calls of several lengths.
+TEST(DivideDownOscillator, RenderManyMatchesRenderToTheBit) {
+    constexpr std::size_t kCount = 7;
+    std::array<DivideDownOscillator, kCount> together{}, alone{};
+    for (std::size_t k = 0; k < kCount; ++k) {
+        together[k].Init();
+        alone[k].Init();
+    }
+    std::array<std::array<float, 24>, kCount> rows{};
+    std::size_t call = 0;
+    for (std::size_t length : {24u, 24u, 7u, 1u, 24u, 13u}) {
+        for (int repeat = 0; repeat < 60; ++repeat, ++call) {
+            std::array<DivideDownOscillator::Job, kCount> jobs{};
+            std::array<std::array<float, 24>, kCount> expected{};
+            for (std::size_t k = 0; k < kCount; ++k) {
+                const float frequency =
+                    0.003f * static_cast<float>(k + 1) * (1.0f + 0.05f * static_cast<float>(call % 7));
+                const float square = 0.1f * static_cast<float>((call + k) % 5);
+                const float saw = 0.3f - 0.02f * static_cast<float>(call % 11);
+                const Tone tone = k % 3 == 0 ? Tone::kDark : Tone::kBright;
+                jobs[k] = {&together[k], frequency, square, saw, tone, rows[k].data()};
+                alone[k].Render(frequency, square, saw, tone, expected[k].data(), length);
+            }
+            DivideDownOscillator::RenderMany(jobs.data(), kCount, length);
+            for (std::size_t k = 0; k < kCount; ++k) {
+                for (std::size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(rows[k][i]), std::bit_cast<uint32_t>(expected[k][i]))
+                        << "oscillator " << k << " call " << call << " sample " << i;
+                ASSERT_EQ(together[k].phase(), alone[k].phase());
+                ASSERT_EQ(together[k].increment(), alone[k].increment());
+            }
+        }
+    }
 }
 
 } // namespace

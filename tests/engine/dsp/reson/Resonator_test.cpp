@@ -1,12 +1,17 @@
 #include "reson/Resonator.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "SignalTools.h"
+#include "dspkit/CosineOscillator.h"
 #include "dspkit/Tangent.h"
 
 namespace {
@@ -190,6 +195,93 @@ TEST(Resonator, PositionGlidesAcrossTheCall) {
     resonator.SetPosition(0.6f);
     resonator.Process(in.data(), out.data(), aux.data(), 0); // nothing to render, nothing moves
     EXPECT_NEAR(resonator.previousPosition(), 0.3f, 1e-6f);
+}
+
+// The resonator as one plain loop: per sample, every mode's filter in turn, weighted by a pickup
+// oscillator started afresh, summed mode by mode. It keeps its own filter states and takes the
+// coefficients the resonator computed.
+class PlainResonator {
+public:
+    void Process(reson::Resonator& resonator, float position, const float* in, float* out, float* aux,
+                 std::size_t n) {
+        const int modes = resonator.ComputeFilters();
+        for (int i = 0; i < reson::Resonator::kMaxModes; ++i) {
+            const dspkit::Svf f = resonator.filter(i);
+            filters_[static_cast<std::size_t>(i)].SetGRH(f.g, f.r, f.h);
+        }
+        if (n == 0) return;
+        const float step = (position - previous_) / static_cast<float>(n);
+        float p = previous_;
+        for (std::size_t s = 0; s < n; ++s) {
+            p += step;
+            dspkit::CosineOscillator pickup;
+            pickup.Init(p);
+            const float input = in[s] * 0.125f;
+            float odd = 0.0f;
+            float even = 0.0f;
+            for (int i = 0; i < modes; i += 2) {
+                odd += pickup.Next() * filters_[static_cast<std::size_t>(i)].BandPass(input);
+                even += pickup.Next() * filters_[static_cast<std::size_t>(i + 1)].BandPass(input);
+            }
+            out[s] = modes < 1 ? 0.0f : odd;
+            aux[s] = modes < 1 ? 0.0f : even;
+        }
+        previous_ = p;
+    }
+
+private:
+    std::array<dspkit::Svf, reson::Resonator::kMaxModes> filters_{};
+    float previous_ = 0.0f;
+};
+
+// Every sample of the vector resonator equals the plain loop's to the bit, whatever the number of
+// modes (odd counts ring the parked filter above), the call length, and whether the pickup stands
+// still or glides; settings change between calls as a playing part changes them.
+TEST(Resonator, SamplesMatchThePlainLoopToTheBit) {
+    struct Case {
+        float frequency;
+        int resolution;
+        std::size_t callLength;
+    };
+    const Case cases[] = {
+        {0.002f, 12, 24}, {0.002f, 60, 24}, {0.002f, 64, 7}, {0.03f, 64, 24},
+        {0.0211f, 13, 5}, {0.002f, 28, 50}, {0.1f, 64, 1},   {0.002f, 16, 24},
+    };
+    for (const Case& c : cases) {
+        reson::Resonator resonator = MakeResonator(c.frequency);
+        resonator.SetResolution(c.resolution);
+        PlainResonator plain;
+        const std::size_t length = 4800;
+        std::vector<float> in(length, 0.0f);
+        uint32_t seed = 1;
+        for (std::size_t i = 0; i < length; i += 700) in[i] = 1.0f;
+        for (std::size_t i = 2000; i < 2400; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        }
+        std::vector<float> out(length), aux(length), plainOut(length), plainAux(length);
+        std::size_t call = 0;
+        for (std::size_t i = 0; i < length; i += c.callLength, ++call) {
+            const std::size_t n = std::min(c.callLength, length - i);
+            // The pickup glides for a while, then stands still; the tone moves now and then.
+            const float position = call < 60 ? 0.1f + 0.01f * static_cast<float>(call) : 0.35f;
+            resonator.SetPosition(position);
+            if (call % 40 == 39) {
+                resonator.SetStructure(0.1f + 0.002f * static_cast<float>(call % 300));
+                resonator.SetBrightness(0.8f);
+                resonator.SetDamping(0.6f);
+            }
+            plain.Process(resonator, position, in.data() + i, plainOut.data() + i, plainAux.data() + i, n);
+            resonator.Process(in.data() + i, out.data() + i, aux.data() + i, n);
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(plainOut[i]))
+                << c.frequency << " / " << c.resolution << " / " << c.callLength << " at " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(aux[i]), std::bit_cast<uint32_t>(plainAux[i]))
+                << c.frequency << " / " << c.resolution << " / " << c.callLength << " at " << i;
+        }
+        EXPECT_GT(reson_test::Energy(out, 0, length), 0.0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Four strings stepped together in vector lanes must sound exactly as four strings stepped one by
-// one: the same samples to the bit, for the strings alone and for the part's four voices.
+// one: the same samples to the bit, for the strings alone and for the part's four voices; likewise
+// the modal voices' excitation filters in lanes.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -107,14 +108,15 @@ TEST(StringsTogether, FourStringsInLanesMatchFourStringsInTurnBitForBit) {
 
 // Renders a phrase on a four-voice part: strikes on changing notes, an external excitation for the
 // active voice and an own excitation for one other voice.
-std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitationMode, bool together) {
+std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitationMode, bool together,
+                              int32_t polyphony = 4) {
     dspkit::Random::Seed(33);
     std::vector<uint16_t> memory(reson::Reverb::kMemorySize);
     auto part = std::make_unique<reson::Part>();
     part->Init(memory.data());
     part->SetModel(model);
-    part->SetPolyphony(4);
-    part->SetStringsTogether(together);
+    part->SetPolyphony(polyphony);
+    part->SetVoicesTogether(together);
     reson::Patch patch;
     patch.structure = 0.45f;
     patch.damping = 0.8f;
@@ -152,6 +154,25 @@ TEST(StringsTogether, FourSympatheticVoicesSoundTheSameTogetherAsOneByOne) {
             for (float x : together) energy += static_cast<double>(x) * x;
             EXPECT_GT(energy, 0.1) << "model " << model; // the phrase sounds
             EXPECT_TRUE(SameBits(oneByOne, together)) << "model " << model << " internal " << internalExciter;
+        }
+    }
+}
+
+// Modal voices filter their excitations in lanes and then ring one by one: the same samples as
+// filtering and ringing each voice in turn, at every polyphony that takes the lanes.
+TEST(StringsTogether, ModalVoicesSoundTheSameTogetherAsOneByOne) {
+    for (int32_t polyphony : {2, 3, 4}) {
+        for (bool internalExciter : {true, false}) {
+            const float mode = internalExciter ? -1.0f : 0.7f;
+            const std::vector<float> oneByOne =
+                RenderPart(reson::Part::kModal, internalExciter, mode, false, polyphony);
+            const std::vector<float> together =
+                RenderPart(reson::Part::kModal, internalExciter, mode, true, polyphony);
+            double energy = 0.0;
+            for (float x : together) energy += static_cast<double>(x) * x;
+            EXPECT_GT(energy, 0.1) << "polyphony " << polyphony;
+            EXPECT_TRUE(SameBits(oneByOne, together))
+                << "polyphony " << polyphony << " internal " << internalExciter;
         }
     }
 }
