@@ -24,7 +24,8 @@ QvVizFrameFeed::~QvVizFrameFeed() { qv_viz_telemetry_destroy(telemetry_); }
 VizFrameInput QvVizFrameFeed::makeFrame(OrvaneKit::VizQuality quality, VizSize drawableSize, VizSize viewSize,
                                         const VizTouchState& touch, double now) {
     double last = lastTime;
-    if (startTime_ == 0.0) {
+    if (!started_) {
+        started_ = true;
         startTime_ = now;
         last = now;
     }

@@ -53,6 +53,8 @@ private:
     OrvaneKit::VizImpulseMapper mapper_{0.1f, 96, 0.55f};
     std::vector<float> vocalScratch_ = std::vector<float>(336, 0.0f);
     std::vector<OrvaneKit::VizGrain> grainScratch_;
+    // A flag rather than "start time 0": a caller's clock may well read 0 at its first frame.
+    bool started_ = false;
     double startTime_ = 0.0;
     float salt_ = 0.0f;
     VizVoiceOnsetTracker voiceTracker_;

@@ -49,6 +49,14 @@ TEST(QvVizFrameFeed, TimeStepsAreClampedAndUnusableOnesAreNominal) {
     }
 }
 
+TEST(QvVizFrameFeed, AClockStartingAtZeroKeepsItsTimeBase) {
+    QvVizFrameFeed feed(nullptr, nullptr);
+    EXPECT_EQ(frameAt(feed, 0.0).time, 0.0);
+    const VizFrameInput second = frameAt(feed, 0.5);
+    EXPECT_EQ(second.time, 0.5);
+    EXPECT_FLOAT_EQ(second.dt, 1.0f / 15.0f);
+}
+
 TEST(QvVizFrameFeed, WithoutAnEngineTheFrameCarriesOnlyTimingSizesPatchAndTouch) {
     QvVizFrameFeed feed(nullptr, nullptr);
     feed.wantsStageScopes = true;
