@@ -105,3 +105,46 @@ TEST(VizRendererFactory, OnlyTheCloudIsBuiltAndSkinsWithoutAHostRendererGiveNone
     }
     EXPECT_NE(VizRendererFactory::freshSeed(), VizRendererFactory::freshSeed());
 }
+
+namespace {
+
+std::vector<std::uint8_t> drawCloud(gpu::Device& dev, VizPipelineCache& cache,
+                                    std::optional<std::uint64_t> seed) {
+    auto renderer =
+        VizRendererFactory::make(VisualizerSkinID::cloud, dev, cache, gpu::PixelFormat::bgra8Unorm, seed);
+    gpu::OffscreenTarget target(dev, 160, 96);
+    if (!renderer || !target.valid()) return {};
+    VizFrameInput frame;
+    frame.viewSize = frame.drawableSize = {160, 96};
+    for (int i = 0; i < 8; ++i) {
+        OrvaneKit::VizImpulse impulse{};
+        impulse.position = {0.1f + 0.1f * static_cast<float>(i), 0.5f};
+        impulse.amplitude = 0.8f;
+        impulse.size = 0.5f;
+        impulse.pitchRatio = 1.0f;
+        frame.impulses.push_back(impulse);
+    }
+    for (int k = 0; k < 12; ++k) {
+        auto commands = dev.makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {
+            target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+        renderer->encode(*commands, pass, frame);
+        commands->commit();
+        commands->waitUntilCompleted();
+    }
+    return target.readback();
+}
+
+} // namespace
+
+TEST(VizRendererFactory, CloudsWithTheSameReplaySeedDrawAlikeAndWithoutOneDiffer) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    const auto a = drawCloud(*dev, cache, 99);
+    const auto b = drawCloud(*dev, cache, 99);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(drawCloud(*dev, cache, std::nullopt), drawCloud(*dev, cache, std::nullopt));
+}
