@@ -148,3 +148,33 @@ TEST(VizRendererFactory, CloudsWithTheSameReplaySeedDrawAlikeAndWithoutOneDiffer
     EXPECT_EQ(a, b);
     EXPECT_NE(drawCloud(*dev, cache, std::nullopt), drawCloud(*dev, cache, std::nullopt));
 }
+
+TEST(CloudVizRenderer, APassWithoutATargetIsSkippedAndResetEmptiesThePool) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    auto cloud = CloudVizRenderer::make(*dev, gpu::PixelFormat::bgra8Unorm, 5);
+    ASSERT_TRUE(cloud);
+    VizFrameInput frame;
+    frame.viewSize = frame.drawableSize = {160, 96};
+    frame.impulses.push_back(OrvaneKit::VizImpulse{});
+
+    auto commands = dev->makeCommandBuffer();
+    cloud->encode(*commands, gpu::RenderPassDescriptor{}, frame);
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_TRUE(cloud->planner().particles().empty()) << "no encoder, no step";
+
+    gpu::OffscreenTarget target(*dev, 160, 96);
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0] = {
+        target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+    commands = dev->makeCommandBuffer();
+    cloud->encode(*commands, pass, frame);
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_GT(cloud->lastInstanceCount(), 0u);
+
+    VizRenderer& renderer = *cloud;
+    renderer.reset(OrvaneKit::VizResetReason::userRequested);
+    EXPECT_TRUE(cloud->planner().particles().empty());
+}
