@@ -1,0 +1,121 @@
+#include "visualizers/gpu/VizRendererFactory.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "visualizers/gpu/CloudVizRenderer.h"
+
+namespace MirelumeApp {
+
+bool SkinDeviceSupport::obsidianBloomSupported(const gpu::Device* device) {
+    if (device == nullptr) {
+        return false;
+    }
+    std::string name = device->name();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
+        if (name.find(software) != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint64_t VizRendererFactory::freshSeed() {
+    std::array<unsigned char, 8> bytes{};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    std::uint64_t seed = 0;
+    std::memcpy(&seed, bytes.data(), sizeof seed);
+    if (got < bytes.size()) {
+        // The kernel refused (a sandbox, say): the clock is a poorer but still varying seed.
+        seed ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return seed;
+}
+
+std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinID skin, gpu::Device& device,
+                                                      VizPipelineCache& cache, gpu::PixelFormat pixelFormat,
+                                                      std::optional<std::uint64_t> replaySeed) {
+    using Skin = OrvaneKit::VisualizerSkinID;
+    (void)cache; // used by the skins whose renderers take their functions from the default library
+    try {
+        switch (skin) {
+            case Skin::cloud:
+                return CloudVizRenderer::make(device, pixelFormat, replaySeed ? *replaySeed : freshSeed());
+            case Skin::obsidianBloom:
+                if (!SkinDeviceSupport::obsidianBloomSupported(&device)) {
+                    return nullptr;
+                }
+                return nullptr; // its renderer has not been written yet
+            // Not drawn by the visualizer host: the editor shows views of its own for these.
+            case Skin::veilChoir:
+            case Skin::signalBench:
+            case Skin::vocalTract:
+                return nullptr;
+            // Each row below gets its renderer as that skin lands.
+            case Skin::cymaticBasin:
+            case Skin::liquidMercury:
+            case Skin::ink:
+            case Skin::inkCherry:
+            case Skin::inkSquid:
+            case Skin::inkCreamsicle:
+            case Skin::inkCurrent:
+            case Skin::inkBio:
+            case Skin::inkJetStream:
+            case Skin::inkMagma:
+            case Skin::coralBloom:
+            case Skin::turing:
+            case Skin::fieldBands:
+            case Skin::fieldHalftone:
+            case Skin::fieldRorschach:
+            case Skin::fieldAscii:
+            case Skin::fieldRorschachWall:
+            case Skin::wordFlipper:
+            case Skin::wordFlipperPaper:
+            case Skin::scope:
+            case Skin::trace:
+            case Skin::spectrograph:
+            case Skin::rippleTank:
+            case Skin::harmonicFilaments:
+            case Skin::chladniDust:
+            case Skin::tidalGlass:
+            case Skin::tidepool:
+            case Skin::auroraLoom:
+            case Skin::stringSheet:
+            case Skin::clothMesh:
+            case Skin::fireflies:
+            case Skin::koiPond:
+            case Skin::frost:
+            case Skin::harmonograph:
+            case Skin::seismograph:
+            case Skin::oscilloscope:
+            case Skin::juliaBloom:
+            case Skin::juliaSpiral:
+            case Skin::fractalTree:
+            case Skin::radialMandala:
+            case Skin::guillocheSpiral:
+            case Skin::newtonBasins:
+            case Skin::signalFlow:
+            case Skin::rosette:
+                return nullptr;
+        }
+    } catch (...) {
+        // A renderer that could not be built is simply absent; the host names the failure.
+    }
+    return nullptr;
+}
+
+} // namespace MirelumeApp

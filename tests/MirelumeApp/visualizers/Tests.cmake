@@ -1,0 +1,18 @@
+# The visualizers' model: frame records and the renderers' CPU planners, no Qt, no GPU.
+if(TARGET mirelume_editor_model)
+  mirelume_test_suite(viz_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR} LINK mirelume_editor_model orvane_engine)
+endif()
+
+# The renderers, the pipeline cache and the factory on the real GPU layer (llvmpipe in CI).
+if(TARGET mirelume_viz_gpu)
+  find_package(PNG REQUIRED)
+  set(_gpu_support ${PROJECT_SOURCE_DIR}/tests/platform/gpu/support)
+  mirelume_test_suite(viz_gpu_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/gpu
+    LINK mirelume_viz_gpu mirelume_editor_model orvane_engine PNG::PNG EXTRA ${_gpu_support}/GpuTestSupport.cpp
+          ${PROJECT_SOURCE_DIR}/tests/support/viz/VizDemoPhrase.cpp)
+  if(TARGET viz_gpu_tests)
+    target_include_directories(viz_gpu_tests PRIVATE ${_gpu_support} ${PROJECT_SOURCE_DIR}/tests/support/viz)
+    target_compile_definitions(viz_gpu_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures"
+                              MIRELUME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endif()
+endif()

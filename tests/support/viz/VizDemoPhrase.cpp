@@ -1,0 +1,105 @@
+#include "VizDemoPhrase.h"
+
+#include <array>
+#include <memory>
+
+#include "orvane.h"
+#include "telemetry/StereoPushBuffer.h"
+#include "visualizers/QvVizFrameFeed.h"
+#include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/VizPipelineCache.h"
+#include "visualizers/gpu/VizRendererFactory.h"
+#include "visualizers/gpu/VizShaderCheck.h"
+
+namespace viz_test {
+
+using namespace MirelumeApp;
+
+namespace {
+
+// The engine draws from a process-wide random generator and seeds its grain cloud freshly per
+// instance; both are fixed here so that a phrase replays sample for sample.
+struct EngineHandle {
+    EngineHandle() {
+        orve_debug_seed_dsp_rng_for_test(1);
+        e = orve_create(512, 48000);
+        orve_set_cloud_seed_deterministic(e, true);
+    }
+    ~EngineHandle() { orve_destroy(e); }
+    OrvaneEngine* e = nullptr;
+};
+
+struct NoteEvent {
+    int frame;
+    int note;
+};
+constexpr std::array<NoteEvent, 4> kNotes{{{0, 60}, {20, 64}, {40, 67}, {60, 72}}};
+constexpr int kNoteFrames = 15;
+constexpr int kBlock = 400;
+
+} // namespace
+
+DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options) {
+    DemoPhraseResult result;
+    VizShaderCheck check(device, VizMetalLibrary::make(device));
+    if (auto message = check.check(options.skin)) {
+        result.unavailable = "Visualizer unavailable: " + *message;
+        return result;
+    }
+    VizPipelineCache cache(device, VizMetalLibrary::make(device));
+    auto renderer =
+        VizRendererFactory::make(options.skin, device, cache, gpu::PixelFormat::bgra8Unorm, options.seed);
+    if (!renderer) {
+        result.unavailable = "Visualizer unavailable: renderer failed to build";
+        return result;
+    }
+    gpu::OffscreenTarget target(device, options.width, options.height);
+    if (!target.valid()) {
+        result.unavailable = "no render target";
+        return result;
+    }
+    const VizSize size{static_cast<double>(options.width), static_cast<double>(options.height)};
+    renderer->drawableSizeWillChange(size, OrvaneKit::VizQuality::high);
+    renderer->reset(OrvaneKit::VizResetReason::selected);
+    const auto* cloud = dynamic_cast<const CloudVizRenderer*>(renderer.get());
+
+    EngineHandle engine;
+    auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
+    QvVizFrameFeed feed(engine.e, ring.get());
+    std::vector<float> left(kBlock), right(kBlock);
+
+    for (int k = 0; k < options.frames; ++k) {
+        for (const NoteEvent& n : kNotes) {
+            if (n.frame == k) orve_note_on(engine.e, n.note, 100);
+            if (n.frame + kNoteFrames == k) orve_note_off(engine.e, n.note);
+        }
+        for (int b = 0; b < 2; ++b) {
+            orve_render(engine.e, nullptr, left.data(), right.data(), kBlock);
+            ring->push(left.data(), right.data(), kBlock);
+        }
+        const double now = k / 60.0;
+        const VizFrameInput frame =
+            feed.makeFrame(OrvaneKit::VizQuality::high, size, size, VizTouchState::idle, now);
+        result.onsetCounts.push_back(frame.noteOnsets.size());
+        result.impulseCounts.push_back(frame.impulses.size());
+        result.firstImpulseX.push_back(frame.impulses.empty() ? 0.0f : frame.impulses.front().position.x);
+
+        auto commands = device.makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {target.texture(),
+                                    0,
+                                    gpu::LoadAction::clear,
+                                    gpu::StoreAction::store,
+                                    {9.0 / 255.0, 10.0 / 255.0, 15.0 / 255.0, 1.0}};
+        renderer->encode(*commands, pass, frame);
+        commands->commit();
+        commands->waitUntilCompleted();
+        result.burstAt.push_back(cloud != nullptr && cloud->planner().burstLastNoteAt() == frame.time);
+    }
+    result.picture.width = options.width;
+    result.picture.height = options.height;
+    result.picture.bgra = target.readback();
+    return result;
+}
+
+} // namespace viz_test

@@ -1,0 +1,37 @@
+#pragma once
+// The visualizer's road played end to end without a window: a real engine plays four notes, its
+// output is pushed into an analysis ring, the frame feed builds each video frame, and the skin's
+// renderer (from the factory, after the shader check) draws it off screen. Used by the
+// end-to-end tests and the benchmarks.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GpuTestSupport.h"
+#include "OrvaneKit/VisualizerSkinID.h"
+#include "visualizers/VizFrameInput.h"
+
+namespace viz_test {
+
+struct DemoPhraseOptions {
+    OrvaneKit::VisualizerSkinID skin = OrvaneKit::VisualizerSkinID::cloud;
+    int frames = 90;
+    int width = 320;
+    int height = 190;
+    std::uint64_t seed = 7;
+};
+
+struct DemoPhraseResult {
+    // The host's text when the skin cannot be drawn (then there is no picture).
+    std::optional<std::string> unavailable;
+    gpu_test::Picture picture;              // the last frame
+    std::vector<std::size_t> onsetCounts;   // per frame
+    std::vector<bool> burstAt;              // per frame: the cloud started a note burst
+    std::vector<std::size_t> impulseCounts; // per frame
+    std::vector<float> firstImpulseX;       // per frame, 0 without impulses
+};
+
+DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options);
+
+} // namespace viz_test
