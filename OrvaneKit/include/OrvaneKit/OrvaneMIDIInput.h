@@ -80,7 +80,7 @@ private:
     std::unique_ptr<OrvaneMidiBackend> backend_;
     std::shared_ptr<foundation::PreferenceSuite> preferences_;
     bool started_ = false;
-    bool portOpen_ = false;
+    std::atomic<bool> portOpen_{false}; // read by the service's notification thread
 
     TuningMap tuningMap_;
     std::atomic<const NoteTable*> table_{nullptr};
