@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -181,6 +182,80 @@ TEST(ParamTreeMapping, DefaultPatchAndFollowSwitches) {
     // A list built short in code reads the default entry, not past its end.
     patch.headSyncBeats = {4.0f};
     EXPECT_EQ(valueOf(patch, A::head3Div), 0.5f);
+}
+
+// Change lists come in this order, so hosts see the same sequence of writes every time.
+TEST(ParamTreeMapping, FieldOrder) {
+    const std::vector<A> order{A::resonatorModel,
+                               A::resonatorStructure,
+                               A::resonatorBrightness,
+                               A::resonatorDamping,
+                               A::resonatorPosition,
+                               A::excitationCutoff,
+                               A::excitationCutoffFollow,
+                               A::excitationResonance,
+                               A::excitationResonanceFollow,
+                               A::excitationMode,
+                               A::excitationKeyTrack,
+                               A::resonatorPolyphony,
+                               A::resonatorChord,
+                               A::bloom,
+                               A::textureMix,
+                               A::cloudTexture,
+                               A::cloudSize,
+                               A::cloudDensity,
+                               A::cloudSpread,
+                               A::cloudTone,
+                               A::reverbMix,
+                               A::delayMix,
+                               A::delayFeedback,
+                               A::delayTime,
+                               A::delaySync,
+                               A::delayPingPong,
+                               A::delayTone,
+                               A::reverbSize,
+                               A::reverbDamping,
+                               A::reverbPredelayMs,
+                               A::exciterDelay,
+                               A::exciterAttack,
+                               A::exciterDecay,
+                               A::exciterSustain,
+                               A::exciterRelease,
+                               A::exciterSpread,
+                               A::exciterMix,
+                               A::friction,
+                               A::impactHardness,
+                               A::exciterSlotBFriction,
+                               A::exciterSlotBHardness,
+                               A::head1Speed,
+                               A::head1Pitch,
+                               A::head1Position,
+                               A::head1Pan,
+                               A::head1LoopLength,
+                               A::head1Div,
+                               A::head2Speed,
+                               A::head2Pitch,
+                               A::head2Position,
+                               A::head2Pan,
+                               A::head2LoopLength,
+                               A::head2Div,
+                               A::head3Speed,
+                               A::head3Pitch,
+                               A::head3Position,
+                               A::head3Pan,
+                               A::head3LoopLength,
+                               A::head3Div,
+                               A::voiceWidth,
+                               A::tameMultiband,
+                               A::tameSpectral};
+    std::vector<A> fields;
+    for (const auto& f : OrvaneParamTreeMapping::fields()) {
+        fields.push_back(f.address);
+    }
+    EXPECT_EQ(fields, order);
+    for (const auto& f : OrvaneAutoTreeMapping::fields()) {
+        EXPECT_TRUE(std::find(order.begin(), order.end(), f.address) == order.end()) << caseName(f.address);
+    }
 }
 
 TEST(ParamTreeMapping, ChangedAddresses) {
