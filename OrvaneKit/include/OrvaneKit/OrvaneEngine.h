@@ -5,6 +5,7 @@
 #include "OrvaneKit/EnumSupport.h"
 #include "OrvaneKit/ExciterMode.h"
 #include "OrvaneKit/ExciterSlotKind.h"
+#include "OrvaneKit/OrvaneMidiCc.h"
 #include "OrvaneKit/OrvaneModSlot.h"
 #include "OrvaneKit/OrvaneModTarget.h"
 #include "OrvaneKit/ResonatorModel.h"
@@ -526,6 +527,22 @@ public:
     }
     std::map<OrvaneModTarget, float> modTargetValues();
     std::set<OrvaneModTarget> modTargetActive();
+
+    // ---- MIDI controller map and learn (main thread; defined in OrvaneEngineMidiCc.cpp) ----
+    std::vector<OrvaneMidiCcChange> takeMidiCcChanges();
+    std::vector<OrvaneMidiCcSlot> midiCcSlots();
+    // Arms learn for a learnable address; false, nothing armed, otherwise.
+    bool armMidiLearn(OrvaneParamAddress address);
+    void cancelMidiLearn();
+    std::optional<std::int64_t> takeMidiLearned();
+    // A controller number no int holds changes nothing.
+    void clearMidiCc(std::int64_t cc);
+    void restoreMidiCc(std::int64_t cc);
+    void resetMidiCcMap();
+    std::string midiCcOverrides();
+    void setMidiCcOverrides(std::string_view text);
+    std::int64_t midiCcChannel();
+    void setMidiCcChannel(std::int64_t channel); // outside the int range: any channel
 
     // Integers cross the flat interface as 32 bits (two's complement wrap, as the engine expects).
     static constexpr std::int32_t narrow(std::int64_t v) { return static_cast<std::int32_t>(v); }
