@@ -102,7 +102,9 @@ void refreshFilters() {
             ++it;
         }
     }
-    for (const auto& [window, _] : wanted) {
+    for (const auto& entry : wanted) {
+        // A plain variable: clang 14 cannot capture a structured binding in a lambda.
+        auto* const window = entry.first;
         if (r.filters.count(window)) continue;
         auto* filter = new WindowFilter(window);
         r.filters[window] = filter;
