@@ -24,3 +24,23 @@ if(Python3_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_flat_recorder.py ${PROJECT_SOURCE_DIR}
       ${_recorder}/FlatRecorderGenerated.cpp --check)
 endif()
+
+# The patch document's pinned bytes: golden files, and their published SHA-256 sums.
+# The engine's factory reference documents come from its bank library.
+if(TARGET kit_tests)
+  target_compile_definitions(kit_tests PRIVATE KIT_TEST_DATA_DIR="${_kit_tests}/data"
+    KIT_LIBRARY_DIR="${PROJECT_SOURCE_DIR}/OrvaneKit/library")
+  target_link_libraries(kit_tests PRIVATE orvane_qvbrain)
+  target_include_directories(kit_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain)
+endif()
+add_test(NAME kit_default_patch_checksums COMMAND sha256sum --check --strict default_patch.sha256
+  WORKING_DIRECTORY ${_kit_tests}/data)
+
+# Patch documents come from disk and from users: any bytes through the reader.
+mirelume_fuzz_target(patch_document SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/patch_document_fuzz.cpp
+  LINK orvane_kit orvane_engine)
+# Preference values and preset names are user input too.
+mirelume_fuzz_target(custom_scale_prefs SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/custom_scale_prefs_fuzz.cpp
+  LINK orvane_kit orvane_engine)
+mirelume_fuzz_target(preset_name SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/preset_name_fuzz.cpp
+  LINK orvane_kit orvane_engine)

@@ -1,6 +1,9 @@
 #pragma once
 // The kit's failure value: which layer failed and why. Nothing in the kit throws; whatever can
 // fail returns an Expected, a value or the KitError that stopped it.
+#include "OrvaneKit/OrvanePresetError.h"
+
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -12,7 +15,8 @@ struct KitError {
 
     Layer layer = Layer::jsonReader;
     std::string message;
-    int errnoValue = 0; // set for systemCall
+    int errnoValue = 0;                                          // set for systemCall
+    std::optional<OrvanePresetError> presetError = std::nullopt; // set for presetStore
 
     bool operator==(const KitError&) const = default;
 };
@@ -23,7 +27,7 @@ struct Failure {
 };
 
 inline Failure kitFailure(KitError::Layer layer, std::string message, int errnoValue = 0) {
-    return Failure{KitError{layer, std::move(message), errnoValue}};
+    return Failure{KitError{layer, std::move(message), errnoValue, std::nullopt}};
 }
 
 // A value or the error that stopped it (the toolchain's library has no std::expected yet).
