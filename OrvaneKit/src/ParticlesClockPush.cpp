@@ -38,7 +38,10 @@ ParticlesClockState ParticlesClockState::derive(const OrvanePresetParams& params
 
     state.context.bpm = bpm;
     state.context.bufferSeconds = tape;
-    state.context.sampleRate = engine.sampleRate();
+    // The engine's own rate: an editor that adopted the plug-in's engine keeps the rate it was
+    // made with and never hears of a later prepare.
+    const double reported = orve_get_sample_rate(engine.renderHandle());
+    state.context.sampleRate = reported > 0.0 && std::isfinite(reported) ? reported : engine.sampleRate();
     state.context.mainPositionKnob = params.cloudPosition;
     state.context.loopLengthKnob = params.cloudSize;
     state.context.frozen = engine.cloudFreeze();

@@ -97,3 +97,20 @@ TEST(PatchApply, RestoreFromBytes) {
     EXPECT_EQ(OrvaneStateRestore::pushSlots(*bytes, engine), 8);
     EXPECT_TRUE(rendersFinite(engine));
 }
+
+TEST(PatchApply, DeriveTakesTheRateTheEngineRunsAt) {
+    // An editor adopts the plug-in's engine at 48 kHz; the host then runs it at 44.1 kHz.
+    EngineHandle handle = orve_create(512, 48000.0);
+    ASSERT_NE(handle, nullptr);
+    orve_prepare(handle, 44100.0, 512);
+    {
+        KitEngine adopted(KitEngine::adopting, handle, 48000.0, 512);
+        OrvanePresetParams p;
+        p.particlesClock = 1;
+        p.cloudEngineMode = 3;
+        const ParticlesClockState s = ParticlesClockState::derive(p, adopted, true);
+        EXPECT_EQ(s.context.sampleRate, 44100.0);
+        EXPECT_FLOAT_EQ(ParticlesClockQuantizer::spectralRate(0.0f, s.context).knob, 0.88433313f);
+    }
+    orve_destroy(handle);
+}

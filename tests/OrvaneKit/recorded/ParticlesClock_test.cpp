@@ -144,6 +144,11 @@ TEST_F(ClockPush, DeriveFromPatchAndEngine) {
     EXPECT_EQ(s.context.bpm, 60.0);
     EXPECT_EQ(s.context.bufferSeconds, 10.0);
     EXPECT_TRUE(s.context.frozen);
+    EXPECT_EQ(s.context.sampleRate, 48000.0);
+    flat_recorder::setAnswer("orve_get_sample_rate", 44100.0);
+    EXPECT_EQ(ParticlesClockState::derive(p, *engine, true).context.sampleRate, 44100.0);
+    flat_recorder::setAnswer("orve_get_sample_rate", 0.0); // nothing usable: the kit object's rate
+    EXPECT_EQ(ParticlesClockState::derive(p, *engine, true).context.sampleRate, 48000.0);
 
     p.cloudEngineMode = 7;
     p.tempoBpm = -3.0f;
