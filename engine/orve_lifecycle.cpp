@@ -53,6 +53,11 @@ void orve_prepare(OrvaneEngine* e, double sampleRate, int32_t maxBlock) {
     }
 }
 
+double orve_get_sample_rate(OrvaneEngine* e) {
+    const OrvaneEngineImpl* engine = Orvane::FromHandle(e);
+    return engine ? engine->sampleRate : 0.0;
+}
+
 static void renderWith(OrvaneEngine* e, const float* exciter, const float* thruL, const float* thruR,
                        bool effect, float* outL, float* outR, int32_t frames) {
     OrvaneEngineImpl* engine = Orvane::FromHandle(e);

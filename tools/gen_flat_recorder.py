@@ -21,6 +21,7 @@ FRESH_ENGINE = {
     "orve_auto_get_tempo_bpm": "120",
     "orve_get_cloud_tape_max_seconds": "16",
     "orve_get_cloud_freeze": "0",
+    "orve_get_sample_rate": "48000",
 }
 COUNT_NAMES = ("count", "n", "points")
 

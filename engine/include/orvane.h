@@ -45,6 +45,8 @@ void orve_destroy(OrvaneEngine* e);
 // Full reset of the signal state; stored settings are kept. The block is clamped to 1..4096.
 // A sample rate outside the supported range does nothing: the engine stays as it was.
 void orve_prepare(OrvaneEngine* e, double sample_rate, int32_t max_block);
+// The sample rate of the last successful prepare (or of creation). Main thread. null: 0
+double orve_get_sample_rate(OrvaneEngine* e);
 // The render calls (and the test hooks that render) run with flush-to-zero and denormals-are-zero
 // on and give the caller's floating-point mode back on return; no output sample is subnormal.
 // Instrument use: exciter input may be null. Does nothing when an output is null.

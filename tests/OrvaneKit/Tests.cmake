@@ -44,3 +44,6 @@ mirelume_fuzz_target(custom_scale_prefs SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz
   LINK orvane_kit orvane_engine)
 mirelume_fuzz_target(preset_name SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/preset_name_fuzz.cpp
   LINK orvane_kit orvane_engine)
+# Restored host state pushes untrusted patch bytes straight into the engine.
+mirelume_fuzz_target(state_restore SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/state_restore_fuzz.cpp
+  LINK orvane_kit orvane_engine)

@@ -46,6 +46,7 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
     const NullCase cases[] = {
         SETTER(orve_destroy(e)),
         SETTER(orve_prepare(e, 48000.0, 512)),
+        GETTER(orve_get_sample_rate(e), 0),
         SETTER(orve_render(e, buffer, buffer, buffer, 8)),
         SETTER(orve_render_ex(e, buffer, buffer, buffer, buffer, buffer, 8)),
         SETTER(orve_render_fx(e, buffer, buffer, buffer, buffer, buffer, 8)),

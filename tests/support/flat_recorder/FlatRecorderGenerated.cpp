@@ -15,6 +15,7 @@ const std::vector<FunctionInfo>& functions() {
         {"orve_create", false, 0},
         {"orve_destroy", false, 0},
         {"orve_prepare", false, 0},
+        {"orve_get_sample_rate", true, 48000},
         {"orve_render", false, 0},
         {"orve_render_ex", false, 0},
         {"orve_render_fx", false, 0},
@@ -369,6 +370,11 @@ extern "C" void orve_destroy(OrvaneEngine* e) {
 
 extern "C" void orve_prepare(OrvaneEngine* e, double sample_rate, int32_t max_block) {
     flat_recorder::record("orve_prepare", {handleText(e), realArg(sample_rate), std::to_string(max_block)});
+}
+
+extern "C" double orve_get_sample_rate(OrvaneEngine* e) {
+    flat_recorder::record("orve_get_sample_rate", {handleText(e)});
+    return static_cast<double>(answer("orve_get_sample_rate"));
 }
 
 extern "C" void orve_render(OrvaneEngine* e, const float* exciter_in, float* out_left, float* out_right, int32_t frames) {
