@@ -1,6 +1,8 @@
 # The visualizers' model: frame records and the renderers' CPU planners, no Qt, no GPU.
+# The editor model brings the engine after the kit; listing the engine here again would put it
+# before the kit on the link line.
 if(TARGET mirelume_editor_model)
-  mirelume_test_suite(viz_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR} LINK mirelume_editor_model orvane_engine)
+  mirelume_test_suite(viz_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR} LINK mirelume_editor_model)
 endif()
 
 # The renderers, the pipeline cache and the factory on the real GPU layer (llvmpipe in CI).
@@ -8,7 +10,7 @@ if(TARGET mirelume_viz_gpu)
   find_package(PNG REQUIRED)
   set(_gpu_support ${PROJECT_SOURCE_DIR}/tests/platform/gpu/support)
   mirelume_test_suite(viz_gpu_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/gpu
-    LINK mirelume_viz_gpu mirelume_editor_model orvane_engine PNG::PNG EXTRA ${_gpu_support}/GpuTestSupport.cpp
+    LINK mirelume_viz_gpu mirelume_editor_model PNG::PNG EXTRA ${_gpu_support}/GpuTestSupport.cpp
           ${PROJECT_SOURCE_DIR}/tests/support/viz/VizDemoPhrase.cpp)
   if(TARGET viz_gpu_tests)
     target_include_directories(viz_gpu_tests PRIVATE ${_gpu_support} ${PROJECT_SOURCE_DIR}/tests/support/viz)
