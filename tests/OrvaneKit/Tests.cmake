@@ -3,10 +3,6 @@
 set(_kit_tests ${CMAKE_CURRENT_LIST_DIR})
 set(_recorder ${PROJECT_SOURCE_DIR}/tests/support/flat_recorder)
 
-add_library(flat_recorder STATIC ${_recorder}/FlatRecorder.cpp ${_recorder}/FlatRecorderGenerated.cpp)
-target_include_directories(flat_recorder PUBLIC ${_recorder})
-target_link_libraries(flat_recorder PUBLIC orvane_engine_api PRIVATE mirelume_options)
-
 mirelume_test_suite(kit_tests DIRS ${_kit_tests} LINK orvane_kit orvane_engine
   EXTRA ${_kit_tests}/support/KitTestEnvironment.cpp)
 mirelume_test_suite(kit_recorded_tests DIRS ${_kit_tests}/recorded LINK orvane_kit flat_recorder
