@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -319,6 +320,11 @@ double binHz(std::size_t k) { return static_cast<double>(k) * kRate / kFft; }
 
 // ---------------------------------------------------------------------------------------------
 
+// Ardour's start-up race with JACK (see the test): a transport master's port refused.
+bool ardourLostItsStart(const std::string& errors) {
+    return errors.find("Failed to register port \"") != std::string::npos;
+}
+
 class ArdourSession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -379,20 +385,50 @@ protected:
 TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
     installAndScan();
     if (HasFatalFailure()) return;
-    testing_support::JackServer server;
-    ASSERT_TRUE(server.Running());
-    testing_support::JackTestClient probe("mirelume-ardour-probe", 60.0);
-    ASSERT_TRUE(probe.Ok());
-    NoiseSource noise(0.1f); // -20 dBFS
-    ASSERT_TRUE(noise.ok());
-
+    // Ardour 7 sometimes dies while it starts on a loaded machine: when its transport masters
+    // are set up from JACK's notification thread, JACK refuses their port ("Failed to register
+    // port", "Cannot callback the server in notification thread!") and Ardour
+    // then crashes before it has made any track. That race is Ardour's own, not the plug-in's
+    // (it happens before the plug-in is instantiated), so a fresh server and session try again;
+    // every other failure, and three lost starts in a row, fail the test.
+    std::unique_ptr<testing_support::JackServer> server;
+    std::unique_ptr<testing_support::JackTestClient> probeOwner;
+    std::unique_ptr<NoiseSource> noiseOwner;
+    std::unique_ptr<Child> ardourOwner;
     const double sleepSeconds = kSettleSeconds + kPlaySeconds + 1.5;
-    Child ardour;
-    ASSERT_TRUE(ardour.start({"/usr/bin/stdbuf", "-oL", kLua, MIRELUME_ARDOUR_SCRIPTS "/create_session.lua",
-                              (root_ / "session").string(), "mirelume", std::to_string(sleepSeconds)},
-                             root_ / "create.log"));
-    const auto plugin = ardour.waitForLine("PLUGIN", 40s);
-    ASSERT_TRUE(plugin) << "Ardour made no MirelumeFX on the track:\n" << ardour.output();
+    std::optional<std::string> plugin;
+    for (int attempt = 1; attempt <= 3 && !plugin; ++attempt) {
+        ardourOwner.reset();
+        noiseOwner.reset();
+        probeOwner.reset();
+        server.reset();
+        fs::remove_all(root_ / "session");
+        server = std::make_unique<testing_support::JackServer>();
+        ASSERT_TRUE(server->Running());
+        probeOwner = std::make_unique<testing_support::JackTestClient>("mirelume-ardour-probe", 60.0);
+        ASSERT_TRUE(probeOwner->Ok());
+        noiseOwner = std::make_unique<NoiseSource>(0.1f); // -20 dBFS
+        ASSERT_TRUE(noiseOwner->ok());
+        ardourOwner = std::make_unique<Child>();
+        ASSERT_TRUE(
+            ardourOwner->start({"/usr/bin/stdbuf", "-oL", kLua, MIRELUME_ARDOUR_SCRIPTS "/create_session.lua",
+                                (root_ / "session").string(), "mirelume", std::to_string(sleepSeconds)},
+                               root_ / "create.log"));
+        plugin = ardourOwner->waitForLine("PLUGIN", 40s);
+        if (plugin) break;
+        const int status = ardourOwner->wait(5s);
+        const std::string errors = readFile(root_ / "create.log");
+        const bool lostStart = ardourLostItsStart(errors);
+        std::printf("Ardour start %d made no MirelumeFX (exit status %d%s)\n", attempt, status,
+                    lostStart ? ", its transport-master race" : "");
+        ASSERT_TRUE(lostStart) << "Ardour made no MirelumeFX on the track (exit status " << status << "):\n"
+                               << ardourOwner->output() << "\nits error output:\n"
+                               << errors;
+    }
+    ASSERT_TRUE(plugin) << "Ardour lost its start three times in a row";
+    testing_support::JackTestClient& probe = *probeOwner;
+    NoiseSource& noise = *noiseOwner;
+    Child& ardour = *ardourOwner;
     EXPECT_EQ(*plugin, "PLUGIN Mirelume FX");
     ASSERT_TRUE(ardour.waitForLine("READY", 10s)) << ardour.output();
 
@@ -442,12 +478,18 @@ TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
     ASSERT_GE(first.size(), header.size());
     EXPECT_TRUE(std::equal(header.begin(), header.end(), first.begin()));
 
+    // The same start-up race can hit the loading run (see above).
     std::string output;
-    EXPECT_EQ(
-        run({kLua, MIRELUME_ARDOUR_SCRIPTS "/load_session.lua", (root_ / "session").string(), "mirelume"},
-            root_ / "load.log", 40s, &output),
-        0)
-        << output;
+    int loaded = -1;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        loaded =
+            run({kLua, MIRELUME_ARDOUR_SCRIPTS "/load_session.lua", (root_ / "session").string(), "mirelume"},
+                root_ / "load.log", 40s, &output);
+        if (loaded == 0 || !ardourLostItsStart(readFile(root_ / "load.log"))) break;
+        std::printf("Ardour load %d lost its start (exit status %d, its transport-master race)\n", attempt,
+                    loaded);
+    }
+    EXPECT_EQ(loaded, 0) << output << readFile(root_ / "load.log");
     EXPECT_NE(output.find("SAVED"), std::string::npos) << output;
     EXPECT_EQ(storedState("second save"), first) << "the state Ardour loaded is the state it saved";
 }
