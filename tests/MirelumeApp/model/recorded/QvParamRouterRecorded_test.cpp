@@ -99,14 +99,18 @@ TEST_F(Recorded, PerHeadPushesReachOnlyTheHeadsThatExist) {
                             })),
               (Texts{"orve_set_cloud_head_speed(h, 0, 10)", "orve_set_cloud_head_speed(h, 1, 20)"}));
     // A pan list shorter than the enabled heads: only its own entries.
-    EXPECT_EQ(pushOf(F::headPan, [](auto& p) { p.headPan = {0.25f}; }), Texts{"orve_set_cloud_head_pan(h, 0, 0.25)"});
+    EXPECT_EQ(pushOf(F::headPan, [](auto& p) { p.headPan = {0.25f}; }),
+              Texts{"orve_set_cloud_head_pan(h, 0, 0.25)"});
     // No enabled entries: nothing for any per-head field.
     for (QvParamField f : {F::headEnabled, F::headSpeedPercent, F::headPitch, F::headPosition, F::headPan,
                            F::headSync, F::headSyncBeats}) {
         const Texts calls = pushOf(f, [](auto& p) { p.headEnabled.clear(); });
         EXPECT_TRUE(calls.empty()) << MirelumeApp::rawValue(f) << ": " << (calls.empty() ? "" : calls[0]);
     }
-    EXPECT_EQ(pushOf(F::headEnabled, [](auto& p) { p.headEnabled = {false, true, true, true}; }),
+    EXPECT_EQ(pushOf(F::headEnabled,
+                     [](auto& p) {
+                         p.headEnabled = {false, true, true, true};
+                     }),
               (Texts{"orve_set_cloud_head_enabled(h, 0, 0)", "orve_set_cloud_head_enabled(h, 1, 1)",
                      "orve_set_cloud_head_enabled(h, 2, 1)"}));
 }
@@ -162,12 +166,12 @@ TEST_F(RecordedRouter, TempoReachesTheEngineBeforeTheClockSweep) {
 }
 
 TEST_F(RecordedRouter, OnlyTapeAndTempoFieldsResweep) {
-    for (QvParamField f : {F::bufferSync, F::bufferLengthSeconds, F::bufferSyncBeats, F::tempoBpm, F::droneLevel,
-                           F::cloudPosition, F::headSyncBeats}) {
+    for (QvParamField f : {F::bufferSync, F::bufferLengthSeconds, F::bufferSyncBeats, F::tempoBpm,
+                           F::droneLevel, F::cloudPosition, F::headSyncBeats}) {
         const auto lines = MirelumeTest::printedLines(
             [&] { router->route(f, MirelumeApp::extract(f, patch.params.get()), patch.params.get()); });
-        const bool resweeps = f == F::bufferSync || f == F::bufferLengthSeconds || f == F::bufferSyncBeats ||
-                              f == F::tempoBpm;
+        const bool resweeps =
+            f == F::bufferSync || f == F::bufferLengthSeconds || f == F::bufferSyncBeats || f == F::tempoBpm;
         EXPECT_EQ(lines.size(), resweeps ? 2u : 1u) << MirelumeApp::rawValue(f);
     }
 }
