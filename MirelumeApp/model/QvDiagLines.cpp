@@ -1,0 +1,43 @@
+#include "model/QvDiagLines.h"
+
+#include "model/QvEnvironment.h"
+
+#include <foundation/MainQueue.h>
+
+#include <cstdio>
+
+namespace MirelumeApp {
+
+void writeStdoutLine(const std::string& line) {
+    std::string whole = line;
+    whole += '\n';
+    std::fwrite(whole.data(), 1, whole.size(), stdout);
+    std::fflush(stdout);
+}
+
+double QvDiagClock::now() { return static_cast<double>(foundation::uptime()) * 1e-9; }
+
+double QvDiagClock::start() {
+    static const double fixed = now();
+    return fixed;
+}
+
+std::string diagStamp(double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "t=%.2fs", seconds);
+    return text;
+}
+
+QvRouteTrace QvRouteTrace::process() {
+    static const bool enabled = envSwitchOn(processEnvironment(), "QV_D4_ROUTE_LOG");
+    return QvRouteTrace{enabled, writeStdoutLine};
+}
+
+void QvRouteTrace::line(std::string_view text) const {
+    if (!enabled || !sink) return;
+    std::string whole = "[QV-D4-ROUTE] ";
+    whole += text;
+    sink(whole);
+}
+
+} // namespace MirelumeApp
