@@ -24,7 +24,7 @@ void QvChromeController::markActivity() { box_->state = QvChromeAutoHide{true, n
 void QvChromeController::hover(bool activePhase) {
     if (!heroMaximized_ || !activePhase) return;
     markActivity();
-    if (setup_.trace.enabled && box_->hoverLog.shouldFire(now()))
+    if (setup_.trace.enabled() && box_->hoverLog.shouldFire(now()))
         setup_.trace.line("VIZMAX hover active (rate-limited 1/s)");
     synchronise();
 }

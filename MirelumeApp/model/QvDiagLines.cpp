@@ -1,6 +1,6 @@
 #include "model/QvDiagLines.h"
 
-#include "model/QvEnvironment.h"
+#include "model/QvRouteLog.h"
 
 #include <foundation/MainQueue.h>
 
@@ -28,16 +28,17 @@ std::string diagStamp(double seconds) {
     return text;
 }
 
-QvRouteTrace QvRouteTrace::process() {
-    static const bool enabled = envSwitchOn(processEnvironment(), "QV_D4_ROUTE_LOG");
-    return QvRouteTrace{enabled, writeStdoutLine};
-}
+bool QvRouteTrace::enabled() const { return switchedOn ? *switchedOn : QvRouteLog::enabled(); }
 
 void QvRouteTrace::line(std::string_view text) const {
-    if (!enabled || !sink) return;
-    std::string whole = "[QV-D4-ROUTE] ";
+    if (!enabled()) return;
+    std::string whole(QvRouteLog::tag);
     whole += text;
-    sink(whole);
+    if (sink) {
+        sink(whole);
+    } else {
+        writeStdoutLine(whole);
+    }
 }
 
 } // namespace MirelumeApp

@@ -3,6 +3,7 @@
 // in one piece with their line break and flushed, so that a script reading the output never sees
 // half a line. Every reporter takes a sink so that tests can read what it would have printed.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,15 +37,16 @@ struct QvDiagOutput {
     std::string stampNow() const { return diagStamp(QvDiagClock::now() - clockStart); }
 };
 
-// The editor's routing trace ("[QV-D4-ROUTE] ..."), on only when QV_D4_ROUTE_LOG is exactly "1".
-// Kept to this one place so that it can follow the shared route-log switch once that exists.
+// The editor's routing trace ("[QV-D4-ROUTE] ..."). Left empty it is the process's route log:
+// its switch (QV_D4_ROUTE_LOG exactly "1", asked at every line) and standard output. Tests give
+// their own switch and sink.
 struct QvRouteTrace {
-    bool enabled = false;
-    QvLineSink sink = writeStdoutLine;
+    std::optional<bool> switchedOn;
+    QvLineSink sink;
 
-    // The process's switch, read once.
-    static QvRouteTrace process();
+    static QvRouteTrace process() { return {}; }
 
+    bool enabled() const;
     void line(std::string_view text) const;
 };
 

@@ -7,6 +7,20 @@
 
 namespace MirelumeApp {
 
+QvPerfSource QvPerfSource::ofPlugin(QvPluginPort& port, void* plugin) {
+    QvPluginPort* p = &port;
+    return QvPerfSource{
+        [p, plugin] { return p->perfDiagEnabled(plugin); },
+        [p, plugin] {
+            QvPerfBlockStats stats;
+            p->perfBlockStats(plugin, &stats.blocks, &stats.overruns, &stats.sampleRate, &stats.blockFrames);
+            return stats;
+        },
+        [p, plugin](std::uint64_t& cursor, std::span<std::int32_t> into) {
+            return p->perfDrainBlockCosts(plugin, &cursor, into.data(), static_cast<int>(into.size()));
+        }};
+}
+
 std::unique_ptr<QvPerfDiagnostics> QvPerfDiagnostics::make(QvPerfSource source, QvDiagOutput output) {
     if (!source.enabled || !source.enabled()) return nullptr;
     return std::unique_ptr<QvPerfDiagnostics>(new QvPerfDiagnostics(std::move(source), std::move(output)));

@@ -3,6 +3,7 @@
 // audio thread, against the block's time budget, with the longest stall of the main thread in that
 // second. Exists only while the plug-in's own timing (QV_PERF_DIAG) is on. Main thread only.
 #include "model/QvDiagLines.h"
+#include "model/QvPluginPort.h"
 
 #include <foundation/MainQueue.h>
 
@@ -27,6 +28,9 @@ struct QvPerfSource {
     std::function<QvPerfBlockStats()> blockStats;
     // Copies the costs (microseconds) from `cursor` on into `into`, advances `cursor`, returns the count.
     std::function<int(std::uint64_t& cursor, std::span<std::int32_t> into)> drainBlockCosts;
+
+    // The plug-in's own timing through the port; the port must outlive whoever reads the source.
+    static QvPerfSource ofPlugin(QvPluginPort& port, void* plugin);
 };
 
 class QvPerfDiagnostics {

@@ -4,6 +4,8 @@
 #include "model/QvPerfDiagnostics.h"
 #include "model/QvVizDiagnostics.h"
 
+#include "model/FakePluginPort.h"
+
 #include <foundation/MainQueue.h>
 
 #include <algorithm>
@@ -118,6 +120,30 @@ TEST_F(PerfDiagnosticsTest, AStalledMainThreadShowsAsTheSecondsLargestGap) {
     EXPECT_NE(lines[0].find("mainGapMs=300.0"), std::string::npos) << lines[0];
     driver.advance(1.0);
     EXPECT_NE(lines.at(1).find("mainGapMs=16.7"), std::string::npos) << "the gap is per second: " << lines[1];
+}
+
+TEST(QvPerfDiagnostics, ReadsThePluginsTimingThroughThePort) {
+    foundation::ManualDriver driver;
+    MirelumeTest::FakePluginPort port;
+    int plugin = 0;
+    std::vector<std::string> lines;
+    const QvDiagOutput output{[&lines](const std::string& l) { lines.push_back(l); }, 0.0};
+    EXPECT_EQ(QvPerfDiagnostics::make(QvPerfSource::ofPlugin(port, &plugin), output), nullptr)
+        << "timing off";
+    port.setPerfDiag(true);
+    EXPECT_EQ(QvPerfDiagnostics::make(QvPerfSource::ofPlugin(port, nullptr), output), nullptr)
+        << "no plug-in";
+
+    auto diag = QvPerfDiagnostics::make(QvPerfSource::ofPlugin(port, &plugin), output);
+    ASSERT_NE(diag, nullptr);
+    port.setBlockStats(10, 1, 48000.0, 512);
+    for (std::int32_t cost : {900, 1000, 1100, 1200, 1300, 1400, 1500, 2133, 2500, 4000})
+        port.addBlockCost(cost);
+    driver.advance(1.0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "QVAUDIODIAG t=1.00s blocks=10 sr=48000 frames=512 p50=1300 p80=2133 p99=4000 max=4000 "
+              "budget%=20.0 over=1 mainGapMs=16.7");
 }
 
 TEST(QvVizDiagnostics, OnlyExactlyOneSwitchesItOn) {

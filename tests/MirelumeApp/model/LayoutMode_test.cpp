@@ -4,6 +4,7 @@
 
 #include "model/QvChromeController.h"
 #include "model/QvLayoutMode.h"
+#include "model/QvRouteLog.h"
 
 #include <foundation/MainQueue.h>
 
@@ -157,5 +158,20 @@ TEST_F(ChromeTest, AGoneLayoutStopsItsClock) {
     chrome.disappeared();
     driver.advance(10.0);
     EXPECT_TRUE(visible(chrome));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(QvRouteTrace, TheProcessTraceAsksTheRouteLogAtEveryLine) {
+    const bool was = QvRouteLog::enabled();
+    const QvRouteTrace trace = QvRouteTrace::process();
+    QvRouteLog::setEnabledForTesting(false);
+    EXPECT_FALSE(trace.enabled());
+    QvRouteLog::setEnabledForTesting(true);
+    EXPECT_TRUE(trace.enabled());
+    QvRouteLog::setEnabledForTesting(was);
+
+    std::vector<std::string> lines;
+    const QvRouteTrace off{false, [&lines](const std::string& l) { lines.push_back(l); }};
+    off.line("LAYOUTV2");
     EXPECT_TRUE(lines.empty());
 }

@@ -90,9 +90,9 @@ TEST_F(QvParamRouterTest, SendLinesShowTheRealAndNormalisedValues) {
 }
 
 TEST_F(QvParamRouterTest, EmptyHostRangeSendsZero) {
-    QvParamRouter flat{host.store, real.engine,
-                       [](int, float v) { return MirelumeApp::normalizeOnRange(v, 0.5, 0.5); }, plugin,
-                       plugin.plugin(), patch};
+    QvParamRouter flat{
+        host.store, real.engine,     [](int, float v) { return MirelumeApp::normalizeOnRange(v, 0.5, 0.5); },
+        plugin,     plugin.plugin(), patch};
     flat.route(F::reverbMix, QvRoutedValue::ofFloat(0.9f), patch.params.get());
     EXPECT_EQ(host.sent, std::vector<double>{0.0});
     EXPECT_EQ(MirelumeApp::normalizeOnRange(3.0f, 2.0, 1.0), 0.0);
@@ -107,9 +107,12 @@ TEST_F(QvParamRouterTest, ValuesThatCannotGoToTheHostAreSkipped) {
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<Case> cases{
         {QvRoutedValue::ofBool(true), "[QV-D4-ROUTE] ROUTE SKIP idx=7 (bloom) \xE2\x80\x94 non-scalar value"},
-        {QvRoutedValue::ofFloats({0.5f}), "[QV-D4-ROUTE] ROUTE SKIP idx=7 (bloom) \xE2\x80\x94 non-scalar value"},
-        {QvRoutedValue::ofFloat(std::nanf("")), "[QV-D4-ROUTE] ROUTE SKIP idx=7 (bloom) \xE2\x80\x94 non-finite value"},
-        {QvRoutedValue::ofFloat(-inf), "[QV-D4-ROUTE] ROUTE SKIP idx=7 (bloom) \xE2\x80\x94 non-finite value"},
+        {QvRoutedValue::ofFloats({0.5f}),
+         "[QV-D4-ROUTE] ROUTE SKIP idx=7 (bloom) \xE2\x80\x94 non-scalar value"},
+        {QvRoutedValue::ofFloat(std::nanf("")),
+         "[QV-D4-ROUTE] ROUTE SKIP idx=7 (bloom) \xE2\x80\x94 non-finite value"},
+        {QvRoutedValue::ofFloat(-inf),
+         "[QV-D4-ROUTE] ROUTE SKIP idx=7 (bloom) \xE2\x80\x94 non-finite value"},
     };
     for (bool scopeOpen : {false, true}) {
         if (scopeOpen) router.openGestureScope();
@@ -240,9 +243,15 @@ TEST_F(QvParamRouterTest, NothingIsPrintedWithTheTraceOff) {
 }
 
 TEST(QvRouteLog, RealValuesInShortestFormWithWholeNumbersMarked) {
-    const std::vector<std::pair<float, const char*>> cases{
-        {0.5f, "0.5"}, {0.87f, "0.87"}, {120.0f, "120.0"}, {3.0f, "3.0"}, {0.0f, "0.0"},
-        {-2.0f, "-2.0"}, {0.1f, "0.1"}, {1.0f / 3.0f, "0.33333334"}, {16777216.0f, "16777216.0"}};
+    const std::vector<std::pair<float, const char*>> cases{{0.5f, "0.5"},
+                                                           {0.87f, "0.87"},
+                                                           {120.0f, "120.0"},
+                                                           {3.0f, "3.0"},
+                                                           {0.0f, "0.0"},
+                                                           {-2.0f, "-2.0"},
+                                                           {0.1f, "0.1"},
+                                                           {1.0f / 3.0f, "0.33333334"},
+                                                           {16777216.0f, "16777216.0"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(QvRouteLog::realText(value), text);
     // Every printed value reads back to the same float.
     for (float v : {0.1f, 0.2f, 1e-7f, 123456.78f, 0.300009f})

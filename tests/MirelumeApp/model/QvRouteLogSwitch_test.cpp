@@ -35,11 +35,12 @@ std::string childReport(const std::string& environment) {
 
 TEST(QvRouteLogSwitch, ReadFromTheEnvironmentAndOnlyForExactlyOne) {
     const std::vector<std::pair<std::string, const char*>> cases{
-        {"env QV_D4_ROUTE_LOG=1", "TRACE=on"},       {"env QV_D4_ROUTE_LOG=true", "TRACE=off"},
-        {"env QV_D4_ROUTE_LOG=01", "TRACE=off"},     {"env 'QV_D4_ROUTE_LOG=1 '", "TRACE=off"},
-        {"env QV_D4_ROUTE_LOG=", "TRACE=off"},       {"env -u QV_D4_ROUTE_LOG", "TRACE=off"},
+        {"env QV_D4_ROUTE_LOG=1", "TRACE=on"},   {"env QV_D4_ROUTE_LOG=true", "TRACE=off"},
+        {"env QV_D4_ROUTE_LOG=01", "TRACE=off"}, {"env 'QV_D4_ROUTE_LOG=1 '", "TRACE=off"},
+        {"env QV_D4_ROUTE_LOG=", "TRACE=off"},   {"env -u QV_D4_ROUTE_LOG", "TRACE=off"},
     };
-    for (const auto& [environment, expected] : cases) EXPECT_EQ(childReport(environment), expected) << environment;
+    for (const auto& [environment, expected] : cases)
+        EXPECT_EQ(childReport(environment), expected) << environment;
 }
 
 } // namespace
