@@ -57,6 +57,15 @@ QvWindowFrame QvBigWindow::frameIn(std::optional<QvWindowFrame> visibleFrame) {
     return {area.x + (area.width - width) / 2.0, area.y + (area.height - height) / 2.0, width, height};
 }
 
+void QvBigWindow::resize(std::optional<QvWindowFrame> visibleFrame, const FrameApply& apply,
+                         const QvDiagOutput& output) {
+    const QvWindowFrame area = visibleFrame.value_or(QvWindowFrame{0.0, 0.0, kWidth, kHeight});
+    const QvWindowFrame frame = frameIn(area);
+    const auto content = apply ? apply(frame) : std::nullopt;
+    const auto [width, height] = content.value_or(std::pair{frame.width, frame.height});
+    output.line(line(output, width, height, area.width, area.height));
+}
+
 std::string QvBigWindow::line(const QvDiagOutput& output, double contentWidth, double contentHeight,
                               double screenWidth, double screenHeight) {
     char text[160];

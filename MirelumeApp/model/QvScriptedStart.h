@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace MirelumeApp {
 
@@ -54,6 +55,11 @@ struct QvBigWindow {
     // The new frame inside the screen's visible frame; with no screen, the 2400 × 1500 area at the
     // origin stands in. Centring is symmetric, so either vertical axis convention gives the same.
     static QvWindowFrame frameIn(std::optional<QvWindowFrame> visibleFrame);
+    // The shell's part of "big", once it has the window: `apply` sets the window's frame and answers
+    // the content size after the change (none: the new size stands in); then the QVWINDOW line.
+    using FrameApply = std::function<std::optional<std::pair<double, double>>(const QvWindowFrame& frame)>;
+    static void resize(std::optional<QvWindowFrame> visibleFrame, const FrameApply& apply,
+                       const QvDiagOutput& output = {});
     // "QVWINDOW t=%.2fs w=%.0f h=%.0f screen=%.0fx%.0f".
     static std::string line(const QvDiagOutput& output, double contentWidth, double contentHeight,
                             double screenWidth, double screenHeight);

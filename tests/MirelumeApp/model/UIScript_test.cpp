@@ -232,3 +232,23 @@ TEST_F(ScriptedStartTest, OnlyExactSwitchesAskForAStart) {
     EXPECT_EQ(autoPlays, 0);
     EXPECT_TRUE(lines.empty());
 }
+
+TEST(QvBigWindow, ResizeAppliesTheFrameAndReportsTheContentSize) {
+    foundation::ManualDriver driver;
+    std::vector<std::string> lines;
+    const QvDiagOutput output{[&lines](const std::string& l) { lines.push_back(l); }, 0.0};
+    QvWindowFrame applied;
+    QvBigWindow::resize(
+        QvWindowFrame{0, 0, 3008, 1667},
+        [&applied](const QvWindowFrame& f) {
+            applied = f;
+            return std::optional(std::pair{2400.0, 1472.0}); // a title bar takes its share
+        },
+        output);
+    EXPECT_EQ(applied, (QvWindowFrame{304, 83.5, 2400, 1500}));
+    QvBigWindow::resize(
+        std::nullopt, [](const QvWindowFrame&) { return std::optional<std::pair<double, double>>(); },
+        output);
+    EXPECT_EQ(lines, (std::vector<std::string>{"QVWINDOW t=0.00s w=2400 h=1472 screen=3008x1667",
+                                               "QVWINDOW t=0.00s w=2400 h=1500 screen=2400x1500"}));
+}
