@@ -7,6 +7,7 @@
 // Main thread only.
 #include "model/QvDiagLines.h"
 #include "model/QvLayoutMode.h"
+#include "model/QvUIScriptRunner.h"
 
 #include <foundation/MainQueue.h>
 #include <foundation/PreferenceSuite.h>
@@ -27,7 +28,7 @@ public:
         std::shared_ptr<foundation::PreferenceSuite> defaults;
         QvRouteTrace trace = QvRouteTrace::process();
         // While a UI script runs the maximise flag is not kept.
-        std::function<bool()> scripted;
+        std::function<bool()> scripted = [] { return QvUIScriptRunner::scripted(); };
     };
 
     QvChromeController(bool heroMaximized, Setup setup);

@@ -28,6 +28,10 @@ std::optional<std::string> QvPresetFile::read(const std::string& path) {
     return bytes;
 }
 
+bool QvScriptedStart::startWithSharedRunner(std::string_view text) {
+    return QvUIScriptRunner::shared().start(text);
+}
+
 bool QvScriptedStart::requested(const QvEnvironment& env) {
     return envValue(env, "QV_PRESET_FILE") || envSwitchOn(env, "QV_AUTOPLAY") ||
            envValue(env, "QV_UI_SCRIPT");

@@ -29,9 +29,11 @@ struct QvScriptedStart {
     std::function<bool(const std::string& document)> loadPreset;
     // Switches the auto-player on with the scripted arpeggio.
     std::function<void()> startScriptedAutoPlay;
-    // Starts the UI script (the process's runner, in the editor).
-    std::function<bool(std::string_view text)> startUIScript;
+    // Starts the UI script: the process's runner unless a test gives another.
+    std::function<bool(std::string_view text)> startUIScript = startWithSharedRunner;
     QvDiagOutput output;
+
+    static bool startWithSharedRunner(std::string_view text);
 
     // Whether the environment asks for a scripted start at all.
     static bool requested(const QvEnvironment& env);
