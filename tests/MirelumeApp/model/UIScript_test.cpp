@@ -6,6 +6,8 @@
 
 #include <foundation/MainQueue.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -159,7 +161,10 @@ protected:
     bool decodes = true;
     int autoPlays = 0;
     std::vector<std::string> scripts;
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "qv-scripted-start";
+    // One folder per test and process: test programs run side by side.
+    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                   ("qv-scripted-start-" + std::to_string(::getpid()) + "-" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     void SetUp() override { std::filesystem::create_directories(folder); }
     void TearDown() override { std::filesystem::remove_all(folder); }
