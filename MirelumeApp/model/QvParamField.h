@@ -83,3 +83,5 @@ inline std::optional<QvParamField> paramFieldFromRaw(std::string_view raw) {
 }
 inline std::span<const QvParamField> allParamFields() { return OrvaneKit::allCases<QvParamField>(); }
 } // namespace MirelumeApp
+
+#undef QV_PARAM_FIELDS

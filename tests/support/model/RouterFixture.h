@@ -17,9 +17,9 @@ namespace MirelumeTest {
 
 struct RecordingStore {
     MirelumeApp::QvParamStore store;
-    std::vector<std::string> events;      // "begin(12)", "send(12, 0.5)", "end(12)"
-    std::vector<double> sent;             // the normalised values, in order
-    std::vector<bool> activeDuringSend;   // the index was inside its bracket when sent
+    std::vector<std::string> events;                 // "begin(12)", "send(12, 0.5)", "end(12)"
+    std::vector<double> sent;                        // the normalised values, in order
+    std::vector<bool> activeDuringSend;              // the index was inside its bracket when sent
     std::vector<std::pair<int, double>> hostChanges; // what reached the hook
 
     RecordingStore() {
