@@ -85,8 +85,9 @@ void QvControlDriver::advance() {
             trace_.line(QvDriveLines::headEnable(patch.params.get().headEnabled));
             break;
         case 7:
-            trace_.line("DRIVE race: pending UI edit bloom 0.810 -> 0.330, then a HOST frame for textureMix (idx 16) "
-                        "in the same run loop turn");
+            trace_.line(
+                "DRIVE race: pending UI edit bloom 0.810 -> 0.330, then a HOST frame for textureMix (idx 16) "
+                "in the same run loop turn");
             patch.edit([](OrvaneKit::OrvanePresetParams& p) { p.bloom = 0.33f; });
             target->hostDidChange(kTextureMixIndex, 0.9);
             break;
@@ -105,7 +106,8 @@ void QvControlDriver::advance() {
             patch.edit([](OrvaneKit::OrvanePresetParams& p) { p.resonatorStructure = 0.15f; });
             break;
         case 10:
-            trace_.line("DRIVE reseed-pending: HOST frame for reverbMix (idx 12) while the HARMONICS gesture is open");
+            trace_.line("DRIVE reseed-pending: HOST frame for reverbMix (idx 12) while the HARMONICS gesture "
+                        "is open");
             target->hostDidChange(kReverbMixIndex, 0.5);
             break;
         case 11:

@@ -92,17 +92,22 @@ TEST_F(ControlDriverTest, ThirteenStepsASecondApartWithPassingVerdicts) {
         p + "DRIVE freeze = true (engine-only, no patch field)",
         p + "DRIVE after-freeze rb4",
         p + "DRIVE head-enable UNTOUCHED \xE2\x80\x94 patch says [true, true, true]",
-        p + "DRIVE race: pending UI edit bloom 0.810 -> 0.330, then a HOST frame for textureMix (idx 16) in the same "
+        p + "DRIVE race: pending UI edit bloom 0.810 -> 0.330, then a HOST frame for textureMix (idx 16) in "
+            "the same "
             "run loop turn",
         p + "DRIVE after-race  rb5",
-        p + "DRIVE RACE-RESULT patch.bloom=0.330 engine.bloom=0.330 -> RACE-PASS: the pending UI edit reached the "
+        p + "DRIVE RACE-RESULT patch.bloom=0.330 engine.bloom=0.330 -> RACE-PASS: the pending UI edit "
+            "reached the "
             "host",
-        p + "DRIVE reseed-pending: opening gesture scope + a HARMONICS write (as if a knob were mid-drag), token=5",
+        p + "DRIVE reseed-pending: opening gesture scope + a HARMONICS write (as if a knob were mid-drag), "
+            "token=5",
         p + "DRIVE reseed-pending: HOST frame for reverbMix (idx 12) while the HARMONICS gesture is open",
-        p + "DRIVE reseed-pending: token while gesture still open=5 -> HELD-PASS: no reseed landed on the panel "
+        p + "DRIVE reseed-pending: token while gesture still open=5 -> HELD-PASS: no reseed landed on the "
+            "panel "
             "under the finger",
         p + "DRIVE reseed-pending: closing the gesture scope",
-        p + "DRIVE RESEED-PENDING-RESULT before=5 while-open=5 after-close=6 -> RESEED-PENDING-PASS: the deferred "
+        p + "DRIVE RESEED-PENDING-RESULT before=5 while-open=5 after-close=6 -> RESEED-PENDING-PASS: the "
+            "deferred "
             "reseed fired the instant the gesture closed",
         p + "DRIVE done",
     };
@@ -142,12 +147,15 @@ TEST_F(ControlDriverTest, FailuresAreReportedAsFailures) {
     driver.advance(13.0);
     const std::string p = "[QV-D4-ROUTE] ";
     const auto has = [this](const std::string& line) { return std::ranges::count(lines, line) == 1; };
-    EXPECT_TRUE(has(p + "DRIVE RACE-RESULT patch.bloom=0.330 engine.bloom=0.460 -> RACE-FAIL: the pending UI edit "
-                        "was SWALLOWED"));
-    EXPECT_TRUE(has(p + "DRIVE reseed-pending: token while gesture still open=6 -> HELD-FAIL: reseed fired WHILE the "
-                        "gesture was still open"));
-    EXPECT_TRUE(has(p + "DRIVE RESEED-PENDING-RESULT before=5 while-open=6 after-close=6 -> RESEED-PENDING-PASS: the "
-                        "deferred reseed fired the instant the gesture closed"))
+    EXPECT_TRUE(
+        has(p + "DRIVE RACE-RESULT patch.bloom=0.330 engine.bloom=0.460 -> RACE-FAIL: the pending UI edit "
+                "was SWALLOWED"));
+    EXPECT_TRUE(
+        has(p + "DRIVE reseed-pending: token while gesture still open=6 -> HELD-FAIL: reseed fired WHILE the "
+                "gesture was still open"));
+    EXPECT_TRUE(
+        has(p + "DRIVE RESEED-PENDING-RESULT before=5 while-open=6 after-close=6 -> RESEED-PENDING-PASS: the "
+                "deferred reseed fired the instant the gesture closed"))
         << "after-close is before + 1 either way: the token alone cannot tell";
 }
 
