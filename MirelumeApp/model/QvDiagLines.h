@@ -48,6 +48,12 @@ struct QvRouteTrace {
 
     bool enabled() const;
     void line(std::string_view text) const;
+
+    // A sink for other parts' diagnostic lines (the control kit's, the gliss strip's): each line goes
+    // out on this trace, the switch asked at every call.
+    std::function<void(const std::string& text)> printingSink() const {
+        return [trace = *this](const std::string& text) { trace.line(text); };
+    }
 };
 
 } // namespace MirelumeApp

@@ -174,4 +174,13 @@ TEST(QvRouteTrace, TheProcessTraceAsksTheRouteLogAtEveryLine) {
     const QvRouteTrace off{false, [&lines](const std::string& l) { lines.push_back(l); }};
     off.line("LAYOUTV2");
     EXPECT_TRUE(lines.empty());
+
+    QvRouteTrace followed{std::nullopt, [&lines](const std::string& l) { lines.push_back(l); }};
+    const auto sink = followed.printingSink();
+    QvRouteLog::setEnabledForTesting(false);
+    sink("CTLGEO a");
+    QvRouteLog::setEnabledForTesting(true);
+    sink("CTLGEO b");
+    QvRouteLog::setEnabledForTesting(was);
+    EXPECT_EQ(lines, std::vector<std::string>{"[QV-D4-ROUTE] CTLGEO b"});
 }
