@@ -24,3 +24,21 @@ if(TARGET mirelume_editor_plugin_port)
     target_include_directories(editor_plugin_port_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
   endif()
 endif()
+
+# Outside text the model reads, under the fuzzer: the editor suite (a file users and other versions
+# write: any JSON through its readers and the auto-player seed) and the UI script.
+if(TARGET mirelume_editor_model)
+  mirelume_fuzz_target(editor_prefs SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/editor_prefs_fuzz.cpp
+    LINK mirelume_editor_model)
+  mirelume_fuzz_target(ui_script SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/ui_script_fuzz.cpp
+    LINK mirelume_editor_model_core)
+endif()
+
+# One run of the model's tests with the developer switches set in the process environment itself
+# (the switches are read once per process).
+if(TARGET editor_model_tests)
+  add_test(NAME editor_model_process_switches
+    COMMAND editor_model_tests --gtest_filter=ProcessSwitches.*)
+  set_tests_properties(editor_model_process_switches PROPERTIES ENVIRONMENT
+    "QV_TEST_PROCESS_SWITCHES=1;QV_VIZ_SOAK=3;QV_VIZ_SOAK_INTERVAL=0.25;QV_UI_SCRIPT=;QV_VIZ_DIAG=true;QV_D4_ROUTE_LOG=1")
+endif()
