@@ -66,10 +66,12 @@ OrvaneKnob::OrvaneKnob(KnobInputs inputs, QWidget* parent) : QWidget(parent), mo
     access.valueText = [this] { return QString::fromStdString(model_.format(model_.value())); };
     access.increment = [this] { model_.increment(); };
     access.decrement = [this] { model_.decrement(); };
-    if (model_.hasResetAction()) access.customActions.emplace_back(QStringLiteral("Reset"), [this] { reset(); });
+    if (model_.hasResetAction())
+        access.customActions.emplace_back(QStringLiteral("Reset"), [this] { reset(); });
     setAccessibleValueControl(this, std::move(access));
 
-    bleed_ = new BleedLayer(this, bleedFor(in.size), [this](QPainter& p, const QRectF& frame) { paintDial(p, frame); });
+    bleed_ = new BleedLayer(this, bleedFor(in.size),
+                            [this](QPainter& p, const QRectF& frame) { paintDial(p, frame); });
     syncRings();
     readEnvironment();
     const auto f = layoutFrame();
@@ -77,7 +79,7 @@ OrvaneKnob::OrvaneKnob(KnobInputs inputs, QWidget* parent) : QWidget(parent), mo
 }
 
 OrvaneKnob::~OrvaneKnob() {
-    if (auto* overlay = BubbleOverlay::forWidget(this)) overlay->hideBubble(this);
+    if (bubbleOverlay_) bubbleOverlay_->hideBubble(this);
 }
 
 KnobEnvironment OrvaneKnob::environment() const {
@@ -90,15 +92,9 @@ KnobEnvironment OrvaneKnob::environment() const {
 }
 
 KnobModel::Frame OrvaneKnob::layoutFrame() const {
-    auto f = model_.frame(lineHeight(captionFont()), lineHeight(readoutFont()));
-    // The caption is never cut: a long one widens the frame.
-    const double captionWidth =
-        std::ceil(QFontMetricsF(captionFont()).horizontalAdvance(QString::fromStdString(model_.caption())));
-    if (captionWidth > f.width) {
-        f.dialLeft += (captionWidth - f.width) / 2;
-        f.width = captionWidth;
-    }
-    return f;
+    // A caption wider than the frame is not cut: it is drawn in the bleed layer, over the frame's
+    // sides.
+    return model_.frame(lineHeight(captionFont()), lineHeight(readoutFont()));
 }
 
 QSize OrvaneKnob::sizeHint() const {
@@ -129,7 +125,8 @@ void OrvaneKnob::syncRings() {
     const auto& in = model_.inputs();
     const auto m = model_.metrics();
     const auto environment = [this] {
-        return DrivenEnvironment{ViewEnvironment::get(this, Env::automationTracker), movementValuesBoxOf(this), {}};
+        return DrivenEnvironment{
+            ViewEnvironment::get(this, Env::automationTracker), movementValuesBoxOf(this), {}};
     };
     const auto make = [&](DrivenRingSource source, std::function<float(float)> position) {
         auto ring = std::make_unique<DrivenRing>();
@@ -141,7 +138,8 @@ void OrvaneKnob::syncRings() {
         return ring;
     };
     if (in.externalAddress) automationRing_ = make(DrivenRingSource::automation(*in.externalAddress), {});
-    if (in.movementParam) movementRing_ = make(DrivenRingSource::movement(*in.movementParam), in.ringPosition);
+    if (in.movementParam)
+        movementRing_ = make(DrivenRingSource::movement(*in.movementParam), in.ringPosition);
 }
 
 bool OrvaneKnob::event(QEvent* e) {
@@ -158,11 +156,11 @@ bool OrvaneKnob::event(QEvent* e) {
             break;
         case QEvent::HoverEnter:
             model_.setHovering(true);
-            update();
+            refresh();
             break;
         case QEvent::HoverLeave:
             model_.setHovering(false);
-            update();
+            refresh();
             break;
         case QEvent::UngrabMouse:
         case QEvent::WindowDeactivate:
@@ -175,7 +173,7 @@ bool OrvaneKnob::event(QEvent* e) {
         default:
             if (e->type() == EnvironmentChangeEvent::eventType()) {
                 readEnvironment();
-                update();
+                refresh();
             }
             break;
     }
@@ -222,7 +220,7 @@ void OrvaneKnob::dragTo(QMouseEvent* e) {
 void OrvaneKnob::endDrag() {
     if (!model_.endDrag(environment())) return;
     activeChanged();
-    if (auto* overlay = BubbleOverlay::forWidget(this)) overlay->hideBubble(this);
+    if (bubbleOverlay_) bubbleOverlay_->hideBubble(this);
 }
 
 void OrvaneKnob::reset() {
@@ -234,7 +232,8 @@ void OrvaneKnob::reset() {
     resetAnimator_.animate(
         from, target, AnimationCurve::spring(0.25, 0.825),
         [this, target](double v) {
-            shownValue_ = static_cast<float>(v) == target ? std::nullopt : std::optional<float>(static_cast<float>(v));
+            shownValue_ =
+                static_cast<float>(v) == target ? std::nullopt : std::optional<float>(static_cast<float>(v));
             if (bleed_) bleed_->update();
         },
         reduce);
@@ -247,12 +246,13 @@ void OrvaneKnob::activeChanged() {
     const bool reduce = ViewEnvironment::get(this, Env::reduceMotion);
     for (auto* ring : {automationRing_.get(), movementRing_.get()})
         if (ring) ring->inputs.suppressed = active;
-    activeAnimator_.animate(activeAmount_, active ? 1.0 : 0.0, AnimationCurve::easeOut(0.12),
-                            [this](double v) {
-                                activeAmount_ = v;
-                                if (bleed_) bleed_->update();
-                            },
-                            reduce);
+    activeAnimator_.animate(
+        activeAmount_, active ? 1.0 : 0.0, AnimationCurve::easeOut(0.12),
+        [this](double v) {
+            activeAmount_ = v;
+            if (bleed_) bleed_->update();
+        },
+        reduce);
     if (active) {
         sweep_ = 0;
         sweepAnimator_.animate(0, 360, AnimationCurve::linearRepeat(2.4), [this](double v) {
@@ -278,13 +278,19 @@ QRectF OrvaneKnob::bubbleRect() const {
 
 void OrvaneKnob::showBubble() {
     auto text = model_.bubbleText();
+    if (!text) {
+        if (bubbleOverlay_) bubbleOverlay_->hideBubble(this);
+        return;
+    }
     auto* overlay = BubbleOverlay::forWidget(this);
     if (!overlay) return;
+    bubbleOverlay_ = overlay;
     if (!text) return overlay->hideBubble(this);
     const QRectF local = bubbleRect();
     const QRectF inWindow(QPointF(mapTo(window(), QPoint(0, 0))) + local.topLeft(), local.size());
     const QString label = QString::fromStdString(*text);
-    overlay->showBubble(this, inWindow, [label](QPainter& p, const QRectF& r) { ValueBubble::paint(p, r, label); });
+    overlay->showBubble(this, inWindow,
+                        [label](QPainter& p, const QRectF& r) { ValueBubble::paint(p, r, label); });
 }
 
 DialPaintState OrvaneKnob::dialState() const {
@@ -299,7 +305,8 @@ DialPaintState OrvaneKnob::dialState() const {
     const auto add = [&](const DrivenRing* ring, OvRgb tint) {
         if (!ring) return;
         const auto g = ring->geometry();
-        st.rings.push_back({g.frame, g.arcWidth, g.glowWidth, g.sweepDegrees, g.arcOpacity, g.glowOpacity, tint});
+        st.rings.push_back(
+            {g.frame, g.arcWidth, g.glowWidth, g.sweepDegrees, g.arcOpacity, g.glowOpacity, tint});
     };
     add(automationRing_.get(), OvTheme::bloom);
     add(movementRing_.get(), OvTheme::accentSoft);
@@ -308,10 +315,17 @@ DialPaintState OrvaneKnob::dialState() const {
 
 void OrvaneKnob::paintDial(QPainter& p, const QRectF& frame) {
     painter_.paint(p, frame.topLeft() + dialCentre(), dialState());
+    p.save();
+    p.translate(frame.topLeft());
+    paintText(p);
+    p.restore();
 }
 
 void OrvaneKnob::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    // Everything is drawn in the bleed layer, which reaches beyond the frame.
+}
+
+void OrvaneKnob::paintText(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const auto f = layoutFrame();
@@ -319,7 +333,9 @@ void OrvaneKnob::paintEvent(QPaintEvent*) {
     const QFont cf = captionFont();
     p.setFont(cf);
     p.setPen(ovColor(model_.captionColor()));
-    const QRectF captionRect(0, f.captionTop, width(), lineHeight(cf));
+    const double captionWidth = std::max<double>(
+        width(), QFontMetricsF(cf).horizontalAdvance(QString::fromStdString(model_.caption())) + 2);
+    const QRectF captionRect((width() - captionWidth) / 2, f.captionTop, captionWidth, lineHeight(cf));
     p.drawText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
                QString::fromStdString(model_.caption()));
     if (!model_.inputs().showsValueReadout) return;
@@ -329,11 +345,13 @@ void OrvaneKnob::paintEvent(QPaintEvent*) {
     const QString text = QString::fromStdString(model_.readoutText());
     // Shrinks, down to 0.6 of its size, when the frame is too narrow.
     const double natural = QFontMetricsF(rf).horizontalAdvance(text);
-    if (natural > width()) rf.setPixelSize(std::max(1, static_cast<int>(9 * std::max(0.6, width() / natural))));
+    if (natural > width())
+        rf.setPixelSize(std::max(1, static_cast<int>(9 * std::max(0.6, width() / natural))));
     p.setFont(rf);
     p.setOpacity(opacity);
     p.setPen(ovColor(OvTheme::inkFaint));
-    p.drawText(QRectF(0, f.readoutTop, width(), lineHeight(readoutFont())), Qt::AlignHCenter | Qt::AlignTop, text);
+    p.drawText(QRectF(0, f.readoutTop, width(), lineHeight(readoutFont())), Qt::AlignHCenter | Qt::AlignTop,
+               text);
 }
 
 } // namespace MirelumeApp
