@@ -107,7 +107,8 @@ TEST_F(Controls, KnobFrameNamesAndReadout) {
     EXPECT_EQ(a->text(QAccessible::Name), "BRIGHTNESS");
     EXPECT_EQ(a->text(QAccessible::Value), "50%");
     EXPECT_EQ(a->actionInterface()->actionNames(),
-              (QStringList{QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()}));
+              (QStringList{QAccessibleActionInterface::increaseAction(),
+                           QAccessibleActionInterface::decreaseAction()}));
     EXPECT_EQ(knob->model().caption(), "BRIGHTNESS");
     EXPECT_EQ(knob->model().readoutText(), "50%");
     EXPECT_EQ(knob->model().readoutOpacity(knob->environment()), 0.0);
@@ -215,7 +216,8 @@ TEST_F(Controls, KnobDoubleClickResets) {
         in.externalAddress = OrvaneParamAddress::bloom;
         auto* knob = addKnob(in);
         installEnvironment(window.get(), relay.relay,
-                           c.hostDefault ? makeParamDefaults(OrvaneParamAddress::bloom, 0.46f) : nullptr, nullptr);
+                           c.hostDefault ? makeParamDefaults(OrvaneParamAddress::bloom, 0.46f) : nullptr,
+                           nullptr);
         showWindow();
         relay.calls->clear();
         sink.clear();
@@ -225,8 +227,8 @@ TEST_F(Controls, KnobDoubleClickResets) {
         std::snprintf(line, sizeof line, "CTLEDIT via=doubleclick label=bright value=%.4f",
                       static_cast<double>(c.expected));
         const std::string start = "onChange " + std::string(c.snapSteps ? "0.2500" : "0.3000");
-        EXPECT_EQ(calls(), (std::vector<std::string>{"began", start, "ended", "began", start, "ended", onChange,
-                                                     "pulsed(discrete)"}));
+        EXPECT_EQ(calls(), (std::vector<std::string>{"began", start, "ended", "began", start, "ended",
+                                                     onChange, "pulsed(discrete)"}));
         EXPECT_EQ(sink.starting("CTLEDIT"), std::vector<std::string>{line});
         EXPECT_EQ(value, c.expected);
         // The dial springs to the target and settles on it.
@@ -240,7 +242,8 @@ TEST_F(Controls, KnobMenuDefaultIsTheResetTarget) {
     auto in = knobInputs(0.3f, 0.65f);
     in.externalAddress = OrvaneParamAddress::bloom;
     auto* knob = addKnob(in);
-    installEnvironment(window.get(), relay.relay, makeParamDefaults(OrvaneParamAddress::bloom, 0.46f), nullptr);
+    installEnvironment(window.get(), relay.relay, makeParamDefaults(OrvaneParamAddress::bloom, 0.46f),
+                       nullptr);
     showWindow();
     Ev::rightClick(qwindow(), Ev::windowPoint(knob, knob->dialCentre()));
     ASSERT_NE(knob->affordances()->menu(), nullptr);
@@ -346,7 +349,8 @@ TEST_F(Controls, KnobPicturesAtTheEnds) {
         }
         // The pointer at ∓135°, shifted right with the cap.
         const QPointF tip = polar(centre + QPointF(0.96, 0), 12.24, v == 0 ? -135 : 135);
-        EXPECT_TRUE(Pic::near(Pic::at(img, tip), rgbOf(OvTheme::knobFill), 3)) << Pic::at(img, tip).name().toStdString();
+        EXPECT_TRUE(Pic::near(Pic::at(img, tip), rgbOf(OvTheme::knobFill), 3))
+            << Pic::at(img, tip).name().toStdString();
         delete knob;
     }
 }
@@ -374,7 +378,8 @@ TEST_F(Controls, KnobPicturesActiveWithRingsAndDot) {
                 ASSERT_EQ(rest.rings.size(), 2u);
                 EXPECT_GT(rest.rings[0].arcOpacity, 0.9);
                 EXPECT_GT(rest.rings[1].arcOpacity, 0.9);
-                Pic::save(Pic::widget(knob, 24, scale), QString("_%1_v%2_rest_x%3").arg(size).arg(v).arg(scale));
+                Pic::save(Pic::widget(knob, 24, scale),
+                          QString("_%1_v%2_rest_x%3").arg(size).arg(v).arg(scale));
                 // Dragged: rings hidden (still stepping), scaled dial and sweep.
                 const QPointF c = Ev::windowPoint(knob, knob->dialCentre());
                 Ev::press(qwindow(), c);
@@ -384,7 +389,8 @@ TEST_F(Controls, KnobPicturesActiveWithRingsAndDot) {
                 EXPECT_EQ(active.rings[1].arcOpacity, 0.0);
                 EXPECT_EQ(knob->activeAmount(), 1.0);
                 EXPECT_NEAR(knob->sweep(), 0.6 / 2.4 * 360, 8);
-                Pic::save(Pic::widget(knob, 24, scale), QString("_%1_v%2_active_x%3").arg(size).arg(v).arg(scale));
+                Pic::save(Pic::widget(knob, 24, scale),
+                          QString("_%1_v%2_active_x%3").arg(size).arg(v).arg(scale));
                 Ev::release(qwindow(), c);
                 delete knob;
             }
@@ -406,7 +412,8 @@ TEST_F(Controls, MovementDot) {
         return Pic::at(img, QPointF(Pic::kDefaultBleed + 2.5, Pic::kDefaultBleed + 2.5));
     };
     const auto over = [](double a) {
-        return QColor(qRound(243 * a + 13 * (1 - a)), qRound(147 * a + 14 * (1 - a)), qRound(95 * a + 16 * (1 - a)));
+        return QColor(qRound(243 * a + 13 * (1 - a)), qRound(147 * a + 14 * (1 - a)),
+                      qRound(95 * a + 16 * (1 - a)));
     };
     EXPECT_TRUE(Pic::near(centreOf(), over(0.35), 3)) << centreOf().name().toStdString();
     box->values[OrvaneModTarget::cloudSize] = 1.0f;
@@ -432,7 +439,36 @@ TEST_F(Controls, HostFollowerAppliesTheTrackersWrite) {
     ViewEnvironment::set(window.get(), Env::automationTracker, tracker);
     tracker->record(static_cast<std::uint64_t>(OrvaneParamAddress::resonatorBrightness), 0.7f);
     driver.advance(0.25);
-    EXPECT_FLOAT_EQ(value, OrvaneKit::OrvaneParamSpec::normalize(0.7f, OrvaneParamAddress::resonatorBrightness));
+    EXPECT_FLOAT_EQ(value,
+                    OrvaneKit::OrvaneParamSpec::normalize(0.7f, OrvaneParamAddress::resonatorBrightness));
+}
+
+TEST_F(Controls, BubblesFloatInTheWindowsOverlay) {
+    window->resize(320, 240);
+    auto* knob = addKnob(knobInputs(0.5f), {40, 90});
+    auto* fader = addFader(faderInputs(0.25f), 160, {140, 120});
+    install();
+    showWindow();
+    const QPointF k = Ev::windowPoint(knob, knob->dialCentre());
+    Ev::press(qwindow(), k);
+    driver.advance(0.2);
+    // Centred over the dial, 26 + size/2 above its centre.
+    const QRectF kb = knob->bubbleRect();
+    EXPECT_DOUBLE_EQ(kb.center().x(), 27);
+    EXPECT_DOUBLE_EQ(kb.center().y(), 24 - 26 - 24);
+    const QImage img = Pic::widget(window.get(), 0, 2);
+    const QPointF inWindow = QPointF(knob->pos()) + kb.center() - QPointF(kb.width() / 2 - 3, 0);
+    EXPECT_TRUE(Pic::near(Pic::at(img, inWindow), QColor(10, 11, 13), 6))
+        << Pic::at(img, inWindow).name().toStdString();
+    Ev::release(qwindow(), k);
+    const QPointF f = Ev::windowPoint(fader, QPointF(60, 22));
+    Ev::press(qwindow(), f);
+    Ev::move(qwindow(), f + QPointF(30, 0));
+    driver.advance(0.2);
+    EXPECT_EQ(BubbleOverlay::forWidget(fader)->bubbleCount(), 1);
+    Pic::save(Pic::widget(window.get(), 0, 2));
+    Ev::release(qwindow(), f + QPointF(30, 0));
+    EXPECT_EQ(BubbleOverlay::forWidget(fader)->bubbleCount(), 0);
 }
 
 // ---- fader ----
@@ -482,9 +518,11 @@ TEST_F(Controls, FaderDoubleClickResetsAndDetentSteps) {
     install();
     showWindow();
     Ev::doubleClick(qwindow(), Ev::windowPoint(fader, QPointF(100, 22)));
-    EXPECT_EQ(calls(), (std::vector<std::string>{"began", "onChange 0.2500", "ended", "began", "onChange 0.2500",
-                                                 "ended", "onChange 0.6500", "pulsed(discrete)"}));
-    EXPECT_EQ(sink.starting("CTLEDIT"), std::vector<std::string>{"CTLEDIT via=doubleclick label=Mix value=0.650"});
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"began", "onChange 0.2500", "ended", "began", "onChange 0.2500",
+                                        "ended", "onChange 0.6500", "pulsed(discrete)"}));
+    EXPECT_EQ(sink.starting("CTLEDIT"),
+              std::vector<std::string>{"CTLEDIT via=doubleclick label=Mix value=0.650"});
     EXPECT_EQ(value, 0.65f);
 
     auto two = faderInputs(0.0f);
