@@ -165,31 +165,36 @@ void OrvaneFader::paintRow(QPainter& p, const QRectF& frame) {
     const double midY = frame.top() + rowTop + FaderModel::rowHeight / 2;
     const double gh = FaderModel::grooveHeight;
     const QRectF groove(frame.left(), midY - gh / 2, w, gh);
-    const QPainterPath grooveShape = continuousRoundedRect(groove, gh / 2);
     const QColor tint = ovColor(model_.inputs().tint);
     const double amount = draggingAmount_;
 
-    // Groove: dark fill, an inner shadow (black 0.9, blur 2, offset (0, 1.5)), a faint outline.
-    p.fillPath(grooveShape, QColor(8, 9, 11));
-    {
-        const double pad = 6;
-        QImage inner((QSizeF(w + 2 * pad, gh + 2 * pad) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        inner.setDevicePixelRatio(dpr);
-        inner.fill(QColor(0, 0, 0, 230));
-        {
-            QPainter ip(&inner);
-            ip.setRenderHint(QPainter::Antialiasing);
-            ip.setCompositionMode(QPainter::CompositionMode_Clear);
-            ip.fillPath(continuousRoundedRect(QRectF(pad, pad + 1.5, w, gh), gh / 2), Qt::black);
-        }
-        inner = gaussianBlurred(inner, 2 * dpr);
-        inner.setDevicePixelRatio(dpr);
-        p.save();
-        p.setClipPath(grooveShape, Qt::IntersectClip);
-        p.drawImage(groove.topLeft() - QPointF(pad, pad), inner);
-        p.restore();
-    }
-    strokeInside(p, groove, gh / 2, ovColor(OvTheme::bevelHi, 0.35), 0.5);
+    // Groove: dark fill, an inner shadow (black 0.9, blur 2, offset (0, 1.5)), a faint outline;
+    // flattened once per width.
+    const double groovePad = 6;
+    const QSizeF grooveLayer(w + 2 * groovePad, gh + 2 * groovePad);
+    const QImage& grooveImage =
+        cache_.image(QStringLiteral("groove"), grooveLayer, 0, dpr, [&](QPainter& gp, QSizeF) {
+            const QRectF g(groovePad, groovePad, w, gh);
+            const QPainterPath shape = continuousRoundedRect(g, gh / 2);
+            gp.fillPath(shape, QColor(8, 9, 11));
+            QImage inner((grooveLayer * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            inner.setDevicePixelRatio(dpr);
+            inner.fill(QColor(0, 0, 0, 230));
+            {
+                QPainter ip(&inner);
+                ip.setRenderHint(QPainter::Antialiasing);
+                ip.setCompositionMode(QPainter::CompositionMode_Clear);
+                ip.fillPath(continuousRoundedRect(g.translated(0, 1.5), gh / 2), Qt::black);
+            }
+            inner = gaussianBlurred(inner, 2 * dpr);
+            inner.setDevicePixelRatio(dpr);
+            gp.save();
+            gp.setClipPath(shape);
+            gp.drawImage(QPointF(0, 0), inner);
+            gp.restore();
+            strokeInside(gp, g, gh / 2, ovColor(OvTheme::bevelHi, 0.35), 0.5);
+        });
+    p.drawImage(groove.topLeft() - QPointF(groovePad, groovePad), grooveImage);
 
     // Fill with its glow.
     const double centre = frame.left() + model_.capCentre();
@@ -199,19 +204,25 @@ void OrvaneFader::paintRow(QPainter& p, const QRectF& frame) {
         const double glowRadius = 4 + 6 * amount;
         const double glowOpacity = 0.38 + (0.85 - 0.38) * amount;
         const double pad = 14;
-        QImage glow(((fill.size() + QSizeF(2 * pad, 2 * pad)) * dpr).toSize(),
-                    QImage::Format_ARGB32_Premultiplied);
-        glow.setDevicePixelRatio(dpr);
-        glow.fill(Qt::transparent);
-        {
-            QPainter gp(&glow);
-            gp.setRenderHint(QPainter::Antialiasing);
-            QColor c = tint;
-            c.setAlphaF(static_cast<float>(glowOpacity));
-            gp.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), fill.size()), gh / 2), c);
+        // The glow is blurred again only when the fill's length, the state or the scale changes.
+        const GlowKey key{fill.width(), amount, dpr, model_.inputs().tint};
+        if (!(key == glowKey_) || glowImage_.isNull()) {
+            QImage glow(((fill.size() + QSizeF(2 * pad, 2 * pad)) * dpr).toSize(),
+                        QImage::Format_ARGB32_Premultiplied);
+            glow.setDevicePixelRatio(dpr);
+            glow.fill(Qt::transparent);
+            {
+                QPainter gp(&glow);
+                gp.setRenderHint(QPainter::Antialiasing);
+                QColor c = tint;
+                c.setAlphaF(static_cast<float>(glowOpacity));
+                gp.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), fill.size()), gh / 2), c);
+            }
+            glowImage_ = gaussianBlurred(glow, glowRadius * dpr);
+            glowImage_.setDevicePixelRatio(dpr);
+            glowKey_ = key;
         }
-        glow = gaussianBlurred(glow, glowRadius * dpr);
-        glow.setDevicePixelRatio(dpr);
+        const QImage& glow = glowImage_;
         p.drawImage(fill.topLeft() - QPointF(pad, pad), glow);
         QLinearGradient g(fill.topLeft(), fill.bottomLeft());
         QColor top = tint;

@@ -56,6 +56,15 @@ private:
     DesktopControlAffordances* affordances_ = nullptr;
     BleedLayer* bleed_ = nullptr;
     LayerCache cache_;
+    struct GlowKey {
+        double length = -1;
+        double amount = 0;
+        double dpr = 0;
+        OvRgb tint;
+        bool operator==(const GlowKey&) const = default;
+    };
+    GlowKey glowKey_;
+    QImage glowImage_;
     KitAnimator draggingAnimator_;
     double draggingAmount_ = 0;
     QPointF pressPoint_;
