@@ -92,6 +92,11 @@ void paintTrack(QPainter& p, QPointF c, double s, const DialMetrics& m) {
 
 } // namespace
 
+LayerCache& machinedLayerCache() {
+    static LayerCache cache;
+    return cache;
+}
+
 QPainterPath clockwiseArc(const QRectF& rect, double fromDegrees, double toDegrees) {
     QPainterPath path;
     path.arcMoveTo(rect, 90.0 - fromDegrees);
@@ -255,7 +260,7 @@ void DialPainter::paint(QPainter& p, QPointF c, const DialPaintState& st) {
 
     // 1. Well (flattened per size).
     const double wellSide = 1.12 * s + 8;
-    const QImage& well = cache_.image(
+    const QImage& well = machinedLayerCache().image(
         QStringLiteral("well"), QSizeF(wellSide, wellSide), 0, dpr,
         [&](QPainter& lp, QSizeF sz) { paintWell(lp, QPointF(sz.width() / 2, sz.height() / 2), s); });
     p.drawImage(c - QPointF(wellSide / 2, wellSide / 2), well);
@@ -263,8 +268,8 @@ void DialPainter::paint(QPainter& p, QPointF c, const DialPaintState& st) {
     // 2. Cap with its drop shadow (flattened per size).
     const double capPad = 0.085 * s * 2 + 0.075 * s + 4;
     const double capSide = s + 2 * capPad;
-    const QImage& cap =
-        cache_.image(QStringLiteral("cap"), QSizeF(capSide, capSide), 0, dpr, [&](QPainter& lp, QSizeF sz) {
+    const QImage& cap = machinedLayerCache().image(
+        QStringLiteral("cap"), QSizeF(capSide, capSide), 0, dpr, [&](QPainter& lp, QSizeF sz) {
             QImage body = layerImage(sz, dpr);
             {
                 QPainter bp(&body);
@@ -279,7 +284,7 @@ void DialPainter::paint(QPainter& p, QPointF c, const DialPaintState& st) {
     if (st.active) {
         const double hlPad = 0.3 * s;
         const double hlSide = s + 2 * hlPad;
-        const QImage& hl = cache_.image(
+        const QImage& hl = machinedLayerCache().image(
             QStringLiteral("sweep"), QSizeF(hlSide, hlSide), 0, dpr, [&](QPainter& lp, QSizeF sz) {
                 QImage stroke = layerImage(sz, dpr);
                 {
@@ -316,7 +321,7 @@ void DialPainter::paint(QPainter& p, QPointF c, const DialPaintState& st) {
 
     // 4. Engraved track (flattened per size, with a margin of m so the strokes are not cut).
     const double trackSide = m.trackDiameter + 2 * m.grooveWidth + 4;
-    const QImage& track = cache_.image(
+    const QImage& track = machinedLayerCache().image(
         QStringLiteral("track"), QSizeF(trackSide, trackSide), 0, dpr,
         [&](QPainter& lp, QSizeF sz) { paintTrack(lp, QPointF(sz.width() / 2, sz.height() / 2), s, m); });
     p.drawImage(c - QPointF(trackSide / 2, trackSide / 2), track);
@@ -380,16 +385,22 @@ void DialPainter::paint(QPainter& p, QPointF c, const DialPaintState& st) {
     const QRectF ind(-m.indicatorWidth / 2, -m.indicatorHeight / 2, m.indicatorWidth, m.indicatorHeight);
     const QPainterPath indicator = continuousRoundedRect(ind, m.indicatorWidth / 2);
     if (st.pointer == OvTheme::knobFill) {
+        // The glow turns with the pointer, so one blurred image per size serves every angle.
         const double pad = 4;
-        QImage glow = layerImage(ind.size() + QSizeF(2 * pad, 2 * pad), dpr);
-        {
-            QPainter gp(&glow);
-            gp.setRenderHint(QPainter::Antialiasing);
-            gp.translate(pad - ind.left(), pad - ind.top());
-            gp.fillPath(indicator, ovColor(st.pointer, 0.5));
-        }
-        glow = gaussianBlurred(glow, 2 * dpr);
-        glow.setDevicePixelRatio(dpr);
+        const QSizeF glowSize = ind.size() + QSizeF(2 * pad, 2 * pad);
+        const QImage& glow = machinedLayerCache().image(
+            QStringLiteral("pointerGlow"), glowSize, 0, dpr, [&](QPainter& lp, QSizeF sz) {
+                QImage shape = layerImage(sz, dpr);
+                {
+                    QPainter gp(&shape);
+                    gp.setRenderHint(QPainter::Antialiasing);
+                    gp.translate(pad - ind.left(), pad - ind.top());
+                    gp.fillPath(indicator, ovColor(OvTheme::knobFill, 0.5));
+                }
+                QImage blurred = gaussianBlurred(shape, 2 * dpr);
+                blurred.setDevicePixelRatio(dpr);
+                lp.drawImage(QPointF(0, 0), blurred);
+            });
         p.drawImage(ind.topLeft() - QPointF(pad, pad), glow);
     }
     p.fillPath(indicator, ovColor(st.pointer));

@@ -34,15 +34,16 @@ struct DialPaintState {
     std::vector<DialRingPaint> rings; // automation first, then movement
 };
 
+// The flattened layers of every knob and fader in the process (main thread): knobs of one size
+// share their well, cap and track, faders their cap and groove.
+LayerCache& machinedLayerCache();
+
 class DialPainter {
 public:
     static constexpr int capSpokes = 84;
     // Draws the face centred on `centre`.
     void paint(QPainter& p, QPointF centre, const DialPaintState& state);
-    LayerCache& cache() { return cache_; }
-
-private:
-    LayerCache cache_;
+    LayerCache& cache() { return machinedLayerCache(); }
 };
 
 // A brushed cap of diameter rect.width() (clipped to its circle).

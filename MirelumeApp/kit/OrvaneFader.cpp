@@ -173,7 +173,7 @@ void OrvaneFader::paintRow(QPainter& p, const QRectF& frame) {
     const double groovePad = 6;
     const QSizeF grooveLayer(w + 2 * groovePad, gh + 2 * groovePad);
     const QImage& grooveImage =
-        cache_.image(QStringLiteral("groove"), grooveLayer, 0, dpr, [&](QPainter& gp, QSizeF) {
+        machinedLayerCache().image(QStringLiteral("groove"), grooveLayer, 0, dpr, [&](QPainter& gp, QSizeF) {
             const QRectF g(groovePad, groovePad, w, gh);
             const QPainterPath shape = continuousRoundedRect(g, gh / 2);
             gp.fillPath(shape, QColor(8, 9, 11));
@@ -244,8 +244,8 @@ void OrvaneFader::paintRow(QPainter& p, const QRectF& frame) {
     const double capPad = 34;
     const QSizeF layer(cw + 2 * capPad, ch + 2 * capPad);
     const bool dragging = model_.active();
-    const QImage& cap =
-        cache_.image(QStringLiteral("faderCap"), layer, dragging ? 1 : 0, dpr, [&](QPainter& lp, QSizeF sz) {
+    const QImage& cap = machinedLayerCache().image(
+        QStringLiteral("faderCap"), layer, dragging ? 1 : 0, dpr, [&](QPainter& lp, QSizeF sz) {
             QImage body((sz * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
             body.setDevicePixelRatio(dpr);
             body.fill(Qt::transparent);

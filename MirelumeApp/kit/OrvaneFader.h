@@ -55,7 +55,6 @@ private:
     FaderModel model_;
     DesktopControlAffordances* affordances_ = nullptr;
     BleedLayer* bleed_ = nullptr;
-    LayerCache cache_;
     struct GlowKey {
         double length = -1;
         double amount = 0;

@@ -211,6 +211,9 @@ void OrvaneKnob::mouseReleaseEvent(QMouseEvent* e) {
 
 void OrvaneKnob::dragTo(QMouseEvent* e) {
     const bool wasActive = model_.active();
+    // A drag takes over from a reset's spring.
+    if (resetAnimator_.running()) resetAnimator_.stop();
+    shownValue_.reset();
     const double ty = e->position().y() - pressPoint_.y();
     model_.dragUpdate({ty, eventSeconds(e), e->modifiers().testFlag(Qt::ShiftModifier)}, environment());
     if (!wasActive) activeChanged();

@@ -44,8 +44,6 @@ public:
     double activeAmount() const { return activeAmount_; }
     // The bubble's rectangle in the knob's coordinates (meaningful while dragged).
     QRectF bubbleRect() const;
-    // Drops the layer caches (a change of size or screen).
-    void clearCaches() { painter_.cache().clear(); }
     // Re-reads the binding after the panel changed the value.
     void refresh();
 

@@ -221,7 +221,8 @@ TEST_F(Controls, KnobDoubleClickResets) {
         showWindow();
         relay.calls->clear();
         sink.clear();
-        Ev::doubleClick(qwindow(), Ev::windowPoint(knob, knob->dialCentre()));
+        Ev::doubleClick(qwindow(), Ev::windowPoint(knob, knob->dialCentre()), Qt::NoModifier, Qt::LeftButton,
+                        100);
         char onChange[48], line[96];
         std::snprintf(onChange, sizeof onChange, "onChange %.4f", static_cast<double>(c.expected));
         std::snprintf(line, sizeof line, "CTLEDIT via=doubleclick label=bright value=%.4f",
@@ -517,7 +518,7 @@ TEST_F(Controls, FaderDoubleClickResetsAndDetentSteps) {
     auto* fader = addFader(in, 200);
     install();
     showWindow();
-    Ev::doubleClick(qwindow(), Ev::windowPoint(fader, QPointF(100, 22)));
+    Ev::doubleClick(qwindow(), Ev::windowPoint(fader, QPointF(100, 22)), Qt::NoModifier, Qt::LeftButton, 100);
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"began", "onChange 0.2500", "ended", "began", "onChange 0.2500",
                                         "ended", "onChange 0.6500", "pulsed(discrete)"}));
