@@ -121,6 +121,13 @@ TEST_F(Controls, KnobFrameNamesAndReadout) {
     QAccessibleInterface* b = QAccessible::queryAccessibleInterface(bare);
     EXPECT_TRUE(b->actionInterface()->actionNames().contains("Reset"));
 
+    // Hovering shows the readout.
+    Ev::move(qwindow(), Ev::windowPoint(knob, knob->dialCentre()));
+    EXPECT_TRUE(knob->model().hovering());
+    EXPECT_EQ(knob->model().readoutOpacity(knob->environment()), 1.0);
+    Ev::move(qwindow(), QPointF(5, 5));
+    EXPECT_FALSE(knob->model().hovering());
+
     // The environment's forcing shows every readout.
     ViewEnvironment::set(window.get(), Env::orvaneForceValueReadouts, true);
     EXPECT_EQ(knob->model().readoutOpacity(knob->environment()), 1.0);

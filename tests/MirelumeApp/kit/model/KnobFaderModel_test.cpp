@@ -191,6 +191,18 @@ TEST(KnobDrag, FineGears) {
     }
 }
 
+TEST(KnobDrag, SnapKeepsEveryDraggedValueOnAStep) {
+    Bench b;
+    auto in = b.knob(0.5f);
+    in.snap = steps(5);
+    KnobModel knob(in);
+    KnobEnvironment env{b.relay, nullptr, nullptr, false};
+    knob.dragUpdate({0, 0, false}, env);
+    for (int i = 1; i <= 200; ++i) knob.dragUpdate({-static_cast<double>(i) * 0.7, 0.001 * i, false}, env);
+    for (float v : b.changes) EXPECT_EQ(v * 4, std::round(v * 4)) << v;
+    EXPECT_EQ(b.value, 1.0f);
+}
+
 TEST(KnobDrag, HoldFineEngagesWithoutAJump) {
     Bench b;
     KnobModel knob(b.knob(0.3f));
