@@ -4,6 +4,7 @@
 // steps and the right-click menu. The widget is the 30-point row plus its 7-point hit extension
 // above and below (44 high); the row is drawn in the middle, the cap's shadow and the fill's glow
 // in a bleed layer.
+#include "kit/BleedLayer.h"
 #include "kit/DesktopControlAffordances.h"
 #include "kit/model/FaderModel.h"
 #include "kit/model/KitAnimation.h"
@@ -14,7 +15,6 @@
 
 namespace MirelumeApp {
 
-class BleedLayer;
 class BubbleOverlay;
 
 class OrvaneFader final : public QWidget {
@@ -54,7 +54,7 @@ private:
 
     FaderModel model_;
     DesktopControlAffordances* affordances_ = nullptr;
-    BleedLayer* bleed_ = nullptr;
+    QPointer<BleedLayer> bleed_;
     struct GlowKey {
         double length = -1;
         double amount = 0;

@@ -4,6 +4,7 @@
 // dragged, driven rings for automation and movement, scroll steps and the right-click menu. The
 // panel gives the inputs (the value binding and callbacks); the widget only turns events into the
 // model's updates and paints. The dial draws in a bleed layer, as it reaches beyond the frame.
+#include "kit/BleedLayer.h"
 #include "kit/DesktopControlAffordances.h"
 #include "kit/MachinedPaint.h"
 #include "kit/model/DrivenRing.h"
@@ -18,7 +19,6 @@
 
 namespace MirelumeApp {
 
-class BleedLayer;
 class BubbleOverlay;
 
 class OrvaneKnob final : public QWidget {
@@ -72,7 +72,7 @@ private:
 
     KnobModel model_;
     DesktopControlAffordances* affordances_ = nullptr;
-    BleedLayer* bleed_ = nullptr;
+    QPointer<BleedLayer> bleed_;
     DialPainter painter_;
     std::unique_ptr<DrivenRing> automationRing_;
     std::unique_ptr<DrivenRing> movementRing_;

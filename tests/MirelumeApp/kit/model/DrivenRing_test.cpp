@@ -130,6 +130,13 @@ TEST(DrivenRing, EmptyRangeAndNoTracker) {
     EXPECT_NEAR(s.norm, 0.5 * 0.55, 1e-12); // towards the target 0
     EXPECT_EQ(s.fade, 0.5);
 
+    // A write that is not a number counts as no write.
+    b.tracker->record(2, std::numeric_limits<float>::quiet_NaN());
+    DrivenRingSmoother nan;
+    nan.step(in, b.env());
+    EXPECT_EQ(nan.fade, 0.0);
+    EXPECT_EQ(nan.norm, 0.0);
+
     DrivenRingSmoother none;
     none.step(in, {nullptr, b.box, b.range});
     EXPECT_EQ(none.fade, 0.0);
