@@ -31,7 +31,8 @@ double ChipGridLayout::contentWidth() const {
 double ChipGridLayout::originX() const { return (offeredWidth - contentWidth()) / 2; }
 
 int ChipGridLayout::rowCount(std::size_t optionCount) const {
-    return static_cast<int>((optionCount + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
+    return static_cast<int>((optionCount + static_cast<std::size_t>(columns) - 1) /
+                            static_cast<std::size_t>(columns));
 }
 
 double ChipGridLayout::height(std::size_t optionCount, double rowHeight) const {

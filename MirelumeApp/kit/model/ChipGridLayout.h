@@ -35,7 +35,8 @@ struct ChipGridLayout {
     GridCell cell(std::size_t index, double rowHeight) const;
     // Rows meeting the band [top, bottom) in grid coordinates, plus `margin` rows on each side (those
     // about to scroll in).
-    RowRange rowsFor(double top, double bottom, double rowHeight, std::size_t optionCount, int margin = 1) const;
+    RowRange rowsFor(double top, double bottom, double rowHeight, std::size_t optionCount,
+                     int margin = 1) const;
 };
 
 ChipGridLayout chipGridLayout(double width, double minimum);

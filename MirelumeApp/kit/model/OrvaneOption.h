@@ -62,7 +62,8 @@ private:
 };
 
 template <class Value>
-std::shared_ptr<ChoiceList> makeChoices(OvBinding<Value> selection, std::vector<OrvaneOption<Value>> options) {
+std::shared_ptr<ChoiceList> makeChoices(OvBinding<Value> selection,
+                                        std::vector<OrvaneOption<Value>> options) {
     return std::make_shared<OptionChoices<Value>>(std::move(selection), std::move(options));
 }
 

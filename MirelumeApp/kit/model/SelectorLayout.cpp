@@ -16,13 +16,15 @@ SelectorGeometry layoutSelector(const std::vector<bool>& dividerAfter, double of
     double equalWidth = 0;
     if (!hugs) {
         const double offered = std::isfinite(offeredWidth) ? offeredWidth : 0.0;
-        equalWidth = std::max(0.0, (offered - dividerCount * kSelectorDividerWidth) / static_cast<double>(count));
+        equalWidth =
+            std::max(0.0, (offered - dividerCount * kSelectorDividerWidth) / static_cast<double>(count));
     }
     double x = 0;
     for (std::size_t i = 0; i < count; ++i) {
         double width = equalWidth;
         if (hugs) {
-            const double label = i < labelWidths.size() && std::isfinite(labelWidths[i]) ? labelWidths[i] : 0.0;
+            const double label =
+                i < labelWidths.size() && std::isfinite(labelWidths[i]) ? labelWidths[i] : 0.0;
             width = std::max(0.0, label) + 2 * hugPadding;
         }
         g.segments.push_back({x, width});

@@ -61,16 +61,28 @@ TEST(SelectorLayout, SpansAndDividers) {
     };
     const std::vector<Case> cases = {
         {"two filling 200", {0, 1}, 200, false, {}, {{0, 99.5}, {100.5, 99.5}}, {99.5}, 200},
-        {"three filling 100", {0, 1, 2}, 100, false, {}, {{0, 98.0 / 3}, {98.0 / 3 + 1, 98.0 / 3}, {2 * 98.0 / 3 + 2, 98.0 / 3}},
-         {98.0 / 3, 2 * 98.0 / 3 + 1}, 100},
+        {"three filling 100",
+         {0, 1, 2},
+         100,
+         false,
+         {},
+         {{0, 98.0 / 3}, {98.0 / 3 + 1, 98.0 / 3}, {2 * 98.0 / 3 + 2, 98.0 / 3}},
+         {98.0 / 3, 2 * 98.0 / 3 + 1},
+         100},
         {"one option", {4}, 120, false, {}, {{0, 120}}, {}, 120},
         {"none", {}, 120, false, {}, {}, {}, 0},
         {"narrower than its dividers", {0, 1, 2}, 1, false, {}, {{0, 0}, {1, 0}, {2, 0}}, {0, 1}, 2},
         {"hugging", {0, 1}, 500, true, {30, 12.5}, {{0, 60}, {61, 42.5}}, {60}, 103.5},
         {"compact hugging pads 11", {0, 1}, 0, true, {10, 10}, {{0, 32}, {33, 32}}, {32}, 65},
         // A value equal to the last one's is followed by no divider.
-        {"repeated last value", {1, 0, 1}, 100, false, {}, {{0, 99.0 / 3}, {99.0 / 3, 99.0 / 3}, {2 * 99.0 / 3 + 1, 99.0 / 3}},
-         {2 * 99.0 / 3}, 100},
+        {"repeated last value",
+         {1, 0, 1},
+         100,
+         false,
+         {},
+         {{0, 99.0 / 3}, {99.0 / 3, 99.0 / 3}, {2 * 99.0 / 3 + 1, 99.0 / 3}},
+         {2 * 99.0 / 3},
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +91,8 @@ TEST(SelectorLayout, SpansAndDividers) {
         for (int v : c.values) options.push_back({std::to_string(v), v});
         auto choices = makeChoices<int>({[&] { return selection; }, [&](int v) { selection = v; }}, options);
         const double pad = std::string(c.name).find("compact") != std::string::npos ? 11 : 15;
-        const SelectorGeometry g = layoutSelector(selectorDividers(*choices), c.offered, c.hugs, c.labels, pad);
+        const SelectorGeometry g =
+            layoutSelector(selectorDividers(*choices), c.offered, c.hugs, c.labels, pad);
         ASSERT_EQ(g.segments.size(), c.segments.size());
         for (std::size_t i = 0; i < c.segments.size(); ++i) {
             EXPECT_NEAR(g.segments[i].x, c.segments[i].x, 1e-9) << i;
@@ -157,9 +170,7 @@ TEST(ChipGridLayout, RowsForAVisibleBandWithOneRowEitherSide) {
         {0, 100, 200, 0, 4},       // rows 0..2 visible, row 3 about to scroll in
         {340, 440, 200, 9, 14},    // rows 10..12 visible
         {1600, 1800, 200, 46, 50}, // the end of 50 rows
-        {0, 100, 3, 0, 1},
-        {0, 100, 0, 0, 0},
-        {100, 100, 200, 0, 0}, // nothing visible
+        {0, 100, 3, 0, 1},         {0, 100, 0, 0, 0}, {100, 100, 200, 0, 0}, // nothing visible
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.top << ".." << c.bottom);
@@ -173,9 +184,9 @@ TEST(ChoiceMetrics, RegularAndCompactTable) {
     const ChoiceMetrics r = choiceMetrics(false);
     const ChoiceMetrics c = choiceMetrics(true);
     const std::vector<std::pair<double, double>> pairs = {
-        {r.fontPixelSize, 11}, {r.tracking, 0},       {r.cornerRadius, 12},  {r.chipPaddingH, 10},
-        {r.chipPaddingV, 7},   {r.segmentPaddingV, 9}, {r.hugPaddingH, 15},   {c.fontPixelSize, 9},
-        {c.tracking, 0.5},     {c.cornerRadius, 7},    {c.chipPaddingH, 9},   {c.chipPaddingV, 4},
+        {r.fontPixelSize, 11},  {r.tracking, 0},        {r.cornerRadius, 12}, {r.chipPaddingH, 10},
+        {r.chipPaddingV, 7},    {r.segmentPaddingV, 9}, {r.hugPaddingH, 15},  {c.fontPixelSize, 9},
+        {c.tracking, 0.5},      {c.cornerRadius, 7},    {c.chipPaddingH, 9},  {c.chipPaddingV, 4},
         {c.segmentPaddingV, 5}, {c.hugPaddingH, 11},
     };
     for (std::size_t i = 0; i < pairs.size(); ++i) EXPECT_EQ(pairs[i].first, pairs[i].second) << i;
@@ -196,8 +207,8 @@ TEST(ChoiceMetrics, LabelsShrinkToSeventyPercentThenAreCut) {
         bool truncated;
     };
     const std::vector<Case> cases = {
-        {50, 60, 1, false}, {50, 50, 1, false}, {50, 40, 0.8, false},
-        {50, 35, 0.7, false}, {50, 30, 0.7, true}, {50, 0, 0.7, true}, {0, 0, 1, false},
+        {50, 60, 1, false},  {50, 50, 1, false}, {50, 40, 0.8, false}, {50, 35, 0.7, false},
+        {50, 30, 0.7, true}, {50, 0, 0.7, true}, {0, 0, 1, false},
     };
     for (const Case& c : cases) {
         const LabelFit fit = fitLabel(c.natural, c.available);

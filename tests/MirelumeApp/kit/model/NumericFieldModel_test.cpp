@@ -27,7 +27,9 @@ struct Curve {
 std::vector<Curve> exciterCurves() {
     using namespace OrvaneKit;
     auto ms = [](float (*seconds)(float)) { return [seconds](float n) { return seconds(n) * 1000.0f; }; };
-    auto fromMs = [](float (*normalized)(float)) { return [normalized](float v) { return normalized(v / 1000.0f); }; };
+    auto fromMs = [](float (*normalized)(float)) {
+        return [normalized](float v) { return normalized(v / 1000.0f); };
+    };
     return {
         {"delay", 0, 2000, "ms", fromMs(exciterDelayNormalized), ms(exciterDelaySeconds)},
         {"attack", 1, 4000, "ms", fromMs(exciterAttackNormalized), ms(exciterAttackSeconds)},
@@ -48,10 +50,8 @@ TEST(NumericFieldModel, ExciterCurvesAtTheEndsAndTheMiddle) {
         float storedAtHalf;
     };
     const std::vector<Expect> expected = {
-        {"delay", "0ms", "45ms", "2000ms", 44.72136f},
-        {"attack", "1ms", "63ms", "4000ms", 63.245553f},
-        {"decay", "1ms", "89ms", "8000ms", 89.442719f},
-        {"release", "1ms", "89ms", "8000ms", 89.442719f},
+        {"delay", "0ms", "45ms", "2000ms", 44.72136f},  {"attack", "1ms", "63ms", "4000ms", 63.245553f},
+        {"decay", "1ms", "89ms", "8000ms", 89.442719f}, {"release", "1ms", "89ms", "8000ms", 89.442719f},
         {"sustain", "0%", "50%", "100%", 50.0f},
     };
     const auto curves = exciterCurves();
@@ -99,8 +99,8 @@ TEST(NumericFieldModel, LinearRangesAndRounding) {
 
 TEST(NumericFieldModel, WritesAreClampedToTheRange) {
     // A conversion that overshoots the range is clamped before it is stored.
-    const NumericFieldModel overshoot(1, 4000, "ms", [](float v) { return v / 4000.0f; },
-                                      [](float n) { return n * 9000.0f - 100.0f; });
+    const NumericFieldModel overshoot(
+        1, 4000, "ms", [](float v) { return v / 4000.0f; }, [](float n) { return n * 9000.0f - 100.0f; });
     EXPECT_EQ(overshoot.storedValue(1), 4000.0f);
     EXPECT_EQ(overshoot.storedValue(0), 1.0f);
     EXPECT_EQ(overshoot.storedValue(2), 4000.0f); // positions are clamped to 0…1 first
@@ -108,9 +108,11 @@ TEST(NumericFieldModel, WritesAreClampedToTheRange) {
     const NumericFieldModel empty(5, 5, "ms");
     for (float n : {0.0f, 0.3f, 1.0f}) EXPECT_EQ(empty.storedValue(n), 5.0f);
     // A conversion reading outside 0…1 is clamped for the fader.
-    const NumericFieldModel wild(0, 10, "%", [](float) { return 3.0f; }, [](float n) { return n; });
+    const NumericFieldModel wild(
+        0, 10, "%", [](float) { return 3.0f; }, [](float n) { return n; });
     EXPECT_EQ(wild.position(5), 1.0f);
-    const NumericFieldModel nan(0, 10, "%", [](float) { return std::nanf(""); }, [](float n) { return n; });
+    const NumericFieldModel nan(
+        0, 10, "%", [](float) { return std::nanf(""); }, [](float n) { return n; });
     EXPECT_EQ(nan.position(5), 0.0f);
 }
 
@@ -118,9 +120,15 @@ TEST(NumericFieldModel, DisplayValuesWithoutAWholeNumberShowTheNearestBound) {
     const NumericFieldModel field(-20, 4000, "Hz");
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<double, std::string>> cases = {
-        {std::nan(""), "-20Hz"}, {inf, "4000Hz"},   {-inf, "-20Hz"},
-        {1e300, "4000Hz"},       {-1e300, "-20Hz"}, {9007199254740992.0, "9007199254740992Hz"},
-        {2.5, "3Hz"},            {-2.5, "-3Hz"},    {0.49999997, "0Hz"},
+        {std::nan(""), "-20Hz"},
+        {inf, "4000Hz"},
+        {-inf, "-20Hz"},
+        {1e300, "4000Hz"},
+        {-1e300, "-20Hz"},
+        {9007199254740992.0, "9007199254740992Hz"},
+        {2.5, "3Hz"},
+        {-2.5, "-3Hz"},
+        {0.49999997, "0Hz"},
     };
     for (const auto& [display, text] : cases) EXPECT_EQ(field.textOfDisplayValue(display), text) << display;
     // A conversion producing infinity at the top.
