@@ -129,10 +129,12 @@ OrvaneSheet::OrvaneSheet(const QString& title, std::function<void()> dismiss, Co
     scroll_->setWidgetResizable(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     content_ = content ? content() : nullptr;
     auto* holder = new LeadingHolder(content_, scroll_);
     scroll_->setWidget(holder);
+    // The sheet's background shows through the scroll area (which fills its widget by default).
+    holder->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(scroll_, 1);
 }
