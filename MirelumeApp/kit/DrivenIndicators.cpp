@@ -47,7 +47,8 @@ void MovementDot::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(0, 0, MovementDotModel::diameter, MovementDotModel::diameter));
 }
 
-HostParamFollowerAttachment::HostParamFollowerAttachment(QWidget* control, OrvaneKit::OrvaneParamAddress address,
+HostParamFollowerAttachment::HostParamFollowerAttachment(QWidget* control,
+                                                         OrvaneKit::OrvaneParamAddress address,
                                                          std::function<float()> current,
                                                          std::function<void(float)> apply)
     : QObject(control), control_(control) {

@@ -175,7 +175,8 @@ void paintBrushedMetalCap(QPainter& p, const QRectF& rect, int spokes) {
         tp.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const double chamfer = std::max(0.022 * S, 1.6);
         const QColor ch = ovColor(OvTheme::knobChamfer), chHalf = ovColor(OvTheme::knobChamfer, 0.5);
-        QPen pen(QBrush(clockwiseAngularGradient(tc, 225, evenly({ch, chHalf, lo, lo, chHalf, ch}))), chamfer);
+        QPen pen(QBrush(clockwiseAngularGradient(tc, 225, evenly({ch, chHalf, lo, lo, chHalf, ch}))),
+                 chamfer);
         tp.setPen(pen);
         tp.setBrush(Qt::NoBrush);
         tp.drawEllipse(strokeInsideRect(disc, chamfer));
@@ -254,48 +255,46 @@ void DialPainter::paint(QPainter& p, QPointF c, const DialPaintState& st) {
 
     // 1. Well (flattened per size).
     const double wellSide = 1.12 * s + 8;
-    const QImage& well = cache_.image(QStringLiteral("well"), QSizeF(wellSide, wellSide), 0, dpr,
-                                      [&](QPainter& lp, QSizeF sz) {
-                                          paintWell(lp, QPointF(sz.width() / 2, sz.height() / 2), s);
-                                      });
+    const QImage& well = cache_.image(
+        QStringLiteral("well"), QSizeF(wellSide, wellSide), 0, dpr,
+        [&](QPainter& lp, QSizeF sz) { paintWell(lp, QPointF(sz.width() / 2, sz.height() / 2), s); });
     p.drawImage(c - QPointF(wellSide / 2, wellSide / 2), well);
 
     // 2. Cap with its drop shadow (flattened per size).
     const double capPad = 0.085 * s * 2 + 0.075 * s + 4;
     const double capSide = s + 2 * capPad;
-    const QImage& cap = cache_.image(QStringLiteral("cap"), QSizeF(capSide, capSide), 0, dpr,
-                                     [&](QPainter& lp, QSizeF sz) {
-                                         QImage body = layerImage(sz, dpr);
-                                         {
-                                             QPainter bp(&body);
-                                             bp.setRenderHint(QPainter::Antialiasing);
-                                             paintBrushedMetalCap(bp, QRectF(capPad, capPad, s, s), capSpokes);
-                                         }
-                                         drawWithShadow(lp, body, QColor(0, 0, 0, 153), 0.085 * s,
-                                                        QPointF(0.012 * s, 0.075 * s));
-                                     });
+    const QImage& cap =
+        cache_.image(QStringLiteral("cap"), QSizeF(capSide, capSide), 0, dpr, [&](QPainter& lp, QSizeF sz) {
+            QImage body = layerImage(sz, dpr);
+            {
+                QPainter bp(&body);
+                bp.setRenderHint(QPainter::Antialiasing);
+                paintBrushedMetalCap(bp, QRectF(capPad, capPad, s, s), capSpokes);
+            }
+            drawWithShadow(lp, body, QColor(0, 0, 0, 153), 0.085 * s, QPointF(0.012 * s, 0.075 * s));
+        });
     p.drawImage(c - QPointF(capSide / 2 - shift, capSide / 2), cap);
 
     // 3. Sweep highlight while dragged.
     if (st.active) {
         const double hlPad = 0.3 * s;
         const double hlSide = s + 2 * hlPad;
-        const QImage& hl = cache_.image(QStringLiteral("sweep"), QSizeF(hlSide, hlSide), 0, dpr,
-                                        [&](QPainter& lp, QSizeF sz) {
-                                            QImage stroke = layerImage(sz, dpr);
-                                            {
-                                                QPainter sp(&stroke);
-                                                sp.setRenderHint(QPainter::Antialiasing);
-                                                const double r = 0.46 * s;
-                                                const QPointF hc(sz.width() / 2, sz.height() / 2);
-                                                QPen pen(rgb(244, 236, 220, 0.35), 0.3 * s);
-                                                pen.setCapStyle(Qt::RoundCap);
-                                                sp.strokePath(clockwiseArc(QRectF(hc.x() - r, hc.y() - r, 2 * r, 2 * r), 90, 126), pen);
-                                            }
-                                            QImage blurred = gaussianBlurred(stroke, 0.12 * s * dpr);
-                                            blurred.setDevicePixelRatio(dpr);
-                                            lp.drawImage(QPointF(0, 0), blurred);
-                                        });
+        const QImage& hl = cache_.image(
+            QStringLiteral("sweep"), QSizeF(hlSide, hlSide), 0, dpr, [&](QPainter& lp, QSizeF sz) {
+                QImage stroke = layerImage(sz, dpr);
+                {
+                    QPainter sp(&stroke);
+                    sp.setRenderHint(QPainter::Antialiasing);
+                    const double r = 0.46 * s;
+                    const QPointF hc(sz.width() / 2, sz.height() / 2);
+                    QPen pen(rgb(244, 236, 220, 0.35), 0.3 * s);
+                    pen.setCapStyle(Qt::RoundCap);
+                    sp.strokePath(clockwiseArc(QRectF(hc.x() - r, hc.y() - r, 2 * r, 2 * r), 90, 126), pen);
+                }
+                QImage blurred = gaussianBlurred(stroke, 0.12 * s * dpr);
+                blurred.setDevicePixelRatio(dpr);
+                lp.drawImage(QPointF(0, 0), blurred);
+            });
         QImage masked = layerImage(QSizeF(s, s), dpr);
         {
             QPainter mp(&masked);
@@ -317,10 +316,9 @@ void DialPainter::paint(QPainter& p, QPointF c, const DialPaintState& st) {
 
     // 4. Engraved track (flattened per size, with a margin of m so the strokes are not cut).
     const double trackSide = m.trackDiameter + 2 * m.grooveWidth + 4;
-    const QImage& track = cache_.image(QStringLiteral("track"), QSizeF(trackSide, trackSide), 0, dpr,
-                                       [&](QPainter& lp, QSizeF sz) {
-                                           paintTrack(lp, QPointF(sz.width() / 2, sz.height() / 2), s, m);
-                                       });
+    const QImage& track = cache_.image(
+        QStringLiteral("track"), QSizeF(trackSide, trackSide), 0, dpr,
+        [&](QPainter& lp, QSizeF sz) { paintTrack(lp, QPointF(sz.width() / 2, sz.height() / 2), s, m); });
     p.drawImage(c - QPointF(trackSide / 2, trackSide / 2), track);
 
     // 5. Value arc.

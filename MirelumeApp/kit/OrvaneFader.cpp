@@ -20,7 +20,6 @@ constexpr int kBleed = 36; // the cap's shadow at drag: offset 12, blur 22
 
 double eventSeconds(const QMouseEvent* e) { return static_cast<double>(e->timestamp()) / 1000.0; }
 
-
 } // namespace
 
 OrvaneFader::OrvaneFader(FaderInputs inputs, QWidget* parent) : QWidget(parent), model_(std::move(inputs)) {
@@ -46,7 +45,9 @@ OrvaneFader::OrvaneFader(FaderInputs inputs, QWidget* parent) : QWidget(parent),
     affordances_ = new DesktopControlAffordances(this, std::move(aff));
 
     setAccessibleValueControl(this, {[this] { return QString::fromStdString(model_.format(model_.value())); },
-                                     [this] { model_.increment(); }, [this] { model_.decrement(); }, {}});
+                                     [this] { model_.increment(); },
+                                     [this] { model_.decrement(); },
+                                     {}});
     bleed_ = new BleedLayer(this, kBleed, [this](QPainter& p, const QRectF& frame) { paintRow(p, frame); });
 }
 
@@ -111,8 +112,9 @@ void OrvaneFader::mouseReleaseEvent(QMouseEvent* e) {
 void OrvaneFader::dragTo(QMouseEvent* e) {
     const bool was = model_.active();
     model_.setWidth(width());
-    model_.dragUpdate({e->position().x() - pressPoint_.x(), eventSeconds(e), e->modifiers().testFlag(Qt::ShiftModifier)},
-                      ViewEnvironment::get(this, Env::desktopControlGesture));
+    model_.dragUpdate(
+        {e->position().x() - pressPoint_.x(), eventSeconds(e), e->modifiers().testFlag(Qt::ShiftModifier)},
+        ViewEnvironment::get(this, Env::desktopControlGesture));
     if (!was) draggingChanged();
     showBubble();
 }
@@ -124,12 +126,13 @@ void OrvaneFader::endDrag() {
 }
 
 void OrvaneFader::draggingChanged() {
-    draggingAnimator_.animate(draggingAmount_, model_.active() ? 1.0 : 0.0, AnimationCurve::easeOut(0.12),
-                              [this](double v) {
-                                  draggingAmount_ = v;
-                                  if (bleed_) bleed_->update();
-                              },
-                              ViewEnvironment::get(this, Env::reduceMotion));
+    draggingAnimator_.animate(
+        draggingAmount_, model_.active() ? 1.0 : 0.0, AnimationCurve::easeOut(0.12),
+        [this](double v) {
+            draggingAmount_ = v;
+            if (bleed_) bleed_->update();
+        },
+        ViewEnvironment::get(this, Env::reduceMotion));
     refresh();
 }
 
@@ -137,7 +140,8 @@ QRectF OrvaneFader::bubbleRect() const {
     const QString text = QString::fromStdString(model_.format(model_.value()));
     const QSizeF size = ValueBubble::size(text);
     const double capTop = rowTop + (FaderModel::rowHeight - FaderModel::capHeight) / 2;
-    return {model_.capCentre() - size.width() / 2, capTop - FaderModel::bubbleLift, size.width(), size.height()};
+    return {model_.capCentre() - size.width() / 2, capTop - FaderModel::bubbleLift, size.width(),
+            size.height()};
 }
 
 void OrvaneFader::showBubble() {
@@ -148,7 +152,8 @@ void OrvaneFader::showBubble() {
     const QRectF local = bubbleRect();
     const QRectF inWindow(QPointF(mapTo(window(), QPoint(0, 0))) + local.topLeft(), local.size());
     const QString label = QString::fromStdString(*text);
-    overlay->showBubble(this, inWindow, [label](QPainter& p, const QRectF& r) { ValueBubble::paint(p, r, label); });
+    overlay->showBubble(this, inWindow,
+                        [label](QPainter& p, const QRectF& r) { ValueBubble::paint(p, r, label); });
 }
 
 void OrvaneFader::paintRow(QPainter& p, const QRectF& frame) {
@@ -193,7 +198,8 @@ void OrvaneFader::paintRow(QPainter& p, const QRectF& frame) {
         const double glowRadius = 4 + 6 * amount;
         const double glowOpacity = 0.38 + (0.85 - 0.38) * amount;
         const double pad = 14;
-        QImage glow(((fill.size() + QSizeF(2 * pad, 2 * pad)) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        QImage glow(((fill.size() + QSizeF(2 * pad, 2 * pad)) * dpr).toSize(),
+                    QImage::Format_ARGB32_Premultiplied);
         glow.setDevicePixelRatio(dpr);
         glow.fill(Qt::transparent);
         {
@@ -226,28 +232,27 @@ void OrvaneFader::paintRow(QPainter& p, const QRectF& frame) {
     const double capPad = 34;
     const QSizeF layer(cw + 2 * capPad, ch + 2 * capPad);
     const bool dragging = model_.active();
-    const QImage& cap = cache_.image(QStringLiteral("faderCap"), layer, dragging ? 1 : 0, dpr,
-                                     [&](QPainter& lp, QSizeF sz) {
-                                         QImage body((sz * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-                                         body.setDevicePixelRatio(dpr);
-                                         body.fill(Qt::transparent);
-                                         {
-                                             QPainter bp(&body);
-                                             bp.setRenderHint(QPainter::Antialiasing);
-                                             paintMachinedFaderCap(bp, QRectF(capPad, capPad, cw, ch));
-                                         }
-                                         const QColor shadow(0, 0, 0, dragging ? 204 : 178);
-                                         lp.drawImage(QPointF(0, dragging ? 0.3 * cw : 0.2 * cw),
-                                                      shadowImage(body, shadow, dragging ? 0.55 * cw : 0.35 * cw));
-                                         lp.drawImage(QPointF(0, 0), body);
-                                     });
+    const QImage& cap =
+        cache_.image(QStringLiteral("faderCap"), layer, dragging ? 1 : 0, dpr, [&](QPainter& lp, QSizeF sz) {
+            QImage body((sz * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            body.setDevicePixelRatio(dpr);
+            body.fill(Qt::transparent);
+            {
+                QPainter bp(&body);
+                bp.setRenderHint(QPainter::Antialiasing);
+                paintMachinedFaderCap(bp, QRectF(capPad, capPad, cw, ch));
+            }
+            const QColor shadow(0, 0, 0, dragging ? 204 : 178);
+            lp.drawImage(QPointF(0, dragging ? 0.3 * cw : 0.2 * cw),
+                         shadowImage(body, shadow, dragging ? 0.55 * cw : 0.35 * cw));
+            lp.drawImage(QPointF(0, 0), body);
+        });
     const double scale = 1.0 + 0.06 * amount;
     p.translate(centre, midY);
     p.scale(scale, scale);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QPointF(-layer.width() / 2, -layer.height() / 2), cap);
     p.restore();
-
 }
 
 } // namespace MirelumeApp

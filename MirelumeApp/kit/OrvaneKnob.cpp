@@ -66,10 +66,12 @@ OrvaneKnob::OrvaneKnob(KnobInputs inputs, QWidget* parent) : QWidget(parent), mo
     access.valueText = [this] { return QString::fromStdString(model_.format(model_.value())); };
     access.increment = [this] { model_.increment(); };
     access.decrement = [this] { model_.decrement(); };
-    if (model_.hasResetAction()) access.customActions.emplace_back(QStringLiteral("Reset"), [this] { reset(); });
+    if (model_.hasResetAction())
+        access.customActions.emplace_back(QStringLiteral("Reset"), [this] { reset(); });
     setAccessibleValueControl(this, std::move(access));
 
-    bleed_ = new BleedLayer(this, bleedFor(in.size), [this](QPainter& p, const QRectF& frame) { paintDial(p, frame); });
+    bleed_ = new BleedLayer(this, bleedFor(in.size),
+                            [this](QPainter& p, const QRectF& frame) { paintDial(p, frame); });
     syncRings();
     readEnvironment();
     const auto f = layoutFrame();
@@ -129,7 +131,8 @@ void OrvaneKnob::syncRings() {
     const auto& in = model_.inputs();
     const auto m = model_.metrics();
     const auto environment = [this] {
-        return DrivenEnvironment{ViewEnvironment::get(this, Env::automationTracker), movementValuesBoxOf(this), {}};
+        return DrivenEnvironment{
+            ViewEnvironment::get(this, Env::automationTracker), movementValuesBoxOf(this), {}};
     };
     const auto make = [&](DrivenRingSource source, std::function<float(float)> position) {
         auto ring = std::make_unique<DrivenRing>();
@@ -141,7 +144,8 @@ void OrvaneKnob::syncRings() {
         return ring;
     };
     if (in.externalAddress) automationRing_ = make(DrivenRingSource::automation(*in.externalAddress), {});
-    if (in.movementParam) movementRing_ = make(DrivenRingSource::movement(*in.movementParam), in.ringPosition);
+    if (in.movementParam)
+        movementRing_ = make(DrivenRingSource::movement(*in.movementParam), in.ringPosition);
 }
 
 bool OrvaneKnob::event(QEvent* e) {
@@ -234,7 +238,8 @@ void OrvaneKnob::reset() {
     resetAnimator_.animate(
         from, target, AnimationCurve::spring(0.25, 0.825),
         [this, target](double v) {
-            shownValue_ = static_cast<float>(v) == target ? std::nullopt : std::optional<float>(static_cast<float>(v));
+            shownValue_ =
+                static_cast<float>(v) == target ? std::nullopt : std::optional<float>(static_cast<float>(v));
             if (bleed_) bleed_->update();
         },
         reduce);
@@ -247,12 +252,13 @@ void OrvaneKnob::activeChanged() {
     const bool reduce = ViewEnvironment::get(this, Env::reduceMotion);
     for (auto* ring : {automationRing_.get(), movementRing_.get()})
         if (ring) ring->inputs.suppressed = active;
-    activeAnimator_.animate(activeAmount_, active ? 1.0 : 0.0, AnimationCurve::easeOut(0.12),
-                            [this](double v) {
-                                activeAmount_ = v;
-                                if (bleed_) bleed_->update();
-                            },
-                            reduce);
+    activeAnimator_.animate(
+        activeAmount_, active ? 1.0 : 0.0, AnimationCurve::easeOut(0.12),
+        [this](double v) {
+            activeAmount_ = v;
+            if (bleed_) bleed_->update();
+        },
+        reduce);
     if (active) {
         sweep_ = 0;
         sweepAnimator_.animate(0, 360, AnimationCurve::linearRepeat(2.4), [this](double v) {
@@ -284,7 +290,8 @@ void OrvaneKnob::showBubble() {
     const QRectF local = bubbleRect();
     const QRectF inWindow(QPointF(mapTo(window(), QPoint(0, 0))) + local.topLeft(), local.size());
     const QString label = QString::fromStdString(*text);
-    overlay->showBubble(this, inWindow, [label](QPainter& p, const QRectF& r) { ValueBubble::paint(p, r, label); });
+    overlay->showBubble(this, inWindow,
+                        [label](QPainter& p, const QRectF& r) { ValueBubble::paint(p, r, label); });
 }
 
 DialPaintState OrvaneKnob::dialState() const {
@@ -299,7 +306,8 @@ DialPaintState OrvaneKnob::dialState() const {
     const auto add = [&](const DrivenRing* ring, OvRgb tint) {
         if (!ring) return;
         const auto g = ring->geometry();
-        st.rings.push_back({g.frame, g.arcWidth, g.glowWidth, g.sweepDegrees, g.arcOpacity, g.glowOpacity, tint});
+        st.rings.push_back(
+            {g.frame, g.arcWidth, g.glowWidth, g.sweepDegrees, g.arcOpacity, g.glowOpacity, tint});
     };
     add(automationRing_.get(), OvTheme::bloom);
     add(movementRing_.get(), OvTheme::accentSoft);
@@ -329,11 +337,13 @@ void OrvaneKnob::paintEvent(QPaintEvent*) {
     const QString text = QString::fromStdString(model_.readoutText());
     // Shrinks, down to 0.6 of its size, when the frame is too narrow.
     const double natural = QFontMetricsF(rf).horizontalAdvance(text);
-    if (natural > width()) rf.setPixelSize(std::max(1, static_cast<int>(9 * std::max(0.6, width() / natural))));
+    if (natural > width())
+        rf.setPixelSize(std::max(1, static_cast<int>(9 * std::max(0.6, width() / natural))));
     p.setFont(rf);
     p.setOpacity(opacity);
     p.setPen(ovColor(OvTheme::inkFaint));
-    p.drawText(QRectF(0, f.readoutTop, width(), lineHeight(readoutFont())), Qt::AlignHCenter | Qt::AlignTop, text);
+    p.drawText(QRectF(0, f.readoutTop, width(), lineHeight(readoutFont())), Qt::AlignHCenter | Qt::AlignTop,
+               text);
 }
 
 } // namespace MirelumeApp

@@ -29,13 +29,15 @@ void paint(QPainter& p, const QRectF& rect, const QString& text) {
     // Shadow: black 0.4, radius 6, offset (0, 2).
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const qreal pad = 8;
-    QImage shadow(((rect.size() + QSizeF(2 * pad, 2 * pad)) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage shadow(((rect.size() + QSizeF(2 * pad, 2 * pad)) * dpr).toSize(),
+                  QImage::Format_ARGB32_Premultiplied);
     shadow.setDevicePixelRatio(dpr);
     shadow.fill(Qt::transparent);
     {
         QPainter sp(&shadow);
         sp.setRenderHint(QPainter::Antialiasing);
-        sp.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), rect.size()), radius), QColor(0, 0, 0, 102));
+        sp.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), rect.size()), radius),
+                    QColor(0, 0, 0, 102));
     }
     shadow = gaussianBlurred(shadow, 6 * dpr);
     shadow.setDevicePixelRatio(dpr);

@@ -37,7 +37,6 @@ private:
 
 class MidiLearnSession; // the MIDI learn views' session object
 
-
 namespace Env {
 // Layout values.
 inline const EnvKey<QMarginsF> heroChromeInsets{"heroChromeInsets", QMarginsF()};
@@ -50,8 +49,8 @@ inline const EnvKey<std::shared_ptr<DesktopParamDefaults>> desktopParamDefaults{
                                                                                 nullptr};
 inline const EnvKey<std::shared_ptr<DesktopModBridge>> desktopModBridge{"desktopModBridge", nullptr};
 inline const EnvKey<bool> desktopModEditAvailable{"desktopModEditAvailable", true};
-inline const EnvKey<std::shared_ptr<OrvaneKit::ExternalAutomationTracker>> automationTracker{"automationTracker",
-                                                                                  nullptr};
+inline const EnvKey<std::shared_ptr<OrvaneKit::ExternalAutomationTracker>> automationTracker{
+    "automationTracker", nullptr};
 inline const EnvKey<std::shared_ptr<MovementValuesBox>> movementValuesBox{"movementValuesBox", nullptr};
 inline const EnvKey<bool> movementActive{"movementActive", false};
 inline const EnvKey<std::shared_ptr<MidiLearnSession>> midiLearnSession{"midiLearnSession", nullptr};

@@ -20,11 +20,13 @@ std::optional<NormalisedWrite> lastAutomationWrite(const DrivenEnvironment& env,
     const auto [lo, hi] = env.range ? env.range(address) : paramRange(address);
     const double span = static_cast<double>(hi) - static_cast<double>(lo);
     double n = 0.0;
-    if (span > 0 && std::isfinite(span)) n = std::clamp((write->raw - static_cast<double>(lo)) / span, 0.0, 1.0);
+    if (span > 0 && std::isfinite(span))
+        n = std::clamp((write->raw - static_cast<double>(lo)) / span, 0.0, 1.0);
     return NormalisedWrite{n, write->age};
 }
 
-std::optional<float> movementValue(const std::shared_ptr<MovementValuesBox>& box, OrvaneKit::OrvaneModTarget t) {
+std::optional<float> movementValue(const std::shared_ptr<MovementValuesBox>& box,
+                                   OrvaneKit::OrvaneModTarget t) {
     if (!box) return std::nullopt;
     const auto it = box->values.find(t);
     if (it == box->values.end() || !std::isfinite(it->second)) return std::nullopt;
@@ -80,7 +82,8 @@ void DrivenRing::start() {
 void DrivenRing::stop() { timer_.cancel(); }
 
 void DrivenRing::arm(bool fireNow) {
-    timer_ = foundation::MainQueue::main().startTimer(period(), [this] { tick(); }, fireNow);
+    timer_ = foundation::MainQueue::main().startTimer(
+        period(), [this] { tick(); }, fireNow);
 }
 
 void DrivenRing::tick() {
@@ -94,7 +97,9 @@ void DrivenRing::tick() {
 }
 
 void HostParamFollower::start() {
-    if (!timer_.active()) timer_ = foundation::MainQueue::main().startTimer(period, [this] { tick(); }, true);
+    if (!timer_.active())
+        timer_ = foundation::MainQueue::main().startTimer(
+            period, [this] { tick(); }, true);
 }
 
 bool HostParamFollower::tick() {
@@ -111,7 +116,8 @@ void MovementDotModel::setActive(bool active) {
     active_ = active;
     if (active_) {
         fresh_ = true;
-        timer_ = foundation::MainQueue::main().startTimer(period, [this] { sample(); }, true);
+        timer_ = foundation::MainQueue::main().startTimer(
+            period, [this] { sample(); }, true);
     } else {
         timer_.cancel();
     }

@@ -25,8 +25,7 @@ struct DrivenRingSource {
     static DrivenRingSource automation(OrvaneKit::OrvaneParamAddress a) { return {Kind::automation, a, {}}; }
     static DrivenRingSource movement(OrvaneKit::OrvaneModTarget t) { return {Kind::movement, {}, t}; }
     bool operator==(const DrivenRingSource& o) const {
-        return kind == o.kind &&
-               (kind == Kind::automation ? address == o.address : target == o.target);
+        return kind == o.kind && (kind == Kind::automation ? address == o.address : target == o.target);
     }
 };
 
@@ -51,7 +50,8 @@ std::optional<NormalisedWrite> lastAutomationWrite(const DrivenEnvironment& env,
                                                    OrvaneKit::OrvaneParamAddress address);
 
 // The movement box's value for a target, if present and finite.
-std::optional<float> movementValue(const std::shared_ptr<MovementValuesBox>& box, OrvaneKit::OrvaneModTarget t);
+std::optional<float> movementValue(const std::shared_ptr<MovementValuesBox>& box,
+                                   OrvaneKit::OrvaneModTarget t);
 
 struct DrivenRingInputs {
     DrivenRingSource source;
@@ -80,9 +80,9 @@ public:
 
 // A ring's drawing sizes.
 struct DrivenRingGeometry {
-    double frame = 0;      // side of the square frame, concentric with the knob
-    double arcWidth = 0;   // the arc's stroke
-    double glowWidth = 0;  // the glow behind it
+    double frame = 0;        // side of the square frame, concentric with the knob
+    double arcWidth = 0;     // the arc's stroke
+    double glowWidth = 0;    // the glow behind it
     double sweepDegrees = 0; // 270 × norm, clockwise from the 7:30 position
     double arcOpacity = 0;
     double glowOpacity = 0;

@@ -59,7 +59,8 @@ void FaderModel::reset(const std::shared_ptr<DesktopControlGestureRelay>& relay)
     if (DesktopControlProbe::enabled()) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(target));
-        DesktopControlProbe::send("CTLEDIT via=doubleclick label=" + in_.accessibilityLabel + " value=" + buf);
+        DesktopControlProbe::send("CTLEDIT via=doubleclick label=" + in_.accessibilityLabel +
+                                  " value=" + buf);
     }
 }
 

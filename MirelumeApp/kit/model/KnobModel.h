@@ -47,18 +47,18 @@ struct KnobEnvironment {
 // The dial's sizes, from the knob's diameter s (points).
 struct DialMetrics {
     double size = 0;
-    double arcWidth = 0;         // h: the rings' arc width
-    double grooveDelta = 0;      // g: the rings' groove width delta
-    double grooveWidth = 0;      // m: track strokes and the track layer's margin
-    double valueWidth = 0;       // w: the value arc
-    double slotWidth = 0;        // the pointer's slot
+    double arcWidth = 0;    // h: the rings' arc width
+    double grooveDelta = 0; // g: the rings' groove width delta
+    double grooveWidth = 0; // m: track strokes and the track layer's margin
+    double valueWidth = 0;  // w: the value arc
+    double slotWidth = 0;   // the pointer's slot
     double slotHeight = 0;
-    double indicatorWidth = 0;   // the pointer's coloured indicator
+    double indicatorWidth = 0; // the pointer's coloured indicator
     double indicatorHeight = 0;
-    double pointerLift = 0;      // how far above the centre the pointer's middle sits
-    double chamferWidth = 0;     // the cap's chamfer border
-    double trackDiameter = 0;    // the circle of the track, value arc and pointer
-    double ringFrame = 0;        // side of a driven ring's square frame
+    double pointerLift = 0;   // how far above the centre the pointer's middle sits
+    double chamferWidth = 0;  // the cap's chamfer border
+    double trackDiameter = 0; // the circle of the track, value arc and pointer
+    double ringFrame = 0;     // side of a driven ring's square frame
 
     static DialMetrics forSize(double s);
     // The pointer's angle in degrees clockwise from 12 o'clock: −135 at 0, +135 at 1.

@@ -8,8 +8,7 @@ namespace {
 std::vector<GradientStop> alternating(int n, OvRgb even, OvRgb odd) {
     std::vector<GradientStop> stops;
     stops.reserve(static_cast<std::size_t>(n) + 1);
-    for (int i = 0; i <= n; ++i)
-        stops.push_back({static_cast<double>(i) / n, i % 2 == 0 ? even : odd});
+    for (int i = 0; i <= n; ++i) stops.push_back({static_cast<double>(i) / n, i % 2 == 0 ? even : odd});
     return stops;
 }
 

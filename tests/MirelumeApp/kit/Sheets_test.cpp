@@ -47,7 +47,8 @@ class Sheets : public KitWindowTest {};
 
 TEST_F(Sheets, HeaderTypeWidthAndDoneThatOnlyAsks) {
     int dismissals = 0;
-    auto* sheet = new OrvaneSheet("PERFORMANCE", [&] { ++dismissals; }, [] { return block(0, 120); }, window.get());
+    auto* sheet = new OrvaneSheet(
+        "PERFORMANCE", [&] { ++dismissals; }, [] { return block(0, 120); }, window.get());
     window->resize(600, 400);
     sheet->setGeometry(0, 0, 300, 400); // narrower than it may be
     showWindow();
@@ -85,8 +86,10 @@ TEST_F(Sheets, HeaderTypeWidthAndDoneThatOnlyAsks) {
 }
 
 TEST_F(Sheets, TallContentScrollsUnderAFixedHeaderAndNarrowContentSitsLeading) {
-    auto* tall = new OrvaneSheet("VOICE ROUTING", [] {}, [] { return block(0, 1200); }, window.get());
-    auto* narrow = new OrvaneSheet("NARROW", [] {}, [] { return block(100, 80); }, window.get());
+    auto* tall = new OrvaneSheet(
+        "VOICE ROUTING", [] {}, [] { return block(0, 1200); }, window.get());
+    auto* narrow = new OrvaneSheet(
+        "NARROW", [] {}, [] { return block(100, 80); }, window.get());
     window->resize(900, 400);
     tall->setGeometry(0, 0, 440, 400);
     narrow->setGeometry(450, 0, 440, 400);
@@ -120,14 +123,15 @@ TEST_F(Sheets, TallContentScrollsUnderAFixedHeaderAndNarrowContentSitsLeading) {
 TEST_F(Sheets, GearOpensAWindowModalSheetAndDoneClosesIt) {
     int builds = 0;
     QPointer<QWidget> lastContent;
-    auto* gear = new GearSheet("VOICE ROUTING", "slider.horizontal.3",
-                               [&] {
-                                   ++builds;
-                                   QWidget* w = block(0, 200);
-                                   lastContent = w;
-                                   return w;
-                               },
-                               window.get());
+    auto* gear = new GearSheet(
+        "VOICE ROUTING", "slider.horizontal.3",
+        [&] {
+            ++builds;
+            QWidget* w = block(0, 200);
+            lastContent = w;
+            return w;
+        },
+        window.get());
     gear->setGeometry(QRect(QPoint(20, 20), gear->sizeHint()));
     showWindow();
 
@@ -182,8 +186,10 @@ TEST_F(Sheets, GearOpensAWindowModalSheetAndDoneClosesIt) {
 }
 
 TEST_F(Sheets, AClosingByTheWindowSystemClearsOpen) {
-    auto* gear = new GearSheet("RESONATOR", "slider.horizontal.3", [] { return block(0, 60); }, window.get());
-    auto* other = new GearSheet("RESONATOR", "gearshape", [] { return block(0, 60); }, window.get());
+    auto* gear = new GearSheet(
+        "RESONATOR", "slider.horizontal.3", [] { return block(0, 60); }, window.get());
+    auto* other = new GearSheet(
+        "RESONATOR", "gearshape", [] { return block(0, 60); }, window.get());
     gear->setGeometry(QRect(QPoint(20, 20), gear->sizeHint()));
     other->setGeometry(QRect(QPoint(60, 20), other->sizeHint()));
     showWindow();

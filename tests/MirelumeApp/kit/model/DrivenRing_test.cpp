@@ -65,13 +65,15 @@ TEST(DrivenRing, RingPositionAndMissingValues) {
         {"mapped beyond the top", 0.5f, [](float v) { return v * 4; }, 0.45, 0.5},
         {"mapped below the bottom", 0.5f, [](float) { return -3.0f; }, 0.0, 0.5},
         {"no value", std::numeric_limits<float>::quiet_NaN(), {}, 0.0, 0.0},
-        {"mapping gives no number", 0.5f, [](float) { return std::numeric_limits<float>::infinity(); }, 0.0, 0.0},
+        {"mapping gives no number", 0.5f, [](float) { return std::numeric_limits<float>::infinity(); }, 0.0,
+         0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RingBench b;
         if (!std::isnan(c.boxValue)) b.box->values[OrvaneModTarget::cloudSize] = c.boxValue;
-        DrivenRingInputs in{DrivenRingSource::movement(OrvaneModTarget::cloudSize), 48, 3, 3.36, false, c.position};
+        DrivenRingInputs in{
+            DrivenRingSource::movement(OrvaneModTarget::cloudSize), 48, 3, 3.36, false, c.position};
         DrivenRingSmoother s;
         const auto [n, f] = s.step(in, b.env());
         EXPECT_NEAR(n, c.norm, 1e-9);
@@ -111,7 +113,8 @@ TEST(DrivenRing, AutomationPresenceByAge) {
         DrivenRingSmoother s;
         s.step(in, b.env());
         EXPECT_NEAR(s.fade, c.presence * 0.5, 1e-6);
-        EXPECT_NEAR(s.norm, c.presence > 0 || c.address != OrvaneParamAddress::head1Pan ? 0.75 * 0.45 : 0.0, 1e-6);
+        EXPECT_NEAR(s.norm, c.presence > 0 || c.address != OrvaneParamAddress::head1Pan ? 0.75 * 0.45 : 0.0,
+                    1e-6);
     }
 }
 
@@ -119,7 +122,8 @@ TEST(DrivenRing, EmptyRangeAndNoTracker) {
     RingBench b;
     b.range = [](OrvaneParamAddress) { return std::pair{1.0f, 1.0f}; };
     b.tracker->record(2, 5.0f);
-    DrivenRingInputs in{DrivenRingSource::automation(OrvaneParamAddress::resonatorBrightness), 48, 3, 3.36, false, {}};
+    DrivenRingInputs in{
+        DrivenRingSource::automation(OrvaneParamAddress::resonatorBrightness), 48, 3, 3.36, false, {}};
     DrivenRingSmoother s;
     s.norm = 0.5;
     s.step(in, b.env());

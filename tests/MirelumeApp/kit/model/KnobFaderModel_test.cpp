@@ -104,10 +104,8 @@ TEST(KnobDrag, APressWithoutMovementRestoresTheValueClampedAndSnapped) {
         int snapSteps;
         float stored;
     } cases[] = {
-        {"inside and on a step", 0.5f, 5, 0.5f},
-        {"between steps", 0.4f, 5, 0.5f},
-        {"above the range", 1.3f, 0, 1.0f},
-        {"below the range", -0.2f, 0, 0.0f},
+        {"inside and on a step", 0.5f, 5, 0.5f}, {"between steps", 0.4f, 5, 0.5f},
+        {"above the range", 1.3f, 0, 1.0f},      {"below the range", -0.2f, 0, 0.0f},
         {"not a number", NAN, 0, 0.0f},
     };
     for (const auto& c : cases) {
@@ -158,15 +156,26 @@ TEST(KnobDrag, FineGears) {
     const GearCase cases[] = {
         {"hold then 100 up adds 0.06", true, {{-1, 0.45, false}, {-101, 0.6, false}}, 0.3f, 0.36f},
         {"the hold's own small travel does not jump", true, {{-2, 0.5, false}}, 0.3f, 0.3f},
-        {"4 points early keeps it coarse", true, {{-4, 0.1, false}, {-4, 1.0, false}, {-104, 1.2, false}},
-         0.3f, 0.3f + 0.004f * 104},
-        {"fine disabled never goes fine", false, {{-1, 0.9, false}, {-101, 1.0, false}}, 0.3f,
+        {"4 points early keeps it coarse",
+         true,
+         {{-4, 0.1, false}, {-4, 1.0, false}, {-104, 1.2, false}},
+         0.3f,
+         0.3f + 0.004f * 104},
+        {"fine disabled never goes fine",
+         false,
+         {{-1, 0.9, false}, {-101, 1.0, false}},
+         0.3f,
          0.3f + 0.004f * 101},
-        {"shift mid-drag re-bases at 0.0004", true,
-         {{-10, 0.1, false}, {-10, 0.2, true}, {-110, 0.3, true}}, 0.3f, 0.34f + 0.04f},
-        {"releasing shift re-bases again", true,
+        {"shift mid-drag re-bases at 0.0004",
+         true,
+         {{-10, 0.1, false}, {-10, 0.2, true}, {-110, 0.3, true}},
+         0.3f,
+         0.34f + 0.04f},
+        {"releasing shift re-bases again",
+         true,
          {{-10, 0.1, false}, {-10, 0.2, true}, {-110, 0.3, true}, {-110, 0.4, false}, {-120, 0.5, false}},
-         0.3f, 0.38f + 0.04f},
+         0.3f,
+         0.38f + 0.04f},
         {"shift works without fine mode", false, {{0, 0.1, true}, {-100, 0.2, true}}, 0.3f, 0.34f},
     };
     for (const auto& c : cases) {
@@ -206,10 +215,8 @@ TEST(KnobReset, TargetsAndOrderOfCalls) {
         int snapSteps;
         float expected;
     } cases[] = {
-        {"own default", false, false, 0, 0.65f},
-        {"snap is not applied", false, false, 5, 0.65f},
-        {"host default wins", true, true, 0, 0.46f},
-        {"no defaults object", true, false, 0, 0.65f},
+        {"own default", false, false, 0, 0.65f},     {"snap is not applied", false, false, 5, 0.65f},
+        {"host default wins", true, true, 0, 0.46f}, {"no defaults object", true, false, 0, 0.65f},
         {"no address", false, true, 0, 0.65f},
     };
     for (const auto& c : cases) {
@@ -233,7 +240,8 @@ TEST(KnobReset, TargetsAndOrderOfCalls) {
         char line[96];
         std::snprintf(line, sizeof line, "CTLEDIT via=doubleclick label=bright value=%.4f",
                       static_cast<double>(c.expected));
-        const std::vector<std::string> want{"onChange " + std::to_string(c.expected), "pulsed(discrete)", line};
+        const std::vector<std::string> want{"onChange " + std::to_string(c.expected), "pulsed(discrete)",
+                                            line};
         EXPECT_EQ(b.calls, want);
     }
 }
@@ -402,7 +410,11 @@ TEST(FaderDrag, GearsOvershootAndNoTravel) {
         {"back past the overshoot", 100, true, 0.0f, {{110, 0.1, false}, {59, 0.2, false}}, 59.0f / 60},
         {"fine after a hold", 360, true, 0.5f, {{1, 0.5, false}, {41, 0.6, false}}, 0.515625f},
         {"no fine when disabled", 360, false, 0.5f, {{1, 0.5, false}, {41, 0.6, false}}, 0.5f + 41.0f / 320},
-        {"shift mid-drag", 360, false, 0.5f, {{32, 0.1, false}, {32, 0.2, true}, {64, 0.3, true}},
+        {"shift mid-drag",
+         360,
+         false,
+         0.5f,
+         {{32, 0.1, false}, {32, 0.2, true}, {64, 0.3, true}},
          0.6f + 0.01f},
         {"no travel re-stores", 40, true, 0.3f, {{30, 0.1, false}}, 0.3f},
         {"bound above the range", 100, true, 1.3f, {{0, 0.0, false}}, 1.0f},
@@ -442,7 +454,9 @@ TEST(FaderAccessibility, StepsWithSnapAndWithoutRelay) {
         float start;
         bool up;
         float expected;
-    } cases[] = {{2, 0.0f, true, 1.0f}, {std::nullopt, 0.98f, true, 1.0f}, {std::nullopt, 0.02f, false, 0.0f},
+    } cases[] = {{2, 0.0f, true, 1.0f},
+                 {std::nullopt, 0.98f, true, 1.0f},
+                 {std::nullopt, 0.02f, false, 0.0f},
                  {5, 0.5f, false, 0.25f}};
     for (const auto& c : cases) {
         Bench b;
