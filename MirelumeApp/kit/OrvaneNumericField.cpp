@@ -48,8 +48,8 @@ OrvaneNumericField::OrvaneNumericField(const QString& label, OvBinding<float> va
                                        float step, const QString& unit, Conversion toNormalized,
                                        Conversion fromNormalized, QWidget* parent)
     : QWidget(parent),
-      model_(std::make_shared<const NumericFieldModel>(lower, upper, unit.toStdString(), std::move(toNormalized),
-                                                       std::move(fromNormalized))),
+      model_(std::make_shared<const NumericFieldModel>(lower, upper, unit.toStdString(),
+                                                       std::move(toNormalized), std::move(fromNormalized))),
       value_binding_(std::move(value)), step_(step) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -64,9 +64,10 @@ std::vector<Stage> exciterStages() {
 class NumericField : public KitWindowTest {
 protected:
     OrvaneNumericField* field(Stored& s, const QString& label, float lower, float upper, const QString& unit,
-                              OrvaneNumericField::Conversion to = {}, OrvaneNumericField::Conversion from = {}) {
-        auto* f = new OrvaneNumericField(label, s.binding(), lower, upper, 1, unit, std::move(to), std::move(from),
-                                         window.get());
+                              OrvaneNumericField::Conversion to = {},
+                              OrvaneNumericField::Conversion from = {}) {
+        auto* f = new OrvaneNumericField(label, s.binding(), lower, upper, 1, unit, std::move(to),
+                                         std::move(from), window.get());
         // A fader going with its window looks for the window's bubble overlay; have it made beforehand.
         BubbleOverlay::forWidget(window.get());
         f->setGeometry(10, 10 + 50 * static_cast<int>(fields_++), 300, f->sizeHint().height());
@@ -111,7 +112,8 @@ TEST_F(NumericField, RowOfLabelFaderAndValue) {
     auto brightestRed = [&img](QRectF r) {
         int best = 0;
         for (qreal y = r.top(); y < r.bottom(); y += 0.5)
-            for (qreal x = r.left(); x < r.right(); x += 0.5) best = std::max(best, Pic::at(img, {x, y}).red());
+            for (qreal x = r.left(); x < r.right(); x += 0.5)
+                best = std::max(best, Pic::at(img, {x, y}).red());
         return best;
     };
     const qreal t = Pic::kDefaultBleed;
@@ -129,11 +131,8 @@ TEST_F(NumericField, ValueTextsOfLinearRanges) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {0, 100, 12.5f, "ms", "13ms"},
-        {-10, 10, -2.5f, "ms", "-3ms"},
-        {0, 100, 150, "ms", "100ms"},
-        {0, 100, -20, "%", "0%"},
-        {20, 20000, 440, "Hz", "440Hz"},
+        {0, 100, 12.5f, "ms", "13ms"}, {-10, 10, -2.5f, "ms", "-3ms"},  {0, 100, 150, "ms", "100ms"},
+        {0, 100, -20, "%", "0%"},      {20, 20000, 440, "Hz", "440Hz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,8 +147,8 @@ TEST_F(NumericField, ValueTextsOfLinearRanges) {
 TEST_F(NumericField, AttackCurveMiddleAndDoubleClickReset) {
     const Stage attack = exciterStages()[1];
     Stored s{2000, {}};
-    OrvaneNumericField* f = field(s, attack.name, attack.lower, attack.upper, attack.unit, attack.toNormalized,
-                                  attack.fromNormalized);
+    OrvaneNumericField* f = field(s, attack.name, attack.lower, attack.upper, attack.unit,
+                                  attack.toNormalized, attack.fromNormalized);
     showWindow();
     s.value = 63.2456f;
     f->refresh();
@@ -171,8 +170,9 @@ TEST_F(NumericField, FaderMovesWriteClampedDisplayValues) {
     OrvaneNumericField* linear = field(outside, "MIX", 0, 100, "%");
     // A conversion that overshoots the range at the top.
     Stored over{10, {}};
-    OrvaneNumericField* overshoot = field(over, "OVER", 1, 4000, "ms", [](float v) { return v / 4000.0f; },
-                                          [](float n) { return n * 9000.0f - 100.0f; });
+    OrvaneNumericField* overshoot = field(
+        over, "OVER", 1, 4000, "ms", [](float v) { return v / 4000.0f; },
+        [](float n) { return n * 9000.0f - 100.0f; });
     // An empty range.
     Stored empty{5, {}};
     OrvaneNumericField* flat = field(empty, "FLAT", 5, 5, "ms");
@@ -209,7 +209,7 @@ TEST_F(NumericField, ExciterCurvesAcrossTheFader) {
         const char* top;  // the text after a drag to the right end
     };
     const std::vector<Expect> expected = {
-        {0, "0ms", "2000ms"}, {2, "2ms", "4000ms"}, {250, "250ms", "8000ms"},
+        {0, "0ms", "2000ms"},     {2, "2ms", "4000ms"}, {250, "250ms", "8000ms"},
         {400, "400ms", "8000ms"}, {65, "65%", "100%"},
     };
     const auto stages = exciterStages();
