@@ -52,7 +52,7 @@ OrvaneFader::OrvaneFader(FaderInputs inputs, QWidget* parent) : QWidget(parent),
 }
 
 OrvaneFader::~OrvaneFader() {
-    if (auto* overlay = BubbleOverlay::forWidget(this)) overlay->hideBubble(this);
+    if (bubbleOverlay_) bubbleOverlay_->hideBubble(this);
 }
 
 void OrvaneFader::resizeEvent(QResizeEvent* e) {
@@ -122,7 +122,7 @@ void OrvaneFader::dragTo(QMouseEvent* e) {
 void OrvaneFader::endDrag() {
     if (!model_.endDrag(ViewEnvironment::get(this, Env::desktopControlGesture))) return;
     draggingChanged();
-    if (auto* overlay = BubbleOverlay::forWidget(this)) overlay->hideBubble(this);
+    if (bubbleOverlay_) bubbleOverlay_->hideBubble(this);
 }
 
 void OrvaneFader::draggingChanged() {
@@ -147,6 +147,7 @@ QRectF OrvaneFader::bubbleRect() const {
 void OrvaneFader::showBubble() {
     auto* overlay = BubbleOverlay::forWidget(this);
     if (!overlay) return;
+    bubbleOverlay_ = overlay;
     auto text = model_.bubbleText();
     if (!text) return overlay->hideBubble(this);
     const QRectF local = bubbleRect();

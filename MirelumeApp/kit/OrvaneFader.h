@@ -9,11 +9,13 @@
 #include "kit/model/KitAnimation.h"
 #include "kit/PaintHelpers.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace MirelumeApp {
 
 class BleedLayer;
+class BubbleOverlay;
 
 class OrvaneFader final : public QWidget {
 public:
@@ -58,6 +60,8 @@ private:
     double draggingAmount_ = 0;
     QPointF pressPoint_;
     bool resetOnRelease_ = false;
+    // The overlay showing this control's bubble, if any (never made just to hide a bubble).
+    QPointer<BubbleOverlay> bubbleOverlay_;
 };
 
 } // namespace MirelumeApp

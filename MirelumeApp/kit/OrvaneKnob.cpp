@@ -79,7 +79,7 @@ OrvaneKnob::OrvaneKnob(KnobInputs inputs, QWidget* parent) : QWidget(parent), mo
 }
 
 OrvaneKnob::~OrvaneKnob() {
-    if (auto* overlay = BubbleOverlay::forWidget(this)) overlay->hideBubble(this);
+    if (bubbleOverlay_) bubbleOverlay_->hideBubble(this);
 }
 
 KnobEnvironment OrvaneKnob::environment() const {
@@ -92,15 +92,9 @@ KnobEnvironment OrvaneKnob::environment() const {
 }
 
 KnobModel::Frame OrvaneKnob::layoutFrame() const {
-    auto f = model_.frame(lineHeight(captionFont()), lineHeight(readoutFont()));
-    // The caption is never cut: a long one widens the frame.
-    const double captionWidth =
-        std::ceil(QFontMetricsF(captionFont()).horizontalAdvance(QString::fromStdString(model_.caption())));
-    if (captionWidth > f.width) {
-        f.dialLeft += (captionWidth - f.width) / 2;
-        f.width = captionWidth;
-    }
-    return f;
+    // A caption wider than the frame is not cut: it is drawn in the bleed layer, over the frame's
+    // sides.
+    return model_.frame(lineHeight(captionFont()), lineHeight(readoutFont()));
 }
 
 QSize OrvaneKnob::sizeHint() const {
@@ -162,11 +156,11 @@ bool OrvaneKnob::event(QEvent* e) {
             break;
         case QEvent::HoverEnter:
             model_.setHovering(true);
-            update();
+            refresh();
             break;
         case QEvent::HoverLeave:
             model_.setHovering(false);
-            update();
+            refresh();
             break;
         case QEvent::UngrabMouse:
         case QEvent::WindowDeactivate:
@@ -179,7 +173,7 @@ bool OrvaneKnob::event(QEvent* e) {
         default:
             if (e->type() == EnvironmentChangeEvent::eventType()) {
                 readEnvironment();
-                update();
+                refresh();
             }
             break;
     }
@@ -226,7 +220,7 @@ void OrvaneKnob::dragTo(QMouseEvent* e) {
 void OrvaneKnob::endDrag() {
     if (!model_.endDrag(environment())) return;
     activeChanged();
-    if (auto* overlay = BubbleOverlay::forWidget(this)) overlay->hideBubble(this);
+    if (bubbleOverlay_) bubbleOverlay_->hideBubble(this);
 }
 
 void OrvaneKnob::reset() {
@@ -284,8 +278,13 @@ QRectF OrvaneKnob::bubbleRect() const {
 
 void OrvaneKnob::showBubble() {
     auto text = model_.bubbleText();
+    if (!text) {
+        if (bubbleOverlay_) bubbleOverlay_->hideBubble(this);
+        return;
+    }
     auto* overlay = BubbleOverlay::forWidget(this);
     if (!overlay) return;
+    bubbleOverlay_ = overlay;
     if (!text) return overlay->hideBubble(this);
     const QRectF local = bubbleRect();
     const QRectF inWindow(QPointF(mapTo(window(), QPoint(0, 0))) + local.topLeft(), local.size());
@@ -316,10 +315,17 @@ DialPaintState OrvaneKnob::dialState() const {
 
 void OrvaneKnob::paintDial(QPainter& p, const QRectF& frame) {
     painter_.paint(p, frame.topLeft() + dialCentre(), dialState());
+    p.save();
+    p.translate(frame.topLeft());
+    paintText(p);
+    p.restore();
 }
 
 void OrvaneKnob::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    // Everything is drawn in the bleed layer, which reaches beyond the frame.
+}
+
+void OrvaneKnob::paintText(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const auto f = layoutFrame();
@@ -327,7 +333,9 @@ void OrvaneKnob::paintEvent(QPaintEvent*) {
     const QFont cf = captionFont();
     p.setFont(cf);
     p.setPen(ovColor(model_.captionColor()));
-    const QRectF captionRect(0, f.captionTop, width(), lineHeight(cf));
+    const double captionWidth = std::max<double>(
+        width(), QFontMetricsF(cf).horizontalAdvance(QString::fromStdString(model_.caption())) + 2);
+    const QRectF captionRect((width() - captionWidth) / 2, f.captionTop, captionWidth, lineHeight(cf));
     p.drawText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
                QString::fromStdString(model_.caption()));
     if (!model_.inputs().showsValueReadout) return;

@@ -11,6 +11,7 @@
 #include "kit/model/KnobModel.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -18,6 +19,7 @@
 namespace MirelumeApp {
 
 class BleedLayer;
+class BubbleOverlay;
 
 class OrvaneKnob final : public QWidget {
 public:
@@ -67,6 +69,7 @@ private:
     void syncRings();
     void showBubble();
     void paintDial(QPainter& p, const QRectF& frame);
+    void paintText(QPainter& p);
     KnobModel::Frame layoutFrame() const;
 
     KnobModel model_;
@@ -83,6 +86,8 @@ private:
     std::optional<float> shownValue_; // the reset's spring, while it runs
     QPointF pressPoint_;
     bool resetOnRelease_ = false;
+    // The overlay showing this control's bubble, if any (never made just to hide a bubble).
+    QPointer<BubbleOverlay> bubbleOverlay_;
 };
 
 } // namespace MirelumeApp
