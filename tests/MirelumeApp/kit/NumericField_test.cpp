@@ -5,7 +5,6 @@
 #include "KitPictures.h"
 
 #include "kit/KitFonts.h"
-#include "kit/BubbleOverlay.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OrvaneNumericField.h"
 
@@ -68,8 +67,6 @@ protected:
                               OrvaneNumericField::Conversion from = {}) {
         auto* f = new OrvaneNumericField(label, s.binding(), lower, upper, 1, unit, std::move(to),
                                          std::move(from), window.get());
-        // A fader going with its window looks for the window's bubble overlay; have it made beforehand.
-        BubbleOverlay::forWidget(window.get());
         f->setGeometry(10, 10 + 50 * static_cast<int>(fields_++), 300, f->sizeHint().height());
         return f;
     }
