@@ -212,6 +212,14 @@ TEST_F(Choices, HuggingStripsTakeTheirNaturalWidth) {
     }
     Pic::save(Pic::widget(regular), "_regular");
     Pic::save(Pic::widget(compact), "_compact");
+    // Corners of 12 and 7 points: (3, 3) from the strip's corner lies outside the first and inside
+    // the second.
+    const qreal t = Pic::kDefaultBleed;
+    const QImage big = Pic::widget(regular->strip(), t, 2);
+    const QImage small = Pic::widget(compact->strip(), t, 2);
+    EXPECT_EQ(Pic::at(big, {t + 3, t + 3}), QColor(13, 14, 16));
+    EXPECT_TRUE(Pic::near(Pic::at(small, {t + 3, t + 3}), kCardSurface, 1)); // FREE is chosen
+    EXPECT_TRUE(Pic::near(Pic::at(big, {t + 6, t + 6}), kCardSurface, 1));
 }
 
 TEST_F(Choices, LongLabelsShrinkThenAreCutOnOneLine) {
