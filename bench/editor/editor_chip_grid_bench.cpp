@@ -37,8 +37,8 @@ void BM_ChipGridScrolledThroughOnce(benchmark::State& state) {
     area.resize(440, 300);
     area.setWidgetResizable(true);
     auto* grid = new MirelumeApp::OrvaneChipGrid(
-        std::nullopt, MirelumeApp::OvBinding<int>{[&] { return selection; }, [&](int v) { selection = v; }}, options,
-        90);
+        std::nullopt, MirelumeApp::OvBinding<int>{[&] { return selection; }, [&](int v) { selection = v; }},
+        options, 90);
     area.setWidget(grid);
     area.show();
     QApplication::processEvents();

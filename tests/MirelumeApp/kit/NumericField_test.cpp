@@ -11,6 +11,7 @@
 #include "OrvaneKit/KnobCurves.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QFontInfo>
 #include <QVBoxLayout>
 
@@ -230,6 +231,44 @@ TEST_F(NumericField, ExciterCurvesAcrossTheFader) {
         drag(fields[i]->fader(), -(fields[i]->fader()->width() - 40.0) / 2);
         EXPECT_NEAR(stored[i].value, stages[i].fromNormalized(0.5f), 0.02 * stages[i].fromNormalized(0.5f));
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace MirelumeTest;
+using namespace MirelumeApp;
+namespace Ev = MirelumeTest::KitEvents;
+
+class NumericFieldAffordances : public KitWindowTest {};
+
+TEST_F(NumericFieldAffordances, ScrollStepsAndTheAccessibleStepsWriteDisplayUnits) {
+    float stored = 50;
+    std::vector<float> writes;
+    auto* f = new OrvaneNumericField("MIX",
+                                     {[&] { return stored; },
+                                      [&](float v) {
+                                          writes.push_back(v);
+                                          stored = v;
+                                      }},
+                                     0, 100, 1, "%", {}, {}, window.get());
+    f->setGeometry(10, 10, 300, f->sizeHint().height());
+    showWindow();
+    EXPECT_TRUE(Ev::wheelLines(qwindow(), Ev::centreInWindow(f->fader()), 1));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_GT(stored, 50.0f);
+    EXPECT_LE(stored, 100.0f);
+    EXPECT_EQ(f->valueText()->text(), f->text());
+
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f->fader());
+    ASSERT_NE(a, nullptr);
+    stored = 98;
+    f->refresh();
+    a->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(stored, 100.0f);
+    EXPECT_EQ(f->valueText()->text().toStdString(), "100%");
+    EXPECT_EQ(a->text(QAccessible::Value).toStdString(), "100%");
 }
 
 } // namespace
