@@ -374,6 +374,30 @@ TEST_F(Choices, ChipGridColumnsAndClicks) {
     EXPECT_EQ(body->height(), 12 * 28 + 11 * 6);
 }
 
+TEST_F(Choices, AChipWiderThanItsCellTakesTheCellAndItsLabelShrinks) {
+    Owner<int> owner{0, {}};
+    auto* grid = new OrvaneChipGrid(std::nullopt, owner.binding(),
+                                    std::vector<OrvaneOption<int>>{{"HARMONIC MINOR", 0}, {"MAJOR", 1}}, 60,
+                                    ovColor(OvTheme::accent), window.get());
+    grid->setGeometry(10, 10, 130, grid->heightForWidth(130));
+    showWindow();
+    ChipGridBody* body = grid->body();
+    ASSERT_EQ(body->gridLayout().columns, 2);
+    OrvaneChip* wide = body->chipAt(0);
+    OrvaneChip* narrow = body->chipAt(1);
+    ASSERT_TRUE(wide && narrow);
+    EXPECT_GT(wide->sizeHint().width(), 62);
+    EXPECT_EQ(wide->width(), 62);
+    EXPECT_EQ(wide->x(), 0);
+    EXPECT_EQ(narrow->width(), narrow->sizeHint().width());
+    const QImage img = Pic::widget(grid, Pic::kDefaultBleed, 2);
+    Pic::save(img);
+    // The label stays inside the pill's padding: nothing bright beyond it.
+    const qreal t = Pic::kDefaultBleed;
+    EXPECT_LE(brightestRed(img, {t + 62 + 1, t, 4, 28}), 90);
+    EXPECT_GT(brightestRed(img, {t + 10, t + 7, 42, 14}), 210);
+}
+
 TEST_F(Choices, ALongChipGridBuildsOnlyTheRowsOnScreen) {
     Owner<int> owner{0, {}};
     std::vector<OrvaneOption<int>> patterns;
