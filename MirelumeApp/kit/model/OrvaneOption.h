@@ -45,7 +45,10 @@ public:
         : selection_(std::move(selection)), options_(std::move(options)) {}
 
     std::size_t size() const override { return options_.size(); }
-    const std::string& label(std::size_t index) const override { return options_.at(index).label; }
+    const std::string& label(std::size_t index) const override {
+        static const std::string none;
+        return index < options_.size() ? options_[index].label : none;
+    }
     bool chosen(std::size_t index) const override {
         return index < options_.size() && selection_.get && selection_.get() == options_[index].value;
     }
