@@ -28,10 +28,10 @@ TEST(FakePluginPort, NullPluginGivesNeutralValuesAndChangesNothing) {
 
 TEST(FakePluginPort, ParametersStartAtTheEngineDefaults) {
     FakePluginPort fake;
-    EXPECT_EQ(fake.getParamValue(fake.plugin(), 0), 2.0);       // resonator model
-    EXPECT_EQ(fake.getParamValue(fake.plugin(), 7), 0.46);      // bloom
-    EXPECT_EQ(fake.paramMax(15), 200.0);                        // reverb pre-delay, ms
-    EXPECT_EQ(fake.getParamValue(fake.plugin(), 71), 0.0);      // past the table
+    EXPECT_EQ(fake.getParamValue(fake.plugin(), 0), 2.0);  // resonator model
+    EXPECT_EQ(fake.getParamValue(fake.plugin(), 7), 0.46); // bloom
+    EXPECT_EQ(fake.paramMax(15), 200.0);                   // reverb pre-delay, ms
+    EXPECT_EQ(fake.getParamValue(fake.plugin(), 71), 0.0); // past the table
     EXPECT_FALSE(fake.isParamHostDirty(fake.plugin(), 12));
     fake.setHostParamValue(12, 0.25);
     EXPECT_TRUE(fake.isParamHostDirty(fake.plugin(), 12));
@@ -62,7 +62,8 @@ TEST(FakePluginPort, EditorDocumentsFollowTheSizeRule) {
     EXPECT_TRUE(fake.publishedEditorState().empty());
     big.pop_back();
     fake.publishEditorState(p, big.data(), static_cast<unsigned>(big.size()));
-    EXPECT_EQ(fake.publishedEditorState().size(), static_cast<std::size_t>(MirelumeApp::kMaxEditorStateBytes));
+    EXPECT_EQ(fake.publishedEditorState().size(),
+              static_cast<std::size_t>(MirelumeApp::kMaxEditorStateBytes));
 }
 
 TEST(FakePluginPort, BlockCostsDrainFromTheCursor) {
