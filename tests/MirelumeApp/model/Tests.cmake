@@ -14,3 +14,13 @@ if(TARGET mirelume_editor_model)
     endif()
   endforeach()
 endif()
+
+# The plug-in port over the real plug-in object, made as the application host makes it.
+if(TARGET mirelume_editor_plugin_port)
+  mirelume_test_suite(editor_plugin_port_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/plugin_port
+    LINK mirelume_editor_plugin_port mirelume_editor_model
+    EXTRA ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${_fake_plugin})
+  if(TARGET editor_plugin_port_tests)
+    target_include_directories(editor_plugin_port_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
+  endif()
+endif()
