@@ -1,5 +1,7 @@
 #include "model/QvModStateRestoreShim.h"
 
+#include "model/QvDesktopInit.h"
+
 #include <OrvaneKit/OrvaneStateRestore.h>
 
 #include <cmath>
@@ -94,6 +96,14 @@ QvModStateRestoreShim::factoryState(const std::uint8_t* factoryBytes, std::int64
             result->scaleID = current->scaleID;
         }
         return encode(*result);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QvModStateRestoreShim::Bytes> QvModStateRestoreShim::desktopInitPatch() noexcept {
+    try {
+        return encode(QvDesktopInit::params());
     } catch (...) {
         return std::nullopt;
     }

@@ -21,7 +21,8 @@ using OrvaneKit::OrvaneModTarget;
 
 class ModTelemetryPollTest : public ::testing::Test {
 protected:
-    ModTelemetryPollTest() : handle(orve_create(512, 48000.0)), engine(OrvaneEngine::adopting, handle, 48000.0, 512) {}
+    ModTelemetryPollTest()
+        : handle(orve_create(512, 48000.0)), engine(OrvaneEngine::adopting, handle, 48000.0, 512) {}
     ~ModTelemetryPollTest() override { orve_destroy(handle); }
 
     void routeHead1Pan() {
@@ -54,7 +55,8 @@ TEST_F(ModTelemetryPollTest, TheBoxHoldsExactlyTheModulatedTargets) {
     poll.refreshNow();
     ASSERT_EQ(box->values.size(), 1u);
     ASSERT_TRUE(box->values.contains(OrvaneModTarget::head1Pan));
-    EXPECT_EQ(box->values.at(OrvaneModTarget::head1Pan), engine.modTargetValues().at(OrvaneModTarget::head1Pan));
+    EXPECT_EQ(box->values.at(OrvaneModTarget::head1Pan),
+              engine.modTargetValues().at(OrvaneModTarget::head1Pan));
     EXPECT_EQ(poll.hz(), 15.0);
 }
 
