@@ -3,7 +3,7 @@
 // ancestor that sets it (through a graphics proxy's view for an embedded panel), else the key's
 // default; writers set keys on a subtree; when a key changes, every widget of that subtree gets an
 // EnvironmentChangeEvent naming the key, so readers refresh.
-#include "kit/model/ControlObjects.h"
+#include "model/DesktopControlObjects.h"
 
 #include <QEvent>
 #include <QMarginsF>

@@ -1,6 +1,7 @@
 #include "kit/model/ControlAffordanceModel.h"
 
 #include "kit/model/DesktopControlProbe.h"
+#include "model/DesktopModContext.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,14 +41,15 @@ ControlMenu buildControlMenu(std::string_view label, float value, float defaultV
     menu.items.push_back({.title = "Set to Default (" + text(defaultValue) + ")", .action = A::setDefault});
     menu.items.push_back({.title = "Enter Value\u2026", .action = A::enterValue});
 
-    if (offer && desktopModRowsBuilder()) {
-        const auto rows = desktopModRowsBuilder()(offer->target, offer->slots, offer->canEdit);
+    if (offer) {
+        using RowKind = DesktopModContext::Kind;
+        const auto rows = DesktopModContext::items(offer->target, offer->slots, offer->canEdit);
         if (!rows.empty()) {
             const std::size_t before = menu.items.size();
             menu.items.push_back(ControlMenuItem::separatorItem());
             menu.items.push_back({.title = "Modulate with"});
             for (const auto& row : rows) {
-                if (row.kind != DesktopModRow::Kind::assign) continue;
+                if (row.kind != RowKind::assign) continue;
                 menu.items.push_back({.title = row.title,
                                       .action = row.isEnabled ? A::modPick : A::none,
                                       .checked = row.isChecked,
@@ -55,12 +57,12 @@ ControlMenu buildControlMenu(std::string_view label, float value, float defaultV
                                       .tag = row.slot.value_or(0)});
                 ++menu.modSlotRows;
             }
-            const auto first = [&](DesktopModRow::Kind kind) {
+            const auto first = [&](RowKind kind) {
                 return std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.kind == kind; });
             };
-            if (auto remove = first(DesktopModRow::Kind::remove); remove != rows.end())
-                menu.items.push_back({.title = "Remove Modulation", .action = A::modRemoveAll});
-            if (auto edit = first(DesktopModRow::Kind::edit); edit != rows.end())
+            if (auto remove = first(RowKind::remove); remove != rows.end())
+                menu.items.push_back({.title = remove->title, .action = A::modRemoveAll});
+            if (auto edit = first(RowKind::edit); edit != rows.end())
                 menu.items.push_back(
                     {.title = edit->title, .action = A::modEdit, .tag = edit->slot.value_or(0)});
             menu.modRows = static_cast<int>(menu.items.size() - before);

@@ -3,8 +3,7 @@
 // step, the common edit path (clamp, snap, write, callbacks, relay pulse, diagnostic line), the
 // menu's items and its actions, and reading a typed percentage. The Qt layer only shows the menu
 // and the dialog and feeds events in.
-#include "kit/model/ControlObjects.h"
-#include "kit/model/DesktopModRows.h"
+#include "model/DesktopControlObjects.h"
 
 #include <functional>
 #include <memory>
@@ -73,7 +72,7 @@ struct ControlMenu {
 };
 
 // Builds the menu for a label, the current value, the default, the value text and an optional
-// offer (rows from the installed builder).
+// offer (the modulation rows of the editor's routing rules).
 ControlMenu buildControlMenu(std::string_view label, float value, float defaultValue,
                              const std::function<std::string(float)>& format,
                              const std::optional<ControlModOffer>& offer);

@@ -20,7 +20,6 @@ class KitWindowTest : public ::testing::Test {
 protected:
     KitWindowTest() {
         kitApp();
-        installModRowsForTests();
         window = std::make_unique<QWidget>();
         window->resize(320, 240);
         window->setObjectName("kit-test-window");

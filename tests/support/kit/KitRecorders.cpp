@@ -37,9 +37,10 @@ RecordingRelay::RecordingRelay()
     };
 }
 
-std::shared_ptr<DesktopParamDefaults> makeParamDefaults(int address, float hostDefault) {
+std::shared_ptr<DesktopParamDefaults> makeParamDefaults(OrvaneKit::OrvaneParamAddress address,
+                                                        float hostDefault) {
     auto d = std::make_shared<DesktopParamDefaults>();
-    d->lookup = [address, hostDefault](int a) -> std::optional<float> {
+    d->lookup = [address, hostDefault](OrvaneKit::OrvaneParamAddress a) -> std::optional<float> {
         if (a == address) return hostDefault;
         return std::nullopt;
     };
@@ -71,44 +72,6 @@ void FakeModBridge::setSlot(int index, OrvaneModSlot::Kind kind, const std::vect
     slot.routes.clear();
     for (const auto& name : targets) slot.routes.push_back({targetNamed(name), 0.25f});
 }
-
-std::vector<DesktopModRow> modRowsForTests(std::optional<OrvaneModTarget> target,
-                                           const std::vector<OrvaneModSlot>& slots, bool canEdit) {
-    std::vector<DesktopModRow> rows;
-    if (!target) return rows;
-    const auto routes = [&](const OrvaneModSlot& s) {
-        return std::any_of(s.routes.begin(), s.routes.end(),
-                           [&](const auto& r) { return r.target == *target; });
-    };
-    std::vector<int> driving;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].type != OrvaneModSlot::Kind::off && routes(slots[i]))
-            driving.push_back(static_cast<int>(i));
-    for (std::size_t g = 0; g < std::min<std::size_t>(slots.size(), 8); ++g) {
-        const auto& s = slots[g];
-        const bool found = routes(s);
-        const bool live = s.type != OrvaneModSlot::Kind::off || s.routes.empty();
-        DesktopModRow row;
-        row.kind = DesktopModRow::Kind::assign;
-        row.title = "MOD " + std::to_string(g + 1) + (live ? "" : " (off)");
-        row.slot = static_cast<int>(g);
-        row.isChecked = std::find(driving.begin(), driving.end(), static_cast<int>(g)) != driving.end();
-        row.isEnabled = found || (s.routes.size() < 4 && live);
-        rows.push_back(row);
-    }
-    if (!driving.empty()) {
-        rows.push_back({DesktopModRow::Kind::remove, "Remove Modulation", std::nullopt, false, true});
-        if (canEdit)
-            for (int i : driving)
-                rows.push_back({DesktopModRow::Kind::edit,
-                                driving.size() == 1 ? "Edit Modulation\u2026"
-                                                    : "Edit MOD " + std::to_string(i + 1) + "\u2026",
-                                i, false, true});
-    }
-    return rows;
-}
-
-void installModRowsForTests() { desktopModRowsBuilder() = &modRowsForTests; }
 
 void installEnvironment(QWidget* root, const std::shared_ptr<DesktopControlGestureRelay>& relay,
                         const std::shared_ptr<DesktopParamDefaults>& defaults,

@@ -2,8 +2,7 @@
 // Recording stand-ins for the editor objects controls reach through the view environment: a gesture
 // relay, the diagnostics sink, parameter defaults with one host default, and a modulation bridge over
 // up to eight slots. `install` puts them into a widget's environment.
-#include "kit/model/ControlObjects.h"
-#include "kit/model/DesktopModRows.h"
+#include "model/DesktopControlObjects.h"
 
 #include <memory>
 #include <optional>
@@ -38,7 +37,8 @@ struct RecordingRelay {
 };
 
 // One host default for one parameter address.
-std::shared_ptr<MirelumeApp::DesktopParamDefaults> makeParamDefaults(int address, float hostDefault);
+std::shared_ptr<MirelumeApp::DesktopParamDefaults> makeParamDefaults(OrvaneKit::OrvaneParamAddress address,
+                                                                     float hostDefault);
 
 // A modulation bridge over its own slots (eight unless given), each off, LFO or Euclid, with routes
 // named by the targets' stable names. Records what the menu asks of it.
@@ -51,13 +51,6 @@ public:
     std::vector<OrvaneKit::OrvaneModSlot> slots;
     std::vector<std::string> calls; // "toggle <target> <slot>", "removeAll <target>", "edit <slot>"
 };
-
-// The editor's rules for the menu's modulation rows ("MOD n", "Remove Modulation", "Edit …"),
-// installed as the kit's row builder for the tests (the editor model installs its own).
-std::vector<MirelumeApp::DesktopModRow> modRowsForTests(std::optional<OrvaneKit::OrvaneModTarget> target,
-                                                        const std::vector<OrvaneKit::OrvaneModSlot>& slots,
-                                                        bool canEdit);
-void installModRowsForTests();
 
 // Puts the objects into a widget's environment (any may be null).
 void installEnvironment(QWidget* root, const std::shared_ptr<MirelumeApp::DesktopControlGestureRelay>& relay,
