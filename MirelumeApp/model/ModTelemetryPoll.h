@@ -3,7 +3,7 @@
 // while the editor is shown, so controls can show how far modulation moves them. Only targets the
 // engine reports as modulated get an entry: a missing entry means "not modulated", which a reader
 // can tell from a modulated value that is currently 0. Main thread only.
-#include "model/MovementValuesBox.h"
+#include "model/DesktopControlObjects.h"
 
 #include <OrvaneKit/OrvaneEngine.h>
 
