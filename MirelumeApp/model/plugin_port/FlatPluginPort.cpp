@@ -12,14 +12,20 @@ FlatPluginPort& FlatPluginPort::shared() {
 bool FlatPluginPort::isHostedFormat(void* p) { return qv_is_hosted_format(p); }
 int FlatPluginPort::getExciterModeShadow(void* p) { return qv_get_exciter_mode_shadow(p); }
 void FlatPluginPort::setExciterModeShadow(void* p, int mode) { qv_set_exciter_mode_shadow(p, mode); }
-void FlatPluginPort::setExciterSlotAKindShadow(void* p, int kind) { qv_set_exciter_slot_a_kind_shadow(p, kind); }
-void FlatPluginPort::setExciterSlotBKindShadow(void* p, int kind) { qv_set_exciter_slot_b_kind_shadow(p, kind); }
+void FlatPluginPort::setExciterSlotAKindShadow(void* p, int kind) {
+    qv_set_exciter_slot_a_kind_shadow(p, kind);
+}
+void FlatPluginPort::setExciterSlotBKindShadow(void* p, int kind) {
+    qv_set_exciter_slot_b_kind_shadow(p, kind);
+}
 float FlatPluginPort::getToResonatorSend(void* p) { return qv_get_to_resonator_send(p); }
 void FlatPluginPort::setToResonatorSend(void* p, float send) { qv_set_to_resonator_send(p, send); }
 float FlatPluginPort::getToParticlesSend(void* p) { return qv_get_to_particles_send(p); }
 void FlatPluginPort::setToParticlesSend(void* p, float send) { qv_set_to_particles_send(p, send); }
 float FlatPluginPort::getParticlesResonatorSend(void* p) { return qv_get_particles_resonator_send(p); }
-void FlatPluginPort::setParticlesResonatorSend(void* p, float send) { qv_set_particles_resonator_send(p, send); }
+void FlatPluginPort::setParticlesResonatorSend(void* p, float send) {
+    qv_set_particles_resonator_send(p, send);
+}
 double FlatPluginPort::getParamValue(void* p, unsigned index) { return qv_get_param_value(p, index); }
 bool FlatPluginPort::isParamHostDirty(void* p, unsigned index) { return qv_is_param_host_dirty(p, index); }
 
@@ -47,8 +53,8 @@ int FlatPluginPort::copyEditorState(void* p, std::uint8_t* dst, int capacity) {
 }
 
 bool FlatPluginPort::perfDiagEnabled(void* p) { return qv_perf_diag_enabled(p); }
-void FlatPluginPort::perfBlockStats(void* p, std::uint64_t* blocks, std::uint64_t* overruns, double* lastSampleRate,
-                                    std::int32_t* lastBlockFrames) {
+void FlatPluginPort::perfBlockStats(void* p, std::uint64_t* blocks, std::uint64_t* overruns,
+                                    double* lastSampleRate, std::int32_t* lastBlockFrames) {
     qv_perf_block_stats(p, blocks, overruns, lastSampleRate, lastBlockFrames);
 }
 int FlatPluginPort::perfDrainBlockCosts(void* p, std::uint64_t* cursor, std::int32_t* dst, int capacity) {

@@ -241,12 +241,14 @@ void FakePluginPort::perfBlockStats(void* plugin, std::uint64_t* blocks, std::ui
     if (lastBlockFrames) *lastBlockFrames = lastBlockFrames_;
 }
 
-int FakePluginPort::perfDrainBlockCosts(void* plugin, std::uint64_t* cursor, std::int32_t* dst, int capacity) {
+int FakePluginPort::perfDrainBlockCosts(void* plugin, std::uint64_t* cursor, std::int32_t* dst,
+                                        int capacity) {
     record("qv_perf_drain_block_costs", plugin, {cursor ? number(*cursor) : "null", number(capacity)});
     if (!plugin || !cursor || !dst || capacity < 1) return 0;
     const std::uint64_t total = blockCosts_.size();
     if (*cursor >= total) return 0;
-    const int n = static_cast<int>(std::min<std::uint64_t>(total - *cursor, static_cast<std::uint64_t>(capacity)));
+    const int n =
+        static_cast<int>(std::min<std::uint64_t>(total - *cursor, static_cast<std::uint64_t>(capacity)));
     std::copy_n(blockCosts_.begin() + static_cast<std::ptrdiff_t>(*cursor), n, dst);
     *cursor += static_cast<std::uint64_t>(n);
     return n;

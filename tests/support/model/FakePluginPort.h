@@ -18,7 +18,7 @@ namespace MirelumeTest {
 class FakePluginPort final : public MirelumeApp::QvPluginPort {
 public:
     struct Call {
-        std::string name; // the flat function's name
+        std::string name;              // the flat function's name
         std::vector<std::string> args; // the plug-in as "p" or "null", numbers in shortest form
 
         std::string text() const; // "name(a, b)"
@@ -47,7 +47,9 @@ public:
     void setHostParamValue(unsigned index, double value);
     // A value set without marking it dirty, as a restored state does.
     void setParamValueQuietly(unsigned index, double value);
-    double paramValue(unsigned index) const { return index < MirelumeApp::kHostParamCount ? values_[index] : 0.0; }
+    double paramValue(unsigned index) const {
+        return index < MirelumeApp::kHostParamCount ? values_[index] : 0.0;
+    }
     double paramMin(unsigned index) const;
     double paramMax(unsigned index) const;
     double paramDefault(unsigned index) const;

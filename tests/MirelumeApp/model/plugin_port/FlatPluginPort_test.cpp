@@ -45,12 +45,13 @@ TEST_F(FlatPluginPortTest, ShadowsAndSendsReachTheObject) {
 TEST_F(FlatPluginPortTest, HostParametersAndTheirDirtyBits) {
     start();
     EXPECT_EQ(port.getParamValue(p(), 0), plug->GetParam(0)->Value());
-    hostEdit(15, 0.5);                          // reverb pre-delay, 0..200 ms
+    hostEdit(15, 0.5); // reverb pre-delay, 0..200 ms
     EXPECT_EQ(port.getParamValue(p(), 15), 100.0);
     EXPECT_TRUE(port.isParamHostDirty(p(), 15));
     EXPECT_FALSE(port.isParamHostDirty(p(), 14));
     const std::string doc = R"({"bloom":0.5})";
-    port.storeEditorState(p(), reinterpret_cast<const std::uint8_t*>(doc.data()), static_cast<int>(doc.size()));
+    port.storeEditorState(p(), reinterpret_cast<const std::uint8_t*>(doc.data()),
+                          static_cast<int>(doc.size()));
     EXPECT_FALSE(port.isParamHostDirty(p(), 15));
     EXPECT_EQ(port.editorStateSize(p()), static_cast<int>(doc.size()));
     std::vector<std::uint8_t> out(64);
@@ -96,26 +97,41 @@ std::vector<double> asBytes(const std::vector<std::uint8_t>& v) { return {v.begi
 
 const std::vector<std::pair<const char*, Scenario>>& scenarios() {
     static const std::vector<std::pair<const char*, Scenario>> all = {
-        {"neutral values", [](QvPluginPort& port, void* p) -> std::vector<double> {
+        {"neutral values",
+         [](QvPluginPort& port, void* p) -> std::vector<double> {
              float f = -1;
              int i = -1;
              std::uint64_t cursor = 7, blocks = 9;
              std::int32_t dst[2] = {};
              port.perfBlockStats(p, &blocks, nullptr, nullptr, nullptr);
-             return {double(port.isHostedFormat(p)), double(port.getExciterModeShadow(p)),
-                     port.getToResonatorSend(p), port.getToParticlesSend(p), port.getParticlesResonatorSend(p),
-                     port.getParamValue(p, 71), port.getParamValue(p, 1u << 31), double(port.isParamHostDirty(p, 71)),
-                     double(port.getAutoShadow(p, nullptr, nullptr, nullptr, nullptr)), double(port.getAutoGate(p, &f)),
-                     double(port.getAutoAccent(p, &i)), f, double(i), double(std::string(port.getPresetNameShadow(p)).size()),
-                     double(port.editorStateSize(p)), double(port.perfDrainBlockCosts(p, &cursor, dst, 0)),
-                     double(cursor), double(p ? 9 : blocks)};
+             return {double(port.isHostedFormat(p)),
+                     double(port.getExciterModeShadow(p)),
+                     port.getToResonatorSend(p),
+                     port.getToParticlesSend(p),
+                     port.getParticlesResonatorSend(p),
+                     port.getParamValue(p, 71),
+                     port.getParamValue(p, 1u << 31),
+                     double(port.isParamHostDirty(p, 71)),
+                     double(port.getAutoShadow(p, nullptr, nullptr, nullptr, nullptr)),
+                     double(port.getAutoGate(p, &f)),
+                     double(port.getAutoAccent(p, &i)),
+                     f,
+                     double(i),
+                     double(std::string(port.getPresetNameShadow(p)).size()),
+                     double(port.editorStateSize(p)),
+                     double(port.perfDrainBlockCosts(p, &cursor, dst, 0)),
+                     double(cursor),
+                     double(p ? 9 : blocks)};
          }},
-        {"every default", [](QvPluginPort& port, void* p) {
+        {"every default",
+         [](QvPluginPort& port, void* p) {
              std::vector<double> out;
-             for (unsigned i = 0; i < MirelumeApp::kHostParamCount; ++i) out.push_back(port.getParamValue(p, i));
+             for (unsigned i = 0; i < MirelumeApp::kHostParamCount; ++i)
+                 out.push_back(port.getParamValue(p, i));
              return out;
          }},
-        {"particles send clamp", [](QvPluginPort& port, void* p) {
+        {"particles send clamp",
+         [](QvPluginPort& port, void* p) {
              std::vector<double> out;
              for (float v : {0.5f, 1.5f, -0.25f, NAN, 1.0f}) {
                  port.setParticlesResonatorSend(p, v);
@@ -123,7 +139,8 @@ const std::vector<std::pair<const char*, Scenario>>& scenarios() {
              }
              return out;
          }},
-        {"document sizes", [](QvPluginPort& port, void* p) {
+        {"document sizes",
+         [](QvPluginPort& port, void* p) {
              std::vector<std::uint8_t> big(MirelumeApp::kMaxEditorStateBytes + 1, '{');
              const std::vector<std::uint8_t> doc{'{', '}'};
              std::vector<double> out;
