@@ -6,11 +6,8 @@
 #include "model/OrvaneModRouting.h"
 #include "model/QvAutoInstanceState.h"
 #include "model/QvInstanceAutoSeed.h"
-#include "model/QvModStateRestoreShim.h"
 
 #include <OrvaneKit/CloudModesDistribution.h>
-
-#include <qv_factory_presets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,25 +51,6 @@ void QvEngineFacade::loadPreset(OrvanePresetParams params) {
     modRevision.set(modRevision.get() + 1);
     refreshSnapshot();
     scheduleReseed();
-}
-
-void QvEngineFacade::loadFactoryPreset(int index) {
-    OrvanePresetParams params = lastParams_;
-    for (const QvParamField field : automatableFields()) {
-        const auto host = paramIndex(field);
-        if (!host) continue;
-        const float value = qv_factory_preset_param(index, *host);
-        if (isIntegerHostField(field))
-            write(field, QvRoutedValue::ofInt(static_cast<std::int64_t>(std::round(value))), params);
-        else
-            write(field, QvRoutedValue::ofFloat(value), params);
-    }
-    QvModStateRestoreShim::applyFactoryBaseline(params);
-    if (!standardPrefs_->boolean("preset.holdKey").value_or(false)) {
-        params.rootNote = qv_factory_preset_base_note(index);
-        params.scaleID = qv_factory_preset_scale(index);
-    }
-    loadPreset(std::move(params));
 }
 
 // ---- modulation slots ----
