@@ -209,3 +209,72 @@ TEST_F(FacadeTest, MidiLearnPersistsItsOverridesInTheEditorSuite) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FacadeTest, ASuiteSeedBringsOnlyTheHostsTuringParametersInLine) {
+    // The application's preferences hold a seed the host's parameters do not describe.
+    editorPrefs->set("orvane.desktop.auto.lock", 0.4);
+    editorPrefs->set("orvane.desktop.auto.gatelock", 0.85);
+    editorPrefs->set("orvane.desktop.auto.division", 10); // not one of the five
+    editorPrefs->set("orvane.desktop.auto.sync", true);
+    open();
+    EXPECT_EQ(facade->lastAutoConfig().lock, 0.4f);
+    EXPECT_EQ(host, (std::vector<std::string>{"begin(58)", "send(58)", "end(58)"}));
+    EXPECT_NEAR(sent.back().second, 0.4, 1e-6);
+    EXPECT_TRUE(store->activeGestures().empty());
+}
+
+TEST_F(FacadeTest, WithoutAPlugInNoHostParameterIsAligned) {
+    editorPrefs->set("orvane.desktop.auto.lock", 0.4);
+    open(/*withPlugin=*/false);
+    EXPECT_EQ(facade->autoDriver().config().lock, 0.4f);
+    EXPECT_TRUE(host.empty());
+}
+
+TEST_F(FacadeTest, AChosenPassageReachesTheVoiceOnlyWhileWordsAreSung) {
+    open();
+    std::vector<std::int64_t> asked;
+    facade->setPassageTable([&asked](std::int64_t i) -> std::optional<std::string> {
+        asked.push_back(i);
+        return "la la";
+    });
+    auto link = facade->vocalLink();
+    link->onBoardChose(4); // words off: nothing asked
+    EXPECT_TRUE(asked.empty());
+    facade->engine().setVocalWords("one two");
+    link->onBoardChose(7);
+    link->onBoardChose(370); // outside the table
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{7}));
+    EXPECT_EQ(facade->engine().vocalWords(), (std::vector<std::string>{"la", "la"}));
+}
+
+TEST_F(FacadeTest, ParameterDefaultsNeedAHostParameterWithARange) {
+    open();
+    auto defaults = facade->paramDefaults();
+    // bloom: host index 7 on 0..1.
+    const auto bloom = defaults->lookup(OrvaneKit::OrvaneParamAddress::bloom);
+    ASSERT_TRUE(bloom.has_value());
+    EXPECT_FLOAT_EQ(*bloom, static_cast<float>((port.paramDefault(7) - port.paramMin(7)) /
+                                               (port.paramMax(7) - port.paramMin(7))));
+    // A pre-delay default on 0..200 ms comes out normalised.
+    const auto predelay = defaults->lookup(OrvaneKit::OrvaneParamAddress::reverbPredelayMs);
+    ASSERT_TRUE(predelay.has_value());
+    EXPECT_GE(*predelay, 0.0f);
+    EXPECT_LE(*predelay, 1.0f);
+}
+
+TEST_F(FacadeTest, AReseedTakesTheAutoPlayerFromThePlugInsShadow) {
+    port.setHostedFormat(true);
+    open();
+    port.setAutoShadow(port.plugin(), 5, 0.3f, 0.7f, 0.9f); // drift
+    port.clearCalls();
+    host.clear();
+    facade->reseedAutoFromPlugin();
+    EXPECT_EQ(facade->autoDriver().config().probability, 0.7f);
+    EXPECT_NEAR(facade->autoDriver().movementDepth(), 0.9f, 1e-6f);
+    EXPECT_TRUE(host.empty()); // taken from the host side: nothing written back
+    EXPECT_FALSE(facade->applyingHostAuto());
+}
+
+} // namespace
