@@ -9,3 +9,10 @@ if(TARGET mirelume_editor_bridge AND TARGET mirelume_editor_plugin_port)
     target_include_directories(editor_bridge_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
   endif()
 endif()
+
+# Restored host state reaches the editor's bridge as untrusted patch bytes.
+if(TARGET mirelume_editor_model)
+  mirelume_fuzz_target(editor_restore_bridge
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/editor_restore_bridge_fuzz.cpp
+    LINK mirelume_editor_model)
+endif()
