@@ -9,8 +9,8 @@ namespace MirelumeApp::DesktopModContext {
 
 using OrvaneKit::OrvaneModSlot;
 
-std::vector<Item> items(std::optional<OrvaneKit::OrvaneModTarget> target, const std::vector<OrvaneModSlot>& slots,
-                        bool canEdit) {
+std::vector<Item> items(std::optional<OrvaneKit::OrvaneModTarget> target,
+                        const std::vector<OrvaneModSlot>& slots, bool canEdit) {
     std::vector<Item> rows;
     if (!target) return rows;
     const std::vector<int> driving = OrvaneModRouting::slotsDriving(*target, slots);
@@ -31,8 +31,11 @@ std::vector<Item> items(std::optional<OrvaneKit::OrvaneModTarget> target, const 
     }
 
     if (!driving.empty()) {
-        rows.push_back(
-            {.kind = Kind::remove, .title = "Remove Modulation", .slot = std::nullopt, .isChecked = false, .isEnabled = true});
+        rows.push_back({.kind = Kind::remove,
+                        .title = "Remove Modulation",
+                        .slot = std::nullopt,
+                        .isChecked = false,
+                        .isEnabled = true});
         if (canEdit) {
             for (int i : driving) {
                 rows.push_back({.kind = Kind::edit,

@@ -35,13 +35,13 @@ const std::vector<TargetGroup>& targetGroups() {
         {"RESONATOR",
          {T::resonatorStructure, T::resonatorBrightness, T::resonatorDamping, T::resonatorPosition}},
         {"EXCITER",
-         {T::exciterFriction, T::exciterHardness, T::exciterSlotBFriction, T::exciterSlotBHardness, T::exciterMix,
-          T::exciterDelay, T::exciterAttack, T::exciterDecay, T::exciterSustain, T::exciterRelease,
-          T::exciterSpread, T::excitationCutoff, T::excitationResonance, T::excitationMode,
+         {T::exciterFriction, T::exciterHardness, T::exciterSlotBFriction, T::exciterSlotBHardness,
+          T::exciterMix, T::exciterDelay, T::exciterAttack, T::exciterDecay, T::exciterSustain,
+          T::exciterRelease, T::exciterSpread, T::excitationCutoff, T::excitationResonance, T::excitationMode,
           T::excitationKeyTrack}},
         {"PARTICLES",
-         {T::cloudTexture, T::cloudSpread, T::cloudTone, T::cloudPositionJitter, T::cloudSize, T::cloudDensity,
-          T::cloudPosition}},
+         {T::cloudTexture, T::cloudSpread, T::cloudTone, T::cloudPositionJitter, T::cloudSize,
+          T::cloudDensity, T::cloudPosition}},
         {"HEADS",
          {T::head1Speed, T::head1Pitch, T::head1Position, T::head1Pan, T::head1LoopLength, T::head1Div,
           T::head2Speed, T::head2Pitch, T::head2Position, T::head2Pan, T::head2LoopLength, T::head2Div,
@@ -54,13 +54,16 @@ const std::vector<TargetGroup>& targetGroups() {
 }
 
 bool routesTo(const OrvaneModSlot& slot, OrvaneModTarget target) {
-    return std::any_of(slot.routes.begin(), slot.routes.end(), [&](const auto& r) { return r.target == target; });
+    return std::any_of(slot.routes.begin(), slot.routes.end(),
+                       [&](const auto& r) { return r.target == target; });
 }
 
-std::vector<OrvaneModSlot> toggleRoute(OrvaneModTarget target, std::vector<OrvaneModSlot> slots, int slotIndex) {
+std::vector<OrvaneModSlot> toggleRoute(OrvaneModTarget target, std::vector<OrvaneModSlot> slots,
+                                       int slotIndex) {
     if (!inRange(slotIndex, slots.size())) return slots;
     auto& routes = slots[static_cast<std::size_t>(slotIndex)].routes;
-    const auto found = std::find_if(routes.begin(), routes.end(), [&](const auto& r) { return r.target == target; });
+    const auto found =
+        std::find_if(routes.begin(), routes.end(), [&](const auto& r) { return r.target == target; });
     if (found != routes.end()) {
         routes.erase(found);
         return slots;
@@ -71,8 +74,7 @@ std::vector<OrvaneModSlot> toggleRoute(OrvaneModTarget target, std::vector<Orvan
 }
 
 std::vector<OrvaneModSlot> removeAllRoutes(OrvaneModTarget onto, std::vector<OrvaneModSlot> slots) {
-    for (auto& slot : slots)
-        std::erase_if(slot.routes, [&](const auto& r) { return r.target == onto; });
+    for (auto& slot : slots) std::erase_if(slot.routes, [&](const auto& r) { return r.target == onto; });
     return slots;
 }
 

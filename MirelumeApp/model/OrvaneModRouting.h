@@ -42,7 +42,8 @@ std::vector<OrvaneKit::OrvaneModTarget> availableTargets(int slotIndex,
                                                          const std::vector<OrvaneKit::OrvaneModSlot>& slots);
 
 // Ascending indices of the slots that are on and route the target, over the whole list.
-std::vector<int> slotsDriving(OrvaneKit::OrvaneModTarget target, const std::vector<OrvaneKit::OrvaneModSlot>& slots);
+std::vector<int> slotsDriving(OrvaneKit::OrvaneModTarget target,
+                              const std::vector<OrvaneKit::OrvaneModSlot>& slots);
 
 // True when the slot has a route onto the target.
 bool routesTo(const OrvaneKit::OrvaneModSlot& slot, OrvaneKit::OrvaneModTarget target);

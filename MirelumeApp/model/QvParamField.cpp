@@ -19,7 +19,8 @@ using P = OrvanePresetParams;
 namespace {
 
 // Where a field lives in the patch.
-using Member = std::variant<float P::*, std::int64_t P::*, bool P::*, std::vector<float> P::*, std::vector<bool> P::*>;
+using Member =
+    std::variant<float P::*, std::int64_t P::*, bool P::*, std::vector<float> P::*, std::vector<bool> P::*>;
 
 struct Row {
     std::string_view key;
@@ -110,7 +111,8 @@ template <class T, class Push> void perHead(const P& p, const std::vector<T>& li
 }
 
 OrvaneKit::ParticlesClockState clockState(const P& p, OrvaneEngine& engine) {
-    return OrvaneKit::ParticlesClockState::derive(p, engine, OrvaneKit::CloudModesDistribution::clockVisible());
+    return OrvaneKit::ParticlesClockState::derive(p, engine,
+                                                  OrvaneKit::CloudModesDistribution::clockVisible());
 }
 
 } // namespace
@@ -135,7 +137,8 @@ QvRoutedValue extract(QvParamField field, const P& params) {
                 return QvRoutedValue::ofInt(v);
             } else if constexpr (std::is_same_v<T, bool>) {
                 // A host on/off parameter is a float to the host.
-                return row(field).hostIndex >= 0 ? QvRoutedValue::ofFloat(v ? 1.0f : 0.0f) : QvRoutedValue::ofBool(v);
+                return row(field).hostIndex >= 0 ? QvRoutedValue::ofFloat(v ? 1.0f : 0.0f)
+                                                 : QvRoutedValue::ofBool(v);
             } else if constexpr (std::is_same_v<T, std::vector<float>>) {
                 return QvRoutedValue::ofFloats(v);
             } else {
@@ -176,8 +179,8 @@ void applyToEngine(QvParamField field, const P& p, OrvaneEngine& engine) {
             engine.setInternalExciter(p.internalExciter);
             break;
         case F::exciterMode:
-            engine.setExciterMode(
-                OrvaneKit::fromRaw<OrvaneKit::ExciterMode>(p.exciterMode).value_or(OrvaneKit::ExciterMode::mallet));
+            engine.setExciterMode(OrvaneKit::fromRaw<OrvaneKit::ExciterMode>(p.exciterMode)
+                                      .value_or(OrvaneKit::ExciterMode::mallet));
             break;
         case F::exciterSlotBKind:
             engine.setExciterSlotBKind(OrvaneKit::fromRaw<OrvaneKit::ExciterSlotKind>(p.exciterSlotBKind)
@@ -225,7 +228,8 @@ void applyToEngine(QvParamField field, const P& p, OrvaneEngine& engine) {
         }
         case F::headPitch: {
             const auto state = clockState(p, engine);
-            perHead(p, p.headPitch, [&](std::int64_t h, float v) { Push::cloudHeadPitch(h, v, engine, state); });
+            perHead(p, p.headPitch,
+                    [&](std::int64_t h, float v) { Push::cloudHeadPitch(h, v, engine, state); });
             break;
         }
         case F::headPosition: {
@@ -239,7 +243,8 @@ void applyToEngine(QvParamField field, const P& p, OrvaneEngine& engine) {
             break;
         case F::headSync: {
             const auto state = clockState(p, engine);
-            perHead(p, p.headSync, [&](std::int64_t h, bool on) { Push::cloudHeadSync(h, on, engine, state); });
+            perHead(p, p.headSync,
+                    [&](std::int64_t h, bool on) { Push::cloudHeadSync(h, on, engine, state); });
             break;
         }
         case F::headSyncBeats: {

@@ -58,7 +58,8 @@ QvRoutedValue extract(QvParamField field, const OrvaneKit::OrvanePresetParams& p
 void write(QvParamField field, const QvRoutedValue& value, OrvaneKit::OrvanePresetParams& params);
 // Pushes the patch's value of a field without a host parameter into the engine; host fields reach
 // the engine through their host parameter, so nothing happens for them.
-void applyToEngine(QvParamField field, const OrvaneKit::OrvanePresetParams& params, OrvaneKit::OrvaneEngine& engine);
+void applyToEngine(QvParamField field, const OrvaneKit::OrvanePresetParams& params,
+                   OrvaneKit::OrvaneEngine& engine);
 
 // The 36 fields with a host index, in case order.
 std::span<const QvParamField> automatableFields();
@@ -82,3 +83,5 @@ inline std::optional<QvParamField> paramFieldFromRaw(std::string_view raw) {
 }
 inline std::span<const QvParamField> allParamFields() { return OrvaneKit::allCases<QvParamField>(); }
 } // namespace MirelumeApp
+
+#undef QV_PARAM_FIELDS

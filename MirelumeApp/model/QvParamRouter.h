@@ -23,8 +23,8 @@ public:
     // (host index, real value) -> normalised 0..1 on the host parameter's range.
     using Normalize = std::function<double(int, float)>;
 
-    QvParamRouter(QvParamStore& store, OrvaneKit::OrvaneEngine& engine, Normalize normalize, QvPluginPort& port,
-                  void* plugin, OrvaneKit::OrvanePatch& patch);
+    QvParamRouter(QvParamStore& store, OrvaneKit::OrvaneEngine& engine, Normalize normalize,
+                  QvPluginPort& port, void* plugin, OrvaneKit::OrvanePatch& patch);
 
     // The fields after which the particle clock is swept again.
     static constexpr std::array<QvParamField, 4> tapeOrTempoFields{

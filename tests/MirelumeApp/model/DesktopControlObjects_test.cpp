@@ -19,7 +19,9 @@ TEST(DesktopControlObjects, BuiltFromTheirClosuresInFieldOrder) {
     std::vector<std::string> calls;
     const auto relay = std::make_shared<DesktopControlGestureRelay>(
         [&] { calls.push_back("began"); }, [&] { calls.push_back("ended"); },
-        [&](DesktopControlPulse p) { calls.push_back(p == DesktopControlPulse::scroll ? "scroll" : "discrete"); });
+        [&](DesktopControlPulse p) {
+            calls.push_back(p == DesktopControlPulse::scroll ? "scroll" : "discrete");
+        });
     relay->began();
     relay->pulsed(DesktopControlPulse::discrete);
     relay->ended();

@@ -27,7 +27,8 @@ namespace {
 const std::string ellipsis = "\u2026";
 
 Item assign(int slot, bool checked = false, bool enabled = true, bool off = false) {
-    return {RowKind::assign, "MOD " + std::to_string(slot + 1) + (off ? " (off)" : ""), slot, checked, enabled};
+    return {RowKind::assign, "MOD " + std::to_string(slot + 1) + (off ? " (off)" : ""), slot, checked,
+            enabled};
 }
 
 Item removeRow() { return {RowKind::remove, "Remove Modulation", std::nullopt, false, true}; }
@@ -69,7 +70,9 @@ TEST(DesktopModContext, RowsForTheSlotsAndTheTarget) {
          true,
          plus(slotRows({assign(1, true), assign(4, true)}),
               {removeRow(), editRow("Edit MOD 2" + ellipsis, 1), editRow("Edit MOD 5" + ellipsis, 4)})},
-        {"no edit rows without the editor", {{1, SlotKind::lfo, {target}}}, false,
+        {"no edit rows without the editor",
+         {{1, SlotKind::lfo, {target}}},
+         false,
          plus(slotRows({assign(1, true)}), {removeRow()})},
         {"on slot full of other routes cannot take one more",
          {{0, SlotKind::lfo, four}},
@@ -120,7 +123,8 @@ TEST(DesktopModContext, KindsAndTheEllipsisCharacter) {
     EXPECT_EQ(OrvaneKit::fromRaw<RowKind>(3), std::nullopt);
     // One character (three bytes of UTF-8), not three dots.
     const auto rows = DesktopModContext::items(
-        T::reverbMix, slotsWith({{1, SlotKind::lfo, {T::reverbMix}}, {4, SlotKind::lfo, {T::reverbMix}}}), true);
+        T::reverbMix, slotsWith({{1, SlotKind::lfo, {T::reverbMix}}, {4, SlotKind::lfo, {T::reverbMix}}}),
+        true);
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[9].title, "Edit MOD 2\xE2\x80\xA6");
     EXPECT_EQ(rows[10].title, "Edit MOD 5\xE2\x80\xA6");

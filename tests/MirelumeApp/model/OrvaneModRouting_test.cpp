@@ -168,7 +168,11 @@ TEST(OrvaneModRouting, AvailableTargetsLeaveOutWhatTheSlotRoutes) {
         std::vector<OrvaneModTarget> absent;
     };
     const std::vector<Case> cases{
-        {"H1 PAN and DRONE", {{4, Kind::lfo, {T::head1Pan, T::droneLevel}}}, 4, 49, {T::head1Pan, T::droneLevel}},
+        {"H1 PAN and DRONE",
+         {{4, Kind::lfo, {T::head1Pan, T::droneLevel}}},
+         4,
+         49,
+         {T::head1Pan, T::droneLevel}},
         {"an off slot's routes count too", {{4, Kind::off, {T::head1Pan}}}, 4, 50, {T::head1Pan}},
         {"a kept DETUNE route removes nothing", {{4, Kind::lfo, {T::droneDetune}}}, 4, 51, {}},
         {"index 8 of eight slots", {{4, Kind::lfo, {T::head1Pan}}}, 8, 51, {}},
@@ -182,8 +186,9 @@ TEST(OrvaneModRouting, AvailableTargetsLeaveOutWhatTheSlotRoutes) {
         for (auto t : c.absent) EXPECT_EQ(std::count(available.begin(), available.end(), t), 0);
         // Always in pickable order.
         const auto& pickable = OrvaneModRouting::pickableTargets();
-        EXPECT_TRUE(std::includes(pickable.begin(), pickable.end(), available.begin(), available.end(),
-                                  [](auto a, auto b) { return OrvaneKit::rawValue(a) < OrvaneKit::rawValue(b); }));
+        EXPECT_TRUE(
+            std::includes(pickable.begin(), pickable.end(), available.begin(), available.end(),
+                          [](auto a, auto b) { return OrvaneKit::rawValue(a) < OrvaneKit::rawValue(b); }));
     }
 }
 
@@ -216,7 +221,8 @@ TEST(OrvaneModRouting, TheEngineDrivesWhatTheRulesSayIsDriven) {
     ASSERT_EQ(slots[1].routes.size(), 4u);
 
     const auto push = [&] {
-        for (std::size_t i = 0; i < slots.size(); ++i) engine.setModSlot(static_cast<std::int64_t>(i), slots[i]);
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            engine.setModSlot(static_cast<std::int64_t>(i), slots[i]);
         for (int block = 0; block < 4; ++block) engine.renderSilentBlock(512);
     };
     const auto drivenByRules = [&] {
@@ -227,7 +233,8 @@ TEST(OrvaneModRouting, TheEngineDrivesWhatTheRulesSayIsDriven) {
     };
 
     push();
-    const std::set<OrvaneModTarget> expected{T::reverbMix, T::cloudSize, T::head1Pan, T::droneLevel, T::delayTone};
+    const std::set<OrvaneModTarget> expected{T::reverbMix, T::cloudSize, T::head1Pan, T::droneLevel,
+                                             T::delayTone};
     EXPECT_EQ(drivenByRules(), expected);
     EXPECT_EQ(engine.modTargetActive(), expected);
 
