@@ -188,6 +188,9 @@ public:
 
     // Fields the facade rounds when the host writes them.
     static bool isIntegerHostField(QvParamField field);
+    // Halves away from zero, as the host steps its integer parameters; saturated at the 64-bit
+    // range (a NaN gives 0), so no value reaches an undefined conversion.
+    static std::int64_t roundHalfAway(double value);
 
 private:
     struct Passkey {};

@@ -20,7 +20,7 @@ void QvEngineFacade::loadFactoryPreset(int index) {
         if (!host) continue;
         const float value = qv_factory_preset_param(index, *host);
         if (isIntegerHostField(field))
-            write(field, QvRoutedValue::ofInt(static_cast<std::int64_t>(std::round(value))), params);
+            write(field, QvRoutedValue::ofInt(roundHalfAway(value)), params);
         else
             write(field, QvRoutedValue::ofFloat(value), params);
     }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -39,10 +40,15 @@ bool isClockQuantised(QvParamField field) {
     return field == QvParamField::cloudSize || field == QvParamField::cloudDensity;
 }
 
-// Halves away from zero, as the host's integer parameters are stepped.
-std::int64_t roundedHalfAway(double value) { return static_cast<std::int64_t>(std::round(value)); }
-
 } // namespace
+
+std::int64_t QvEngineFacade::roundHalfAway(double value) {
+    if (std::isnan(value)) return 0;
+    const double r = std::round(value);
+    if (r >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
 
 bool QvEngineFacade::isIntegerHostField(QvParamField field) {
     return field == QvParamField::resonatorModel || field == QvParamField::resonatorPolyphony ||
@@ -79,7 +85,7 @@ void QvEngineFacade::applyHostValue(int index, double normalizedValue) {
 
     const float plain = static_cast<float>(plainOf(index, normalizedValue));
     if (!std::isfinite(plain)) return;
-    const QvRoutedValue value = isIntegerHostField(field) ? QvRoutedValue::ofInt(roundedHalfAway(plain))
+    const QvRoutedValue value = isIntegerHostField(field) ? QvRoutedValue::ofInt(roundHalfAway(plain))
                                                           : QvRoutedValue::ofFloat(plain);
 
     if (isClockQuantised(field)) reassertClockQuantised(field, value);
@@ -161,7 +167,7 @@ void QvEngineFacade::reseedFromHostRestoredState() {
         const double plain = port_.getParamValue(p, static_cast<unsigned>(*index));
         if (!std::isfinite(plain)) continue;
         const QvRoutedValue value = isIntegerHostField(field)
-                                        ? QvRoutedValue::ofInt(roundedHalfAway(plain))
+                                        ? QvRoutedValue::ofInt(roundHalfAway(plain))
                                         : QvRoutedValue::ofFloat(static_cast<float>(plain));
         write(field, value, params);
     }

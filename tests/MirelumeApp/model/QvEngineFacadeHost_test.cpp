@@ -237,3 +237,21 @@ TEST_F(HostTest, TheLiveDocumentIsPulledOnlyOnTheMainThread) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QvEngineFacadeRounding, HalvesGoAwayFromZeroAndNothingOverflows) {
+    using MirelumeApp::QvEngineFacade;
+    struct Case {
+        double in;
+        std::int64_t out;
+    };
+    for (const Case c : {Case{2.5, 3}, Case{2.49, 2}, Case{-2.5, -3}, Case{-0.4, 0}, Case{std::nan(""), 0},
+                         Case{1e300, std::numeric_limits<std::int64_t>::max()},
+                         Case{-1e300, std::numeric_limits<std::int64_t>::min()}}) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(QvEngineFacade::roundHalfAway(c.in), c.out);
+    }
+}
+
+} // namespace
