@@ -278,3 +278,16 @@ TEST_F(FacadeTest, AReseedTakesTheAutoPlayerFromThePlugInsShadow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FacadeTest, AnOlderFacadeGoingAwayLeavesANewerOnesHostHook) {
+    open();
+    auto older = facade;
+    open(); // the editor reopened on the same store
+    older.reset();
+    store->hostDidChange(12, 0.25);
+    EXPECT_EQ(facade->patch().params.get().reverbMix, 0.25f);
+}
+
+} // namespace
