@@ -550,8 +550,13 @@ void AirwayNetwork::step_branches() {
         for (const BranchChunk& c : chunks_) {
             const std::size_t k = c.first_branch;
             if (c.run) {
-                std::copy_n(p + c.first_segment, c.count, pa + k);
-                std::copy_n(p + c.first_segment + 1, c.count, pb + k);
+                if (wide_) {
+                    wide::copy(pa + k, p + c.first_segment, c.count);
+                    wide::copy(pb + k, p + c.first_segment + 1, c.count);
+                } else {
+                    std::copy_n(p + c.first_segment, c.count, pa + k);
+                    std::copy_n(p + c.first_segment + 1, c.count, pb + k);
+                }
             } else {
                 pa[k] = p[branch_a_[k]];
                 pb[k] = p[branch_b_[k]];
@@ -567,8 +572,10 @@ void AirwayNetwork::step_branches() {
             const double* __restrict ur = u + k;
             double* __restrict in = inflow + s0;
             in[0] -= ur[0];
+            std::size_t j = 1;
+            if (wide_) j = wide::run_inflow(in, ur, j, m);
 #pragma GCC ivdep
-            for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
+            for (; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
             in[m] += ur[m - 1];
             continue;
         }

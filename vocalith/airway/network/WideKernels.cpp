@@ -2,6 +2,7 @@
 
 #include "airway/network/AirConstants.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -272,9 +273,27 @@ WIDE std::size_t pressures(double* p, double* inflow, const double* wall_flow, c
     return i;
 }
 
+WIDE std::size_t run_inflow(double* in_base, const double* u_base, std::size_t j, std::size_t end) {
+    double* __restrict in = in_base;
+    const double* __restrict u = u_base;
+    for (; j + 4 <= end; j += 4)
+        store(in + j, _mm256_sub_pd(_mm256_add_pd(load(in + j), load(u + j - 1)), load(u + j)));
+    return j;
+}
+
+WIDE void copy(double* dst_base, const double* src_base, std::size_t n) {
+    double* __restrict dst = dst_base;
+    const double* __restrict src = src_base;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) store(dst + j, load(src + j));
+    for (; j < n; ++j) dst[j] = src[j];
+}
+
 #else
 
 bool available() { return false; }
+std::size_t run_inflow(double*, const double*, std::size_t j, std::size_t) { return j; }
+void copy(double* dst, const double* src, std::size_t n) { std::copy_n(src, n, dst); }
 std::size_t walls(const WallArrays&, std::size_t i, std::size_t) { return i; }
 std::size_t run_coefficients(const RunArrays&, std::size_t j, std::size_t) { return j; }
 std::size_t pressures(double*, double*, const double*, const double*, std::size_t i, std::size_t) {
