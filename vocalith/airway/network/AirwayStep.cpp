@@ -19,17 +19,6 @@
 #include <emmintrin.h>
 #endif
 
-// The whole step is built twice, for AVX2 and for the baseline, and the loader picks one: with
-// AVX2 the compiler widens the plain loops too and folds the passes into one function. Plain
-// loops are widened lane by lane (no sums are reordered), so both give the same samples.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(MIRELUME_NO_TARGET_CLONES)
-#define STEP_CLONES __attribute__((target_clones("avx2", "default")))
-#define STEP_INLINE __attribute__((always_inline)) inline
-#else
-#define STEP_CLONES
-#define STEP_INLINE
-#endif
-
 namespace vocalith {
 namespace {
 
@@ -66,7 +55,7 @@ double lane_sum(V x) { return _mm_cvtsd_f64(x) + _mm_cvtsd_f64(_mm_unpackhi_pd(x
 // Ramps the moving segments and recomputes their derived values. Segments inside the range
 // that are not moving get the same values again (their steps are zero), so the range is run
 // without per-segment tests.
-STEP_INLINE void AirwayNetwork::step_geometry() {
+void AirwayNetwork::step_geometry() {
     std::fill(source_.begin(), source_.end(), 0.0);
     if (clear_moving_) {
         for (std::size_t i = geo_lo_; i < geo_hi_; ++i)
@@ -242,7 +231,7 @@ void AirwayNetwork::redistribute_sources() {
 // Wall-motion filters and yielding walls in one pass. Both read only the pressures of the
 // previous sample and this sample's geometry, so they run before the branches; the wall flow is
 // kept and leaves the net inflow in the pressure pass, after the branch sums, as before.
-STEP_INLINE void AirwayNetwork::step_walls_and_filters() {
+void AirwayNetwork::step_walls_and_filters() {
     const std::size_t ns = p_.size();
     const double* __restrict source = source_.data();
     double* __restrict f1 = filter1_.data();
@@ -317,7 +306,7 @@ STEP_INLINE void AirwayNetwork::step_walls_and_filters() {
     total_ = total;
 }
 
-STEP_INLINE void AirwayNetwork::step_noise() {
+void AirwayNetwork::step_noise() {
     std::fill(noise_.begin(), noise_.end(), 0.0);
     for (NoiseSource& n : active_noise_) {
         const double u = u_[n.branch];
@@ -389,8 +378,7 @@ void AirwayNetwork::update_branch(std::size_t k, double w) {
 
 // Coefficients of the run's branches lo … hi − 1 (indices within the run). A closed branch keeps
 // its last coefficients; nothing reads them until it opens again, which recomputes them.
-STEP_INLINE void AirwayNetwork::update_run_coefficients(const BranchChunk& c, std::size_t lo,
-                                                        std::size_t hi) {
+void AirwayNetwork::update_run_coefficients(const BranchChunk& c, std::size_t lo, std::size_t hi) {
     const std::size_t s0 = c.first_segment, b0 = c.first_branch;
     const double* __restrict area = area_.data() + s0;
     const double* __restrict open = open_.data() + s0;
@@ -461,8 +449,8 @@ STEP_INLINE void AirwayNetwork::update_run_coefficients(const BranchChunk& c, st
 
 // Flows of branches k0 … k1 − 1 from last sample's pressures; pa_base[j] and pb_base[j] are the
 // end pressures of branch k0 + j.
-STEP_INLINE void AirwayNetwork::solve_flows(std::size_t k0, std::size_t k1, const double* pa_base,
-                                            const double* pb_base) {
+void AirwayNetwork::solve_flows(std::size_t k0, std::size_t k1, const double* pa_base,
+                                const double* pb_base) {
     double* __restrict u = u_.data();
     double* __restrict flux = flux_.data();
     double* __restrict prev_l = prev_l_.data();
@@ -526,7 +514,7 @@ STEP_INLINE void AirwayNetwork::solve_flows(std::size_t k0, std::size_t k1, cons
     }
 }
 
-STEP_INLINE void AirwayNetwork::step_branches() {
+void AirwayNetwork::step_branches() {
     const std::size_t glo = touch_lo_, ghi = touch_hi_;
     auto touched = [&](std::size_t s) { return s >= glo && s < ghi; };
     double* __restrict inflow = inflow_.data();
@@ -608,7 +596,7 @@ STEP_INLINE void AirwayNetwork::step_branches() {
 // Open port: radiation through a resistance in parallel with an inertance, trapezoidal update.
 // Returns the new pressure. The radiation load depends on the port's area alone, which holds
 // still between the ramps of moving tract shapes; its terms are kept until the area changes.
-STEP_INLINE double AirwayNetwork::step_port(std::size_t i, double p0, double c) {
+double AirwayNetwork::step_port(std::size_t i, double p0, double c) {
     const auto k = static_cast<std::size_t>(port_of_[i]);
     const double ar = std::max(area_[i], air::kRadiationFloor);
     PortTerms& t = port_terms_[k];
@@ -636,7 +624,7 @@ STEP_INLINE double AirwayNetwork::step_port(std::size_t i, double p0, double c) 
     return p1;
 }
 
-STEP_INLINE void AirwayNetwork::step_pressures() {
+void AirwayNetwork::step_pressures() {
     if (closed_count_ > 0) {
         step_pressures_with_closures();
         return;
@@ -736,7 +724,7 @@ void AirwayNetwork::stop_ramps() {
     clear_moving_ = true;
 }
 
-STEP_CLONES double AirwayNetwork::step() {
+double AirwayNetwork::step() {
     if (!finalized_) return 0.0;
     // An owner that steps past the block must not carry the ramps beyond their targets.
     if (ramp_left_ > 0) {
