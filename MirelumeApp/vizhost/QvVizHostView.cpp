@@ -74,6 +74,7 @@ QvVizHostView::QvVizHostView(OrvaneEngine* engine, void* analysisBuffer, Options
     setup.feedProbe = options_.switches.feedDiag;
     setup.probeSink = options_.lines;
     setup.replaySeed = options_.replaySeed;
+    setup.factory = options_.factory;
     core_ = std::make_unique<QvVizHostCore>(std::move(setup), *diagnostics_, options_.clock());
     if (engine_) strum_.pushExciter(core_->skin());
     if (core_->fatal()) loop_.setFatal();
@@ -278,6 +279,8 @@ void QvVizHostView::frameStep() {
         strum_.decay(result.frame->dt);
     }
     if (!result.drawn) return;
+    // The overlay's counters move with every frame.
+    if (overlay_) diagnostics_->updateOverlayText();
     const int w = core_->targetWidth(), h = core_->targetHeight();
     if (frame_.width() != w || frame_.height() != h || frame_.format() != QImage::Format_RGB32) {
         frame_ = QImage(w, h, QImage::Format_RGB32);

@@ -60,6 +60,7 @@ public:
         bool diagnostics = QvVizDiagnostics::enabled();
         // Fixed renderer seeds for pictures that replay.
         std::optional<std::uint64_t> replaySeed;
+        QvVizHostCore::RendererFactory factory; // none: the renderer factory
     };
 
     // The skins the editor may select (the host's order, without those the shader table lacks).

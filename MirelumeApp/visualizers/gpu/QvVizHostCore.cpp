@@ -102,8 +102,9 @@ VizRenderer* QvVizHostCore::ensureRenderer(VizSize drawableSize, VizQuality qual
         }
         preflightPassed_.insert(skinID_);
     }
-    auto renderer =
-        VizRendererFactory::make(skinID_, *device_, *cache_, gpu::PixelFormat::bgra8Unorm, setup_.replaySeed);
+    const RendererFactory factory =
+        setup_.factory ? setup_.factory : RendererFactory(&VizRendererFactory::make);
+    auto renderer = factory(skinID_, *device_, *cache_, gpu::PixelFormat::bgra8Unorm, setup_.replaySeed);
     if (!renderer) {
         failSkin(skinID_, kBuildFailed);
         return nullptr;

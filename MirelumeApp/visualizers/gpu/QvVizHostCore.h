@@ -38,6 +38,10 @@ public:
     using DeviceSource = std::function<std::unique_ptr<gpu::Device>()>;
     // Where the diagnostics' feed probe line goes (standard output unless a test listens).
     using LineSink = std::function<void(const std::string&)>;
+    // Builds a skin's renderer (the factory; tests hand in their own to watch the calls).
+    using RendererFactory = std::function<std::unique_ptr<VizRenderer>(
+        OrvaneKit::VisualizerSkinID, gpu::Device&, VizPipelineCache&, gpu::PixelFormat,
+        std::optional<std::uint64_t>)>;
 
     struct Setup {
         OrvaneEngine* engine = nullptr;
@@ -48,6 +52,7 @@ public:
         LineSink probeSink;
         // Fixed renderer seeds, for pictures that replay; none takes fresh bytes per renderer.
         std::optional<std::uint64_t> replaySeed;
+        RendererFactory factory; // none: VizRendererFactory::make
     };
 
     // `now` is the media clock's reading at construction (the feed probe's window starts there).
