@@ -470,9 +470,8 @@ TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {
     EXPECT_EQ(store.visibleSkins().size(), 46u);
 }
 
-// A real X window: the child run of this program, under its own Xvfb.
-TEST_F(HostViewTest, InARealXWindowHidingPausesAndShowingResumes) {
-    if (qgetenv("QV_TEST_XVFB_CHILD") != "1") GTEST_SKIP() << "runs as the child of RealXWindow";
+// A real X window: run only as the child of RealXWindow below, under its own Xvfb.
+TEST_F(HostViewTest, DISABLED_InARealXWindowHidingPausesAndShowingResumes) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     EngineRig rig;
     DemoPhraseWriter writer(rig.engine, rig.ring.get());
@@ -499,11 +498,11 @@ TEST(RealXWindow, TheHostViewPausesInAWindowOnAnXServer) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(x.Display()));
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QV_TEST_XVFB_CHILD", "1");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=HostViewTest.InARealXWindowHidingPausesAndShowingResumes"});
+    child.start(QStringLiteral("/proc/self/exe"),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=HostViewTest.DISABLED_InARealXWindowHidingPausesAndShowingResumes"});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
