@@ -49,6 +49,9 @@ QvVizHostView::QvVizHostView(OrvaneEngine* engine, void* analysisBuffer, Options
     : QWidget(parent), options_(std::move(options)), engine_(engine),
       strum_(engine, options_.clock ? options_.clock : std::function<double()>(monotonicSeconds)) {
     if (!options_.clock) options_.clock = monotonicSeconds;
+    // The picker's hi-res offer asks this machine's GPU (lazily, once per run).
+    static const bool hiResConnected = (QvVizDeviceFacts::connectHiResSetting(), true);
+    (void)hiResConnected;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     resize(640, 360);
@@ -81,8 +84,8 @@ QvVizHostView::QvVizHostView(OrvaneEngine* engine, void* analysisBuffer, Options
 
     link_ = new QTimer(this);
     link_->setTimerType(Qt::PreciseTimer);
-    link_->setInterval(kFrameIntervalMs);
-    QObject::connect(link_, &QTimer::timeout, this, [this] { frameStep(); });
+    link_->setSingleShot(true);
+    QObject::connect(link_, &QTimer::timeout, this, [this] { linkFired(); });
     diagnostics_->updateOverlayText();
     layoutOverlay();
 }
@@ -96,6 +99,21 @@ QvVizHostView::~QvVizHostView() {
 }
 
 bool QvVizHostView::timerActive() const { return link_->isActive(); }
+
+void QvVizHostView::scheduleNextFrame() {
+    // Whole milliseconds alternate between 16 and 17 so that the frames keep 60 a second on
+    // average; a frame that ran late moves the schedule instead of bunching the next ones.
+    const double now = monotonicSeconds();
+    nextDue_ += 1.0 / kFramesPerSecond;
+    // A timer firing a little late keeps the schedule; a whole frame behind starts it afresh.
+    if (nextDue_ < now - 1.0 / kFramesPerSecond) nextDue_ = now;
+    link_->start(std::max(0, static_cast<int>(std::lround((nextDue_ - now) * 1000.0))));
+}
+
+void QvVizHostView::linkFired() {
+    frameStep();
+    if (loop_.running()) scheduleNextFrame();
+}
 
 void QvVizHostView::setSkin(VisualizerSkinID skin) {
     if (skin == core_->skin()) return;
@@ -134,7 +152,8 @@ void QvVizHostView::apply(QvVizLoopState::Change change) {
             // The pause is not a long frame: the next dt counts from now.
             core_->feed().lastTime = options_.clock();
             diagnostics_->resume();
-            link_->start();
+            nextDue_ = monotonicSeconds();
+            scheduleNextFrame();
             break;
         case Change::paused:
             link_->stop();

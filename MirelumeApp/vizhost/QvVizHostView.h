@@ -45,7 +45,7 @@ struct QvVizHostSwitches {
 
 class QvVizHostView : public QWidget {
 public:
-    static constexpr int kFrameIntervalMs = 16;
+    static constexpr int kFramesPerSecond = 60;
 
     struct Options {
         // Seconds on a monotonic clock; the media clock of every frame and strum.
@@ -112,6 +112,8 @@ protected:
 
 private:
     void apply(QvVizLoopState::Change change);
+    void scheduleNextFrame();
+    void linkFired();
     void watchWindow();
     void enteredWindow();
     void leftWindow();
@@ -136,6 +138,7 @@ private:
     QObject* watchedTopLevel_ = nullptr;
     QImage frame_;
     std::optional<float> lastDt_;
+    double nextDue_ = 0.0; // seconds on the steady clock
     foundation::Subscription following_;
 };
 

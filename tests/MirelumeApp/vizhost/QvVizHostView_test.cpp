@@ -435,6 +435,23 @@ TEST_F(HostViewTest, TheFeedProbeSummarisesEachSecondAndTheOverlayShowsTheCounte
     savePicture(view.grab().toImage(), "viz_host_cloud_with_diagnostics");
 }
 
+TEST_F(HostViewTest, FollowsTheEditorsSelectionAndPushesEachSkinsExciter) {
+    EngineRig rig;
+    foundation::ManualDriver queue;
+    VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"));
+    store.select(S::clothMesh);
+    QvVizHostView view(rig.engine, rig.ring.get(), options());
+    EXPECT_EQ(view.strum().pushedVisualExciter(), 3); // the cloud's, at construction
+    view.followSkin(store.selected);
+    EXPECT_EQ(view.skin(), S::clothMesh);
+    EXPECT_EQ(view.strum().pushedVisualExciter(), 2);
+    store.select(S::harmonograph);
+    EXPECT_EQ(view.skin(), S::harmonograph);
+    EXPECT_EQ(view.strum().pushedVisualExciter(), 1);
+    EXPECT_EQ(view.diagnostics().skinChangeCount, 2);
+    EXPECT_EQ(view.diagnostics().skinName, "harmonograph");
+}
+
 TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {
     const auto skins = QvVizHostView::selectableSkins();
     ASSERT_EQ(skins.size(), 48u);
