@@ -334,6 +334,41 @@ TEST_F(HostViewTest, APressAtTheTopLeftStrumsTheEngineAndTheReleaseEndsIt) {
     EXPECT_EQ(off[0].kind, 1);
 }
 
+TEST_F(HostViewTest, DragsStrikeAgainByDistanceAndTimeOnTheInjectedClock) {
+    struct Case {
+        int travel;     // pixels of a 1000-pixel-wide view
+        double elapsed; // seconds since the press
+        int strikes;
+    };
+    const std::vector<Case> cases{{30, 0.100, 1}, {50, 0.020, 1}, {50, 0.050, 2}};
+    for (const Case& c : cases) {
+        EngineRig rig;
+        double now = 3.0;
+        auto o = options();
+        o.clock = [&] { return now; };
+        QvVizHostView view(rig.engine, rig.ring.get(), o);
+        view.resize(1000, 400);
+        auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(x, 200), view.mapToGlobal(QPointF(x, 200)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+            QApplication::sendEvent(&view, &e);
+        };
+        send(QEvent::MouseButtonPress, 500, Qt::LeftButton);
+        now += c.elapsed;
+        send(QEvent::MouseMove, 500 + c.travel, Qt::LeftButton);
+        std::vector<float> l(512), r(512);
+        orve_render(rig.engine, nullptr, l.data(), r.data(), 512);
+        std::vector<CMidiOutEvent> echoes(32);
+        echoes.resize(
+            static_cast<std::size_t>(std::max(orve_drain_midi_out(rig.engine, echoes.data(), 32), 0)));
+        const auto noteOns = std::count_if(echoes.begin(), echoes.end(), [](const CMidiOutEvent& e) {
+            return e.source == 3 && e.kind == 0;
+        });
+        EXPECT_EQ(noteOns, c.strikes) << c.travel << " px after " << c.elapsed << " s";
+        EXPECT_FLOAT_EQ(view.strum().touch().uv.first, (500 + c.travel) / 1000.0f);
+    }
+}
+
 TEST_F(HostViewTest, WithoutAnEnginePressesOnlyMoveTheTouch) {
     QvVizHostView view(nullptr, nullptr, options());
     view.resize(400, 200);
@@ -524,4 +559,14 @@ TEST(RealXWindow, TheHostViewPausesInAWindowOnAnXServer) {
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// Run by ctest with the switches in the process environment (viz_host_process_switches).
+TEST(HostViewProcess, TheSwitchesComeFromTheProcessEnvironment) {
+    if (qgetenv("QV_TEST_PROCESS_SWITCHES") != "1")
+        GTEST_SKIP() << "needs the process environment of its ctest run";
+    const auto& s = QvVizHostSwitches::process();
+    EXPECT_TRUE(s.strumDrive);
+    EXPECT_FALSE(s.strumLog); // "true" is not "1"
+    EXPECT_TRUE(s.feedDiag);
 }

@@ -10,4 +10,7 @@ if(TARGET mirelume_viz_host AND TARGET mirelume_kit_testing)
   target_compile_definitions(viz_host_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   gtest_discover_tests(viz_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 120
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LP_NUM_THREADS=2")
+  add_test(NAME viz_host_process_switches COMMAND viz_host_tests --gtest_filter=HostViewProcess.*)
+  set_tests_properties(viz_host_process_switches PROPERTIES LABELS gui ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QV_TEST_PROCESS_SWITCHES=1;QV_D4_STRUM_DRIVE=1;QV_D4_STRUM_LOG=true;QV_VIZ_DIAG=1")
 endif()
