@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dspkit/Math.h"
@@ -135,15 +136,16 @@ void GrainPlayer::Play(const AudioBuffer<kResolution>* view, const Parameters& p
     }
 
     std::fill(out, out + 2 * n, 0.0f);
-    // On a silent tape every grain would add exact zeros to the zeroed output.
-    const bool silent = skipSilence_ && view[0].Silent() && (channels_ == 1 || view[1].Silent());
-    if (silent) {
-        AdvanceGrainsSilently(n);
-    } else {
-        for (uint64_t done = 0; done < n; done += kMaxBlock)
-            RenderGrains(view, out + 2 * done, std::min<uint64_t>(kMaxBlock, n - done));
+    const float gain = NormalizationTarget(parameters, idle);
+    // On a silent tape every grain would add exact zeros to the zeroed output, and any gain
+    // leaves them zeros: only the grains and the gain smoothing move on.
+    if (skipSilence_ && view[0].Silent() && (channels_ == 1 || view[1].Silent())) {
+        AdvanceSilently(n, gain);
+        return;
     }
-    Normalize(parameters, idle, out, n, silent);
+    for (uint64_t done = 0; done < n; done += kMaxBlock)
+        RenderGrains(view, out + 2 * done, std::min<uint64_t>(kMaxBlock, n - done));
+    Normalize(gain, out, n);
 }
 
 template <Resolution kResolution>
@@ -167,53 +169,98 @@ void GrainPlayer::RenderGrains(const AudioBuffer<kResolution>* view, float* out,
     }
 }
 
+namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+Float4 Load4(const float* p) noexcept {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+Int4 Load4(const int32_t* p) noexcept {
+    Int4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
 // Every live grain moves on exactly as OverlapAdd would move it over a tape that reads as zeros
 // everywhere: the envelope phase by the same additions, the read position on every frame before
-// the one that ends the grain; nothing is read. Frames run in the
-// outer loop so that the grains' envelope additions, each a chain of its own, overlap in time.
-void GrainPlayer::AdvanceGrainsSilently(uint64_t n) noexcept {
+// the one that ends the grain; nothing is read. Four grains share a vector, each lane doing the
+// scalar addition, and the gain smoothing of Normalize runs in the same frame loop: the three
+// chains of additions are independent, so they overlap in time instead of following each other.
+void GrainPlayer::AdvanceSilently(uint64_t n, float gain) noexcept {
+    constexpr int32_t kLanes = 4;
+    alignas(16) std::array<float, kGrainPool> phase{};
+    alignas(16) std::array<float, kGrainPool> increment{};
+    alignas(16) std::array<int32_t, kGrainPool> begin{};
     std::array<Grain*, kGrainPool> live{};
-    std::array<float, kGrainPool> phase{};
-    std::array<uint64_t, kGrainPool> begin{};
-    std::array<uint64_t, kGrainPool> sounded{};
     int32_t count = 0;
-    uint64_t first = n;
     for (int32_t i = 0; i < maxGrains_; ++i) {
         Grain& grain = grains_[static_cast<std::size_t>(i)];
         if (!grain.active) continue;
         const auto k = static_cast<std::size_t>(count++);
         live[k] = &grain;
         phase[k] = grain.envelopePhase;
-        begin[k] = std::min<uint64_t>(n, static_cast<uint64_t>(std::max(grain.preDelay, 0)));
-        sounded[k] = 0;
-        first = std::min(first, begin[k]);
+        increment[k] = grain.envelopeIncrement;
+        begin[k] =
+            static_cast<int32_t>(std::min<uint64_t>(n, static_cast<uint64_t>(std::max(grain.preDelay, 0))));
     }
-    std::array<bool, kGrainPool> ended{};
-    for (uint64_t t = first; t < n; ++t) {
-        for (int32_t j = 0; j < count; ++j) {
-            const auto k = static_cast<std::size_t>(j);
-            if (ended[k] || t < begin[k]) continue;
-            phase[k] += live[k]->envelopeIncrement;
-            if (phase[k] >= 2.0f) {
-                ended[k] = true;
-            } else {
-                ++sounded[k];
-            }
+    const int32_t vectors = (count + kLanes - 1) / kLanes;
+    for (int32_t k = count; k < vectors * kLanes; ++k)
+        begin[static_cast<std::size_t>(k)] = static_cast<int32_t>(n);
+
+    // A settled gain stays as it is; otherwise it takes the same steps as in Normalize.
+    const bool settled = gainNormalization_ + (gain - gainNormalization_) * 0.01f == gainNormalization_;
+    float g = gainNormalization_;
+    std::array<Float4, kGrainPool / kLanes> phases{};
+    std::array<Float4, kGrainPool / kLanes> increments{};
+    std::array<Int4, kGrainPool / kLanes> begins{};
+    std::array<Int4, kGrainPool / kLanes> ended{};
+    std::array<Int4, kGrainPool / kLanes> sounded{};
+    for (int32_t v = 0; v < vectors; ++v) {
+        const auto k = static_cast<std::size_t>(v * kLanes);
+        phases[static_cast<std::size_t>(v)] = Load4(phase.data() + k);
+        increments[static_cast<std::size_t>(v)] = Load4(increment.data() + k);
+        begins[static_cast<std::size_t>(v)] = Load4(begin.data() + k);
+    }
+    const Float4 two = {2.0f, 2.0f, 2.0f, 2.0f};
+    for (uint64_t t = 0; t < n; ++t) {
+        if (!settled) g += (gain - g) * 0.01f;
+        const auto frame = static_cast<int32_t>(t);
+        const Int4 now = {frame, frame, frame, frame};
+        for (int32_t v = 0; v < vectors; ++v) {
+            const auto j = static_cast<std::size_t>(v);
+            // Lanes whose envelope has started and not yet ended step on.
+            const Int4 moving = (now >= begins[j]) & ~ended[j];
+            const Float4 next = phases[j] + increments[j];
+            const Int4 ends = next >= two;
+            phases[j] = reinterpret_cast<Float4>((reinterpret_cast<Int4>(next) & moving) |
+                                                 (reinterpret_cast<Int4>(phases[j]) & ~moving));
+            ended[j] |= moving & ends;
+            sounded[j] -= moving & ~ends; // a true lane is -1
         }
     }
-    for (int32_t j = 0; j < count; ++j) {
-        const auto k = static_cast<std::size_t>(j);
-        Grain& grain = *live[k];
-        if (grain.preDelay > 0) grain.preDelay -= static_cast<int32_t>(begin[k]);
-        if (begin[k] == n) continue; // still waiting: the envelope has not started
-        grain.envelopePhase = phase[k];
-        grain.grainPhase += static_cast<int64_t>(grain.grainIncrement) * static_cast<int64_t>(sounded[k]);
-        if (ended[k]) grain.active = false;
+    gainNormalization_ = g;
+
+    for (int32_t k = 0; k < count; ++k) {
+        const auto j = static_cast<std::size_t>(k / kLanes);
+        const int32_t lane = k % kLanes;
+        Grain& grain = *live[static_cast<std::size_t>(k)];
+        const int32_t started = begin[static_cast<std::size_t>(k)];
+        if (grain.preDelay > 0) grain.preDelay -= started;
+        if (started == static_cast<int32_t>(n)) continue; // still waiting: the envelope has not started
+        grain.envelopePhase = phases[j][lane];
+        grain.grainPhase +=
+            static_cast<int64_t>(grain.grainIncrement) * static_cast<int64_t>(sounded[j][lane]);
+        if (ended[j][lane] != 0) grain.active = false;
     }
 }
 
-void GrainPlayer::Normalize(const Parameters& parameters, int32_t idle, float* out, uint64_t n,
-                            bool silent) noexcept {
+float GrainPlayer::NormalizationTarget(const Parameters& parameters, int32_t idle) noexcept {
     // Grains that ended inside this block still count: they sounded in it.
     const auto live = static_cast<float>(maxGrains_ - idle);
     liveGrains_ += (live - liveGrains_) * (live > liveGrains_ ? 0.9f : 0.2f);
@@ -221,11 +268,12 @@ void GrainPlayer::Normalize(const Parameters& parameters, int32_t idle, float* o
     // Rounder windows lose level in the overlap; make up for it in proportion to the density.
     const float windowGain = dspkit::Clamp(1.0f + 2.0f * parameters.windowShape, 1.0f, 2.0f);
     g *= 1.0f + (windowGain - 1.0f) * dspkit::Clamp(parameters.overlap, 0.0f, 1.0f);
-    // A settled gain (one that the smoothing step leaves as it is) applied to silence changes
-    // nothing: the loop would write the same zeros and keep the same gain.
-    if (silent && gainNormalization_ + (g - gainNormalization_) * 0.01f == gainNormalization_) return;
+    return g;
+}
+
+void GrainPlayer::Normalize(float gain, float* out, uint64_t n) noexcept {
     for (uint64_t i = 0; i < n; ++i) {
-        gainNormalization_ += (g - gainNormalization_) * 0.01f;
+        gainNormalization_ += (gain - gainNormalization_) * 0.01f;
         out[2 * i] *= gainNormalization_;
         out[2 * i + 1] *= gainNormalization_;
     }
