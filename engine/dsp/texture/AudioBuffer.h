@@ -108,6 +108,12 @@ public:
             frozen_ = false;
             fadeLength_ = crossfadeCounter_;
         }
+        if (crossfadeCounter_ == 0 && Silent() && AllZero(input, count, stride)) {
+            // Zeros over a ring (and tail) that reads as zeros everywhere: only the head moves.
+            writeHead_ = static_cast<int32_t>((static_cast<int64_t>(writeHead_) + count) % size_);
+            CountSilence(true, count);
+            return;
+        }
         if constexpr (kResolution == Resolution::Linear16) {
             if (crossfadeCounter_ == 0 && writeHead_ >= kInterpolationTail && writeHead_ < size_ - count) {
                 WriteFast(input, count, stride);
@@ -239,6 +245,12 @@ private:
         }
         writeHead_ = head;
         CountSilence(bits == 0, count);
+    }
+
+    static bool AllZero(const float* input, int32_t count, int32_t stride) noexcept {
+        bool zero = true;
+        for (int32_t n = 0; n < count; ++n) zero = zero && input[n * stride] == 0.0f;
+        return zero;
     }
 
     // After `count` writes: a block with any sound restarts the run (it may end in silence, which
