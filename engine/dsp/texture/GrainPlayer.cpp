@@ -174,15 +174,44 @@ namespace {
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = int32_t __attribute__((vector_size(16)));
 
-Float4 Load4(const float* p) noexcept {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-Int4 Load4(const int32_t* p) noexcept {
-    Int4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// Four grains' envelopes over a silent tape, one lane each: the phase adds its increment on every
+// frame from the lane's start until the addition that reaches 2 (which ends the grain and is kept),
+// and `sounded` counts the frames before that one.
+struct GrainLanes {
+    Float4 phase;
+    Float4 increment;
+    Int4 begin;
+    Int4 ended;
+    Int4 sounded;
+
+    void Step(Int4 now) noexcept {
+        const Int4 moving = (now >= begin) & ~ended;
+        const Float4 next = phase + increment;
+        const Int4 ends = next >= Float4{2.0f, 2.0f, 2.0f, 2.0f};
+        phase = reinterpret_cast<Float4>((reinterpret_cast<Int4>(next) & moving) |
+                                         (reinterpret_cast<Int4>(phase) & ~moving));
+        ended |= moving & ends;
+        sounded -= moving & ~ends; // a true lane is -1
+    }
+};
+
+// Runs the lanes (at most two at once, kept in registers) over n frames; with kGain the gain
+// smoothing of Normalize takes its steps in the same loop, so the chains overlap in time.
+template <bool kGain>
+void RunLanes(GrainLanes* lanes, int32_t count, uint64_t n, float target, float& gain) noexcept {
+    GrainLanes a = lanes[0];
+    GrainLanes b = count > 1 ? lanes[1] : GrainLanes{};
+    float g = gain;
+    for (uint64_t t = 0; t < n; ++t) {
+        if constexpr (kGain) g += (target - g) * 0.01f;
+        const auto frame = static_cast<int32_t>(t);
+        const Int4 now = {frame, frame, frame, frame};
+        a.Step(now);
+        if (count > 1) b.Step(now);
+    }
+    lanes[0] = a;
+    if (count > 1) lanes[1] = b;
+    gain = g;
 }
 
 } // namespace
@@ -190,8 +219,7 @@ Int4 Load4(const int32_t* p) noexcept {
 // Every live grain moves on exactly as OverlapAdd would move it over a tape that reads as zeros
 // everywhere: the envelope phase by the same additions, the read position on every frame before
 // the one that ends the grain; nothing is read. Four grains share a vector, each lane doing the
-// scalar addition, and the gain smoothing of Normalize runs in the same frame loop: the three
-// chains of additions are independent, so they overlap in time instead of following each other.
+// scalar addition, and the gain smoothing of Normalize runs in the loop of the first grains.
 void GrainPlayer::AdvanceSilently(uint64_t n, float gain) noexcept {
     constexpr int32_t kLanes = 4;
     alignas(16) std::array<float, kGrainPool> phase{};
@@ -212,51 +240,39 @@ void GrainPlayer::AdvanceSilently(uint64_t n, float gain) noexcept {
     const int32_t vectors = (count + kLanes - 1) / kLanes;
     for (int32_t k = count; k < vectors * kLanes; ++k)
         begin[static_cast<std::size_t>(k)] = static_cast<int32_t>(n);
+    std::array<GrainLanes, kGrainPool / kLanes> lanes{};
+    for (int32_t v = 0; v < vectors; ++v) {
+        const auto k = static_cast<std::size_t>(v * kLanes);
+        GrainLanes& l = lanes[static_cast<std::size_t>(v)];
+        std::memcpy(&l.phase, phase.data() + k, sizeof l.phase);
+        std::memcpy(&l.increment, increment.data() + k, sizeof l.increment);
+        std::memcpy(&l.begin, begin.data() + k, sizeof l.begin);
+    }
 
     // A settled gain stays as it is; otherwise it takes the same steps as in Normalize.
     const bool settled = gainNormalization_ + (gain - gainNormalization_) * 0.01f == gainNormalization_;
     float g = gainNormalization_;
-    std::array<Float4, kGrainPool / kLanes> phases{};
-    std::array<Float4, kGrainPool / kLanes> increments{};
-    std::array<Int4, kGrainPool / kLanes> begins{};
-    std::array<Int4, kGrainPool / kLanes> ended{};
-    std::array<Int4, kGrainPool / kLanes> sounded{};
-    for (int32_t v = 0; v < vectors; ++v) {
-        const auto k = static_cast<std::size_t>(v * kLanes);
-        phases[static_cast<std::size_t>(v)] = Load4(phase.data() + k);
-        increments[static_cast<std::size_t>(v)] = Load4(increment.data() + k);
-        begins[static_cast<std::size_t>(v)] = Load4(begin.data() + k);
-    }
-    const Float4 two = {2.0f, 2.0f, 2.0f, 2.0f};
-    for (uint64_t t = 0; t < n; ++t) {
-        if (!settled) g += (gain - g) * 0.01f;
-        const auto frame = static_cast<int32_t>(t);
-        const Int4 now = {frame, frame, frame, frame};
-        for (int32_t v = 0; v < vectors; ++v) {
-            const auto j = static_cast<std::size_t>(v);
-            // Lanes whose envelope has started and not yet ended step on.
-            const Int4 moving = (now >= begins[j]) & ~ended[j];
-            const Float4 next = phases[j] + increments[j];
-            const Int4 ends = next >= two;
-            phases[j] = reinterpret_cast<Float4>((reinterpret_cast<Int4>(next) & moving) |
-                                                 (reinterpret_cast<Int4>(phases[j]) & ~moving));
-            ended[j] |= moving & ends;
-            sounded[j] -= moving & ~ends; // a true lane is -1
+    for (int32_t v = 0; v < std::max(vectors, 1); v += 2) {
+        const int32_t pair = std::min(2, vectors - v);
+        if (v == 0 && !settled) {
+            RunLanes<true>(lanes.data(), pair, n, gain, g);
+        } else if (pair > 0) {
+            RunLanes<false>(lanes.data() + v, pair, n, gain, g);
         }
     }
     gainNormalization_ = g;
 
     for (int32_t k = 0; k < count; ++k) {
-        const auto j = static_cast<std::size_t>(k / kLanes);
+        const GrainLanes& l = lanes[static_cast<std::size_t>(k / kLanes)];
         const int32_t lane = k % kLanes;
         Grain& grain = *live[static_cast<std::size_t>(k)];
         const int32_t started = begin[static_cast<std::size_t>(k)];
         if (grain.preDelay > 0) grain.preDelay -= started;
         if (started == static_cast<int32_t>(n)) continue; // still waiting: the envelope has not started
-        grain.envelopePhase = phases[j][lane];
+        grain.envelopePhase = l.phase[lane];
         grain.grainPhase +=
-            static_cast<int64_t>(grain.grainIncrement) * static_cast<int64_t>(sounded[j][lane]);
-        if (ended[j][lane] != 0) grain.active = false;
+            static_cast<int64_t>(grain.grainIncrement) * static_cast<int64_t>(l.sounded[lane]);
+        if (l.ended[lane] != 0) grain.active = false;
     }
 }
 
