@@ -1,6 +1,6 @@
 // The block renderer: one host block in, stereo out, through a fixed chain.
 #include "OrvaneEngineImpl.h"
-#include "SampleChecks.h"
+#include "dspkit/SampleChecks.h"
 #include "SoftLimiter.h"
 #include "orvane.h"
 
@@ -201,8 +201,9 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
     //     +0 on both sides and a mix within 0..1 every product and sum is +0: the output stays.
     const float* dryL = effectMode ? particlesL : resL;
     const float* dryR = effectMode ? particlesR : resR;
-    const bool quiet = cellTextureMix >= 0.0f && cellTextureMix <= 1.0f && AllPositiveZero(outL, n) &&
-                       AllPositiveZero(outR, n) && AllPositiveZero(dryL, n) && AllPositiveZero(dryR, n);
+    const bool quiet = cellTextureMix >= 0.0f && cellTextureMix <= 1.0f && dspkit::AllPositiveZero(outL, n) &&
+                       dspkit::AllPositiveZero(outR, n) && dspkit::AllPositiveZero(dryL, n) &&
+                       dspkit::AllPositiveZero(dryR, n);
     if (!quiet) {
         const float m = cellTextureMix;
         for (int32_t i = 0; i < n; ++i) {
@@ -236,7 +237,7 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
     }
 
     // 20. Sanitiser and soft limiter (which passes finite samples up to its threshold as they are).
-    if (!AllWithin(outL, n, kLimiterThreshold) || !AllWithin(outR, n, kLimiterThreshold)) {
+    if (!dspkit::AllWithin(outL, n, kLimiterThreshold) || !dspkit::AllWithin(outR, n, kLimiterThreshold)) {
         for (int32_t i = 0; i < n; ++i) {
             outL[i] = SanitizeAndLimit(outL[i]);
             outR[i] = SanitizeAndLimit(outR[i]);
@@ -292,7 +293,7 @@ void OrvaneEngineImpl::renderResonatorSection(int32_t offset, int32_t n, bool pa
     // 5. Strum, ducked by the resonator's recent level.
     const float duck = 1.0f / (1.0f + 2.5f * resonatorPeak);
     strum.render(exc, n, duck);
-    if (!AllWithin(exc, n, 6.0f))
+    if (!dspkit::AllWithin(exc, n, 6.0f))
         for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -6.0f, 6.0f);
     scopeExciter.Write(exc, nullptr, n);
 
@@ -355,7 +356,9 @@ void OrvaneEngineImpl::renderResonatorSection(int32_t offset, int32_t n, bool pa
     }
 
     // A span of +0 peaks at 0, as the loop would find.
-    const float peak = AllPositiveZero(resL, n) && AllPositiveZero(resR, n) ? 0.0f : blockPeak(resL, resR, n);
+    const float peak = dspkit::AllPositiveZero(resL, n) && dspkit::AllPositiveZero(resR, n)
+                           ? 0.0f
+                           : blockPeak(resL, resR, n);
     cellPeak = std::max(cellPeak, peak);
     controlPhase += n;
     if (controlPhase == kControlFrames) {

@@ -3,7 +3,8 @@
 // Points are relaxed atomics so a concurrent copy is a well-defined (if torn) read.
 #include <atomic>
 #include <cstdint>
-#include <cstring>
+
+#include "dspkit/SampleChecks.h"
 
 namespace Orvane {
 
@@ -27,7 +28,8 @@ template <int Channels> struct ScopeRing {
     // Frame i goes to slot (counter + i) mod 2048; pass right = nullptr for mono rings.
     void Write(const float* left, const float* right, int32_t n) noexcept {
         if (n <= 0) return;
-        const bool zeros = AllPositiveZero(left, n) && (Channels == 1 || AllPositiveZero(right, n));
+        const bool zeros =
+            dspkit::AllPositiveZero(left, n) && (Channels == 1 || dspkit::AllPositiveZero(right, n));
         if (!(zeros && zeroRun >= kFrames)) {
             const uint32_t start = counter.load(std::memory_order_relaxed);
             for (int32_t i = 0; i < n; ++i) {
@@ -55,17 +57,6 @@ template <int Channels> struct ScopeRing {
     }
 
 private:
-    // Bit patterns, so that -0 (which the copy would show) does not count as +0.
-    static bool AllPositiveZero(const float* x, int32_t n) noexcept {
-        uint32_t bits = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            uint32_t b;
-            std::memcpy(&b, x + i, sizeof b);
-            bits |= b;
-        }
-        return bits == 0;
-    }
-
     void Advance(bool zeros, int32_t n) noexcept {
         const auto count = static_cast<uint32_t>(n);
         zeroRun = zeros ? (count < kFrames - zeroRun ? zeroRun + count : kFrames) : 0;

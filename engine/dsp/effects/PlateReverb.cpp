@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "dspkit/Math.h"
+#include "dspkit/SampleChecks.h"
 
 namespace Orvane {
 
@@ -24,17 +24,6 @@ plate::Frame<float> InputFrame(const float* left, const float* right, uint64_t k
     return {dspkit::Sanitize(left[k]), dspkit::Sanitize(right[k])};
 }
 
-// Bit patterns, so that -0 does not pass for the +0 the shortcut assumes.
-bool AllPositiveZero(const float* x, uint64_t n) noexcept {
-    uint32_t bits = 0;
-    for (uint64_t k = 0; k < n; ++k) {
-        uint32_t b;
-        std::memcpy(&b, x + k, sizeof b);
-        bits |= b;
-    }
-    return bits == 0;
-}
-
 } // namespace
 
 bool PlateReverb::SettledSilence(float* left, float* right, uint64_t count, float sendStep, float dry,
@@ -42,7 +31,9 @@ bool PlateReverb::SettledSilence(float* left, float* right, uint64_t count, floa
     // Both ramps must stand still (a step that changes nothing once changes nothing on any frame)
     // and the core must see +0 on every frame.
     if (sendRamp_ + sendStep != sendRamp_ || dry + dryStep != dry) return false;
-    if (!freeze && !(AllPositiveZero(left, count) && AllPositiveZero(right, count))) return false;
+    if (!freeze && !(dspkit::AllPositiveZero(left, static_cast<int32_t>(count)) &&
+                     dspkit::AllPositiveZero(right, static_cast<int32_t>(count))))
+        return false;
     float coreOut = 0.0f;
     if (!core_.ProcessSettledSilence(count, coreOut)) return false;
     // The full path's arithmetic with the values every frame shares.

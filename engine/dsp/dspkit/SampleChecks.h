@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Orvane {
+namespace dspkit {
 
 namespace sample_checks {
 using Bits4 = uint32_t __attribute__((vector_size(16)));
@@ -50,4 +50,4 @@ inline bool AllWithin(const float* x, int32_t n, float limit) noexcept {
     return within;
 }
 
-} // namespace Orvane
+} // namespace dspkit

@@ -1,6 +1,6 @@
 // The span checks that let the chain skip work: a wrong verdict would skip a limiter or a mix
 // that changes the samples, so every lane position and the scalar remainder must count.
-#include "SampleChecks.h"
+#include "dspkit/SampleChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-using Orvane::AllPositiveZero;
-using Orvane::AllWithin;
+using dspkit::AllPositiveZero;
+using dspkit::AllWithin;
 
 TEST(SampleChecks, OneOffendingSampleAnywhereFailsTheSpan) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
