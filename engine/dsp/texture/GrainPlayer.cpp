@@ -112,28 +112,36 @@ void GrainPlayer::Play(const AudioBuffer<kResolution>* view, const Parameters& p
     const int32_t ringSize = view->size();
     const int32_t head = view->writeHead();
     bool trigger = parameters.trigger;
-    for (uint64_t t = 0; t < n; ++t) {
-        seedPhasor_ += 1.0f;
-        bool seed = false;
-        if (!beatLocked_) {
-            const float r = dspkit::Random::GetFloat();
-            seed = seedPhasor_ >= spacing || (r < p && target > liveGrains_);
-        }
-        if (trigger) {
-            // The first seed of the block takes the trigger, whether or not a grain is free.
-            seed = true;
-            trigger = false;
-        }
-        if (seed && idle > 0) {
-            const int32_t index = freeList_[static_cast<std::size_t>(idle - 1)];
-            const GrainQuality quality =
-                idle > qualityThreshold_ ? GrainQuality::Hermite : GrainQuality::Linear;
-            ScheduleGrain(grains_[static_cast<std::size_t>(index)], parameters, static_cast<int32_t>(t),
-                          ringSize, head - static_cast<int32_t>(n) + static_cast<int32_t>(t), quality);
-            seedPhasor_ = 0.0f;
-            --idle;
+    float phasor = seedPhasor_;
+    {
+        // The draws stay in a register; a seed hands the state to ScheduleGrain's draws and back.
+        dspkit::Random::Run random;
+        for (uint64_t t = 0; t < n; ++t) {
+            phasor += 1.0f;
+            bool seed = false;
+            if (!beatLocked_) {
+                const float r = random.NextFloat();
+                seed = phasor >= spacing || (r < p && target > liveGrains_);
+            }
+            if (trigger) {
+                // The first seed of the block takes the trigger, whether or not a grain is free.
+                seed = true;
+                trigger = false;
+            }
+            if (seed && idle > 0) {
+                const int32_t index = freeList_[static_cast<std::size_t>(idle - 1)];
+                const GrainQuality quality =
+                    idle > qualityThreshold_ ? GrainQuality::Hermite : GrainQuality::Linear;
+                random.Flush();
+                ScheduleGrain(grains_[static_cast<std::size_t>(index)], parameters, static_cast<int32_t>(t),
+                              ringSize, head - static_cast<int32_t>(n) + static_cast<int32_t>(t), quality);
+                random.Reload();
+                phasor = 0.0f;
+                --idle;
+            }
         }
     }
+    seedPhasor_ = phasor;
 
     std::fill(out, out + 2 * n, 0.0f);
     const float gain = NormalizationTarget(parameters, idle);
