@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "dspkit/SampleChecks.h"
 #include "texture/MuLaw.h"
 
 namespace texture {
@@ -248,6 +249,7 @@ private:
     }
 
     static bool AllZero(const float* input, int32_t count, int32_t stride) noexcept {
+        if (stride == 1) return dspkit::AllWithin(input, count, 0.0f);
         bool zero = true;
         for (int32_t n = 0; n < count; ++n) zero = zero && input[n * stride] == 0.0f;
         return zero;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dspkit/Math.h"
+#include "dspkit/SampleChecks.h"
 #include "texture/TapeTexture.h"
 
 namespace Orvane {
@@ -241,6 +242,13 @@ void TapeTexture::RunBeatClock(const CallSettings& s, int32_t m, bool* triggers)
 template <typename View>
 void TapeTexture::WriteTape(View* views, const CallSettings& s, const float* inLeft, const float* inRight,
                             int32_t m) noexcept {
+    const bool write = !s.freeze;
+    if (s.drive == 0.0f && dspkit::AllPositiveZero(inLeft, m) && dspkit::AllPositiveZero(inRight, m)) {
+        // No feedback and +0 in: the sums and the mono mix below are +0, the input itself.
+        views[0].WriteFade(inLeft, m, 1, write);
+        if (ActiveChannels() != 1) views[1].WriteFade(inRight, m, 1, write);
+        return;
+    }
     float left[kSubBlock];
     float right[kSubBlock];
     for (int32_t i = 0; i < m; ++i) {
@@ -252,7 +260,6 @@ void TapeTexture::WriteTape(View* views, const CallSettings& s, const float* inL
         left[i] = inLeft[i] + fbLeft;
         right[i] = inRight[i] + fbRight;
     }
-    const bool write = !s.freeze;
     if (ActiveChannels() == 1) {
         for (int32_t i = 0; i < m; ++i) left[i] = (left[i] + right[i]) * 0.5f;
         views[0].WriteFade(left, m, 1, write);
@@ -387,9 +394,7 @@ void TapeTexture::UpdateTone() noexcept {
 // above the smallest normal number, whose steps flush to nothing on the audio thread. `frame`
 // receives the outputs (left, right) and the feedback sample (left, right) of that frame.
 bool TapeTexture::SilentOutput(const float* accumulator, int32_t m, float* frame) const noexcept {
-    bool silent = true;
-    for (int32_t i = 0; i < 2 * m; ++i) silent = silent && accumulator[i] == 0.0f;
-    if (!silent) return false;
+    if (!dspkit::AllWithin(accumulator, 2 * m, 0.0f)) return false; // not every sample is 0
     for (int32_t c = 0; c < 2; ++c) {
         const auto k = Index(c);
         const float x = 0.0f;
