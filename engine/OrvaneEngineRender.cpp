@@ -1,5 +1,6 @@
 // The block renderer: one host block in, stereo out, through a fixed chain.
 #include "OrvaneEngineImpl.h"
+#include "dspkit/SampleChecks.h"
 #include "SoftLimiter.h"
 #include "orvane.h"
 
@@ -133,15 +134,16 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
     if (parity) {
         std::fill_n(exc, n, 0.0f);
     } else if (voicesSang && voiceSendToResonator > 0.0f) {
-        for (int32_t i = 0; i < n; ++i) exc[i] = voice[i] * voiceSendToResonator;
+        for (int32_t i = 0; i < n; ++i)
+            exc[i] = dspkit::Clamp(voice[i] * voiceSendToResonator, -0.85f, 0.85f);
     } else if (exciterIn) {
-        for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Sanitize(exciterIn[offset + i]);
+        for (int32_t i = 0; i < n; ++i)
+            exc[i] = dspkit::Clamp(dspkit::Sanitize(exciterIn[offset + i]), -0.85f, 0.85f);
     } else if (bloomGain > 0.0f && !layerActive) {
-        std::fill_n(exc, n, feedback);
+        std::fill_n(exc, n, dspkit::Clamp(feedback, -0.85f, 0.85f));
     } else {
         std::fill_n(exc, n, 0.0f);
     }
-    for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -0.85f, 0.85f);
 
     // 5. to 12.
     const int32_t phase = controlPhase;
@@ -195,11 +197,15 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
         bloomMeanL = bloomMeanR = 0.0f;
     }
 
-    // 17. Texture mix against the dry signal (the through path counts as dry in effect mode).
-    {
+    // 17. Texture mix against the dry signal (the through path counts as dry in effect mode). With
+    //     +0 on both sides and a mix within 0..1 every product and sum is +0: the output stays.
+    const float* dryL = effectMode ? particlesL : resL;
+    const float* dryR = effectMode ? particlesR : resR;
+    const bool quiet = cellTextureMix >= 0.0f && cellTextureMix <= 1.0f && dspkit::AllPositiveZero(outL, n) &&
+                       dspkit::AllPositiveZero(outR, n) && dspkit::AllPositiveZero(dryL, n) &&
+                       dspkit::AllPositiveZero(dryR, n);
+    if (!quiet) {
         const float m = cellTextureMix;
-        const float* dryL = effectMode ? particlesL : resL;
-        const float* dryR = effectMode ? particlesR : resR;
         for (int32_t i = 0; i < n; ++i) {
             outL[i] = outL[i] * m + dryL[i] * (1.0f - m);
             outR[i] = outR[i] * m + dryR[i] * (1.0f - m);
@@ -212,6 +218,10 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
     // 19. Delay and reverb.
     if (parity) {
         scopeReverb.WriteZeros(n);
+    } else if (quiet && !cellDelayAudible) {
+        // Into the reverb goes +0, so its wet signal is its output itself (x - +0 is x).
+        reverb.ProcessCellPiece(outL, outR, static_cast<uint64_t>(n));
+        scopeReverb.Write(outL, outR, n);
     } else {
         if (cellDelayAudible) delay.process(outL, outR, n);
         float* const wetL = preReverbL.data() + offset;
@@ -226,10 +236,12 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
         scopeReverb.Write(wetL, wetR, n);
     }
 
-    // 20. Sanitiser and soft limiter.
-    for (int32_t i = 0; i < n; ++i) {
-        outL[i] = SanitizeAndLimit(outL[i]);
-        outR[i] = SanitizeAndLimit(outR[i]);
+    // 20. Sanitiser and soft limiter (which passes finite samples up to its threshold as they are).
+    if (!dspkit::AllWithin(outL, n, kLimiterThreshold) || !dspkit::AllWithin(outR, n, kLimiterThreshold)) {
+        for (int32_t i = 0; i < n; ++i) {
+            outL[i] = SanitizeAndLimit(outL[i]);
+            outR[i] = SanitizeAndLimit(outR[i]);
+        }
     }
 
     // 21. Output and dry scopes.
@@ -281,7 +293,8 @@ void OrvaneEngineImpl::renderResonatorSection(int32_t offset, int32_t n, bool pa
     // 5. Strum, ducked by the resonator's recent level.
     const float duck = 1.0f / (1.0f + 2.5f * resonatorPeak);
     strum.render(exc, n, duck);
-    for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -6.0f, 6.0f);
+    if (!dspkit::AllWithin(exc, n, 6.0f))
+        for (int32_t i = 0; i < n; ++i) exc[i] = dspkit::Clamp(exc[i], -6.0f, 6.0f);
     scopeExciter.Write(exc, nullptr, n);
 
     // 6. Voice A.
@@ -342,7 +355,11 @@ void OrvaneEngineImpl::renderResonatorSection(int32_t offset, int32_t n, bool pa
         applyBrightnessWithMotor();
     }
 
-    cellPeak = std::max(cellPeak, blockPeak(resL, resR, n));
+    // A span of +0 peaks at 0, as the loop would find.
+    const float peak = dspkit::AllPositiveZero(resL, n) && dspkit::AllPositiveZero(resR, n)
+                           ? 0.0f
+                           : blockPeak(resL, resR, n);
+    cellPeak = std::max(cellPeak, peak);
     controlPhase += n;
     if (controlPhase == kControlFrames) {
         controlPhase = 0;

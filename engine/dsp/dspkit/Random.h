@@ -33,6 +33,38 @@ public:
         uint32_t* previous_;
     };
 
+    // A run of draws kept in a register, for loops that draw on every sample: it reads the state
+    // the next GetWord would advance (this thread's stream, or the process-wide state) and stores
+    // it back on Flush and when it ends. The words are the ones GetWord would give. Anything
+    // else that draws on this thread meanwhile must sit between a Flush and a Reload.
+    class Run {
+    public:
+        Run() noexcept : stream_(Random::stream_) { Reload(); }
+        ~Run() { Flush(); }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        uint32_t NextWord() noexcept {
+            state_ = state_ * 1664525u + 1013904223u;
+            return state_;
+        }
+        float NextFloat() noexcept { return WordToFloat(NextWord()); }
+        void Flush() noexcept {
+            if (stream_ != nullptr) {
+                *stream_ = state_;
+            } else {
+                rngState.store(state_, std::memory_order_relaxed);
+            }
+        }
+        void Reload() noexcept {
+            state_ = stream_ != nullptr ? *stream_ : rngState.load(std::memory_order_relaxed);
+        }
+
+    private:
+        uint32_t* stream_;
+        uint32_t state_ = 0;
+    };
+
     // Advances the state and returns the new state.
     static uint32_t GetWord() noexcept {
         if (uint32_t* stream = stream_) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dspkit/Math.h"
+#include "dspkit/SampleChecks.h"
 
 namespace Orvane {
 
@@ -24,6 +25,26 @@ plate::Frame<float> InputFrame(const float* left, const float* right, uint64_t k
 }
 
 } // namespace
+
+bool PlateReverb::SettledSilence(float* left, float* right, uint64_t count, float sendStep, float dry,
+                                 float dryStep, bool freeze) noexcept {
+    // Both ramps must stand still (a step that changes nothing once changes nothing on any frame)
+    // and the core must see +0 on every frame.
+    if (sendRamp_ + sendStep != sendRamp_ || dry + dryStep != dry) return false;
+    if (!freeze && !(dspkit::AllPositiveZero(left, static_cast<int32_t>(count)) &&
+                     dspkit::AllPositiveZero(right, static_cast<int32_t>(count))))
+        return false;
+    float coreOut = 0.0f;
+    if (!core_.ProcessSettledSilence(count, coreOut)) return false;
+    // The full path's arithmetic with the values every frame shares.
+    const float copy = 0.0f * sendRamp_;
+    const float wet = (coreOut - copy) * kWetLevel;
+    for (uint64_t k = 0; k < count; ++k) {
+        left[k] = left[k] * dry + wet;
+        right[k] = right[k] * dry + wet;
+    }
+    return true;
+}
 
 void PlateReverb::SetMix(float mix) noexcept {
     mix_.store(SettingOrDefault(mix, kDefaultMix), std::memory_order_relaxed);
@@ -108,6 +129,7 @@ void PlateReverb::ProcessCellPiece(float* left, float* right, uint64_t frames) n
         const uint64_t count = std::min(kChunk, frames - start);
         float* l = left + start;
         float* r = right + start;
+        if (SettledSilence(l, r, count, cellSendStep_, cellDry_, cellDryStep_, cellFreeze_)) continue;
         for (uint64_t k = 0; k < count; ++k) frames_[k] = InputFrame(l, r, k, cellFreeze_);
         RunCoreWithStep(count, cellSendStep_, copy);
         for (uint64_t k = 0; k < count; ++k) {
@@ -138,6 +160,8 @@ void PlateReverb::Process(float* left, float* right, uint64_t frames) noexcept {
             const uint64_t count = std::min(kChunk, frames - start);
             float* l = left + start;
             float* r = right + start;
+            const float sendStep = (dryTarget - sendRamp_) / static_cast<float>(count);
+            if (SettledSilence(l, r, count, sendStep, dry, dryStep, freeze)) continue;
             for (uint64_t k = 0; k < count; ++k) frames_[k] = InputFrame(l, r, k, freeze);
             RunCore(count, dryTarget, copy);
             for (uint64_t k = 0; k < count; ++k) {

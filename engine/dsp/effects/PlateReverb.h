@@ -61,6 +61,11 @@ private:
     // the core. Since the core's own dry gain moves in step, core output - copy is the wet signal.
     void RunCore(uint64_t count, float dryTarget, StereoChunk& copy) noexcept;
     void RunCoreWithStep(uint64_t count, float step, StereoChunk& copy) noexcept;
+    // A full-rate chunk that the core hears as +0 throughout (silence in, or frozen out) while the
+    // core is silent and every ramp stands still: writes the samples the full path gives, without
+    // running the lines, and returns true. Otherwise changes nothing and returns false.
+    bool SettledSilence(float* left, float* right, uint64_t count, float sendStep, float dry, float dryStep,
+                        bool freeze) noexcept;
     // Hands the settings to the core; returns the dry target and whether the input is frozen out.
     float ApplySettings(bool& freeze) noexcept;
 

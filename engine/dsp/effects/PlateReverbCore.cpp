@@ -12,6 +12,7 @@ constexpr int32_t kLfoInterval = 32; // frames per oscillator step
 constexpr float kDiffusion = 0.625f;
 constexpr float kToSample = 32768.0f;
 constexpr float kFromSample = 1.0f / 32768.0f;
+constexpr float kSilentWet = 0.0f; // the wet signal of a silent loop
 
 // Truncates toward zero and saturates, so an overloaded loop clips instead of wrapping around.
 // NaN is stored as silence: the ring must never carry it into later frames. The two tests are
@@ -120,8 +121,7 @@ void Reverb::BeginRamps(uint64_t frames) noexcept {
     heldRampFrames_ = frames;
 }
 
-void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
-    if (count == 0 || buffer_ == nullptr) return;
+Reverb::Ramps Reverb::RampsFor(uint64_t count) const noexcept {
     // A longer loop gets less input, so the tail level stays about the same across sizes.
     const float t = 0.2f * (1.0f - 0.333f * reverbTime_);
     const float a = amount_;
@@ -129,10 +129,39 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     const float r2 = r * (2.0f - r);
     const auto n = static_cast<float>(count);
     const bool held = heldRampFrames_ >= count;
-    const float wetStep = held ? heldWetStep_ : (0.4f / t - wetGain_) / n;
-    const float dryStep = held ? heldDryStep_ : (1.0f - a * a - dryGain_) / n;
-    const float inputStep = held ? heldInputStep_ : (t * r2 - inputGain_) / n;
-    heldRampFrames_ = held ? heldRampFrames_ - count : 0;
+    Ramps ramps;
+    ramps.wet = held ? heldWetStep_ : (0.4f / t - wetGain_) / n;
+    ramps.dry = held ? heldDryStep_ : (1.0f - a * a - dryGain_) / n;
+    ramps.input = held ? heldInputStep_ : (t * r2 - inputGain_) / n;
+    ramps.heldLeft = held ? heldRampFrames_ - count : 0;
+    return ramps;
+}
+
+bool Reverb::ProcessSettledSilence(uint64_t count, float& out) noexcept {
+    if (count == 0 || buffer_ == nullptr || !skipSilence_) return false;
+    const Ramps ramps = RampsFor(count);
+    // A step that leaves its gain as it is leaves it so on every frame.
+    if (wetGain_ + ramps.wet != wetGain_ || dryGain_ + ramps.dry != dryGain_ ||
+        inputGain_ + ramps.input != inputGain_)
+        return false;
+    if (!DampingInert(lpState1_, -kDiffusion) || !DampingInert(lpState2_, kDiffusion) ||
+        !(ringSilent_ || (ringSilent_ = RingSilent())))
+        return false;
+    heldRampFrames_ = ramps.heldLeft;
+    AdvancePosition(count);
+    // What Process gives every frame of +0 input, in its two silent forms.
+    const bool still = ramps.wet == 0.0f && ramps.dry == 0.0f && ramps.input == 0.0f;
+    out = still ? 0.0f : 0.0f * dryGain_ + kSilentWet * wetGain_;
+    return true;
+}
+
+void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
+    if (count == 0 || buffer_ == nullptr) return;
+    const Ramps ramps = RampsFor(count);
+    const float wetStep = ramps.wet;
+    const float dryStep = ramps.dry;
+    const float inputStep = ramps.input;
+    heldRampFrames_ = ramps.heldLeft;
 
     // The ring is looked at only when everything else is silent: a tail that has died out is then
     // found once, and the busy loop keeps no books.
@@ -233,7 +262,6 @@ bool Reverb::InputSilent(const Frame<float>* frames, uint64_t count) noexcept {
 // oscillators, in the same steps as the full loop, so the tail that follows sounds the same.
 void Reverb::ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
                            float inputStep) noexcept {
-    constexpr float kSilentWet = 0.0f;
     for (uint64_t k = 0; k < count; ++k) {
         wetGain_ += wetStep;
         dryGain_ += dryStep;

@@ -40,6 +40,11 @@ public:
     // move (see DampingInert): silent input then gives an exactly silent wet signal, and Process
     // skips the lines.
     bool Silent() const noexcept;
+    // Processes count frames of +0 input without the frames themselves: when the reverb is
+    // silent and none of its gain ramps moves any more, every output frame is the same; this
+    // advances exactly as Process would, sets `out` to that sample and returns true. Otherwise it
+    // changes nothing and returns false (then call Process).
+    bool ProcessSettledSilence(uint64_t count, float& out) noexcept;
     // On by default; tests turn it off to compare against the full loop.
     void set_skip_silence(bool skip) noexcept { skipSilence_ = skip; }
     float dry_gain() const noexcept { return dryGain_; }
@@ -74,6 +79,15 @@ private:
     static constexpr Line kDap2a{10590, 2525};
     static constexpr Line kDap2b{13116, 2197};
     static constexpr Line kDel2{15314, 6312};
+
+    // Per-frame steps of the three gains over a call of count frames, and the held frames left.
+    struct Ramps {
+        float wet;
+        float dry;
+        float input;
+        uint64_t heldLeft;
+    };
+    Ramps RampsFor(uint64_t count) const noexcept;
 
     float Read(Line line, int32_t offset) const noexcept;
     float ReadInterpolated(Line line, float offset) const noexcept;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dspkit/Math.h"
+#include "dspkit/SampleChecks.h"
 #include "exciters/SampleRate.h"
 
 namespace Orvane {
@@ -38,6 +39,7 @@ void StrumExciter::init(double sampleRate) {
     historyLength_ = HistoryLengthFor(sampleRate_);
     history_.assign(historyLength_, 0.0f);
     historyWritePos_ = 0;
+    historyZeroRun_ = history_.size();
     updateDerived();
     bursts_.fill(Burst{});
     noiseState_ = kInitialNoiseState;
@@ -96,7 +98,17 @@ std::size_t StrumExciter::activeBurstCount() const noexcept {
 }
 
 void StrumExciter::pushHistory(const float* left, const float* right, int32_t n) noexcept {
-    if (history_.empty()) return;
+    if (history_.empty() || n <= 0) return;
+    // (+0 + +0) * 0.5 is +0: silence over a silent history stores what is already there.
+    const bool zeros = left != nullptr && right != nullptr && dspkit::AllPositiveZero(left, n) &&
+                       dspkit::AllPositiveZero(right, n);
+    const std::size_t length = history_.size();
+    const auto count = static_cast<std::size_t>(n);
+    if (zeros && historyZeroRun_ >= length) {
+        historyWritePos_ = (historyWritePos_ + count) % length;
+        return;
+    }
+    historyZeroRun_ = zeros ? std::min(length, historyZeroRun_ + count) : 0;
     for (int32_t i = 0; i < n; ++i) {
         const float l = left != nullptr ? left[i] : 0.0f;
         const float r = right != nullptr ? right[i] : 0.0f;

@@ -95,6 +95,9 @@ private:
     std::vector<float> history_;
     std::size_t historyLength_ = 0;
     std::size_t historyWritePos_ = 0;
+    // Most recent history samples known to be +0, up to the history's length: a history of
+    // nothing but +0 takes more +0 samples by moving its write position only.
+    std::size_t historyZeroRun_ = 0;
     float burstLengthMs_ = 35.0f;
     float attackMs_ = 1.0f;
     float decayMs_ = 30.0f;

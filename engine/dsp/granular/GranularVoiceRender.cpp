@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -73,26 +74,39 @@ void GranularVoice::Render(float* left, float* right, int32_t frames) noexcept {
     const bool running = running_;
     const bool silentReel = skipSilence_ && reel->Silent();
 
+    // The live slots below the budget as bits, so that each sample visits only live grains (in
+    // slot order, as the sums need); rebuilt after a spawn, cleared as grains end.
+    static_assert(kGrainSlots <= 64, "one bit per slot");
+    auto liveSlots = [&] {
+        uint64_t bits = 0;
+        for (int slot = 0; slot < block.maxGrains; ++slot)
+            if (grains_[static_cast<std::size_t>(slot)].active) bits |= uint64_t{1} << slot;
+        return bits;
+    };
+    uint64_t live = liveSlots();
     uint32_t active = 0;
     for (int32_t i = 0; i < n; ++i) {
         const float gate = gate_.Process();
 
         if (running) {
             spawnCounter_ += 1.0f;
+            bool spawned = false;
             while (spawnCounter_ >= block.spawnInterval) {
                 SpawnGrain(block);
+                spawned = true;
                 spawnCounter_ = std::max(spawnCounter_ - block.spawnInterval, 0.0f);
             }
+            if (spawned) live = liveSlots();
         }
 
         float sumLeft = 0.0f;
         float sumRight = 0.0f;
-        active = 0;
-        for (int slot = 0; slot < block.maxGrains; ++slot) {
+        active = static_cast<uint32_t>(std::popcount(live));
+        for (uint64_t rest = live; rest != 0; rest &= rest - 1) {
+            const int slot = std::countr_zero(rest);
             Grain& grain = grains_[static_cast<std::size_t>(slot)];
-            if (!grain.active) continue;
-            ++active;
             grain.active = RenderGrain(grain, reader, block, sumLeft, sumRight, silentReel);
+            if (!grain.active) live &= ~(uint64_t{1} << slot);
         }
 
         float l = sumLeft * gate * kOutputGain;

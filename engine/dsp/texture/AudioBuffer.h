@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "dspkit/SampleChecks.h"
 #include "texture/MuLaw.h"
 
 namespace texture {
@@ -107,6 +108,12 @@ public:
         if (frozen_) {
             frozen_ = false;
             fadeLength_ = crossfadeCounter_;
+        }
+        if (crossfadeCounter_ == 0 && Silent() && AllZero(input, count, stride)) {
+            // Zeros over a ring (and tail) that reads as zeros everywhere: only the head moves.
+            writeHead_ = static_cast<int32_t>((static_cast<int64_t>(writeHead_) + count) % size_);
+            CountSilence(true, count);
+            return;
         }
         if constexpr (kResolution == Resolution::Linear16) {
             if (crossfadeCounter_ == 0 && writeHead_ >= kInterpolationTail && writeHead_ < size_ - count) {
@@ -239,6 +246,13 @@ private:
         }
         writeHead_ = head;
         CountSilence(bits == 0, count);
+    }
+
+    static bool AllZero(const float* input, int32_t count, int32_t stride) noexcept {
+        if (stride == 1) return dspkit::AllWithin(input, count, 0.0f);
+        bool zero = true;
+        for (int32_t n = 0; n < count; ++n) zero = zero && input[n * stride] == 0.0f;
+        return zero;
     }
 
     // After `count` writes: a block with any sound restarts the run (it may end in silence, which

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dspkit/Math.h"
@@ -111,39 +112,48 @@ void GrainPlayer::Play(const AudioBuffer<kResolution>* view, const Parameters& p
     const int32_t ringSize = view->size();
     const int32_t head = view->writeHead();
     bool trigger = parameters.trigger;
-    for (uint64_t t = 0; t < n; ++t) {
-        seedPhasor_ += 1.0f;
-        bool seed = false;
-        if (!beatLocked_) {
-            const float r = dspkit::Random::GetFloat();
-            seed = seedPhasor_ >= spacing || (r < p && target > liveGrains_);
-        }
-        if (trigger) {
-            // The first seed of the block takes the trigger, whether or not a grain is free.
-            seed = true;
-            trigger = false;
-        }
-        if (seed && idle > 0) {
-            const int32_t index = freeList_[static_cast<std::size_t>(idle - 1)];
-            const GrainQuality quality =
-                idle > qualityThreshold_ ? GrainQuality::Hermite : GrainQuality::Linear;
-            ScheduleGrain(grains_[static_cast<std::size_t>(index)], parameters, static_cast<int32_t>(t),
-                          ringSize, head - static_cast<int32_t>(n) + static_cast<int32_t>(t), quality);
-            seedPhasor_ = 0.0f;
-            --idle;
+    float phasor = seedPhasor_;
+    {
+        // The draws stay in a register; a seed hands the state to ScheduleGrain's draws and back.
+        dspkit::Random::Run random;
+        for (uint64_t t = 0; t < n; ++t) {
+            phasor += 1.0f;
+            bool seed = false;
+            if (!beatLocked_) {
+                const float r = random.NextFloat();
+                seed = phasor >= spacing || (r < p && target > liveGrains_);
+            }
+            if (trigger) {
+                // The first seed of the block takes the trigger, whether or not a grain is free.
+                seed = true;
+                trigger = false;
+            }
+            if (seed && idle > 0) {
+                const int32_t index = freeList_[static_cast<std::size_t>(idle - 1)];
+                const GrainQuality quality =
+                    idle > qualityThreshold_ ? GrainQuality::Hermite : GrainQuality::Linear;
+                random.Flush();
+                ScheduleGrain(grains_[static_cast<std::size_t>(index)], parameters, static_cast<int32_t>(t),
+                              ringSize, head - static_cast<int32_t>(n) + static_cast<int32_t>(t), quality);
+                random.Reload();
+                phasor = 0.0f;
+                --idle;
+            }
         }
     }
+    seedPhasor_ = phasor;
 
     std::fill(out, out + 2 * n, 0.0f);
-    // On a silent tape every grain would add exact zeros to the zeroed output.
-    const bool silent = skipSilence_ && view[0].Silent() && (channels_ == 1 || view[1].Silent());
-    if (silent) {
-        AdvanceGrainsSilently(n);
-    } else {
-        for (uint64_t done = 0; done < n; done += kMaxBlock)
-            RenderGrains(view, out + 2 * done, std::min<uint64_t>(kMaxBlock, n - done));
+    const float gain = NormalizationTarget(parameters, idle);
+    // On a silent tape every grain would add exact zeros to the zeroed output, and any gain
+    // leaves them zeros: only the grains and the gain smoothing move on.
+    if (skipSilence_ && view[0].Silent() && (channels_ == 1 || view[1].Silent())) {
+        AdvanceSilently(n, gain);
+        return;
     }
-    Normalize(parameters, idle, out, n, silent);
+    for (uint64_t done = 0; done < n; done += kMaxBlock)
+        RenderGrains(view, out + 2 * done, std::min<uint64_t>(kMaxBlock, n - done));
+    Normalize(gain, out, n);
 }
 
 template <Resolution kResolution>
@@ -167,53 +177,114 @@ void GrainPlayer::RenderGrains(const AudioBuffer<kResolution>* view, float* out,
     }
 }
 
+namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+// Four grains' envelopes over a silent tape, one lane each: the phase adds its increment on every
+// frame from the lane's start until the addition that reaches 2 (which ends the grain and is kept),
+// and `sounded` counts the frames before that one.
+struct GrainLanes {
+    Float4 phase;
+    Float4 increment;
+    Int4 begin;
+    Int4 ended;
+    Int4 sounded;
+
+    void Step(Int4 now) noexcept {
+        const Int4 moving = (now >= begin) & ~ended;
+        const Float4 next = phase + increment;
+        const Int4 ends = next >= Float4{2.0f, 2.0f, 2.0f, 2.0f};
+        phase = reinterpret_cast<Float4>((reinterpret_cast<Int4>(next) & moving) |
+                                         (reinterpret_cast<Int4>(phase) & ~moving));
+        ended |= moving & ends;
+        sounded -= moving & ~ends; // a true lane is -1
+    }
+};
+
+// Runs the lanes (at most two at once, kept in registers) over n frames; with kGain the gain
+// smoothing of Normalize takes its steps in the same loop, so the chains overlap in time.
+template <bool kGain>
+void RunLanes(GrainLanes* lanes, int32_t count, uint64_t n, float target, float& gain) noexcept {
+    GrainLanes a = lanes[0];
+    GrainLanes b = count > 1 ? lanes[1] : GrainLanes{};
+    float g = gain;
+    for (uint64_t t = 0; t < n; ++t) {
+        if constexpr (kGain) g += (target - g) * 0.01f;
+        const auto frame = static_cast<int32_t>(t);
+        const Int4 now = {frame, frame, frame, frame};
+        a.Step(now);
+        if (count > 1) b.Step(now);
+    }
+    lanes[0] = a;
+    if (count > 1) lanes[1] = b;
+    gain = g;
+}
+
+} // namespace
+
 // Every live grain moves on exactly as OverlapAdd would move it over a tape that reads as zeros
 // everywhere: the envelope phase by the same additions, the read position on every frame before
-// the one that ends the grain; nothing is read. Frames run in the
-// outer loop so that the grains' envelope additions, each a chain of its own, overlap in time.
-void GrainPlayer::AdvanceGrainsSilently(uint64_t n) noexcept {
+// the one that ends the grain; nothing is read. Four grains share a vector, each lane doing the
+// scalar addition, and the gain smoothing of Normalize runs in the loop of the first grains.
+void GrainPlayer::AdvanceSilently(uint64_t n, float gain) noexcept {
+    constexpr int32_t kLanes = 4;
+    alignas(16) std::array<float, kGrainPool> phase{};
+    alignas(16) std::array<float, kGrainPool> increment{};
+    alignas(16) std::array<int32_t, kGrainPool> begin{};
     std::array<Grain*, kGrainPool> live{};
-    std::array<float, kGrainPool> phase{};
-    std::array<uint64_t, kGrainPool> begin{};
-    std::array<uint64_t, kGrainPool> sounded{};
     int32_t count = 0;
-    uint64_t first = n;
     for (int32_t i = 0; i < maxGrains_; ++i) {
         Grain& grain = grains_[static_cast<std::size_t>(i)];
         if (!grain.active) continue;
         const auto k = static_cast<std::size_t>(count++);
         live[k] = &grain;
         phase[k] = grain.envelopePhase;
-        begin[k] = std::min<uint64_t>(n, static_cast<uint64_t>(std::max(grain.preDelay, 0)));
-        sounded[k] = 0;
-        first = std::min(first, begin[k]);
+        increment[k] = grain.envelopeIncrement;
+        begin[k] =
+            static_cast<int32_t>(std::min<uint64_t>(n, static_cast<uint64_t>(std::max(grain.preDelay, 0))));
     }
-    std::array<bool, kGrainPool> ended{};
-    for (uint64_t t = first; t < n; ++t) {
-        for (int32_t j = 0; j < count; ++j) {
-            const auto k = static_cast<std::size_t>(j);
-            if (ended[k] || t < begin[k]) continue;
-            phase[k] += live[k]->envelopeIncrement;
-            if (phase[k] >= 2.0f) {
-                ended[k] = true;
-            } else {
-                ++sounded[k];
-            }
+    const int32_t vectors = (count + kLanes - 1) / kLanes;
+    for (int32_t k = count; k < vectors * kLanes; ++k)
+        begin[static_cast<std::size_t>(k)] = static_cast<int32_t>(n);
+    std::array<GrainLanes, kGrainPool / kLanes> lanes{};
+    for (int32_t v = 0; v < vectors; ++v) {
+        const auto k = static_cast<std::size_t>(v * kLanes);
+        GrainLanes& l = lanes[static_cast<std::size_t>(v)];
+        std::memcpy(&l.phase, phase.data() + k, sizeof l.phase);
+        std::memcpy(&l.increment, increment.data() + k, sizeof l.increment);
+        std::memcpy(&l.begin, begin.data() + k, sizeof l.begin);
+    }
+
+    // A settled gain stays as it is; otherwise it takes the same steps as in Normalize.
+    const bool settled = gainNormalization_ + (gain - gainNormalization_) * 0.01f == gainNormalization_;
+    float g = gainNormalization_;
+    for (int32_t v = 0; v < std::max(vectors, 1); v += 2) {
+        const int32_t pair = std::min(2, vectors - v);
+        if (v == 0 && !settled) {
+            RunLanes<true>(lanes.data(), pair, n, gain, g);
+        } else if (pair > 0) {
+            RunLanes<false>(lanes.data() + v, pair, n, gain, g);
         }
     }
-    for (int32_t j = 0; j < count; ++j) {
-        const auto k = static_cast<std::size_t>(j);
-        Grain& grain = *live[k];
-        if (grain.preDelay > 0) grain.preDelay -= static_cast<int32_t>(begin[k]);
-        if (begin[k] == n) continue; // still waiting: the envelope has not started
-        grain.envelopePhase = phase[k];
-        grain.grainPhase += static_cast<int64_t>(grain.grainIncrement) * static_cast<int64_t>(sounded[k]);
-        if (ended[k]) grain.active = false;
+    gainNormalization_ = g;
+
+    for (int32_t k = 0; k < count; ++k) {
+        const GrainLanes& l = lanes[static_cast<std::size_t>(k / kLanes)];
+        const int32_t lane = k % kLanes;
+        Grain& grain = *live[static_cast<std::size_t>(k)];
+        const int32_t started = begin[static_cast<std::size_t>(k)];
+        if (grain.preDelay > 0) grain.preDelay -= started;
+        if (started == static_cast<int32_t>(n)) continue; // still waiting: the envelope has not started
+        grain.envelopePhase = l.phase[lane];
+        grain.grainPhase +=
+            static_cast<int64_t>(grain.grainIncrement) * static_cast<int64_t>(l.sounded[lane]);
+        if (l.ended[lane] != 0) grain.active = false;
     }
 }
 
-void GrainPlayer::Normalize(const Parameters& parameters, int32_t idle, float* out, uint64_t n,
-                            bool silent) noexcept {
+float GrainPlayer::NormalizationTarget(const Parameters& parameters, int32_t idle) noexcept {
     // Grains that ended inside this block still count: they sounded in it.
     const auto live = static_cast<float>(maxGrains_ - idle);
     liveGrains_ += (live - liveGrains_) * (live > liveGrains_ ? 0.9f : 0.2f);
@@ -221,11 +292,12 @@ void GrainPlayer::Normalize(const Parameters& parameters, int32_t idle, float* o
     // Rounder windows lose level in the overlap; make up for it in proportion to the density.
     const float windowGain = dspkit::Clamp(1.0f + 2.0f * parameters.windowShape, 1.0f, 2.0f);
     g *= 1.0f + (windowGain - 1.0f) * dspkit::Clamp(parameters.overlap, 0.0f, 1.0f);
-    // A settled gain (one that the smoothing step leaves as it is) applied to silence changes
-    // nothing: the loop would write the same zeros and keep the same gain.
-    if (silent && gainNormalization_ + (g - gainNormalization_) * 0.01f == gainNormalization_) return;
+    return g;
+}
+
+void GrainPlayer::Normalize(float gain, float* out, uint64_t n) noexcept {
     for (uint64_t i = 0; i < n; ++i) {
-        gainNormalization_ += (g - gainNormalization_) * 0.01f;
+        gainNormalization_ += (gain - gainNormalization_) * 0.01f;
         out[2 * i] *= gainNormalization_;
         out[2 * i + 1] *= gainNormalization_;
     }

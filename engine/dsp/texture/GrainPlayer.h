@@ -54,8 +54,12 @@ public:
 private:
     template <Resolution kResolution>
     void RenderGrains(const AudioBuffer<kResolution>* view, float* out, uint64_t n) noexcept;
-    void AdvanceGrainsSilently(uint64_t n) noexcept;
-    void Normalize(const Parameters& parameters, int32_t idle, float* out, uint64_t n, bool silent) noexcept;
+    // Moves every grain and the gain smoothing on over n frames of a silent tape (nothing is heard).
+    void AdvanceSilently(uint64_t n, float gain) noexcept;
+    // Updates the smoothed count of live grains and returns the gain it asks for.
+    float NormalizationTarget(const Parameters& parameters, int32_t idle) noexcept;
+    // Smooths the gain toward `gain` frame by frame and applies it to out.
+    void Normalize(float gain, float* out, uint64_t n) noexcept;
 
     int32_t maxGrains_ = kMaxGrains;
     int32_t qualityThreshold_ = kQualityThreshold;

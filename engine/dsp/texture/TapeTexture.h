@@ -293,7 +293,7 @@ private:
                       int32_t m) noexcept;
     texture::Parameters BaseParameters(const CallSettings& s) const noexcept;
     void UpdateTone() noexcept;
-    bool SilentOutput(const float* accumulator, int32_t m) const noexcept;
+    bool SilentOutput(const float* accumulator, int32_t m, float* frame) const noexcept;
     void WriteOutput(const CallSettings& s, const float* accumulator, float* outLeft, float* outRight,
                      int32_t m) noexcept;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dspkit/Math.h"
+#include "dspkit/SampleChecks.h"
 #include "texture/TapeTexture.h"
 
 namespace Orvane {
@@ -241,6 +242,13 @@ void TapeTexture::RunBeatClock(const CallSettings& s, int32_t m, bool* triggers)
 template <typename View>
 void TapeTexture::WriteTape(View* views, const CallSettings& s, const float* inLeft, const float* inRight,
                             int32_t m) noexcept {
+    const bool write = !s.freeze;
+    if (s.drive == 0.0f && dspkit::AllPositiveZero(inLeft, m) && dspkit::AllPositiveZero(inRight, m)) {
+        // No feedback and +0 in: the sums and the mono mix below are +0, the input itself.
+        views[0].WriteFade(inLeft, m, 1, write);
+        if (ActiveChannels() != 1) views[1].WriteFade(inRight, m, 1, write);
+        return;
+    }
     float left[kSubBlock];
     float right[kSubBlock];
     for (int32_t i = 0; i < m; ++i) {
@@ -252,7 +260,6 @@ void TapeTexture::WriteTape(View* views, const CallSettings& s, const float* inL
         left[i] = inLeft[i] + fbLeft;
         right[i] = inRight[i] + fbRight;
     }
-    const bool write = !s.freeze;
     if (ActiveChannels() == 1) {
         for (int32_t i = 0; i < m; ++i) left[i] = (left[i] + right[i]) * 0.5f;
         views[0].WriteFade(left, m, 1, write);
@@ -381,27 +388,50 @@ void TapeTexture::UpdateTone() noexcept {
     toneCoef_ = 1.0f - std::exp(-kTwoPi * cutoff / sampleRate_);
 }
 
-// The players gave exact zeros and every output filter holds zero (of either sign).
-bool TapeTexture::SilentOutput(const float* accumulator, int32_t m) const noexcept {
-    bool silent = toneState_[0] == 0.0f && toneState_[1] == 0.0f && dcState_[0] == 0.0f &&
-                  dcState_[1] == 0.0f && lowpassState_[0] == 0.0f && lowpassState_[1] == 0.0f;
-    for (int32_t i = 0; i < 2 * m; ++i) silent = silent && accumulator[i] == 0.0f;
-    return silent;
+// The players gave exact zeros (+0: the accumulator starts at +0 and adds scaled grains), and one
+// frame of them through the output filters leaves every filter state as it was. Every frame of the
+// sub-block then repeats that frame. A state of 0 qualifies, and so does a decay stuck a little
+// above the smallest normal number, whose steps flush to nothing on the audio thread. `frame`
+// receives the outputs (left, right) and the feedback sample (left, right) of that frame.
+bool TapeTexture::SilentOutput(const float* accumulator, int32_t m, float* frame) const noexcept {
+    if (!dspkit::AllWithin(accumulator, 2 * m, 0.0f)) return false; // not every sample is 0
+    for (int32_t c = 0; c < 2; ++c) {
+        const auto k = Index(c);
+        const float x = 0.0f;
+        // The arithmetic of the frame loop in WriteOutput.
+        float y = x;
+        if (toneSign_ != 0) {
+            const float tone = toneState_[k] + (x - toneState_[k]) * toneCoef_;
+            if (tone != toneState_[k]) return false;
+            y = toneSign_ < 0 ? tone : x - tone;
+        }
+        const float dc = dcState_[k] + (x - dcState_[k]) * dcCoef_;
+        const float blocked = x - dc;
+        const float lowpass = lowpassState_[k] + (blocked - lowpassState_[k]) * lowpassCoef_;
+        if (dc != dcState_[k] || lowpass != lowpassState_[k]) return false;
+        frame[c] = y;
+        frame[2 + c] = lowpass;
+    }
+    return true;
 }
 
 void TapeTexture::WriteOutput(const CallSettings& s, const float* accumulator, float* outLeft,
                               float* outRight, int32_t m) noexcept {
     const float normalization =
         s.engineMode == kEngineSpectral ? kSpectralNormalization : s.layout.normalization;
-    if (skipSilence_ && transitionState_ == kIdle && SilentOutput(accumulator, m)) {
-        // Zeros through filters at rest stay zeros; the loop below would write exactly these.
-        std::fill(outLeft, outLeft + m, 0.0f);
-        std::fill(outRight, outRight + m, 0.0f);
-        std::fill(feedbackLeft_.begin(), feedbackLeft_.begin() + m, 0.0f);
-        std::fill(feedbackRight_.begin(), feedbackRight_.begin() + m, 0.0f);
-        toneState_.fill(0.0f);
-        dcState_.fill(0.0f);
-        lowpassState_.fill(0.0f);
+    float frame[4];
+    if (skipSilence_ && transitionState_ == kIdle && SilentOutput(accumulator, m, frame)) {
+        std::fill(outLeft, outLeft + m, frame[0]);
+        std::fill(outRight, outRight + m, frame[1]);
+        std::fill(feedbackLeft_.begin(), feedbackLeft_.begin() + m, frame[2]);
+        std::fill(feedbackRight_.begin(), feedbackRight_.begin() + m, frame[3]);
+        // What the loop leaves: the states it found (a zero of either sign steps to +0).
+        for (int32_t c = 0; c < 2; ++c) {
+            const auto k = Index(c);
+            if (toneSign_ != 0 && toneState_[k] == 0.0f) toneState_[k] = 0.0f;
+            if (dcState_[k] == 0.0f) dcState_[k] = 0.0f;
+            lowpassState_[k] = frame[2 + c];
+        }
         return;
     }
     for (int32_t i = 0; i < m; ++i) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 namespace {
 
 TEST(Random, FirstDrawFromTheInitialStateIsTheAdvancedState) {
@@ -44,6 +48,44 @@ TEST(Random, DrawsAreSpreadOverTheUnitInterval) {
         ++buckets[static_cast<int>(x * 10.0f)];
     }
     for (int count : buckets) EXPECT_NEAR(count, draws / 10, draws / 100);
+}
+
+// A run in a register gives the words GetWord gives, on the process-wide state and on a thread's own
+// stream, with plain draws in between handed over by Flush and Reload; after it, GetWord goes on
+// from where the run ended.
+TEST(Random, ARunDrawsTheSameWordsAsGetWord) {
+    for (const bool stream : {false, true}) {
+        uint32_t own = 99;
+        std::vector<uint32_t> expected;
+        {
+            std::optional<dspkit::Random::ScopedStream> scope;
+            if (stream) scope.emplace(own);
+            dspkit::Random::Seed(12345);
+            for (int i = 0; i < 40; ++i) expected.push_back(dspkit::Random::GetWord());
+        }
+        own = 99;
+        std::vector<uint32_t> got;
+        std::optional<dspkit::Random::ScopedStream> scope;
+        if (stream) scope.emplace(own);
+        dspkit::Random::Seed(12345);
+        {
+            dspkit::Random::Run run;
+            for (int i = 0; i < 30; ++i) {
+                if (i % 7 == 3) {
+                    run.Flush();
+                    got.push_back(dspkit::Random::GetWord());
+                    run.Reload();
+                } else {
+                    got.push_back(run.NextWord());
+                }
+            }
+        }
+        for (int i = 30; i < 40; ++i) got.push_back(dspkit::Random::GetWord());
+        EXPECT_EQ(got, expected) << (stream ? "own stream" : "process-wide state");
+        if (stream) {
+            EXPECT_EQ(dspkit::Random::State(), 12345u) << "a stream leaves the shared state alone";
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "effects/PlateReverb.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -338,6 +340,86 @@ TEST(PlateReverb, ACellInPiecesMatchesTheCellAsOneBlock) {
                 ASSERT_EQ(a.r[i], b.r[i]) << rate << " Hz, pieces of " << pieces.size() << ", frame " << i;
             }
         }
+}
+
+// The engine's way through the reverb, a cell at a time in pieces, skipping and in full: an impulse
+// dies out under flush-to-zero, silence with settled ramps, a mix change and a freeze during the
+// silence, then a burst that must sound the same (every bit, signs of zeros included).
+TEST(PlateReverb, SilentCellsInPiecesMatchTheFullLoopToTheBit) {
+    const fpenv::ScopedFlushDenormals flush;
+    constexpr size_t kCell = 64;
+    auto skipping = Prepared(48000.0, 0.3f);
+    auto full = Prepared(48000.0, 0.3f);
+    full->SetSkipSilence(false);
+    const size_t pieces[] = {20, 44};
+    const size_t cells = 48000 * 62 / kCell;
+    size_t silentCells = 0;
+    for (size_t cell = 0; cell < cells; ++cell) {
+        const double seconds = static_cast<double>(cell * kCell) / 48000.0;
+        for (PlateReverb* r : {skipping.get(), full.get()}) {
+            r->SetMix(seconds > 55.0 ? 1.0f : 0.3f);
+            r->SetFreeze(seconds > 57.0 && seconds < 58.0);
+        }
+        Stereo io(kCell);
+        if (cell == 0) io.l[3] = 0.9f;
+        if (seconds > 60.0 && seconds < 60.05) io.r[cell % kCell] = 0.4f;
+        if (seconds > 57.5 && seconds < 57.6) io.l[5] = 0.25f; // heard dry only: frozen out
+        Stereo copy = io;
+        skipping->BeginCell(kCell);
+        full->BeginCell(kCell);
+        size_t offset = 0;
+        for (size_t n : pieces) {
+            skipping->ProcessCellPiece(io.l.data() + offset, io.r.data() + offset, n);
+            full->ProcessCellPiece(copy.l.data() + offset, copy.r.data() + offset, n);
+            offset += n;
+        }
+        for (size_t i = 0; i < kCell; ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(io.l[i]), std::bit_cast<uint32_t>(copy.l[i]))
+                << cell << " " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(io.r[i]), std::bit_cast<uint32_t>(copy.r[i]))
+                << cell << " " << i;
+        }
+        if (skipping->Core().Silent()) ++silentCells;
+    }
+    EXPECT_GT(silentCells, cells / 4) << "the tail never fell silent, so nothing was skipped";
+}
+
+// The core's shortcut for settled silence: once a tail has died and the gains stand still it must
+// be taken, give the sample Process gives on every frame, and leave the ring position and the
+// oscillators where Process leaves them (a later burst sounds the same).
+TEST(PlateReverb, SettledSilenceAdvancesTheCoreLikeProcess) {
+    const fpenv::ScopedFlushDenormals flush;
+    std::vector<int16_t> memoryA(plate::Reverb::kMemorySize), memoryB(plate::Reverb::kMemorySize);
+    plate::Reverb a, b;
+    for (plate::Reverb* r : {&a, &b}) {
+        r->Init(r == &a ? memoryA.data() : memoryB.data(), 48000.0f);
+        r->set_amount(0.4f);
+        r->set_time(0.6f);
+        r->set_lp(0.5f);
+    }
+    constexpr size_t kCount = 100; // not a divisor of the oscillator's 32-frame step
+    std::vector<plate::Frame<float>> fa(kCount), fb(kCount);
+    size_t taken = 0;
+    for (size_t call = 0; call < 48000 * 40 / kCount; ++call) {
+        for (auto& f : fa) f = {0.0f, 0.0f};
+        if (call == 0) fa[0] = {0.7f, -0.2f};
+        if (call == 48000 * 38 / kCount) fa[9] = {0.3f, 0.3f}; // a burst after the shortcut ran
+        fb = fa;
+        float out = 1.0f;
+        const bool silentIn = call != 0 && call != 48000 * 38 / kCount;
+        if (silentIn && a.ProcessSettledSilence(kCount, out)) {
+            ++taken;
+            for (auto& f : fa) f = {out, out};
+        } else {
+            a.Process(fa.data(), kCount);
+        }
+        b.Process(fb.data(), kCount);
+        for (size_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(fa[i].l), std::bit_cast<uint32_t>(fb[i].l)) << call << " " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(fa[i].r), std::bit_cast<uint32_t>(fb[i].r)) << call << " " << i;
+        }
+    }
+    EXPECT_GT(taken, 48000 * 10 / kCount) << "the shortcut was never taken";
 }
 
 TEST(PlateReverb, MixChangeRampsTheDryGainAcrossOneBlock) {

@@ -1,5 +1,6 @@
 #include "exciters/StrumExciter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -488,6 +489,32 @@ TEST(StrumExciterSafety, NonFiniteRenderGainAddsNothing) {
         for (float x : out) ASSERT_EQ(x, 0.0f);
         EXPECT_EQ(strum->burst(0).playedSamples, 480u); // time still passes
     }
+}
+
+// Silence pushed into a history that holds only silence moves the write position without storing;
+// the history must read as pushing every sample would leave it, across sound, long silence
+// (longer than the ring) and sound again, in blocks of odd sizes.
+TEST(StrumExciter, SilenceOverASilentHistoryLeavesWhatStoringWould) {
+    auto strum = MakeStrum();
+    const std::size_t length = strum->historyLength();
+    std::vector<float> model(length, 0.0f);
+    std::size_t position = 0;
+    auto push = [&](float value, std::size_t frames, std::size_t block) {
+        std::vector<float> in(block, value);
+        for (std::size_t done = 0; done < frames; done += block) {
+            const std::size_t n = std::min(block, frames - done);
+            strum->pushHistory(in.data(), in.data(), static_cast<int32_t>(n));
+            for (std::size_t i = 0; i < n; ++i) model[(position + i) % length] = value;
+            position = (position + n) % length;
+        }
+        ASSERT_EQ(strum->historyWritePosition(), position);
+        for (std::size_t i = 0; i < length; ++i) ASSERT_EQ(strum->historySample(i), model[i]) << i;
+    };
+    push(0.0f, length / 2, 37);  // a fresh history is silent already
+    push(0.25f, 100, 13);        // sound
+    push(0.0f, length + 50, 61); // a ring of silence, and more over the silent ring
+    push(0.5f, 70, 7);           // sound again, wherever the position got to
+    push(0.0f, 20, 20);
 }
 
 } // namespace

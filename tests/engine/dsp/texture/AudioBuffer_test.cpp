@@ -1,5 +1,6 @@
 #include "texture/AudioBuffer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -284,6 +285,45 @@ TEST(AudioBuffer, PeakReadsWhileRecordingSeeOnlyStoredValues) {
     stop.store(true);
     display.join();
     EXPECT_LE(worst.load(), 16384);
+}
+
+} // namespace
+
+namespace {
+
+// Zeros written over a ring that already reads as zeros only move the head; the ring, its
+// interpolation tail and the head must end up where storing every zero would leave them.
+template <typename View, typename Sample> void SilenceOverASilentRingMovesOnlyTheHead() {
+    std::vector<Sample> memory(kSize + texture::kInterpolationTail);
+    std::vector<int16_t> tail(texture::kCrossfadeTailSize, 0);
+    View view;
+    view.Init(memory.data(), kSize, tail.data());
+    auto write = [&](float value, int32_t frames, int32_t block) {
+        std::vector<float> input(static_cast<size_t>(block), value);
+        for (int32_t done = 0; done < frames; done += block)
+            view.WriteFade(input.data(), std::min(block, frames - done), 1, true);
+    };
+    write(0.3f, 300, 7);
+    EXPECT_FALSE(view.Silent());
+    // A ring and a half of zeros (the last half ring found silent), ending 10 frames before the end.
+    const int32_t zeros = 2 * kSize - 300 - 10;
+    write(0.0f, zeros, 13);
+    EXPECT_TRUE(view.Silent());
+    EXPECT_EQ(view.writeHead(), kSize - 10);
+    for (int32_t i = 0; i < kSize + texture::kInterpolationTail; ++i) ASSERT_EQ(view.LoadSample(i), 0) << i;
+    // Sound across the wrap: the last 10 slots, the first 10 and the tail's copy of the first 8.
+    write(0.5f, 20, 20);
+    EXPECT_EQ(view.writeHead(), 10);
+    for (int32_t i = 0; i < kSize + texture::kInterpolationTail; ++i) {
+        const bool sounded = i >= kSize - 10 || i < 10;
+        EXPECT_EQ(view.LoadSample(i) != 0, sounded) << i;
+    }
+    EXPECT_FALSE(view.Silent());
+}
+
+TEST(AudioBuffer, SilenceOverASilentRingMovesOnlyTheHead) {
+    SilenceOverASilentRingMovesOnlyTheHead<Linear, int16_t>();
+    SilenceOverASilentRingMovesOnlyTheHead<MuLaw, uint8_t>();
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Silence skipping: over a tape that reads as silence the grains only move on, and silent output
 // through filters at rest is written directly. The output must be exactly what the full work gives.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ScopedFlushDenormals.h"
 #include "TapeTextureTestSupport.h"
 #include "dspkit/Random.h"
 #include "texture/TapeTexture.h"
@@ -51,22 +53,30 @@ Stereo Render(int32_t tapeMode, bool skip, float feedback, bool* sawSilentTape) 
 
 class TapeTextureSilence : public testing::TestWithParam<int32_t> {};
 
+// Without flush-to-zero the output filters decay through the subnormals to exact zeros; with it
+// (as on the audio thread) they can stick a little above the smallest normal number, and the
+// skipped frames must repeat what such a stuck filter gives.
 TEST_P(TapeTextureSilence, SkippingLeavesTheOutputBitIdentical) {
-    for (const float feedback : {0.0f, 0.3f}) {
-        bool silentFull = false;
-        bool silentSkipping = false;
-        const Stereo full = Render(GetParam(), false, feedback, &silentFull);
-        const Stereo skipping = Render(GetParam(), true, feedback, &silentSkipping);
-        EXPECT_TRUE(silentSkipping) << "the tape never fell silent, so nothing was skipped; feedback "
-                                    << feedback;
-        ASSERT_EQ(full.left.size(), skipping.left.size());
-        for (size_t i = 0; i < full.left.size(); ++i) {
-            ASSERT_EQ(full.left[i], skipping.left[i]) << "frame " << i << " feedback " << feedback;
-            ASSERT_EQ(full.right[i], skipping.right[i]) << "frame " << i << " feedback " << feedback;
+    for (const bool flush : {false, true})
+        for (const float feedback : {0.0f, 0.3f}) {
+            std::optional<fpenv::ScopedFlushDenormals> mode;
+            if (flush) mode.emplace();
+            bool silentFull = false;
+            bool silentSkipping = false;
+            const Stereo full = Render(GetParam(), false, feedback, &silentFull);
+            const Stereo skipping = Render(GetParam(), true, feedback, &silentSkipping);
+            EXPECT_TRUE(silentSkipping)
+                << "the tape never fell silent, so nothing was skipped; feedback " << feedback;
+            ASSERT_EQ(full.left.size(), skipping.left.size());
+            for (size_t i = 0; i < full.left.size(); ++i) {
+                ASSERT_EQ(full.left[i], skipping.left[i])
+                    << "frame " << i << " feedback " << feedback << " flush " << flush;
+                ASSERT_EQ(full.right[i], skipping.right[i])
+                    << "frame " << i << " feedback " << feedback << " flush " << flush;
+            }
+            EXPECT_GT(tape_test::Peak(full.left, static_cast<size_t>(12 * kLength), full.left.size()), 0.01f)
+                << "the second burst must sound";
         }
-        EXPECT_GT(tape_test::Peak(full.left, static_cast<size_t>(12 * kLength), full.left.size()), 0.01f)
-            << "the second burst must sound";
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TapeModes, TapeTextureSilence, testing::Values(0, 1, 2, 3));
