@@ -48,7 +48,9 @@ JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) 
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
-    pid_ = Spawn({"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"});
+    // A long client timeout: on a loaded machine (CI on two cores, parallel tests) a client that
+    // misses a few 5 ms cycles would otherwise be thrown out ("JACK server has been closed").
+    pid_ = Spawn({"jackd", "-t", "10000", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"});
     if (pid_ < 0) return;
     const pid_t waiter = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
     int status = 0;

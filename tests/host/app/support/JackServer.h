@@ -1,5 +1,5 @@
 #pragma once
-// A private JACK server for one test: `jackd -n mirelume-test-<pid> -d dummy -r 48000 -p 256`,
+// A private JACK server for one test: `jackd -t 10000 -n mirelume-test-<pid> -d dummy -r 48000 -p 256`,
 // reached by everything in this process through JACK_DEFAULT_SERVER. A fresh server per test,
 // because a long-lived one can start refusing clients after others were killed under it.
 #include <string>
