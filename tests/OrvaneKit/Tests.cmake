@@ -12,6 +12,9 @@ foreach(_suite kit_tests kit_recorded_tests)
     target_include_directories(${_suite} PRIVATE ${_kit_tests}/support)
   endif()
 endforeach()
+if(TARGET kit_recorded_tests)
+  set_target_properties(kit_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+endif()
 
 # The fake must hold every function of the headers: fails when the generated file is stale.
 find_package(Python3 COMPONENTS Interpreter)

@@ -8,6 +8,9 @@ if(TARGET mirelume_editor_model)
   mirelume_test_suite(editor_model_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/recorded
     LINK mirelume_editor_model_core flat_recorder EXTRA ${_fake_plugin})
   # The fake takes the host parameter table (a header of constants) without linking the engine.
+  if(TARGET editor_model_recorded_tests)
+    set_target_properties(editor_model_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+  endif()
   foreach(_t editor_model_tests editor_model_recorded_tests)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain)
