@@ -51,7 +51,8 @@ QPainterPath ChainGlyphShape::path(const QRectF& r) const {
     return path;
 }
 
-ExciterChainBadge::ExciterChainBadge(ExciterChainSummary summary, std::function<void()> action, QWidget* parent)
+ExciterChainBadge::ExciterChainBadge(ExciterChainSummary summary, std::function<void()> action,
+                                     QWidget* parent)
     : QAbstractButton(parent), summary_(std::move(summary)), action_(std::move(action)) {
     setObjectName(QStringLiteral("qv-exciter-badge"));
     setFixedSize(sizeHint());
@@ -100,7 +101,8 @@ void ExciterChainBadge::paintEvent(QPaintEvent*) {
 
     // The crossfade bar, from A's colour to B's, with the knob at the mix.
     const QRectF bar = itemRect(Item::crossfadeBar);
-    const QRectF track(bar.left(), bar.center().y() - Badge::kBarHeight / 2, Badge::kBarWidth, Badge::kBarHeight);
+    const QRectF track(bar.left(), bar.center().y() - Badge::kBarHeight / 2, Badge::kBarWidth,
+                       Badge::kBarHeight);
     QLinearGradient gradient(track.topLeft(), track.topRight());
     gradient.setColorAt(0, ovColor(OvTheme::accent));
     gradient.setColorAt(1, ovColor(OvTheme::freeze));

@@ -54,7 +54,8 @@ QRectF ExciterContourGraphic::readoutRect(Stage stage) const {
 }
 
 QString ExciterContourGraphic::readoutText(Stage stage) const {
-    return QString::fromUtf8(readoutAbbreviation(stage).data(), static_cast<int>(readoutAbbreviation(stage).size())) +
+    return QString::fromUtf8(readoutAbbreviation(stage).data(),
+                             static_cast<int>(readoutAbbreviation(stage).size())) +
            QLatin1Char(' ') + QString::fromStdString(exciterContourReadout(stage, drag_.value(stage)));
 }
 
@@ -125,8 +126,8 @@ void ExciterContourGraphic::paintContour(QPainter& p, const QRectF& frame) const
         QFont font = readoutFont(kReadoutPixelSize);
         const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
         if (natural > cell.width() && natural > 0)
-            font.setPixelSize(std::max(1, static_cast<int>(std::floor(kReadoutPixelSize *
-                                                                      std::max(0.6, cell.width() / natural)))));
+            font.setPixelSize(std::max(
+                1, static_cast<int>(std::floor(kReadoutPixelSize * std::max(0.6, cell.width() / natural)))));
         p.setFont(font);
         const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, cell.width());
         p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
@@ -149,10 +150,12 @@ bool ExciterContourGraphic::event(QEvent* e) {
 }
 
 void ExciterContourGraphic::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !plotRect().contains(e->position())) return QWidget::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton || !plotRect().contains(e->position()))
+        return QWidget::mousePressEvent(e);
     dragStart_ = e->position();
     // A drag starts on the press: the press is its first change.
-    drag_.change({dragStart_->x(), dragStart_->y()}, {dragStart_->x(), dragStart_->y()}, width(), plotHeight());
+    drag_.change({dragStart_->x(), dragStart_->y()}, {dragStart_->x(), dragStart_->y()}, width(),
+                 plotHeight());
     refresh();
 }
 

@@ -19,7 +19,8 @@ QvFitToHeight::QvFitToHeight(QWidget* content, QWidget* parent) : QWidget(parent
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    view_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    view_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                          QPainter::SmoothPixmapTransform);
     // The panel draws on whatever lies behind the slot.
     view_->setBackgroundBrush(Qt::NoBrush);
     view_->setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; }"));

@@ -71,7 +71,8 @@ bool perform(const QKeyEvent& event, const QWidget* window) {
     // Letters arrive as their upper-case key codes whatever Shift or Caps Lock say.
     const int key = event.key();
     if (key < Qt::Key_A || key > Qt::Key_Z) return false;
-    const auto action = textEditAction(modifiersOf(event.modifiers()), U'a' + static_cast<char32_t>(key - Qt::Key_A));
+    const auto action =
+        textEditAction(modifiersOf(event.modifiers()), U'a' + static_cast<char32_t>(key - Qt::Key_A));
     if (!action) return false;
     if (line) return send(line, *action);
     if (text) return send(text, *action);

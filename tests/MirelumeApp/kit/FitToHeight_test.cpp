@@ -144,7 +144,8 @@ TEST_F(FitToHeight, ClicksReachTheScaledCells) {
         SCOPED_TRACE(index);
         Cell* cell = flow->cells[static_cast<std::size_t>(index)];
         // The cell's centre as shown: its place in the content, scaled about the top centre.
-        const QPointF inScene = f->proxy()->mapToScene(QPointF(cell->geometry().center()) + QPointF(0.5, 0.5));
+        const QPointF inScene =
+            f->proxy()->mapToScene(QPointF(cell->geometry().center()) + QPointF(0.5, 0.5));
         const QPointF inWindow = f->view()->viewport()->mapTo(window.get(), f->view()->mapFromScene(inScene));
         Ev::press(qwindow(), inWindow);
         Ev::release(qwindow(), inWindow);
