@@ -104,12 +104,13 @@ TEST_F(ContourWidget, PressesOnTheReadoutsDoNotDrag) {
 
 TEST_F(ContourWidget, TheDefaultPatchAndItsReadouts) {
     const ResonatorPanelExciterState s = ResonatorPanelExciterState::initial();
-    ExciterContourGraphic* g = make(
-        {s.exciterDelayKnob, s.exciterAttackKnob, s.exciterDecayKnob, s.exciterSustainKnob, s.exciterReleaseKnob},
-        false, 240);
+    ExciterContourGraphic* g = make({s.exciterDelayKnob, s.exciterAttackKnob, s.exciterDecayKnob,
+                                     s.exciterSustainKnob, s.exciterReleaseKnob},
+                                    false, 240);
     showWindow();
     const std::vector<QString> expected{"DLY 0ms", "A 2ms", "D 100ms", "S 100%", "R 10ms"};
-    for (Stage stage : kExciterContourStages) EXPECT_EQ(g->readoutText(stage), expected[static_cast<int>(stage)]);
+    for (Stage stage : kExciterContourStages)
+        EXPECT_EQ(g->readoutText(stage), expected[static_cast<int>(stage)]);
     // Five equal columns under the plot.
     EXPECT_DOUBLE_EQ(g->readoutRect(Stage::attack).left(), 48);
     EXPECT_DOUBLE_EQ(g->readoutRect(Stage::release).width(), 48);
@@ -163,8 +164,8 @@ class Badge : public KitWindowTest {};
 
 TEST_F(Badge, TwoSlotsWithEnvelope) {
     int clicks = 0;
-    auto* badge = new ExciterChainBadge({"Mallet", "Bow", 40, true, false, std::nullopt}, [&clicks] { ++clicks; },
-                                        window.get());
+    auto* badge = new ExciterChainBadge(
+        {"Mallet", "Bow", 40, true, false, std::nullopt}, [&clicks] { ++clicks; }, window.get());
     badge->move(20, 20);
     showWindow();
     EXPECT_EQ(badge->size(), QSize(86, 15));
@@ -202,7 +203,8 @@ TEST_F(Badge, TwoSlotsWithEnvelope) {
 }
 
 TEST_F(Badge, SlotAAloneAndTheFilterLabel) {
-    auto* badge = new ExciterChainBadge({"Mallet", std::nullopt, 40, false, true, std::nullopt}, {}, window.get());
+    auto* badge =
+        new ExciterChainBadge({"Mallet", std::nullopt, 40, false, true, std::nullopt}, {}, window.get());
     badge->move(20, 20);
     showWindow();
     EXPECT_FALSE(badge->knobOffset().has_value());

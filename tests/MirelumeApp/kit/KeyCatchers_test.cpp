@@ -58,8 +58,8 @@ TEST_F(KeyCatchers, EscapeAloneClosesAndIsTaken) {
 }
 
 TEST_F(KeyCatchers, EscapeWithAModifierGoesOn) {
-    for (Qt::KeyboardModifier m : {Qt::ShiftModifier, Qt::MetaModifier, Qt::AltModifier, Qt::ControlModifier,
-                                   Qt::KeypadModifier}) {
+    for (Qt::KeyboardModifier m :
+         {Qt::ShiftModifier, Qt::MetaModifier, Qt::AltModifier, Qt::ControlModifier, Qt::KeypadModifier}) {
         SCOPED_TRACE(static_cast<int>(m));
         sinkWidget->keys.clear();
         Ev::key(qwindow(), Qt::Key_Escape, m);
@@ -167,7 +167,8 @@ TEST(KeyCatcherModifiers, AsTheHomePlatformNamesThem) {
     EXPECT_EQ(QvTextEditKeys::modifiersOf(Qt::ControlModifier), (KeyModifiers{.command = true}));
     EXPECT_EQ(QvTextEditKeys::modifiersOf(Qt::MetaModifier), (KeyModifiers{.control = true}));
     EXPECT_EQ(QvTextEditKeys::modifiersOf(Qt::AltModifier), (KeyModifiers{.option = true}));
-    EXPECT_EQ(QvTextEditKeys::modifiersOf(Qt::ShiftModifier | Qt::KeypadModifier), (KeyModifiers{.shift = true}));
+    EXPECT_EQ(QvTextEditKeys::modifiersOf(Qt::ShiftModifier | Qt::KeypadModifier),
+              (KeyModifiers{.shift = true}));
 }
 
 } // namespace
