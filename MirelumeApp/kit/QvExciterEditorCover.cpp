@@ -13,7 +13,8 @@
 namespace MirelumeApp {
 
 QvExciterEditorCover::QvExciterEditorCover(std::shared_ptr<QvEngineFacade> facade, bool isShowing,
-                                           std::int64_t openToken, std::function<void()> onDone, QWidget* parent)
+                                           std::int64_t openToken, std::function<void()> onDone,
+                                           QWidget* parent)
     : QWidget(parent), facade_(std::move(facade)), openToken_(openToken), onDone_(std::move(onDone)) {
     setObjectName(QStringLiteral("qv-exciter-editor"));
     panel_ = new ResonatorPanel(panelInputs());

@@ -54,11 +54,12 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout();
-    header->addWidget(textLabel(QStringLiteral("EXCITER"), ovFont(OvTextStyle::headline), OvTheme::inkPrimary, this));
+    header->addWidget(
+        textLabel(QStringLiteral("EXCITER"), ovFont(OvTextStyle::headline), OvTheme::inkPrimary, this));
     header->addStretch(1);
     if (inputs_.face == ResonatorPanelFace::chainEditor) {
-        done_ = new PlainTextButton(QStringLiteral("Done"), ovFont(13, OvWeight::semibold), ovColor(OvTheme::accent),
-                                    this);
+        done_ = new PlainTextButton(QStringLiteral("Done"), ovFont(13, OvWeight::semibold),
+                                    ovColor(OvTheme::accent), this);
         done_->setObjectName(QStringLiteral("qv-exciter-chain-done"));
         QObject::connect(done_, &QAbstractButton::clicked, this, [this] {
             const auto done = inputs_.onChainDone;
@@ -89,14 +90,15 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
         auto* field = new OrvaneNumericField(
             QString::fromLatin1(fieldLabel(stage)),
             exciterContourDisplayBinding(stage, knob(stage), [this, stage](float n) { commit(stage, n); }),
-            range.lower, range.upper, level ? 1.0f : 10.0f, level ? QStringLiteral("%") : QStringLiteral("ms"),
+            range.lower, range.upper, level ? 1.0f : 10.0f,
+            level ? QStringLiteral("%") : QStringLiteral("ms"),
             [stage](float v) { return exciterContourNormalized(stage, v); },
             [stage](float n) { return exciterContourDisplayValue(stage, n); }, this);
         fields_[static_cast<int>(stage)] = field;
         column->addWidget(field);
     }
-    mootNote_ = textLabel(QStringLiteral("No effect: armed exciters are one-shot"), ovFont(OvTextStyle::caption),
-                          OvTheme::inkFaint, this);
+    mootNote_ = textLabel(QStringLiteral("No effect: armed exciters are one-shot"),
+                          ovFont(OvTextStyle::caption), OvTheme::inkFaint, this);
     column->addWidget(mootNote_);
     refreshControls();
 }
@@ -104,7 +106,8 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
 ResonatorPanel::~ResonatorPanel() = default;
 
 void ResonatorPanel::setInputs(ResonatorPanelInputs inputs) {
-    const bool tokenChanged = inputs.loadToken != inputs_.loadToken || inputs.reseedToken != inputs_.reseedToken;
+    const bool tokenChanged =
+        inputs.loadToken != inputs_.loadToken || inputs.reseedToken != inputs_.reseedToken;
     const auto face = inputs_.face;
     inputs_ = std::move(inputs);
     // The face is fixed at construction in this form of the panel.
