@@ -77,20 +77,23 @@ protected:
             [this](int i) { return port.paramDefault(static_cast<unsigned>(i)); }, services);
 
         window = std::make_unique<QWidget>();
-        window->resize(900, 400);
+        window->resize(900, 300);
         hero = new Hero(window.get());
-        hero->setGeometry(260, 0, 640, 400);
+        hero->setGeometry(260, 0, 640, 300);
         // The studio layout's own exciter panel, beside the hero.
         ResonatorPanelInputs own;
         own.engine = &facade->engine();
         own.patch = &facade->patch();
         own.face = ResonatorPanelFace::simple;
         layoutPanel = new ResonatorPanel(own, window.get());
-        layoutPanel->setGeometry(0, 0, 250, 400);
-        cover = new QvExciterEditorCover(facade, state.showingEditor, state.openToken, [this] {
-            ++dones;
-            apply(state.closed());
-        }, window.get());
+        layoutPanel->setGeometry(0, 0, 250, 300);
+        cover = new QvExciterEditorCover(
+            facade, state.showingEditor, state.openToken,
+            [this] {
+                ++dones;
+                apply(state.closed());
+            },
+            window.get());
         cover->setGeometry(hero->geometry().adjusted(16, 16, -16, -16));
         window->show();
         window->activateWindow();
@@ -217,7 +220,8 @@ TEST_F(ExciterEditorCover, TheHostedPanel) {
     // Fitted into the cover inside its 12-point padding, and told that width.
     apply(state.opened());
     EXPECT_EQ(cover->fit()->geometry(), cover->rect().adjusted(12, 12, -12, -12));
-    EXPECT_EQ(ViewEnvironment::get(panel, Env::orvanePanelWidth), std::optional<double>(cover->fit()->width()));
+    EXPECT_EQ(ViewEnvironment::get(panel, Env::orvanePanelWidth),
+              std::optional<double>(cover->fit()->width()));
     EXPECT_LE(cover->fit()->scaledHeight(), cover->fit()->height() + 0.5);
     EXPECT_DOUBLE_EQ(cover->fit()->contentScale(), panel->width() > cover->fit()->width()
                                                        ? cover->fit()->width() / double(panel->width())
@@ -229,6 +233,8 @@ TEST_F(ExciterEditorCover, AnAttackEditReachesThePatchTheEngineAndTheLayoutPanel
     const int rereadsBefore = cover->panel()->rereads();
     apply(state.opened());
     EXPECT_EQ(cover->panel()->rereads(), rereadsBefore + 1); // a new open token: re-read
+    // The panel is taller than the cover: it is shown scaled down.
+    ASSERT_LT(cover->fit()->contentScale(), 0.9);
 
     // Drag the attack handle to the right through the scaled panel.
     ExciterContourGraphic* contour = cover->panel()->contour();
