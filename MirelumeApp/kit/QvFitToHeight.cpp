@@ -3,6 +3,7 @@
 #include "kit/ViewEnvironment.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -29,6 +30,7 @@ QvFitToHeight::QvFitToHeight(QWidget* content, QWidget* parent) : QWidget(parent
 
     content_->setAttribute(Qt::WA_TranslucentBackground);
     proxy_ = scene_->addWidget(content_);
+    proxy_->setVisible(false);
     content_->installEventFilter(this);
     refit();
 }
@@ -80,6 +82,16 @@ void QvFitToHeight::refit() {
 }
 
 void QvFitToHeight::resizeEvent(QResizeEvent*) { refit(); }
+
+void QvFitToHeight::showEvent(QShowEvent*) {
+    // Shown in a window now: the content's controls (shown again) register with that window.
+    proxy_->show();
+}
+
+void QvFitToHeight::hideEvent(QHideEvent* event) {
+    // A hidden view still holds a visible proxy; hide it so nothing routes to the content.
+    if (!event->spontaneous()) proxy_->hide();
+}
 
 bool QvFitToHeight::eventFilter(QObject* watched, QEvent* event) {
     // The content's layout changed (children came or went, size hints moved): fit again.

@@ -6,7 +6,9 @@
 //
 // Qt Widgets cannot transform a widget subtree, so the panel is shown through a graphics proxy in
 // a frameless view without scroll bars; input, focus, menus, the view environment and the pointer
-// registry all reach through the proxy to the scaled controls. The panel's natural height at a
+// registry all reach through the proxy to the scaled controls. The content is shown only while the
+// fit is: a hidden fit's controls take no routed wheel or right press, and they join their
+// window's pointer registry when the fit appears in it. The panel's natural height at a
 // width is its heightForWidth where it answers one (its layout's, or its own), else its size
 // hint's height.
 #include "kit/model/PanelFit.h"
@@ -54,6 +56,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

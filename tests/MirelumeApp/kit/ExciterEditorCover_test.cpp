@@ -10,6 +10,7 @@
 #include "model/RealEngine.h"
 
 #include "kit/ExciterContourGraphic.h"
+#include "kit/OrvaneFader.h"
 #include "kit/OrvaneNumericField.h"
 #include "kit/QvExciterEditorCover.h"
 #include "kit/QvFitToHeight.h"
@@ -265,6 +266,30 @@ TEST_F(ExciterEditorCover, AnAttackEditReachesThePatchTheEngineAndTheLayoutPanel
     EXPECT_FLOAT_EQ(layoutPanel->exciterState().exciterAttackKnob, knob);
     EXPECT_EQ(layoutPanel->contour()->readoutText(ExciterContourStage::attack),
               cover->panel()->contour()->readoutText(ExciterContourStage::attack));
+}
+
+TEST_F(ExciterEditorCover, TheScaledFieldsTakeScrollSteps) {
+    // Hidden (never shown, or closed again), its fields take no scroll steps.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            apply(state.opened());
+            apply(state.closed());
+        }
+        QWidget* fader = cover->panel()->field(ExciterContourStage::attack)->fader();
+        Ev::wheelLines(qwindow(), shown(fader, QRectF(fader->rect()).center()), 3);
+        EXPECT_FLOAT_EQ(facade->patch().params.get().exciterAttack, 0.002f);
+    }
+    apply(state.opened());
+    // A wheel step over the scaled attack fader reaches it through the pointer registry.
+    OrvaneNumericField* attack = cover->panel()->field(ExciterContourStage::attack);
+    QWidget* fader = attack->fader();
+    const float before = facade->patch().params.get().exciterAttack;
+    EXPECT_TRUE(Ev::wheelLines(qwindow(), shown(fader, QRectF(fader->rect()).center()), 3));
+    const float after = facade->patch().params.get().exciterAttack;
+    EXPECT_GT(after, before);
+    EXPECT_FLOAT_EQ(cover->panel()->exciterState().exciterAttackKnob,
+                    OrvaneKit::exciterAttackNormalized(after));
+    EXPECT_EQ(hero->presses, 0);
 }
 
 TEST_F(ExciterEditorCover, TheModulationEditorClosesTheCoverWithAReseed) {
