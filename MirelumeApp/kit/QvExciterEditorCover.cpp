@@ -17,6 +17,8 @@ QvExciterEditorCover::QvExciterEditorCover(std::shared_ptr<QvEngineFacade> facad
                                            QWidget* parent)
     : QWidget(parent), facade_(std::move(facade)), openToken_(openToken), onDone_(std::move(onDone)) {
     setObjectName(QStringLiteral("qv-exciter-editor"));
+    // Takes all the room its owner offers.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     panel_ = new ResonatorPanel(panelInputs());
     fit_ = new QvFitToHeight(panel_, this);
     auto* layout = new QVBoxLayout(this);
