@@ -114,7 +114,8 @@ void BM_FitNewSlotSize(benchmark::State& state) {
         height = height == 40 ? 41 : 40;
     }
     state.counters["measurementsPerFit"] =
-        static_cast<double>(measurements) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+        static_cast<double>(measurements) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["naturalHeightAt400"] = QvFitToHeight::naturalHeight(&k.panel, 400);
 }
 BENCHMARK(BM_FitNewSlotSize)->Unit(benchmark::kMicrosecond);
@@ -132,7 +133,8 @@ void BM_FitUnchangedSlot(benchmark::State& state) {
     measurements = 0;
     for (auto _ : state) benchmark::DoNotOptimize(layout.fittedSize(measure, 400, 40));
     state.counters["measurementsPerFit"] =
-        static_cast<double>(measurements) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+        static_cast<double>(measurements) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_FitUnchangedSlot)->Unit(benchmark::kMicrosecond);
 
