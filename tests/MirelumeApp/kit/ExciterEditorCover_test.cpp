@@ -319,3 +319,23 @@ TEST_F(ExciterEditorCover, TheFacadesLoadTokenReseedsThePanel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExciterEditorCover, MadeShowingBeforeItsWindowIsShown) {
+    QWidget other;
+    other.resize(500, 300);
+    int closes = 0;
+    auto* early = new QvExciterEditorCover(
+        facade, true, 1, [&closes] { ++closes; }, &other);
+    early->setGeometry(10, 10, 480, 280);
+    EXPECT_FALSE(early->escapeCatcher()->active()); // no window yet
+    other.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(early->escapeCatcher()->active());
+    Ev::key(other.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(dones, 0); // the other window's cover is not involved
+}
+
+} // namespace
