@@ -57,6 +57,17 @@ public:
     static void ProcessFour(String* const strings[4], const float* const in[4], float* const out[4],
                             float* const aux[4], std::size_t n) noexcept;
 
+    // Four dispersive strings can be stepped together when each loop runs at the output rate;
+    // each then takes one value of the shared random sequence per sample.
+    static bool DispersiveFourTogether(const String* const strings[4]) noexcept;
+    // Draws the n random values a dispersive string's call at the output rate takes, in its order.
+    static void DrawDispersionNoise(float* draws, std::size_t n) noexcept;
+    // Four dispersive strings at once (DispersiveFourTogether must hold), each as by its own Process
+    // call with the random values drawn beforehand into draws[l]; the output is the same to the bit.
+    static void ProcessFourDispersive(String* const strings[4], const float* const in[4],
+                                      const float* const draws[4], float* const out[4], float* const aux[4],
+                                      std::size_t n) noexcept;
+
     float frequency() const noexcept { return frequency_; }
     float delay() const noexcept { return delay_; }
 
@@ -91,6 +102,10 @@ private:
     void ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
                      const LoopTargets& targets) noexcept;
     float Disperse(float delay, float dispersion, float noiseFilter) noexcept;
+    template <bool kDispersive>
+    static void ProcessFourLanes(String* const strings[4], const float* const in[4],
+                                 const float* const draws[4], float* const out[4], float* const aux[4],
+                                 std::size_t n) noexcept;
 
     float frequency_ = 220.0f / 48000.0f;
     float dispersion_ = 0.25f;

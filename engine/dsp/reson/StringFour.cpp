@@ -3,18 +3,29 @@
 // lanes of one vector fill those waits. Each lane performs the scalar loop's operations in the same
 // order (the build forbids contracting them into fused operations), so the result is identical.
 #include <algorithm>
+#include <cstdint>
 
 #include "dspkit/Math.h"
+#include "dspkit/Random.h"
 #include "reson/String.h"
 
 namespace reson {
 namespace {
 
 using Lanes = float __attribute__((vector_size(16)));
+using Bits = uint32_t __attribute__((vector_size(16)));
 
 constexpr float kDelayGuard = 4096.0f; // as the scalar reads: keeps the integer conversion defined
+constexpr float kShortestDelay = 4.0f; // as the scalar dispersive read
+constexpr float kAcBlockerPole = 0.9995833f;
 
 Lanes Gather(const float (&x)[4]) noexcept { return Lanes{x[0], x[1], x[2], x[3]}; }
+Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
+// std::fabs on each lane: the sign bit cleared, nothing else touched.
+Lanes Abs(Lanes x) noexcept {
+    return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) &
+                                   Bits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu});
+}
 
 } // namespace
 
@@ -27,16 +38,50 @@ void String::ProcessFour(String* const strings[4], const float* const in[4], flo
         for (int l = 0; l < 4; ++l) strings[l]->Process(in[l], out[l], aux[l], n);
         return;
     }
+    ProcessFourLanes<false>(strings, in, nullptr, out, aux, n);
+}
 
+bool String::DispersiveFourTogether(const String* const strings[4]) noexcept {
+    bool together = true;
+    for (int l = 0; l < 4; ++l)
+        together = together && strings[l]->enableDispersion_ && strings[l]->RunsAtOutputRate();
+    return together;
+}
+
+void String::DrawDispersionNoise(float* draws, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) draws[i] = dspkit::Random::GetFloat();
+}
+
+void String::ProcessFourDispersive(String* const strings[4], const float* const in[4],
+                                   const float* const draws[4], float* const out[4], float* const aux[4],
+                                   std::size_t n) noexcept {
+    ProcessFourLanes<true>(strings, in, draws, out, aux, n);
+}
+
+template <bool kDispersive>
+void String::ProcessFourLanes(String* const strings[4], const float* const in[4], const float* const draws[4],
+                              float* const out[4], float* const aux[4], std::size_t n) noexcept {
     Lanes delay{}, delayStep{}, position{}, positionStep{}, dispersion{}, dispersionStep{}, compensation{},
         compensationStep{};
     Lanes firX1{}, firX2{}, firDamping{}, firDampingStep{}, firBrightness{}, firBrightnessStep{};
     Lanes g{}, r{}, h{}, s1{}, s2{}, out0{}, out1{}, aux0{}, aux1{}, srcPhase{};
+    // The dispersive read's state: the jitter noise, the curved bridge, its DC blocker, the
+    // all-pass stretch line.
+    Lanes noiseFilter{}, dispersionNoise{}, curvedBridge{}, acX{}, acY{};
     float* lines[4];
     int writeIndex[4];
+    float* stretchLines[4];
+    int stretchIndex[4];
     for (int l = 0; l < 4; ++l) {
         String& s = *strings[l];
         const LoopTargets t = s.PrepareCall(n);
+        noiseFilter[l] = t.noiseFilter;
+        dispersionNoise[l] = s.dispersionNoise_;
+        curvedBridge[l] = s.curvedBridge_;
+        acX[l] = s.acBlockerX_;
+        acY[l] = s.acBlockerY_;
+        stretchLines[l] = s.stretchLine_.samples.data();
+        stretchIndex[l] = s.stretchLine_.writeIndex;
         // The same ramps as the scalar loop's, started from the carried values.
         Ramp ramps[4];
         ramps[0].Start(s.delay_, t.delay, n);
@@ -71,6 +116,7 @@ void String::ProcessFour(String* const strings[4], const float* const in[4], flo
         writeIndex[l] = s.stringLine_.writeIndex;
     }
     constexpr int kMask = BackwardDelayLine<kStringLength>::kMask;
+    constexpr int kStretchMask = BackwardDelayLine<kStretchLength>::kMask;
     const auto at = [&](int l, int delayIndex) { return lines[l][(writeIndex[l] + delayIndex) & kMask]; };
 
     for (std::size_t i = 0; i < n; ++i) {
@@ -79,9 +125,30 @@ void String::ProcessFour(String* const strings[4], const float* const in[4], flo
         srcPhase -= 1.0f;
         const Lanes loopDelay = delay += delayStep;
         const Lanes pickup = position += positionStep;
-        dispersion += dispersionStep;
-        const Lanes d = loopDelay * (compensation += compensationStep) - 1.0f;
+        const Lanes x = dispersion += dispersionStep;
+        Lanes d = loopDelay * (compensation += compensationStep) - 1.0f;
         const Lanes combDelay = loopDelay * pickup;
+
+        // The dispersive read (as Disperse): the delay bent by the noise and the curved bridge, and
+        // split between the main line and the all-pass stretch where both parts are long enough.
+        Lanes bridgeCurving{}, apGain{}, apDelay{};
+        decltype(x > x) stretched{};
+        if constexpr (kDispersive) {
+            const Lanes draw = Lanes{draws[0][i], draws[1][i], draws[2][i], draws[3][i]};
+            const Lanes noise = (2.0f * draw - 1.0f) * (1.0f / (0.2f + noiseFilter));
+            dispersionNoise += noiseFilter * (noise - dispersionNoise);
+            const Lanes zero{};
+            const Lanes stretchPoint = x > zero ? x * (2.0f - x) * 0.475f : zero;
+            const Lanes excess = 4.0f * (x - 0.75f);
+            const Lanes noiseAmount = x > Splat(0.75f) ? excess * excess * 0.025f : zero;
+            bridgeCurving = x < zero ? -x : zero;
+            apGain = -0.618f * x / (0.15f + Abs(x));
+            d *= 1.0f + dispersionNoise * noiseAmount - curvedBridge * 0.01f * bridgeCurving * bridgeCurving;
+            apDelay = d * stretchPoint;
+            const Lanes mainDelay = d - apDelay;
+            stretched = (apDelay >= Splat(kShortestDelay)) & (mainDelay >= Splat(kShortestDelay));
+            d = stretched ? mainDelay : d;
+        }
 
         // Hermite read at d: the taps and fraction per lane, the arithmetic across lanes. The lanes
         // are gathered into registers (not written one by one into a vector in memory, which
@@ -97,13 +164,37 @@ void String::ProcessFour(String* const strings[4], const float* const in[4], flo
             tx2[l] = at(l, k + 2);
         }
         const Lanes f = Gather(tf), xm = Gather(txm), x0 = Gather(tx0), x1 = Gather(tx1), x2 = Gather(tx2);
-        Lanes sample = Lanes{in[0][i], in[1][i], in[2][i], in[3][i]};
         const Lanes c = (x1 - xm) * 0.5f;
         const Lanes v = x0 - x1;
         const Lanes wv = c + v;
         const Lanes a = wv + v + (x2 - x0) * 0.5f;
         const Lanes b = wv + a;
-        sample = ((a * f - b) * f + c) * f + x0 + sample;
+        Lanes sample = ((a * f - b) * f + c) * f + x0;
+        if constexpr (kDispersive) {
+            // The all-pass stretch on the lanes that take it: a plain read of its line (the
+            // conversion clamped as the scalar one), then its write.
+            float tv[4];
+            for (int l = 0; l < 4; ++l) {
+                const int k = static_cast<int>(dspkit::Clamp(apDelay[l], 0.0f, kDelayGuard));
+                tv[l] = stretchLines[l][(stretchIndex[l] + k) & kStretchMask];
+            }
+            const Lanes stretchTap = Gather(tv);
+            const Lanes w = sample + apGain * stretchTap;
+            for (int l = 0; l < 4; ++l) {
+                if (!stretched[l]) continue;
+                stretchLines[l][stretchIndex[l]] = w[l];
+                stretchIndex[l] = (stretchIndex[l] - 1) & kStretchMask;
+            }
+            sample = stretched ? stretchTap - apGain * w : sample;
+
+            const Lanes blocked = sample - acX + kAcBlockerPole * acY;
+            acX = sample;
+            acY = blocked;
+            sample += (blocked - sample) * bridgeCurving;
+            const Lanes over = Abs(sample) - 0.025f;
+            curvedBridge = (Abs(over) + over) * (sample > Lanes{} ? Splat(1.0f) : Splat(-1.5f));
+        }
+        sample += Lanes{in[0][i], in[1][i], in[2][i], in[3][i]};
 
         const Lanes fir = firDamping * ((1.0f + firBrightness) * 0.5f * firX1 +
                                         (1.0f - firBrightness) * 0.25f * (sample + firX2));
@@ -161,6 +252,13 @@ void String::ProcessFour(String* const strings[4], const float* const in[4], flo
         s.auxSample_[1] = aux1[l];
         s.srcPhase_ = srcPhase[l];
         s.stringLine_.writeIndex = writeIndex[l];
+        if constexpr (kDispersive) {
+            s.dispersionNoise_ = dispersionNoise[l];
+            s.curvedBridge_ = curvedBridge[l];
+            s.acBlockerX_ = acX[l];
+            s.acBlockerY_ = acY[l];
+            s.stretchLine_.writeIndex = stretchIndex[l];
+        }
     }
 }
 
