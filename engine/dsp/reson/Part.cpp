@@ -301,7 +301,9 @@ void Part::ProcessStep(const StrikeState& state, const Patch& patch, const float
     const bool modalTogether = voicesTogether_ && polyphony_ > 1 && model_ == kModal;
     const bool stringVoicesTogether =
         voicesTogether_ && polyphony_ > 1 && (model_ == kString || model_ == kStringAndReverb);
-    const bool together = stringsTogether || modalTogether || stringVoicesTogether;
+    const bool fmTogether = voicesTogether_ && polyphony_ == kMaxPolyphony && model_ == kFmVoice;
+    const bool together = stringsTogether || modalTogether || stringVoicesTogether || fmTogether;
+    if (fmTogether) RenderFMVoicesTogether(state, patch, in, out, aux, n, excitation, offset);
     if (stringsTogether)
         RenderSympatheticVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
     if (modalTogether) RenderModalVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
@@ -558,8 +560,49 @@ bool Part::RenderFourDispersiveStrings(
     return true;
 }
 
-void Part::RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
-                         std::size_t n) noexcept {
+void Part::RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
+                                  float* aux, std::size_t n, const float* const* excitation,
+                                  std::size_t offset) noexcept {
+    FMVoice* voices[kMaxPolyphony];
+    const float* inputs[kMaxPolyphony];
+    float* outs[kMaxPolyphony];
+    float* auxes[kMaxPolyphony];
+    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
+        const float* own =
+            excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
+        ConfigureExcitationFilter(voice, state, patch, frequency, own != nullptr);
+        float* input = voiceInputs_[v].data();
+        if (voice == activeVoice_ && in != nullptr) {
+            std::copy(in, in + n, input);
+        } else {
+            std::fill(input, input + n, 0.0f);
+        }
+        if (own != nullptr)
+            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        ConfigureFMVoice(voice, state, patch, frequency);
+        voices[v] = &fmVoices_[v];
+        inputs[v] = input;
+        outs[v] = voiceOuts_[v].data();
+        auxes[v] = voiceAuxes_[v].data();
+    }
+    FMVoice::ProcessFour(voices, inputs, outs, auxes, n);
+
+    // What the one-by-one loop leaves behind: the last voice's output in the shared buffers.
+    const std::size_t last = kMaxPolyphony - 1;
+    std::copy(inputs[last], inputs[last] + n, resonatorInput_.begin());
+    std::copy(outs[last], outs[last] + n, outBuffer_.begin());
+    std::copy(auxes[last], auxes[last] + n, auxBuffer_.begin());
+    // Voices alternate between the sides, each as its two pickups' difference, in voice order.
+    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
+        float* side = v % 2 == 0 ? out : aux;
+        for (std::size_t i = 0; i < n; ++i) side[i] += voiceOuts_[v][i] - voiceAuxes_[v][i];
+    }
+}
+
+void Part::ConfigureFMVoice(int32_t voice, const StrikeState& state, const Patch& patch,
+                            float frequency) noexcept {
     FMVoice& fm = fmVoices_[static_cast<std::size_t>(voice)];
     if (state.internal_exciter && voice == activeVoice_ && state.strum) fm.TriggerInternalEnvelope();
     fm.SetFrequency(frequency);
@@ -568,7 +611,13 @@ void Part::RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& p
     fm.SetDamping(patch.damping);
     fm.SetFeedback(patch.position);
     fm.SetPosition(0.0f);
-    fm.Process(resonatorInput_.data(), outBuffer_.data(), auxBuffer_.data(), n);
+}
+
+void Part::RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
+                         std::size_t n) noexcept {
+    ConfigureFMVoice(voice, state, patch, frequency);
+    fmVoices_[static_cast<std::size_t>(voice)].Process(resonatorInput_.data(), outBuffer_.data(),
+                                                       auxBuffer_.data(), n);
 }
 
 void Part::GlideStrings(int32_t voice, float structure, std::size_t stringCount, float* targets,

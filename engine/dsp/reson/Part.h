@@ -121,6 +121,12 @@ private:
         const std::array<float, kMaxPolyphony>& frequencies, const std::array<float, kMaxPolyphony>& cutoffs,
         const std::array<std::size_t, kMaxPolyphony>& stringCounts,
         const std::array<std::array<const float*, kNumStrings>, kMaxPolyphony>& stringInputs) noexcept;
+    // Four FM voices in vector lanes (FMVoice::ProcessFour), mixed as the one-by-one loop mixes them.
+    void RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
+                                float* aux, std::size_t n, const float* const* excitation,
+                                std::size_t offset) noexcept;
+    void ConfigureFMVoice(int32_t voice, const StrikeState& state, const Patch& patch,
+                          float frequency) noexcept;
     void RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
                        std::size_t n) noexcept;
     void RenderStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
