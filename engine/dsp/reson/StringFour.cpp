@@ -14,6 +14,7 @@ namespace {
 
 using Lanes = float __attribute__((vector_size(16)));
 using Bits = uint32_t __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
 
 constexpr float kDelayGuard = 4096.0f; // as the scalar reads: keeps the integer conversion defined
 constexpr float kShortestDelay = 4.0f; // as the scalar dispersive read
@@ -21,6 +22,11 @@ constexpr float kAcBlockerPole = 0.9995833f;
 
 Lanes Gather(const float (&x)[4]) noexcept { return Lanes{x[0], x[1], x[2], x[3]}; }
 Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
+// dspkit::Clamp on each lane (a NaN gives the upper bound), so the truncation after it is defined.
+Lanes ClampLanes(Lanes x, float lo, float hi) noexcept {
+    const Lanes upper = x < Splat(hi) ? x : Splat(hi);
+    return Splat(lo) < upper ? upper : Splat(lo);
+}
 // std::fabs on each lane: the sign bit cleared, nothing else touched.
 Lanes Abs(Lanes x) noexcept {
     return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) &
@@ -69,9 +75,9 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
     // all-pass stretch line.
     Lanes noiseFilter{}, dispersionNoise{}, curvedBridge{}, acX{}, acY{};
     float* lines[4];
-    int writeIndex[4];
+    Ints writeIndices{};
     float* stretchLines[4];
-    int stretchIndex[4];
+    Ints stretchIndices{};
     for (int l = 0; l < 4; ++l) {
         String& s = *strings[l];
         const LoopTargets t = s.PrepareCall(n);
@@ -81,7 +87,7 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
         acX[l] = s.acBlockerX_;
         acY[l] = s.acBlockerY_;
         stretchLines[l] = s.stretchLine_.samples.data();
-        stretchIndex[l] = s.stretchLine_.writeIndex;
+        stretchIndices[l] = s.stretchLine_.writeIndex;
         // The same ramps as the scalar loop's, started from the carried values.
         Ramp ramps[4];
         ramps[0].Start(s.delay_, t.delay, n);
@@ -113,11 +119,10 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
         aux1[l] = s.auxSample_[1];
         srcPhase[l] = s.srcPhase_;
         lines[l] = s.stringLine_.samples.data();
-        writeIndex[l] = s.stringLine_.writeIndex;
+        writeIndices[l] = s.stringLine_.writeIndex;
     }
     constexpr int kMask = BackwardDelayLine<kStringLength>::kMask;
     constexpr int kStretchMask = BackwardDelayLine<kStretchLength>::kMask;
-    const auto at = [&](int l, int delayIndex) { return lines[l][(writeIndex[l] + delayIndex) & kMask]; };
 
     for (std::size_t i = 0; i < n; ++i) {
         // The loop runs at the output rate: the phase goes to 2 and back to 1 on every sample.
@@ -153,17 +158,19 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
         // Hermite read at d: the taps and fraction per lane, the arithmetic across lanes. The lanes
         // are gathered into registers (not written one by one into a vector in memory, which
         // would stall the vector loads behind the scalar stores).
-        float tf[4], txm[4], tx0[4], tx1[4], tx2[4];
+        // The clamp, the truncation and the fraction across lanes, as the scalar read's.
+        const Lanes t = ClampLanes(d, -kDelayGuard, kDelayGuard);
+        const Ints whole = __builtin_convertvector(t, Ints);
+        const Lanes f = t - __builtin_convertvector(whole, Lanes);
+        const Ints tap = writeIndices + whole;
+        float txm[4], tx0[4], tx1[4], tx2[4];
         for (int l = 0; l < 4; ++l) {
-            const float t = dspkit::Clamp(d[l], -kDelayGuard, kDelayGuard);
-            const int k = static_cast<int>(t);
-            tf[l] = t - static_cast<float>(k);
-            txm[l] = at(l, k - 1);
-            tx0[l] = at(l, k);
-            tx1[l] = at(l, k + 1);
-            tx2[l] = at(l, k + 2);
+            txm[l] = lines[l][(tap[l] - 1) & kMask];
+            tx0[l] = lines[l][tap[l] & kMask];
+            tx1[l] = lines[l][(tap[l] + 1) & kMask];
+            tx2[l] = lines[l][(tap[l] + 2) & kMask];
         }
-        const Lanes f = Gather(tf), xm = Gather(txm), x0 = Gather(tx0), x1 = Gather(tx1), x2 = Gather(tx2);
+        const Lanes xm = Gather(txm), x0 = Gather(tx0), x1 = Gather(tx1), x2 = Gather(tx2);
         const Lanes c = (x1 - xm) * 0.5f;
         const Lanes v = x0 - x1;
         const Lanes wv = c + v;
@@ -173,18 +180,16 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
         if constexpr (kDispersive) {
             // The all-pass stretch on the lanes that take it: a plain read of its line (the
             // conversion clamped as the scalar one), then its write.
+            const Ints stretchTapIndex =
+                (stretchIndices + __builtin_convertvector(ClampLanes(apDelay, 0.0f, kDelayGuard), Ints)) &
+                kStretchMask;
             float tv[4];
-            for (int l = 0; l < 4; ++l) {
-                const int k = static_cast<int>(dspkit::Clamp(apDelay[l], 0.0f, kDelayGuard));
-                tv[l] = stretchLines[l][(stretchIndex[l] + k) & kStretchMask];
-            }
+            for (int l = 0; l < 4; ++l) tv[l] = stretchLines[l][stretchTapIndex[l]];
             const Lanes stretchTap = Gather(tv);
             const Lanes w = sample + apGain * stretchTap;
-            for (int l = 0; l < 4; ++l) {
-                if (!stretched[l]) continue;
-                stretchLines[l][stretchIndex[l]] = w[l];
-                stretchIndex[l] = (stretchIndex[l] - 1) & kStretchMask;
-            }
+            for (int l = 0; l < 4; ++l)
+                if (stretched[l]) stretchLines[l][stretchIndices[l]] = w[l];
+            stretchIndices = stretched ? (stretchIndices - 1) & kStretchMask : stretchIndices;
             sample = stretched ? stretchTap - apGain * w : sample;
 
             const Lanes blocked = sample - acX + kAcBlockerPole * acY;
@@ -210,17 +215,18 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
         s1 = g * high + band;
         s2 = g * band + low;
 
-        float ta[4], tb[4], tp[4];
+        for (int l = 0; l < 4; ++l) lines[l][writeIndices[l]] = low[l];
+        writeIndices = (writeIndices - 1) & kMask;
+        const Lanes pickT = ClampLanes(combDelay, -kDelayGuard, kDelayGuard);
+        const Ints pickWhole = __builtin_convertvector(pickT, Ints);
+        const Lanes pickF = pickT - __builtin_convertvector(pickWhole, Lanes);
+        const Ints pickTap = writeIndices + pickWhole;
+        float ta[4], tb[4];
         for (int l = 0; l < 4; ++l) {
-            lines[l][writeIndex[l]] = low[l];
-            writeIndex[l] = (writeIndex[l] - 1) & kMask;
-            const float t = dspkit::Clamp(combDelay[l], -kDelayGuard, kDelayGuard);
-            const int k = static_cast<int>(t);
-            tp[l] = t - static_cast<float>(k);
-            ta[l] = at(l, k);
-            tb[l] = at(l, k + 1);
+            ta[l] = lines[l][pickTap[l] & kMask];
+            tb[l] = lines[l][(pickTap[l] + 1) & kMask];
         }
-        const Lanes pickA = Gather(ta), pickB = Gather(tb), pickF = Gather(tp);
+        const Lanes pickA = Gather(ta), pickB = Gather(tb);
         out1 = out0;
         out0 = low;
         aux1 = aux0;
@@ -251,13 +257,13 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
         s.auxSample_[0] = aux0[l];
         s.auxSample_[1] = aux1[l];
         s.srcPhase_ = srcPhase[l];
-        s.stringLine_.writeIndex = writeIndex[l];
+        s.stringLine_.writeIndex = writeIndices[l];
         if constexpr (kDispersive) {
             s.dispersionNoise_ = dispersionNoise[l];
             s.curvedBridge_ = curvedBridge[l];
             s.acBlockerX_ = acX[l];
             s.acBlockerY_ = acY[l];
-            s.stretchLine_.writeIndex = stretchIndex[l];
+            s.stretchLine_.writeIndex = stretchIndices[l];
         }
     }
 }
