@@ -102,6 +102,7 @@ private:
     void ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
                      const LoopTargets& targets) noexcept;
     float Disperse(float delay, float dispersion, float noiseFilter) noexcept;
+    template <bool kDispersive> class FourLanes;
     template <bool kDispersive>
     static void ProcessFourLanes(String* const strings[4], const float* const in[4],
                                  const float* const draws[4], float* const out[4], float* const aux[4],

@@ -64,67 +64,61 @@ void String::ProcessFourDispersive(String* const strings[4], const float* const 
     ProcessFourLanes<true>(strings, in, draws, out, aux, n);
 }
 
-template <bool kDispersive>
-void String::ProcessFourLanes(String* const strings[4], const float* const in[4], const float* const draws[4],
-                              float* const out[4], float* const aux[4], std::size_t n) noexcept {
-    Lanes delay{}, delayStep{}, position{}, positionStep{}, dispersion{}, dispersionStep{}, compensation{},
-        compensationStep{};
-    Lanes firX1{}, firX2{}, firDamping{}, firDampingStep{}, firBrightness{}, firBrightnessStep{};
-    Lanes g{}, r{}, h{}, s1{}, s2{}, out0{}, out1{}, aux0{}, aux1{}, srcPhase{};
-    // The dispersive read's state: the jitter noise, the curved bridge, its DC blocker, the
-    // all-pass stretch line.
-    Lanes noiseFilter{}, dispersionNoise{}, curvedBridge{}, acX{}, acY{};
-    float* lines[4];
-    Ints writeIndices{};
-    float* stretchLines[4];
-    Ints stretchIndices{};
-    for (int l = 0; l < 4; ++l) {
-        String& s = *strings[l];
-        const LoopTargets t = s.PrepareCall(n);
-        noiseFilter[l] = t.noiseFilter;
-        dispersionNoise[l] = s.dispersionNoise_;
-        curvedBridge[l] = s.curvedBridge_;
-        acX[l] = s.acBlockerX_;
-        acY[l] = s.acBlockerY_;
-        stretchLines[l] = s.stretchLine_.samples.data();
-        stretchIndices[l] = s.stretchLine_.writeIndex;
-        // The same ramps as the scalar loop's, started from the carried values.
-        Ramp ramps[4];
-        ramps[0].Start(s.delay_, t.delay, n);
-        ramps[1].Start(s.clampedPosition_, t.position, n);
-        ramps[2].Start(s.previousDispersion_, s.dispersion_, n);
-        ramps[3].Start(s.previousDampingCompensation_, t.compensation, n);
-        delay[l] = ramps[0].value;
-        delayStep[l] = ramps[0].step;
-        position[l] = ramps[1].value;
-        positionStep[l] = ramps[1].step;
-        dispersion[l] = ramps[2].value;
-        dispersionStep[l] = ramps[2].step;
-        compensation[l] = ramps[3].value;
-        compensationStep[l] = ramps[3].step;
-        firX1[l] = s.firX1_;
-        firX2[l] = s.firX2_;
-        firDamping[l] = s.firDamping_;
-        firDampingStep[l] = s.firDampingStep_;
-        firBrightness[l] = s.firBrightness_;
-        firBrightnessStep[l] = s.firBrightnessStep_;
-        g[l] = s.iirDamping_.g;
-        r[l] = s.iirDamping_.r;
-        h[l] = s.iirDamping_.h;
-        s1[l] = s.iirDamping_.s1;
-        s2[l] = s.iirDamping_.s2;
-        out0[l] = s.outSample_[0];
-        out1[l] = s.outSample_[1];
-        aux0[l] = s.auxSample_[0];
-        aux1[l] = s.auxSample_[1];
-        srcPhase[l] = s.srcPhase_;
-        lines[l] = s.stringLine_.samples.data();
-        writeIndices[l] = s.stringLine_.writeIndex;
+// Four strings' loop state in vector lanes: Begin takes it from the strings, Step runs one sample
+// exactly as the scalar loop does, End hands it back.
+template <bool kDispersive> class String::FourLanes {
+public:
+    void Begin(String* const strings[4], std::size_t n) noexcept {
+        for (int l = 0; l < 4; ++l) {
+            String& s = *strings[l];
+            const LoopTargets t = s.PrepareCall(n);
+            noiseFilter[l] = t.noiseFilter;
+            dispersionNoise[l] = s.dispersionNoise_;
+            curvedBridge[l] = s.curvedBridge_;
+            acX[l] = s.acBlockerX_;
+            acY[l] = s.acBlockerY_;
+            stretchLines[l] = s.stretchLine_.samples.data();
+            stretchIndices[l] = s.stretchLine_.writeIndex;
+            // The same ramps as the scalar loop's, started from the carried values.
+            Ramp ramps[4];
+            ramps[0].Start(s.delay_, t.delay, n);
+            ramps[1].Start(s.clampedPosition_, t.position, n);
+            ramps[2].Start(s.previousDispersion_, s.dispersion_, n);
+            ramps[3].Start(s.previousDampingCompensation_, t.compensation, n);
+            delay[l] = ramps[0].value;
+            delayStep[l] = ramps[0].step;
+            position[l] = ramps[1].value;
+            positionStep[l] = ramps[1].step;
+            dispersion[l] = ramps[2].value;
+            dispersionStep[l] = ramps[2].step;
+            compensation[l] = ramps[3].value;
+            compensationStep[l] = ramps[3].step;
+            firX1[l] = s.firX1_;
+            firX2[l] = s.firX2_;
+            firDamping[l] = s.firDamping_;
+            firDampingStep[l] = s.firDampingStep_;
+            firBrightness[l] = s.firBrightness_;
+            firBrightnessStep[l] = s.firBrightnessStep_;
+            g[l] = s.iirDamping_.g;
+            r[l] = s.iirDamping_.r;
+            h[l] = s.iirDamping_.h;
+            s1[l] = s.iirDamping_.s1;
+            s2[l] = s.iirDamping_.s2;
+            out0[l] = s.outSample_[0];
+            out1[l] = s.outSample_[1];
+            aux0[l] = s.auxSample_[0];
+            aux1[l] = s.auxSample_[1];
+            srcPhase[l] = s.srcPhase_;
+            lines[l] = s.stringLine_.samples.data();
+            writeIndices[l] = s.stringLine_.writeIndex;
+        }
     }
-    constexpr int kMask = BackwardDelayLine<kStringLength>::kMask;
-    constexpr int kStretchMask = BackwardDelayLine<kStretchLength>::kMask;
 
-    for (std::size_t i = 0; i < n; ++i) {
+    void Step(Lanes input, const float* const draws[4], std::size_t i, Lanes& outSample,
+              Lanes& auxSample) noexcept {
+        constexpr int kMask = BackwardDelayLine<kStringLength>::kMask;
+        constexpr int kStretchMask = BackwardDelayLine<kStretchLength>::kMask;
+
         // The loop runs at the output rate: the phase goes to 2 and back to 1 on every sample.
         srcPhase += 1.0f;
         srcPhase -= 1.0f;
@@ -199,7 +193,7 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
             const Lanes over = Abs(sample) - 0.025f;
             curvedBridge = (Abs(over) + over) * (sample > Lanes{} ? Splat(1.0f) : Splat(-1.5f));
         }
-        sample += Lanes{in[0][i], in[1][i], in[2][i], in[3][i]};
+        sample += input;
 
         const Lanes fir = firDamping * ((1.0f + firBrightness) * 0.5f * firX1 +
                                         (1.0f - firBrightness) * 0.25f * (sample + firX2));
@@ -232,40 +226,67 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
         aux1 = aux0;
         aux0 = pickA + (pickB - pickA) * pickF;
 
-        const Lanes outSample = out1 + (out0 - out1) * srcPhase;
-        const Lanes auxSample = aux1 + (aux0 - aux1) * srcPhase;
+        outSample = out1 + (out0 - out1) * srcPhase;
+        auxSample = aux1 + (aux0 - aux1) * srcPhase;
+    }
+
+    void End(String* const strings[4]) const noexcept {
+        for (int l = 0; l < 4; ++l) {
+            String& s = *strings[l];
+            s.delay_ = delay[l];
+            s.clampedPosition_ = position[l];
+            s.previousDispersion_ = dispersion[l];
+            s.previousDampingCompensation_ = compensation[l];
+            s.firX1_ = firX1[l];
+            s.firX2_ = firX2[l];
+            s.firDamping_ = firDamping[l];
+            s.firBrightness_ = firBrightness[l];
+            s.iirDamping_.s1 = s1[l];
+            s.iirDamping_.s2 = s2[l];
+            s.outSample_[0] = out0[l];
+            s.outSample_[1] = out1[l];
+            s.auxSample_[0] = aux0[l];
+            s.auxSample_[1] = aux1[l];
+            s.srcPhase_ = srcPhase[l];
+            s.stringLine_.writeIndex = writeIndices[l];
+            if constexpr (kDispersive) {
+                s.dispersionNoise_ = dispersionNoise[l];
+                s.curvedBridge_ = curvedBridge[l];
+                s.acBlockerX_ = acX[l];
+                s.acBlockerY_ = acY[l];
+                s.stretchLine_.writeIndex = stretchIndices[l];
+            }
+        }
+    }
+
+private:
+    Lanes delay{}, delayStep{}, position{}, positionStep{}, dispersion{}, dispersionStep{}, compensation{},
+        compensationStep{};
+    Lanes firX1{}, firX2{}, firDamping{}, firDampingStep{}, firBrightness{}, firBrightnessStep{};
+    Lanes g{}, r{}, h{}, s1{}, s2{}, out0{}, out1{}, aux0{}, aux1{}, srcPhase{};
+    // The dispersive read's state: the jitter noise, the curved bridge, its DC blocker, the
+    // all-pass stretch line.
+    Lanes noiseFilter{}, dispersionNoise{}, curvedBridge{}, acX{}, acY{};
+    float* lines[4] = {};
+    Ints writeIndices{};
+    float* stretchLines[4] = {};
+    Ints stretchIndices{};
+};
+
+template <bool kDispersive>
+void String::ProcessFourLanes(String* const strings[4], const float* const in[4], const float* const draws[4],
+                              float* const out[4], float* const aux[4], std::size_t n) noexcept {
+    FourLanes<kDispersive> lanes;
+    lanes.Begin(strings, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Lanes outSample, auxSample;
+        lanes.Step(Lanes{in[0][i], in[1][i], in[2][i], in[3][i]}, draws, i, outSample, auxSample);
         for (int l = 0; l < 4; ++l) {
             out[l][i] += outSample[l];
             aux[l][i] += auxSample[l];
         }
     }
-
-    for (int l = 0; l < 4; ++l) {
-        String& s = *strings[l];
-        s.delay_ = delay[l];
-        s.clampedPosition_ = position[l];
-        s.previousDispersion_ = dispersion[l];
-        s.previousDampingCompensation_ = compensation[l];
-        s.firX1_ = firX1[l];
-        s.firX2_ = firX2[l];
-        s.firDamping_ = firDamping[l];
-        s.firBrightness_ = firBrightness[l];
-        s.iirDamping_.s1 = s1[l];
-        s.iirDamping_.s2 = s2[l];
-        s.outSample_[0] = out0[l];
-        s.outSample_[1] = out1[l];
-        s.auxSample_[0] = aux0[l];
-        s.auxSample_[1] = aux1[l];
-        s.srcPhase_ = srcPhase[l];
-        s.stringLine_.writeIndex = writeIndices[l];
-        if constexpr (kDispersive) {
-            s.dispersionNoise_ = dispersionNoise[l];
-            s.curvedBridge_ = curvedBridge[l];
-            s.acBlockerX_ = acX[l];
-            s.acBlockerY_ = acY[l];
-            s.stretchLine_.writeIndex = stretchIndices[l];
-        }
-    }
+    lanes.End(strings);
 }
 
 } // namespace reson
