@@ -15,15 +15,26 @@ template <std::size_t N> struct BackwardDelayLine {
     static_assert((N & (N - 1)) == 0, "length must be a power of two");
     static constexpr int kMask = static_cast<int>(N - 1);
 
-    std::array<float, N> samples{};
+    // The first kGuard samples are repeated past the end, so that kGuard + 1 neighbours from any
+    // index can be loaded at once without wrapping.
+    static constexpr std::size_t kGuard = 4;
+
+    std::array<float, N + kGuard> samples{};
     int writeIndex = 0;
 
     void Clear() noexcept {
         samples.fill(0.0f);
         writeIndex = 0;
     }
+    // Stores value at index i and, for the first indices, in its guard copy (both stores land on
+    // the same sample elsewhere): no branch.
+    static void Store(float* line, int i, float value) noexcept {
+        const std::size_t at = static_cast<std::size_t>(i);
+        line[at] = value;
+        line[at < kGuard ? at + N : at] = value;
+    }
     void Write(float value) noexcept {
-        samples[static_cast<std::size_t>(writeIndex)] = value;
+        Store(samples.data(), writeIndex, value);
         writeIndex = (writeIndex - 1) & kMask;
     }
     float At(int delay) const noexcept {

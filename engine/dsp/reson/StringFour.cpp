@@ -4,6 +4,7 @@
 // order (the build forbids contracting them into fused operations), so the result is identical.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "dspkit/Math.h"
 #include "dspkit/Random.h"
@@ -22,6 +23,25 @@ constexpr float kAcBlockerPole = 0.9995833f;
 
 Lanes Gather(const float (&x)[4]) noexcept { return Lanes{x[0], x[1], x[2], x[3]}; }
 Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
+// Four neighbouring samples from p (unaligned).
+Lanes LoadFour(const float* p) noexcept {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// Rows r0..r3 (one lane's four samples each) to columns c0..c3 (one sample of every lane each).
+void Transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& c0, Lanes& c1, Lanes& c2, Lanes& c3) noexcept {
+    using Index = int32_t __attribute__((vector_size(16)));
+    const Lanes t0 = __builtin_shuffle(r0, r1, Index{0, 4, 1, 5});
+    const Lanes t1 = __builtin_shuffle(r2, r3, Index{0, 4, 1, 5});
+    const Lanes t2 = __builtin_shuffle(r0, r1, Index{2, 6, 3, 7});
+    const Lanes t3 = __builtin_shuffle(r2, r3, Index{2, 6, 3, 7});
+    c0 = __builtin_shuffle(t0, t1, Index{0, 1, 4, 5});
+    c1 = __builtin_shuffle(t0, t1, Index{2, 3, 6, 7});
+    c2 = __builtin_shuffle(t2, t3, Index{0, 1, 4, 5});
+    c3 = __builtin_shuffle(t2, t3, Index{2, 3, 6, 7});
+}
+
 // dspkit::Clamp on each lane (a NaN gives the upper bound), so the truncation after it is defined.
 Lanes ClampLanes(Lanes x, float lo, float hi) noexcept {
     const Lanes upper = x < Splat(hi) ? x : Splat(hi);
@@ -157,14 +177,12 @@ public:
         const Ints whole = __builtin_convertvector(t, Ints);
         const Lanes f = t - __builtin_convertvector(whole, Lanes);
         const Ints tap = writeIndices + whole;
-        float txm[4], tx0[4], tx1[4], tx2[4];
-        for (int l = 0; l < 4; ++l) {
-            txm[l] = lines[l][(tap[l] - 1) & kMask];
-            tx0[l] = lines[l][tap[l] & kMask];
-            tx1[l] = lines[l][(tap[l] + 1) & kMask];
-            tx2[l] = lines[l][(tap[l] + 2) & kMask];
-        }
-        const Lanes xm = Gather(txm), x0 = Gather(tx0), x1 = Gather(tx1), x2 = Gather(tx2);
+        // The four taps of a lane sit side by side (the guard samples continue the line past its
+        // end): one load per lane, then a transpose into one vector per tap.
+        Lanes xm, x0, x1, x2;
+        Transpose(LoadFour(lines[0] + ((tap[0] - 1) & kMask)), LoadFour(lines[1] + ((tap[1] - 1) & kMask)),
+                  LoadFour(lines[2] + ((tap[2] - 1) & kMask)), LoadFour(lines[3] + ((tap[3] - 1) & kMask)),
+                  xm, x0, x1, x2);
         const Lanes c = (x1 - xm) * 0.5f;
         const Lanes v = x0 - x1;
         const Lanes wv = c + v;
@@ -182,7 +200,8 @@ public:
             const Lanes stretchTap = Gather(tv);
             const Lanes w = sample + apGain * stretchTap;
             for (int l = 0; l < 4; ++l)
-                if (stretched[l]) stretchLines[l][stretchIndices[l]] = w[l];
+                if (stretched[l])
+                    BackwardDelayLine<kStretchLength>::Store(stretchLines[l], stretchIndices[l], w[l]);
             stretchIndices = stretched ? (stretchIndices - 1) & kStretchMask : stretchIndices;
             sample = stretched ? stretchTap - apGain * w : sample;
 
@@ -209,18 +228,17 @@ public:
         s1 = g * high + band;
         s2 = g * band + low;
 
-        for (int l = 0; l < 4; ++l) lines[l][writeIndices[l]] = low[l];
+        for (int l = 0; l < 4; ++l)
+            BackwardDelayLine<kStringLength>::Store(lines[l], writeIndices[l], low[l]);
         writeIndices = (writeIndices - 1) & kMask;
         const Lanes pickT = ClampLanes(combDelay, -kDelayGuard, kDelayGuard);
         const Ints pickWhole = __builtin_convertvector(pickT, Ints);
         const Lanes pickF = pickT - __builtin_convertvector(pickWhole, Lanes);
         const Ints pickTap = writeIndices + pickWhole;
-        float ta[4], tb[4];
-        for (int l = 0; l < 4; ++l) {
-            ta[l] = lines[l][pickTap[l] & kMask];
-            tb[l] = lines[l][(pickTap[l] + 1) & kMask];
-        }
-        const Lanes pickA = Gather(ta), pickB = Gather(tb);
+        Lanes pickA, pickB, unusedC, unusedD;
+        Transpose(LoadFour(lines[0] + (pickTap[0] & kMask)), LoadFour(lines[1] + (pickTap[1] & kMask)),
+                  LoadFour(lines[2] + (pickTap[2] & kMask)), LoadFour(lines[3] + (pickTap[3] & kMask)), pickA,
+                  pickB, unusedC, unusedD);
         out1 = out0;
         out0 = low;
         aux1 = aux0;
