@@ -805,34 +805,23 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
     }
     BlockFourDcs(n);
 
-    // Then string k of all four voices at once. Every string's settings first: each string and its
-    // LFO are its own, so this is the order-free part of the string-by-string loop.
-    std::array<std::array<String*, kMaxPolyphony>, kNumStrings> strings{};
-    std::array<std::array<const float*, kMaxPolyphony>, kNumStrings> inputs{};
-    float* outs[kMaxPolyphony];
-    float* auxes[kMaxPolyphony];
-    float* sympathetic[kMaxPolyphony];
+    // Then string k of all four voices at once.
     for (std::size_t k = 0; k < stringCount; ++k) {
+        String* strings[kMaxPolyphony];
+        const float* inputs[kMaxPolyphony];
+        float* outs[kMaxPolyphony];
+        float* auxes[kMaxPolyphony];
         for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
             const std::size_t v = static_cast<std::size_t>(voice);
-            inputs[k][v] = ConfigureString(voice, k, stringCount, state, patch, voiceTargets_[v].data(),
-                                           voiceInputs_[v].data(), voiceSympatheticInputs_[v].data());
-            strings[k][v] = &strings_[v + k * static_cast<std::size_t>(polyphony_)];
+            inputs[v] = ConfigureString(voice, k, stringCount, state, patch, voiceTargets_[v].data(),
+                                        voiceInputs_[v].data(), voiceSympatheticInputs_[v].data());
+            strings[v] = &strings_[v + k * static_cast<std::size_t>(polyphony_)];
+            outs[v] = voiceOuts_[v].data();
+            auxes[v] = voiceAuxes_[v].data();
         }
-    }
-    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
-        outs[v] = voiceOuts_[v].data();
-        auxes[v] = voiceAuxes_[v].data();
-        sympathetic[v] = voiceSympatheticInputs_[v].data();
-    }
-    const float scale = 0.2f / static_cast<float>(stringCount);
-    // Two strings a voice: both sets in one pass, the second fed sample by sample.
-    const bool paired =
-        stringCount == 2 && String::ProcessFourPair(strings[0].data(), inputs[0].data(), strings[1].data(),
-                                                    inputs[1].data(), sympathetic, scale, outs, auxes, n);
-    for (std::size_t k = 0; k < (paired ? 0 : stringCount); ++k) {
-        String::ProcessFour(strings[k].data(), inputs[k].data(), outs, auxes, n);
+        String::ProcessFour(strings, inputs, outs, auxes, n);
         if (k == 0) {
+            const float scale = 0.2f / static_cast<float>(stringCount);
             for (std::size_t v = 0; v < voiceInputs_.size(); ++v)
                 for (std::size_t i = 0; i < n; ++i)
                     voiceSympatheticInputs_[v][i] = (voiceOuts_[v][i] - voiceAuxes_[v][i]) * scale;

@@ -68,16 +68,6 @@ public:
     static void ProcessFour(String* const strings[4], const float* const in[4], float* const out[4],
                             float* const aux[4], std::size_t n) noexcept;
 
-    // Two sets of four plain strings at once, the second fed by the first: per sample, the first set
-    // steps and adds to out and aux, sympathetic[l] takes (out - aux) * scale, then the second set
-    // steps (secondIn may point at sympathetic) and adds. The same samples as ProcessFour on the
-    // first set, the sympathetic signal from its whole call, then ProcessFour on the second.
-    // Returns false, having done nothing, unless all eight strings qualify for ProcessFour's lanes.
-    static bool ProcessFourPair(String* const first[4], const float* const firstIn[4],
-                                String* const second[4], const float* const secondIn[4],
-                                float* const sympathetic[4], float scale, float* const out[4],
-                                float* const aux[4], std::size_t n) noexcept;
-
     // Four dispersive strings can be stepped together when each loop runs at the output rate;
     // each then takes one value of the shared random sequence per sample.
     static bool DispersiveFourTogether(const String* const strings[4]) noexcept;

@@ -291,39 +291,6 @@ private:
     Ints stretchIndices{};
 };
 
-bool String::ProcessFourPair(String* const first[4], const float* const firstIn[4], String* const second[4],
-                             const float* const secondIn[4], float* const sympathetic[4], float scale,
-                             float* const out[4], float* const aux[4], std::size_t n) noexcept {
-    for (int l = 0; l < 4; ++l) {
-        const String* strings[2] = {first[l], second[l]};
-        for (const String* s : strings)
-            if (s->enableDispersion_ || !s->RunsAtOutputRate()) return false;
-    }
-    FourLanes<false> firstLanes, secondLanes;
-    firstLanes.Begin(first, n);
-    secondLanes.Begin(second, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        Lanes outSample, auxSample;
-        firstLanes.Step(Lanes{firstIn[0][i], firstIn[1][i], firstIn[2][i], firstIn[3][i]}, nullptr, i,
-                        outSample, auxSample);
-        for (int l = 0; l < 4; ++l) {
-            out[l][i] += outSample[l];
-            aux[l][i] += auxSample[l];
-            sympathetic[l][i] = (out[l][i] - aux[l][i]) * scale;
-        }
-        // Read only now: the second strings may be fed the sample just written.
-        secondLanes.Step(Lanes{secondIn[0][i], secondIn[1][i], secondIn[2][i], secondIn[3][i]}, nullptr, i,
-                         outSample, auxSample);
-        for (int l = 0; l < 4; ++l) {
-            out[l][i] += outSample[l];
-            aux[l][i] += auxSample[l];
-        }
-    }
-    firstLanes.End(first);
-    secondLanes.End(second);
-    return true;
-}
-
 template <bool kDispersive>
 void String::ProcessFourLanes(String* const strings[4], const float* const in[4], const float* const draws[4],
                               float* const out[4], float* const aux[4], std::size_t n) noexcept {
