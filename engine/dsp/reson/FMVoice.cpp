@@ -140,6 +140,39 @@ Lanes Abs(Lanes x) noexcept {
     return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) &
                                    Bits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu});
 }
+using Ints = int32_t __attribute__((vector_size(16)));
+
+// Every lane inside -2^31 < y < 2^32 (NaN is outside): there WrapToWords gives what the scalar
+// conversion (double, truncation to 64 bits, low 32 bits kept) gives.
+bool InWordRange(Lanes y) noexcept {
+    const Ints inside = (y > Splat(-2147483648.0f)) & (y < Splat(4294967296.0f));
+    return (inside[0] & inside[1] & inside[2] & inside[3]) != 0;
+}
+Bits WrapToWords(Lanes y) noexcept {
+    // At and above 2^31 the float is a whole number and y - 2^31 is exact; the top bit goes back in.
+    const Ints high = y >= Splat(2147483648.0f);
+    const Lanes shifted = high ? y - 2147483648.0f : y;
+    const Bits words = reinterpret_cast<Bits>(__builtin_convertvector(shifted, Ints));
+    return words ^ (reinterpret_cast<Bits>(high) & 0x80000000u);
+}
+// SineFm on each lane, given the offset already converted to a word.
+Lanes SineFmLanes(Bits phase, Bits offset) noexcept {
+    const Bits p = phase + (offset << 3);
+    const Bits index = p >> 20;
+    // The 32-bit fraction word in two exact halves: their sum is rounded once, as the scalar
+    // conversion of the whole word is.
+    const Bits word = p << 12;
+    const Lanes high = __builtin_convertvector(reinterpret_cast<Ints>(word >> 16), Lanes);
+    const Lanes low = __builtin_convertvector(reinterpret_cast<Ints>(word & 0xffffu), Lanes);
+    const Lanes fraction = (high * 65536.0f + low) * (1.0f / 4294967296.0f);
+    Lanes a, b;
+    for (int l = 0; l < 4; ++l) {
+        a[l] = lut_sine[index[l]];
+        b[l] = lut_sine[index[l] + 1];
+    }
+    return a + (b - a) * fraction;
+}
+
 // As Follow, on each lane.
 void FollowLanes(Lanes& state, Lanes target, Lanes rising, Lanes falling) noexcept {
     state += (target > state ? rising : falling) * (target - state);
@@ -156,7 +189,7 @@ void FMVoice::ProcessFour(FMVoice* const voices[4], const float* const in[4], fl
     Lanes fmAmount{}, amplitudeEnvelope{}, brightnessEnvelope{}, gain{}, previousSample{};
     Lanes highF{}, highDamping{}, highLow{}, highBand{}, lowF{}, lowDamping{}, lowLow{}, lowBand{};
     Lanes detector[3] = {}, centroid{};
-    uint32_t carrierPhase[4], modulatorPhase[4];
+    Bits carrierPhase{}, modulatorPhase{};
     for (int l = 0; l < 4; ++l) {
         const FMVoice& v = *voices[l];
         const CallSettings c = v.PrepareCall(n);
@@ -233,15 +266,31 @@ void FMVoice::ProcessFour(FMVoice* const voices[4], const float* const in[4], fl
         const Lanes modulatorCycles = modulatorIncrement * (1.0f + previousSample * phaseFeedback);
         const Lanes fbr = feedback > zero ? feedback : zero;
         const Lanes modulatorBend = 0.25f * fbr * fbr * previousSample;
+        // The phase steps and sine reads across lanes where every value is in the range the vector
+        // conversion handles exactly (always, for sounding notes); lane by lane otherwise.
+        const Lanes modulatorWords = modulatorCycles * 4294967296.0f;
+        const Lanes carrierWords = carrierIncrement * 4294967296.0f;
+        const Lanes modulatorOffset = (modulatorBend + 4.0f) * 536870912.0f;
         Lanes modulator;
-        for (int l = 0; l < 4; ++l) {
-            modulatorPhase[l] += ToPhase(modulatorCycles[l]);
-            carrierPhase[l] += ToPhase(carrierIncrement[l]);
-            modulator[l] = SineFm(modulatorPhase[l], modulatorBend[l]);
+        if (InWordRange(modulatorWords) && InWordRange(carrierWords) && InWordRange(modulatorOffset)) {
+            modulatorPhase += WrapToWords(modulatorWords);
+            carrierPhase += WrapToWords(carrierWords);
+            modulator = SineFmLanes(modulatorPhase, WrapToWords(modulatorOffset));
+        } else {
+            for (int l = 0; l < 4; ++l) {
+                modulatorPhase[l] += ToPhase(modulatorCycles[l]);
+                carrierPhase[l] += ToPhase(carrierIncrement[l]);
+                modulator[l] = SineFm(modulatorPhase[l], modulatorBend[l]);
+            }
         }
         const Lanes carrierBend = fmAmount * modulator;
+        const Lanes carrierOffset = (carrierBend + 4.0f) * 536870912.0f;
         Lanes carrier;
-        for (int l = 0; l < 4; ++l) carrier[l] = SineFm(carrierPhase[l], carrierBend[l]);
+        if (InWordRange(carrierOffset)) {
+            carrier = SineFmLanes(carrierPhase, WrapToWords(carrierOffset));
+        } else {
+            for (int l = 0; l < 4; ++l) carrier[l] = SineFm(carrierPhase[l], carrierBend[l]);
+        }
 
         gain += (0.005f + 0.045f * fmAmount) * (1.0f + envelopeAmount * (amplitudeEnvelope - 1.0f) - gain);
 
