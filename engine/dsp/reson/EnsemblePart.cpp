@@ -1,6 +1,7 @@
 #include "reson/EnsemblePart.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
@@ -218,11 +219,31 @@ void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, fl
         return;
     }
     DivideDownOscillator::RenderMany(jobs.data(), count, n);
-    for (std::size_t k = 0; k < count; ++k) {
-        const float* row = oscillatorOuts_[k].data();
-        float* destination = destinations[k];
-        for (std::size_t i = 0; i < n; ++i) destination[i] += row[i];
+    // Four samples at a time, each output's running sums held in a register; every sample still adds
+    // the rows in the oscillators' order.
+    using Lanes = float __attribute__((vector_size(16)));
+    const auto load = [](const float* p) {
+        Lanes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    std::size_t i = 0;
+    for (; out != aux && i + 4 <= n; i += 4) {
+        Lanes sumOut = load(out + i);
+        Lanes sumAux = load(aux + i);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Lanes row = load(oscillatorOuts_[k].data() + i);
+            if (destinations[k] == out) {
+                sumOut += row;
+            } else {
+                sumAux += row;
+            }
+        }
+        std::memcpy(out + i, &sumOut, sizeof sumOut);
+        std::memcpy(aux + i, &sumAux, sizeof sumAux);
     }
+    for (; i < n; ++i)
+        for (std::size_t k = 0; k < count; ++k) destinations[k][i] += oscillatorOuts_[k][i];
 }
 
 void EnsemblePart::ApplyEffect(float position, float* out, float* aux, std::size_t n) noexcept {
