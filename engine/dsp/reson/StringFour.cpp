@@ -31,15 +31,14 @@ Lanes LoadFour(const float* p) noexcept {
 }
 // Rows r0..r3 (one lane's four samples each) to columns c0..c3 (one sample of every lane each).
 void Transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& c0, Lanes& c1, Lanes& c2, Lanes& c3) noexcept {
-    using Index = int32_t __attribute__((vector_size(16)));
-    const Lanes t0 = __builtin_shuffle(r0, r1, Index{0, 4, 1, 5});
-    const Lanes t1 = __builtin_shuffle(r2, r3, Index{0, 4, 1, 5});
-    const Lanes t2 = __builtin_shuffle(r0, r1, Index{2, 6, 3, 7});
-    const Lanes t3 = __builtin_shuffle(r2, r3, Index{2, 6, 3, 7});
-    c0 = __builtin_shuffle(t0, t1, Index{0, 1, 4, 5});
-    c1 = __builtin_shuffle(t0, t1, Index{2, 3, 6, 7});
-    c2 = __builtin_shuffle(t2, t3, Index{0, 1, 4, 5});
-    c3 = __builtin_shuffle(t2, t3, Index{2, 3, 6, 7});
+    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    c0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    c1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    c2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    c3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
 // dspkit::Clamp on each lane (a NaN gives the upper bound), so the truncation after it is defined.
