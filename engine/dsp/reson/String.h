@@ -104,8 +104,27 @@ private:
         float noiseFilter;
     };
 
+    // What the loop's filters and length take from the pitch, damping and brightness.
+    struct LoopCoefficients {
+        float srcRatio; // before the snap to the output rate
+        float delayTarget;
+        float dampingCoefficient;
+        float firBrightness;
+        float noiseFilter;
+        float g;
+        float h;
+        float compensation;
+    };
+    struct Settings {
+        uint32_t frequency;
+        uint32_t damping;
+        uint32_t brightness;
+        bool operator==(const Settings&) const noexcept = default;
+    };
+
     // Per-call settings from the controls; also starts the FIR ramps and sets the low-pass.
     LoopTargets PrepareCall(std::size_t n) noexcept;
+    LoopCoefficients ComputeLoopCoefficients() const noexcept;
     // The loop runs at the output rate (no rate conversion below about 11.7 Hz).
     bool RunsAtOutputRate() const noexcept;
 
@@ -124,6 +143,10 @@ private:
     float brightness_ = 0.5f;
     float damping_ = 0.3f;
     float position_ = 0.8f;
+
+    LoopCoefficients loopCoefficients_{};
+    Settings loopSettings_{};
+    bool loopCoefficientsValid_ = false;
 
     float delay_ = 48000.0f / 220.0f;
     float clampedPosition_ = 0.0f;
