@@ -147,6 +147,8 @@ void Resonator::RingGroups(std::size_t first, const float* x, std::size_t n,
     }
     for (std::size_t s = 0; s < n; ++s) {
         const Lanes input = Splat(x[s]);
+        // Unrolled, so that the groups' states live in registers rather than in the arrays.
+#pragma GCC unroll 4
         for (std::size_t j = 0; j < kGroups; ++j) {
             const Lanes high = (input - r[j] * s1[j] - g[j] * s1[j] - s2[j]) * h[j];
             const Lanes bandPass = g[j] * high + s1[j];
