@@ -24,7 +24,7 @@ void Chorus::Init(int16_t* memory) noexcept {
     amount_ = depth_ = 0.0f;
 }
 
-float Chorus::Read(float delay) const noexcept {
+inline float Chorus::Read(float delay) const noexcept {
     // Held inside the line so that an extreme depth cannot read past it.
     const float d = dspkit::Clamp(delay, 0.0f, static_cast<float>(kMemorySize - 2));
     const int32_t whole = static_cast<int32_t>(d);

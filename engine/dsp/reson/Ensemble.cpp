@@ -24,7 +24,7 @@ void Ensemble::Init(int16_t* memory) noexcept {
     amount_ = depth_ = 0.0f;
 }
 
-float Ensemble::Read(const int16_t* line, float delay) const noexcept {
+inline float Ensemble::Read(const int16_t* line, float delay) const noexcept {
     const float d = dspkit::Clamp(delay, 0.0f, static_cast<float>(kLineLength - 2));
     const int32_t whole = static_cast<int32_t>(d);
     const float fraction = d - static_cast<float>(whole);

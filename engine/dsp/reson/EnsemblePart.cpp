@@ -1,6 +1,7 @@
 #include "reson/EnsemblePart.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
@@ -115,17 +116,41 @@ void EnsemblePart::ProcessFormantFilter(float vowel, float shift, float resonanc
         formantFilters_[static_cast<std::size_t>(m)].SetGR(dspkit::TanFast(hz * shift / kFrameRate),
                                                            1.0f / resonance);
     }
+    // The three band-passes take the same input and are independent of each other: one per vector
+    // lane (the fourth lane idle), each lane doing dspkit::Svf's arithmetic, the sums in filter order.
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes g{}, r{}, h{}, s1{}, s2{}, leftPan{}, rightPan{};
+    for (std::size_t m = 0; m < formantFilters_.size(); ++m) {
+        const dspkit::Svf& f = formantFilters_[m];
+        g[m] = f.g;
+        r[m] = f.r;
+        h[m] = f.h;
+        s1[m] = f.s1;
+        s2[m] = f.s2;
+        leftPan[m] = kFormantPans[m];
+        rightPan[m] = 1.0f - kFormantPans[m];
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const float x = out[i] + aux[i];
+        const Lanes high = (Lanes{x, x, x, x} - r * s1 - g * s1 - s2) * h;
+        const Lanes band = g * high + s1;
+        const Lanes low = g * band + s2;
+        s1 = g * high + band;
+        s2 = g * band + low;
+        const Lanes toLeft = band * leftPan * 0.5f;
+        const Lanes toRight = band * rightPan * 0.5f;
         float left = 0.0f;
         float right = 0.0f;
         for (std::size_t m = 0; m < formantFilters_.size(); ++m) {
-            const float y = formantFilters_[m].BandPass(x);
-            left += y * kFormantPans[m] * 0.5f;
-            right += y * (1.0f - kFormantPans[m]) * 0.5f;
+            left += toLeft[m];
+            right += toRight[m];
         }
         out[i] = left;
         aux[i] = right;
+    }
+    for (std::size_t m = 0; m < formantFilters_.size(); ++m) {
+        formantFilters_[m].s1 = s1[m];
+        formantFilters_[m].s2 = s2[m];
     }
 }
 
@@ -194,11 +219,31 @@ void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, fl
         return;
     }
     DivideDownOscillator::RenderMany(jobs.data(), count, n);
-    for (std::size_t k = 0; k < count; ++k) {
-        const float* row = oscillatorOuts_[k].data();
-        float* destination = destinations[k];
-        for (std::size_t i = 0; i < n; ++i) destination[i] += row[i];
+    // Four samples at a time, each output's running sums held in a register; every sample still adds
+    // the rows in the oscillators' order.
+    using Lanes = float __attribute__((vector_size(16)));
+    const auto load = [](const float* p) {
+        Lanes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    std::size_t i = 0;
+    for (; out != aux && i + 4 <= n; i += 4) {
+        Lanes sumOut = load(out + i);
+        Lanes sumAux = load(aux + i);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Lanes row = load(oscillatorOuts_[k].data() + i);
+            if (destinations[k] == out) {
+                sumOut += row;
+            } else {
+                sumAux += row;
+            }
+        }
+        std::memcpy(out + i, &sumOut, sizeof sumOut);
+        std::memcpy(aux + i, &sumAux, sizeof sumAux);
     }
+    for (; i < n; ++i)
+        for (std::size_t k = 0; k < count; ++k) destinations[k][i] += oscillatorOuts_[k][i];
 }
 
 void EnsemblePart::ApplyEffect(float position, float* out, float* aux, std::size_t n) noexcept {

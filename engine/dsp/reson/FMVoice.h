@@ -23,6 +23,10 @@ public:
 
     // Writes n samples of carrier plus half the modulator to out and half the modulator to aux.
     void Process(const float* in, float* out, float* aux, std::size_t n) noexcept;
+    // Four voices at once, each as by its own Process call: one voice per vector lane, every lane
+    // doing the scalar arithmetic in the same order, so the samples are the same to the bit.
+    static void ProcessFour(FMVoice* const voices[4], const float* const in[4], float* const out[4],
+                            float* const aux[4], std::size_t n) noexcept;
 
     float fmAmount() const noexcept { return fmAmount_; }
     float gain() const noexcept { return gain_; }
@@ -45,6 +49,19 @@ private:
     };
 
     float FollowExcitation(float x) noexcept; // returns the total level; updates the centroid
+
+    // Per-call settings, computed once before the sample loop.
+    struct CallSettings {
+        float envelopeAmount;
+        float amplitudeDecay;
+        float brightnessDecay;
+        float phaseFeedback;
+        float carrierStep;
+        float modulatorStep;
+        float brightnessStep;
+        float feedbackStep;
+    };
+    CallSettings PrepareCall(std::size_t n) const noexcept;
 
     float frequency_ = 220.0f / 48000.0f;
     float ratio_ = 0.5f;

@@ -301,7 +301,9 @@ void Part::ProcessStep(const StrikeState& state, const Patch& patch, const float
     const bool modalTogether = voicesTogether_ && polyphony_ > 1 && model_ == kModal;
     const bool stringVoicesTogether =
         voicesTogether_ && polyphony_ > 1 && (model_ == kString || model_ == kStringAndReverb);
-    const bool together = stringsTogether || modalTogether || stringVoicesTogether;
+    const bool fmTogether = voicesTogether_ && polyphony_ == kMaxPolyphony && model_ == kFmVoice;
+    const bool together = stringsTogether || modalTogether || stringVoicesTogether || fmTogether;
+    if (fmTogether) RenderFMVoicesTogether(state, patch, in, out, aux, n, excitation, offset);
     if (stringsTogether)
         RenderSympatheticVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
     if (modalTogether) RenderModalVoicesTogether(state, patch, in, out, aux, n, excitation, offset, mode);
@@ -461,6 +463,20 @@ void Part::RenderStringVoicesTogether(const StrikeState& state, const Patch& pat
     }
     FilterFourExcitations(mode, n, filtered);
 
+    // Every string's settings first: each string and its LFO are its own, untouched by the other
+    // voices' plucks and strings, so this is the order-free part of the one-by-one loop.
+    std::array<std::array<const float*, kNumStrings>, kMaxPolyphony> stringInputs{};
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        for (std::size_t k = 0; k < stringCounts[v]; ++k)
+            stringInputs[v][k] =
+                ConfigureString(voice, k, stringCounts[v], state, patch, voiceTargets_[v].data(),
+                                voiceInputs_[v].data(), sympatheticInput_.data());
+    }
+    if (polyphony_ == kMaxPolyphony && RenderFourDispersiveStrings(state, patch, out, aux, n, frequencies,
+                                                                   cutoffs, stringCounts, stringInputs))
+        return;
+
     for (int32_t voice = 0; voice < polyphony_; ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         float* input = voiceInputs_[v].data();
@@ -470,11 +486,8 @@ void Part::RenderStringVoicesTogether(const StrikeState& state, const Patch& pat
         std::fill(auxBuffer_.begin(), auxBuffer_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
         const std::size_t stringCount = stringCounts[v];
         for (std::size_t k = 0; k < stringCount; ++k) {
-            const float* stringInput =
-                ConfigureString(voice, k, stringCount, state, patch, voiceTargets_[v].data(), input,
-                                sympatheticInput_.data());
-            strings_[v + k * static_cast<std::size_t>(polyphony_)].Process(stringInput, outBuffer_.data(),
-                                                                           auxBuffer_.data(), n);
+            strings_[v + k * static_cast<std::size_t>(polyphony_)].Process(
+                stringInputs[v][k], outBuffer_.data(), auxBuffer_.data(), n);
             if (k == 0) {
                 const float scale = 0.2f / static_cast<float>(stringCount);
                 for (std::size_t i = 0; i < n; ++i)
@@ -487,8 +500,109 @@ void Part::RenderStringVoicesTogether(const StrikeState& state, const Patch& pat
     }
 }
 
-void Part::RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
-                         std::size_t n) noexcept {
+bool Part::RenderFourDispersiveStrings(
+    const StrikeState& state, const Patch& patch, float* out, float* aux, std::size_t n,
+    const std::array<float, kMaxPolyphony>& frequencies, const std::array<float, kMaxPolyphony>& cutoffs,
+    const std::array<std::size_t, kMaxPolyphony>& stringCounts,
+    const std::array<std::array<const float*, kNumStrings>, kMaxPolyphony>& stringInputs) noexcept {
+    String* strings[kMaxPolyphony];
+    const float* inputs[kMaxPolyphony];
+    const float* draws[kMaxPolyphony];
+    float* outs[kMaxPolyphony];
+    float* auxes[kMaxPolyphony];
+    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
+        if (stringCounts[v] != 1) return false;
+        strings[v] = &strings_[v];
+        inputs[v] = stringInputs[v][0];
+        draws[v] = voiceDraws_[v].data();
+        outs[v] = voiceOuts_[v].data();
+        auxes[v] = voiceAuxes_[v].data();
+    }
+    const String* const probe[kMaxPolyphony] = {strings[0], strings[1], strings[2], strings[3]};
+    if (!String::DispersiveFourTogether(probe)) return false;
+
+    // The shared random sequence in the one-by-one order: each voice's pluck burst, then the n values
+    // its string takes.
+    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        if (state.internal_exciter) {
+            if (voice == activeVoice_ && state.strum)
+                pluckers_[v].Trigger(frequencies[v], cutoffs[v] * 8.0f, patch.position);
+            pluckers_[v].Excite(voicePlucks_[v].data(), n);
+        }
+        String::DrawDispersionNoise(voiceDraws_[v].data(), n);
+    }
+    if (state.internal_exciter) {
+        LowPassFourPlucks(n);
+        for (std::size_t v = 0; v < voiceInputs_.size(); ++v)
+            for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
+    }
+    BlockFourDcs(n);
+
+    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
+        std::fill(voiceOuts_[v].begin(), voiceOuts_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+        std::fill(voiceAuxes_[v].begin(), voiceAuxes_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+    }
+    String::ProcessFourDispersive(strings, inputs, draws, outs, auxes, n);
+
+    // What the one-by-one loop leaves behind: the last voice's pickups in the shared buffers.
+    const std::size_t last = kMaxPolyphony - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        outBuffer_[i] = voiceOuts_[last][i];
+        auxBuffer_[i] = voiceAuxes_[last][i];
+        sympatheticInput_[i] = (voiceOuts_[last][i] - voiceAuxes_[last][i]) * 0.2f;
+    }
+    // Voices alternate between the sides, each as its two pickups' difference, in voice order.
+    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
+        float* side = v % 2 == 0 ? out : aux;
+        for (std::size_t i = 0; i < n; ++i) side[i] += voiceOuts_[v][i] - voiceAuxes_[v][i];
+    }
+    return true;
+}
+
+void Part::RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
+                                  float* aux, std::size_t n, const float* const* excitation,
+                                  std::size_t offset) noexcept {
+    FMVoice* voices[kMaxPolyphony];
+    const float* inputs[kMaxPolyphony];
+    float* outs[kMaxPolyphony];
+    float* auxes[kMaxPolyphony];
+    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
+        const float* own =
+            excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
+        ConfigureExcitationFilter(voice, state, patch, frequency, own != nullptr);
+        float* input = voiceInputs_[v].data();
+        if (voice == activeVoice_ && in != nullptr) {
+            std::copy(in, in + n, input);
+        } else {
+            std::fill(input, input + n, 0.0f);
+        }
+        if (own != nullptr)
+            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        ConfigureFMVoice(voice, state, patch, frequency);
+        voices[v] = &fmVoices_[v];
+        inputs[v] = input;
+        outs[v] = voiceOuts_[v].data();
+        auxes[v] = voiceAuxes_[v].data();
+    }
+    FMVoice::ProcessFour(voices, inputs, outs, auxes, n);
+
+    // What the one-by-one loop leaves behind: the last voice's output in the shared buffers.
+    const std::size_t last = kMaxPolyphony - 1;
+    std::copy(inputs[last], inputs[last] + n, resonatorInput_.begin());
+    std::copy(outs[last], outs[last] + n, outBuffer_.begin());
+    std::copy(auxes[last], auxes[last] + n, auxBuffer_.begin());
+    // Voices alternate between the sides, each as its two pickups' difference, in voice order.
+    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
+        float* side = v % 2 == 0 ? out : aux;
+        for (std::size_t i = 0; i < n; ++i) side[i] += voiceOuts_[v][i] - voiceAuxes_[v][i];
+    }
+}
+
+void Part::ConfigureFMVoice(int32_t voice, const StrikeState& state, const Patch& patch,
+                            float frequency) noexcept {
     FMVoice& fm = fmVoices_[static_cast<std::size_t>(voice)];
     if (state.internal_exciter && voice == activeVoice_ && state.strum) fm.TriggerInternalEnvelope();
     fm.SetFrequency(frequency);
@@ -497,7 +611,13 @@ void Part::RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& p
     fm.SetDamping(patch.damping);
     fm.SetFeedback(patch.position);
     fm.SetPosition(0.0f);
-    fm.Process(resonatorInput_.data(), outBuffer_.data(), auxBuffer_.data(), n);
+}
+
+void Part::RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
+                         std::size_t n) noexcept {
+    ConfigureFMVoice(voice, state, patch, frequency);
+    fmVoices_[static_cast<std::size_t>(voice)].Process(resonatorInput_.data(), outBuffer_.data(),
+                                                       auxBuffer_.data(), n);
 }
 
 void Part::GlideStrings(int32_t voice, float structure, std::size_t stringCount, float* targets,

@@ -114,6 +114,19 @@ private:
     void RenderStringVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
                                     float* aux, std::size_t n, const float* const* excitation,
                                     std::size_t offset, float mode) noexcept;
+    // The four single-string voices' plucks, DC blockers and dispersive strings in vector lanes, when
+    // every string runs at the output rate; returns false (having done nothing) otherwise.
+    bool RenderFourDispersiveStrings(
+        const StrikeState& state, const Patch& patch, float* out, float* aux, std::size_t n,
+        const std::array<float, kMaxPolyphony>& frequencies, const std::array<float, kMaxPolyphony>& cutoffs,
+        const std::array<std::size_t, kMaxPolyphony>& stringCounts,
+        const std::array<std::array<const float*, kNumStrings>, kMaxPolyphony>& stringInputs) noexcept;
+    // Four FM voices in vector lanes (FMVoice::ProcessFour), mixed as the one-by-one loop mixes them.
+    void RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
+                                float* aux, std::size_t n, const float* const* excitation,
+                                std::size_t offset) noexcept;
+    void ConfigureFMVoice(int32_t voice, const StrikeState& state, const Patch& patch,
+                          float frequency) noexcept;
     void RenderFMVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
                        std::size_t n) noexcept;
     void RenderStringVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
@@ -187,6 +200,7 @@ private:
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voicePlucks_{};
     std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceAuxes_{};
     std::array<std::array<float, kNumStrings>, kMaxPolyphony> voiceTargets_{};
+    std::array<std::array<float, kMaxBlockSize>, kMaxPolyphony> voiceDraws_{};
     std::array<float, kMaxBlockSize> sympatheticInput_{};
     std::array<float, kMaxBlockSize> noiseBurst_{};
     std::array<float, kMaxBlockSize> outBuffer_{};

@@ -133,6 +133,38 @@ void Resonator::Process(const float* in, float* out, float* aux, std::size_t n) 
     previousPosition_ = position;
 }
 
+template <std::size_t kGroups>
+void Resonator::RingGroups(std::size_t first, const float* x, std::size_t n,
+                           float (&band)[kMaxModes][kChunk]) noexcept {
+    Lanes g[kGroups], r[kGroups], h[kGroups], s1[kGroups], s2[kGroups];
+    for (std::size_t j = 0; j < kGroups; ++j) {
+        const std::size_t k = first + j * kLanes;
+        g[j] = Load(&bank_.g[k]);
+        r[j] = Load(&bank_.r[k]);
+        h[j] = Load(&bank_.h[k]);
+        s1[j] = Load(&bank_.s1[k]);
+        s2[j] = Load(&bank_.s2[k]);
+    }
+    for (std::size_t s = 0; s < n; ++s) {
+        const Lanes input = Splat(x[s]);
+        // Unrolled, so that the groups' states live in registers rather than in the arrays.
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < kGroups; ++j) {
+            const Lanes high = (input - r[j] * s1[j] - g[j] * s1[j] - s2[j]) * h[j];
+            const Lanes bandPass = g[j] * high + s1[j];
+            const Lanes low = g[j] * bandPass + s2[j];
+            s1[j] = g[j] * high + bandPass;
+            s2[j] = g[j] * bandPass + low;
+            for (std::size_t m = 0; m < kLanes; ++m) band[first + j * kLanes + m][s] = bandPass[m];
+        }
+    }
+    for (std::size_t j = 0; j < kGroups; ++j) {
+        const std::size_t k = first + j * kLanes;
+        Store(&bank_.s1[k], s1[j]);
+        Store(&bank_.s2[k], s2[j]);
+    }
+}
+
 void Resonator::ProcessChunk(const float* in, float* out, float* aux, std::size_t n, std::size_t active,
                              float positionStep, float& position) noexcept {
     constexpr std::size_t kVectors = kChunk / kLanes;
@@ -153,22 +185,14 @@ void Resonator::ProcessChunk(const float* in, float* out, float* aux, std::size_
         spare[1][i - spareFrom] = bank_.s2[i];
     }
 
-    for (std::size_t s = 0; s < n; ++s) {
-        const Lanes x = Splat(in[s] * 0.125f);
-        for (std::size_t k = 0; k < groups * kLanes; k += kLanes) {
-            const Lanes g = Load(&bank_.g[k]);
-            const Lanes r = Load(&bank_.r[k]);
-            const Lanes h = Load(&bank_.h[k]);
-            const Lanes s1 = Load(&bank_.s1[k]);
-            const Lanes s2 = Load(&bank_.s2[k]);
-            const Lanes high = (x - r * s1 - g * s1 - s2) * h;
-            const Lanes bandPass = g * high + s1;
-            const Lanes low = g * bandPass + s2;
-            Store(&bank_.s1[k], g * high + bandPass);
-            Store(&bank_.s2[k], g * bandPass + low);
-            for (std::size_t m = 0; m < kLanes; ++m) band[k + m][s] = bandPass[m];
-        }
-    }
+    // Up to three groups ring together over the chunk with their states held in registers: three
+    // independent chains in flight, and no state stored and reloaded on every sample.
+    float x[kChunk];
+    for (std::size_t s = 0; s < n; ++s) x[s] = in[s] * 0.125f;
+    std::size_t k = 0;
+    for (; k + 3 * kLanes <= groups * kLanes; k += 3 * kLanes) RingGroups<3>(k, x, n, band);
+    if (k + 2 * kLanes == groups * kLanes) RingGroups<2>(k, x, n, band);
+    if (k + kLanes == groups * kLanes) RingGroups<1>(k, x, n, band);
 
     for (std::size_t i = spareFrom; i < spareTo; ++i) {
         bank_.s1[i] = spare[0][i - spareFrom];

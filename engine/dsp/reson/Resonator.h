@@ -64,6 +64,10 @@ private:
     };
     Tuning CurrentTuning() const noexcept;
 
+    // Rings kGroups groups of four modes from mode `first` over n samples of x, into band.
+    template <std::size_t kGroups>
+    void RingGroups(std::size_t first, const float* x, std::size_t n,
+                    float (&band)[kMaxModes][kChunk]) noexcept;
     void ProcessChunk(const float* in, float* out, float* aux, std::size_t n, std::size_t active,
                       float positionStep, float& position) noexcept;
     // Pickup weights of the first `active` modes with the pickup at a fixed place.

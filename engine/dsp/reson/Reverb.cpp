@@ -44,11 +44,11 @@ void Reverb::Clear() noexcept {
     lowPassState2_ = 0.0f;
 }
 
-float Reverb::Read(int32_t offset) const noexcept {
+inline float Reverb::Read(int32_t offset) const noexcept {
     return static_cast<float>(memory_[(writePtr_ + offset) & kMask]) * kFromFixed;
 }
 
-float Reverb::ReadInterpolated(Line line, float delay) const noexcept {
+inline float Reverb::ReadInterpolated(Line line, float delay) const noexcept {
     const int32_t whole = static_cast<int32_t>(delay);
     const float fraction = delay - static_cast<float>(whole);
     const float a = Read(line.base + whole);
@@ -56,15 +56,16 @@ float Reverb::ReadInterpolated(Line line, float delay) const noexcept {
     return a + (b - a) * fraction;
 }
 
-void Reverb::Write(Line line, float value) noexcept {
-    // Saturate rather than wrap: an overloaded loop clips instead of flipping sign.
-    float fixed = value * kToFixed;
-    if (std::isnan(fixed)) fixed = 0.0f;
-    fixed = dspkit::Clamp(fixed, -32768.0f, 32767.0f);
-    memory_[(writePtr_ + line.base) & kMask] = static_cast<int16_t>(fixed);
+inline void Reverb::Write(Line line, float value) noexcept {
+    // Saturate rather than wrap: an overloaded loop clips instead of flipping sign. A NaN is stored
+    // as silence, by a mask rather than a branch (the loop stores ten samples per frame).
+    const float fixed = value * kToFixed;
+    const int32_t clipped = static_cast<int32_t>(dspkit::Clamp(fixed, -32768.0f, 32767.0f));
+    const int32_t keep = -static_cast<int32_t>(fixed == fixed);
+    memory_[(writePtr_ + line.base) & kMask] = static_cast<int16_t>(clipped & keep);
 }
 
-float Reverb::AllPass(Line line, float acc, float k) noexcept {
+inline float Reverb::AllPass(Line line, float acc, float k) noexcept {
     const float tail = ReadTail(line);
     acc += k * tail;
     Write(line, acc);

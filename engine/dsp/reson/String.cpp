@@ -1,6 +1,7 @@
 #include "reson/String.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "dspkit/Math.h"
@@ -67,15 +68,42 @@ bool String::RunsAtOutputRate() const noexcept {
 }
 
 String::LoopTargets String::PrepareCall(std::size_t n) noexcept {
-    const float delayTarget = dspkit::Clamp(1.0f / frequency_, kShortestDelay, kLongestDelay);
-    // Below about 11.7 Hz the loop cannot get longer, so it runs slower than the output instead.
-    float srcRatio = std::max(delayTarget * frequency_, 0.0f);
+    // The loop's coefficients follow from the pitch, damping and brightness alone; a held note asks
+    // for the same ones call after call, so they are kept with the settings they came from.
+    const Settings settings{std::bit_cast<uint32_t>(frequency_), std::bit_cast<uint32_t>(damping_),
+                            std::bit_cast<uint32_t>(brightness_)};
+    if (!loopCoefficientsValid_ || !(settings == loopSettings_)) {
+        loopCoefficients_ = ComputeLoopCoefficients();
+        loopSettings_ = settings;
+        loopCoefficientsValid_ = true;
+    }
+    const LoopCoefficients& c = loopCoefficients_;
+
+    float srcRatio = c.srcRatio;
     if (srcRatio >= 0.9999f) {
         srcPhase_ = 1.0f;
         srcRatio = 1.0f;
     }
-
     const float positionTarget = 0.5f - 0.98f * std::fabs(position_ - 0.5f);
+
+    if (n > 0) {
+        firDampingStep_ = (c.dampingCoefficient - firDamping_) / static_cast<float>(n);
+        firBrightnessStep_ = (c.firBrightness - firBrightness_) / static_cast<float>(n);
+    } else {
+        firDamping_ = c.dampingCoefficient;
+        firBrightness_ = c.firBrightness;
+        firDampingStep_ = firBrightnessStep_ = 0.0f;
+    }
+    iirDamping_.SetGRH(c.g, 2.0f, c.h);
+
+    return LoopTargets{srcRatio, c.delayTarget, positionTarget, c.compensation, c.noiseFilter};
+}
+
+String::LoopCoefficients String::ComputeLoopCoefficients() const noexcept {
+    const float delayTarget = dspkit::Clamp(1.0f / frequency_, kShortestDelay, kLongestDelay);
+    // Below about 11.7 Hz the loop cannot get longer, so it runs slower than the output instead.
+    const float rawRatio = std::max(delayTarget * frequency_, 0.0f);
+    const float srcRatio = rawRatio >= 0.9999f ? 1.0f : rawRatio;
 
     // Loop losses from the decay time: rt60 grows 8 octaves over the damping range.
     const float losses = damping_ * (2.0f - damping_);
@@ -97,21 +125,17 @@ String::LoopTargets String::PrepareCall(std::size_t n) noexcept {
         cutoffSemitones += toInfinite * (128.0f - cutoffSemitones);
     }
 
-    if (n > 0) {
-        firDampingStep_ = (dampingCoefficient - firDamping_) / static_cast<float>(n);
-        firBrightnessStep_ = (firBrightness - firBrightness_) / static_cast<float>(n);
-    } else {
-        firDamping_ = dampingCoefficient;
-        firBrightness_ = firBrightness;
-        firDampingStep_ = firBrightnessStep_ = 0.0f;
-    }
     const float g = dspkit::TanAccurate(dampingCutoff);
-    iirDamping_.SetGRH(g, 2.0f, 1.0f / (1.0f + 2.0f * g + g * g));
-
     // The loop filters delay the signal; shortening the line by that much keeps the pitch true.
-    const float compensationTarget = 1.0f - dspkit::Interpolate(lut_filter_shift, cutoffSemitones, 1.0f);
-
-    return LoopTargets{srcRatio, delayTarget, positionTarget, compensationTarget, noiseFilter};
+    const float compensation = 1.0f - dspkit::Interpolate(lut_filter_shift, cutoffSemitones, 1.0f);
+    return LoopCoefficients{rawRatio,
+                            delayTarget,
+                            dampingCoefficient,
+                            firBrightness,
+                            noiseFilter,
+                            g,
+                            1.0f / (1.0f + 2.0f * g + g * g),
+                            compensation};
 }
 
 void String::Process(const float* in, float* out, float* aux, std::size_t n) noexcept {

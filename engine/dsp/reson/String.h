@@ -15,15 +15,26 @@ template <std::size_t N> struct BackwardDelayLine {
     static_assert((N & (N - 1)) == 0, "length must be a power of two");
     static constexpr int kMask = static_cast<int>(N - 1);
 
-    std::array<float, N> samples{};
+    // The first kGuard samples are repeated past the end, so that kGuard + 1 neighbours from any
+    // index can be loaded at once without wrapping.
+    static constexpr std::size_t kGuard = 4;
+
+    std::array<float, N + kGuard> samples{};
     int writeIndex = 0;
 
     void Clear() noexcept {
         samples.fill(0.0f);
         writeIndex = 0;
     }
+    // Stores value at index i and, for the first indices, in its guard copy (both stores land on
+    // the same sample elsewhere): no branch.
+    static void Store(float* line, int i, float value) noexcept {
+        const std::size_t at = static_cast<std::size_t>(i);
+        line[at] = value;
+        line[at < kGuard ? at + N : at] = value;
+    }
     void Write(float value) noexcept {
-        samples[static_cast<std::size_t>(writeIndex)] = value;
+        Store(samples.data(), writeIndex, value);
         writeIndex = (writeIndex - 1) & kMask;
     }
     float At(int delay) const noexcept {
@@ -57,6 +68,17 @@ public:
     static void ProcessFour(String* const strings[4], const float* const in[4], float* const out[4],
                             float* const aux[4], std::size_t n) noexcept;
 
+    // Four dispersive strings can be stepped together when each loop runs at the output rate;
+    // each then takes one value of the shared random sequence per sample.
+    static bool DispersiveFourTogether(const String* const strings[4]) noexcept;
+    // Draws the n random values a dispersive string's call at the output rate takes, in its order.
+    static void DrawDispersionNoise(float* draws, std::size_t n) noexcept;
+    // Four dispersive strings at once (DispersiveFourTogether must hold), each as by its own Process
+    // call with the random values drawn beforehand into draws[l]; the output is the same to the bit.
+    static void ProcessFourDispersive(String* const strings[4], const float* const in[4],
+                                      const float* const draws[4], float* const out[4], float* const aux[4],
+                                      std::size_t n) noexcept;
+
     float frequency() const noexcept { return frequency_; }
     float delay() const noexcept { return delay_; }
 
@@ -82,8 +104,27 @@ private:
         float noiseFilter;
     };
 
+    // What the loop's filters and length take from the pitch, damping and brightness.
+    struct LoopCoefficients {
+        float srcRatio; // before the snap to the output rate
+        float delayTarget;
+        float dampingCoefficient;
+        float firBrightness;
+        float noiseFilter;
+        float g;
+        float h;
+        float compensation;
+    };
+    struct Settings {
+        uint32_t frequency;
+        uint32_t damping;
+        uint32_t brightness;
+        bool operator==(const Settings&) const noexcept = default;
+    };
+
     // Per-call settings from the controls; also starts the FIR ramps and sets the low-pass.
     LoopTargets PrepareCall(std::size_t n) noexcept;
+    LoopCoefficients ComputeLoopCoefficients() const noexcept;
     // The loop runs at the output rate (no rate conversion below about 11.7 Hz).
     bool RunsAtOutputRate() const noexcept;
 
@@ -91,12 +132,21 @@ private:
     void ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
                      const LoopTargets& targets) noexcept;
     float Disperse(float delay, float dispersion, float noiseFilter) noexcept;
+    template <bool kDispersive> class FourLanes;
+    template <bool kDispersive>
+    static void ProcessFourLanes(String* const strings[4], const float* const in[4],
+                                 const float* const draws[4], float* const out[4], float* const aux[4],
+                                 std::size_t n) noexcept;
 
     float frequency_ = 220.0f / 48000.0f;
     float dispersion_ = 0.25f;
     float brightness_ = 0.5f;
     float damping_ = 0.3f;
     float position_ = 0.8f;
+
+    LoopCoefficients loopCoefficients_{};
+    Settings loopSettings_{};
+    bool loopCoefficientsValid_ = false;
 
     float delay_ = 48000.0f / 220.0f;
     float clampedPosition_ = 0.0f;

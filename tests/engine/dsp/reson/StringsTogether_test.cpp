@@ -109,7 +109,8 @@ TEST(StringsTogether, FourStringsInLanesMatchFourStringsInTurnBitForBit) {
 // Renders a phrase on a four-voice part: strikes on changing notes, an external excitation for the
 // active voice and an own excitation for one other voice.
 std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitationMode, bool together,
-                              int32_t polyphony = 4) {
+                              int32_t polyphony = 4, float structureStart = 0.3f, float damping = 0.8f,
+                              float position = 0.3f) {
     dspkit::Random::Seed(33);
     std::vector<uint16_t> memory(reson::Reverb::kMemorySize);
     auto part = std::make_unique<reson::Part>();
@@ -119,8 +120,8 @@ std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitat
     part->SetVoicesTogether(together);
     reson::Patch patch;
     patch.structure = 0.45f;
-    patch.damping = 0.8f;
-    patch.position = 0.3f;
+    patch.damping = damping;
+    patch.position = position;
     patch.excitationMode = excitationMode;
     std::vector<float> in(kStep), own(kStep), out(kStep), aux(kStep), all;
     const float* excitation[4] = {nullptr, nullptr, own.data(), nullptr};
@@ -131,7 +132,7 @@ std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitat
         state.strum = step % 150 == 0;
         state.note = notes[(step / 150) % 6];
         state.chord = static_cast<int32_t>(step / 300);
-        patch.structure = 0.3f + 0.0002f * static_cast<float>(step);
+        patch.structure = structureStart + 0.0002f * static_cast<float>(step);
         for (std::size_t i = 0; i < kStep; ++i) {
             in[i] = step % 150 < 2 ? 0.3f * static_cast<float>((i * 7919u) % 13u) / 13.0f - 0.15f : 0.0f;
             own[i] = step % 300 == 10 && i == 0 ? 0.5f : 0.0f;
@@ -154,6 +155,54 @@ TEST(StringsTogether, FourSympatheticVoicesSoundTheSameTogetherAsOneByOne) {
             for (float x : together) energy += static_cast<double>(x) * x;
             EXPECT_GT(energy, 0.1) << "model " << model; // the phrase sounds
             EXPECT_TRUE(SameBits(oneByOne, together)) << "model " << model << " internal " << internalExciter;
+        }
+    }
+}
+
+// Four dispersive string voices step their plucks, DC blockers and strings in lanes, with the random
+// values each string takes drawn beforehand in the one-by-one order: the same samples at every
+// dispersion (curved bridge, all-pass stretch, stretch with noise as the structure sweeps), with and
+// without the reverb, and at the polyphonies that stay one by one.
+TEST(StringsTogether, DispersiveStringVoicesSoundTheSameTogetherAsOneByOne) {
+    for (int32_t model : {reson::Part::kString, reson::Part::kStringAndReverb}) {
+        for (float structure : {0.05f, 0.3f, 0.7f}) {
+            for (int32_t polyphony : {3, 4}) {
+                for (bool internalExciter : {true, false}) {
+                    const float mode = internalExciter ? -1.0f : 0.7f;
+                    const std::vector<float> oneByOne =
+                        RenderPart(model, internalExciter, mode, false, polyphony, structure);
+                    const std::vector<float> together =
+                        RenderPart(model, internalExciter, mode, true, polyphony, structure);
+                    double energy = 0.0;
+                    for (float x : together) energy += static_cast<double>(x) * x;
+                    EXPECT_GT(energy, 0.1) << "model " << model << " structure " << structure;
+                    EXPECT_TRUE(SameBits(oneByOne, together))
+                        << "model " << model << " structure " << structure << " polyphony " << polyphony
+                        << " internal " << internalExciter;
+                }
+            }
+        }
+    }
+}
+
+// Four FM voices step in lanes: the same samples as each voice in turn, with the internal envelope and
+// following an excitation, with the feedback bending the modulator's phase and raising its index, and
+// in the drone above damping 0.9.
+TEST(StringsTogether, FMVoicesSoundTheSameTogetherAsOneByOne) {
+    struct Case {
+        float structure, damping, position;
+    };
+    for (bool internalExciter : {true, false}) {
+        for (const Case& c : {Case{0.1f, 0.8f, 0.3f}, Case{0.6f, 0.5f, 0.9f}, Case{0.4f, 0.95f, 0.7f}}) {
+            const std::vector<float> oneByOne = RenderPart(reson::Part::kFmVoice, internalExciter, 0.0f,
+                                                           false, 4, c.structure, c.damping, c.position);
+            const std::vector<float> together = RenderPart(reson::Part::kFmVoice, internalExciter, 0.0f, true,
+                                                           4, c.structure, c.damping, c.position);
+            double energy = 0.0;
+            for (float x : together) energy += static_cast<double>(x) * x;
+            EXPECT_GT(energy, 0.1) << "structure " << c.structure;
+            EXPECT_TRUE(SameBits(oneByOne, together))
+                << "structure " << c.structure << " damping " << c.damping << " internal " << internalExciter;
         }
     }
 }
