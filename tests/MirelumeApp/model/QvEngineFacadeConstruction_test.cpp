@@ -1,0 +1,280 @@
+// Building the facade: what it takes from the plug-in, the document and the preferences, what it
+// writes back, and what it owns and releases.
+#include "FacadeFixture.h"
+
+#include <OrvaneKit/GlissScale.h>
+
+namespace {
+
+using MirelumeApp::QvEngineFacade;
+using MirelumeTest::FacadeTest;
+using OrvaneKit::OrvanePresetParams;
+
+TEST_F(FacadeTest, APlugInAtItsInitialSendsGetsNothingWrittenBack) {
+    open();
+    EXPECT_TRUE(port.callsTo("qv_set_to_resonator_send").empty());
+    EXPECT_TRUE(port.callsTo("qv_set_to_particles_send").empty());
+    EXPECT_TRUE(port.callsTo("qv_set_particles_resonator_send").empty());
+    EXPECT_EQ(facade->particlesResonatorSend(), 1.0f);
+}
+
+TEST_F(FacadeTest, SendsDifferingFromTheInitialValuesAreTakenAndWrittenOnlyOnChange) {
+    port.setToResonatorSend(port.plugin(), 0.4f);
+    port.clearCalls();
+    open();
+    EXPECT_EQ(facade->toResonatorSend(), 0.4f);
+    port.clearCalls();
+    facade->setToResonatorSend(0.4f);
+    EXPECT_TRUE(port.callsTo("qv_set_to_resonator_send").empty());
+    facade->setToResonatorSend(0.7f);
+    EXPECT_EQ(port.toResonatorSend(), 0.7f);
+    facade->detachPlugin();
+    facade->setToParticlesSend(0.3f);
+    ASSERT_EQ(port.callsTo("qv_set_to_particles_send").size(), 1u);
+    EXPECT_EQ(port.callsTo("qv_set_to_particles_send")[0].args[0], "null"); // no plug-in once detached
+}
+
+TEST_F(FacadeTest, TheFirstPublicationRoutesNothingAndPublishesTheDocument) {
+    open();
+    testing::internal::CaptureStdout();
+    turn();
+    const std::string lines = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(host.empty());
+    EXPECT_EQ(lines.find("ROUTE"), std::string::npos) << lines;
+    EXPECT_EQ(published(), facade->patch().params.get());
+}
+
+TEST_F(FacadeTest, TheExciterModeIsThePlugInsShadowWhateverTheDocumentSays) {
+    OrvanePresetParams doc;
+    doc.exciterMode = 3;
+    doc.exciterSlotAKind = 5;
+    doc.exciterSlotBKind = 2;
+    keepDocument(doc);
+    port.setExciterModeShadow(port.plugin(), 9);
+    port.clearCalls();
+    open();
+    EXPECT_EQ(facade->patch().params.get().exciterMode, 9);
+    EXPECT_EQ(facade->lastParams().exciterMode, 9);
+    // The shadows are written back: the mode, then slot B, then slot A.
+    EXPECT_EQ(port.exciterModeShadow(), 9);
+    EXPECT_EQ(port.exciterSlotAKindShadow(), 5);
+    EXPECT_EQ(port.exciterSlotBKindShadow(), 2);
+}
+
+TEST_F(FacadeTest, WithoutADocumentTheEditorStartsFromTheDefaultsWithItsStartingChanges) {
+    open(/*withPlugin=*/false);
+    const auto& p = facade->patch().params.get();
+    EXPECT_EQ(p.resonatorLevel, 1.0f);
+    EXPECT_EQ(p.parallelMode, 0);
+    EXPECT_EQ(p.droneLevel, 1.0f);
+    EXPECT_EQ(p.motorSpeed, 0);
+    EXPECT_FALSE(p.motorRateHz.has_value());
+    EXPECT_EQ(p.headEnabled, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(facade->isHostedFormat());
+}
+
+TEST_F(FacadeTest, AnUnknownScaleStartsTheAutoPlayerOnDorian) {
+    OrvanePresetParams doc;
+    doc.scaleID = 999;
+    doc.rootNote = 53;
+    keepDocument(doc);
+    open();
+    EXPECT_EQ(facade->autoDriver().scale(), OrvaneKit::GlissScale::dorian);
+    EXPECT_EQ(facade->autoDriver().baseNote(), 53);
+}
+
+struct RefCase {
+    double stored;
+    double expected;
+};
+
+TEST_F(FacadeTest, TheReferencePitchPreferenceCountsOnlyBetween415And466) {
+    for (const RefCase c :
+         {RefCase{414.9, 440.0}, RefCase{466.1, 440.0}, RefCase{415.0, 415.0}, RefCase{466.0, 466.0}}) {
+        SCOPED_TRACE(c.stored);
+        editorPrefs->set("orvane.desktop.tuning.refA4", c.stored);
+        open(/*withPlugin=*/false);
+        EXPECT_EQ(facade->patch().params.get().tuningRefA4, c.expected);
+        facade.reset();
+    }
+}
+
+TEST_F(FacadeTest, ADocumentWithItsOwnTuningKeepsIt) {
+    editorPrefs->set("orvane.desktop.tuning.bank", "Pelog");
+    editorPrefs->set("orvane.desktop.tuning.refA4", 432.0);
+    OrvanePresetParams doc;
+    doc.hasHostTuningState = true;
+    doc.tuningBankName = "Werckmeister";
+    doc.tuningRefA4 = 442.0;
+    keepDocument(doc);
+    open();
+    const auto& p = facade->patch().params.get();
+    EXPECT_EQ(p.tuningBankName, "Werckmeister");
+    EXPECT_EQ(p.tuningRefA4, 442.0);
+}
+
+TEST_F(FacadeTest, ADocumentWithoutTuningTakesThePreferencesAndComesOutWithTheFlag) {
+    editorPrefs->set("orvane.desktop.tuning.bank", "Pelog");
+    editorPrefs->set("orvane.desktop.tuning.customName", "mine");
+    editorPrefs->set("orvane.desktop.tuning.customText", "! mine.scl\n");
+    editorPrefs->set("orvane.desktop.tuning.refA4", 432.0);
+    OrvanePresetParams doc;
+    doc.hasHostTuningState = false;
+    doc.tuningBankName = "Werckmeister";
+    keepDocument(doc);
+    open();
+    const auto& p = facade->patch().params.get();
+    EXPECT_TRUE(p.hasHostTuningState);
+    EXPECT_EQ(p.tuningBankName, "Pelog");
+    EXPECT_EQ(p.tuningCustomSclName, "mine");
+    EXPECT_EQ(p.tuningCustomSclText, "! mine.scl\n");
+    EXPECT_EQ(p.tuningRefA4, 432.0);
+}
+
+TEST_F(FacadeTest, FreezeFollowsTheEngineAndTheSnapshotFollowsThePatch) {
+    orve_set_cloud_freeze(real.h(), true);
+    open();
+    EXPECT_TRUE(facade->freeze());
+    EXPECT_TRUE(facade->snapshot()->read().freeze);
+    facade->setFreeze(false);
+    EXPECT_FALSE(orve_get_cloud_freeze(real.h()));
+    EXPECT_FALSE(facade->snapshot()->read().freeze);
+
+    edit([](OrvanePresetParams& p) { p.reverbMix = 0.42f; });
+    turn();
+    EXPECT_EQ(facade->snapshot()->read().reverbMix, 0.42f);
+    EXPECT_FALSE(facade->snapshot()->read().exciterChain.has_value());
+}
+
+TEST_F(FacadeTest, TheDelayModeSetterReachesTheEngineAndThePreference) {
+    editorPrefs->set("orvane.desktop.delayTimeChange", 0);
+    open();
+    EXPECT_EQ(facade->delayTimeChangeMode(), OrvaneKit::OrvaneEngine::DelayTimeChangeMode::tape);
+    EXPECT_EQ(orve_get_delay_time_change_mode(real.h()), 0);
+    facade->setDelayTimeChangeMode(OrvaneKit::OrvaneEngine::DelayTimeChangeMode::fade);
+    EXPECT_EQ(orve_get_delay_time_change_mode(real.h()), 1);
+    EXPECT_EQ(editorPrefs->integer("orvane.desktop.delayTimeChange"), 1);
+}
+
+TEST_F(FacadeTest, CompanionsHoldTheFacadeWeakly) {
+    open();
+    auto relay = facade->gestureRelay();
+    auto defaults = facade->paramDefaults();
+    auto bridge = facade->modBridge();
+    auto link = facade->vocalLink();
+    EXPECT_EQ(facade->gestureRelay(), relay); // made once
+    EXPECT_GE(link->passage, 0);
+    EXPECT_LE(link->passage, 369);
+    EXPECT_EQ(link->sungWord, -1);
+    EXPECT_EQ(bridge->slots().size(), 8u);
+    // reverbMix's host default on its 0..1 range.
+    const auto reverb = defaults->lookup(OrvaneKit::OrvaneParamAddress::reverbMix);
+    ASSERT_TRUE(reverb.has_value());
+    EXPECT_FLOAT_EQ(*reverb, static_cast<float>(port.paramDefault(12)));
+
+    facade.reset();
+    EXPECT_TRUE(bridge->slots().empty());
+    EXPECT_FALSE(defaults->lookup(OrvaneKit::OrvaneParamAddress::reverbMix).has_value());
+    relay->began();
+    relay->pulsed(MirelumeApp::DesktopControlPulse::scroll);
+    relay->ended();
+    bridge->toggle(OrvaneKit::OrvaneModTarget::reverbMix, 0);
+    link->onBoardChose(3);
+    advance(61.0); // no timer of the facade outlives it
+    EXPECT_TRUE(host.empty());
+}
+
+TEST_F(FacadeTest, TeardownStopsTheTimersAndTheHostHook) {
+    open();
+    facade->gestureRelay()->pulsed(MirelumeApp::DesktopControlPulse::scroll);
+    EXPECT_TRUE(facade->scrollDebouncePending());
+    EXPECT_TRUE(facade->gestureWatchdogArmed());
+    facade.reset();
+    store->hostDidChange(12, 0.3); // reaches nothing
+    advance(120.0);
+    EXPECT_TRUE(host.empty());
+}
+
+TEST_F(FacadeTest, MidiLearnPersistsItsOverridesInTheEditorSuite) {
+    open();
+    auto& learn = facade->midiLearn();
+    EXPECT_FALSE(learn.isActive.get());
+    learn.touched(OrvaneKit::OrvaneParamAddress::reverbMix);
+    EXPECT_EQ(learn.status.get(), ""); // inactive: nothing
+    learn.isActive.set(true);
+    learn.touched(std::nullopt);
+    EXPECT_EQ(learn.status.get(), "That control can't be learned. Touch another one.");
+    learn.persist("cc 20 -> reverbMix");
+    EXPECT_EQ(editorPrefs->string("orvane.desktop.midiCcOverrides"), "cc 20 -> reverbMix");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FacadeTest, ASuiteSeedBringsOnlyTheHostsTuringParametersInLine) {
+    // The application's preferences hold a seed the host's parameters do not describe.
+    editorPrefs->set("orvane.desktop.auto.lock", 0.4);
+    editorPrefs->set("orvane.desktop.auto.gatelock", 0.85);
+    editorPrefs->set("orvane.desktop.auto.division", 10); // not one of the five
+    editorPrefs->set("orvane.desktop.auto.sync", true);
+    open();
+    EXPECT_EQ(facade->lastAutoConfig().lock, 0.4f);
+    EXPECT_EQ(host, (std::vector<std::string>{"begin(58)", "send(58)", "end(58)"}));
+    EXPECT_NEAR(sent.back().second, 0.4, 1e-6);
+    EXPECT_TRUE(store->activeGestures().empty());
+}
+
+TEST_F(FacadeTest, WithoutAPlugInNoHostParameterIsAligned) {
+    editorPrefs->set("orvane.desktop.auto.lock", 0.4);
+    open(/*withPlugin=*/false);
+    EXPECT_EQ(facade->autoDriver().config().lock, 0.4f);
+    EXPECT_TRUE(host.empty());
+}
+
+TEST_F(FacadeTest, AChosenPassageReachesTheVoiceOnlyWhileWordsAreSung) {
+    open();
+    std::vector<std::int64_t> asked;
+    facade->setPassageTable([&asked](std::int64_t i) -> std::optional<std::string> {
+        asked.push_back(i);
+        return "la la";
+    });
+    auto link = facade->vocalLink();
+    link->onBoardChose(4); // words off: nothing asked
+    EXPECT_TRUE(asked.empty());
+    facade->engine().setVocalWords("one two");
+    link->onBoardChose(7);
+    link->onBoardChose(370); // outside the table
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{7}));
+    EXPECT_EQ(facade->engine().vocalWords(), (std::vector<std::string>{"la", "la"}));
+}
+
+TEST_F(FacadeTest, ParameterDefaultsNeedAHostParameterWithARange) {
+    open();
+    auto defaults = facade->paramDefaults();
+    // bloom: host index 7 on 0..1.
+    const auto bloom = defaults->lookup(OrvaneKit::OrvaneParamAddress::bloom);
+    ASSERT_TRUE(bloom.has_value());
+    EXPECT_FLOAT_EQ(*bloom, static_cast<float>((port.paramDefault(7) - port.paramMin(7)) /
+                                               (port.paramMax(7) - port.paramMin(7))));
+    // A pre-delay default on 0..200 ms comes out normalised.
+    const auto predelay = defaults->lookup(OrvaneKit::OrvaneParamAddress::reverbPredelayMs);
+    ASSERT_TRUE(predelay.has_value());
+    EXPECT_GE(*predelay, 0.0f);
+    EXPECT_LE(*predelay, 1.0f);
+}
+
+TEST_F(FacadeTest, AReseedTakesTheAutoPlayerFromThePlugInsShadow) {
+    port.setHostedFormat(true);
+    open();
+    port.setAutoShadow(port.plugin(), 5, 0.3f, 0.7f, 0.9f); // drift
+    port.clearCalls();
+    host.clear();
+    facade->reseedAutoFromPlugin();
+    EXPECT_EQ(facade->autoDriver().config().probability, 0.7f);
+    EXPECT_NEAR(facade->autoDriver().movementDepth(), 0.9f, 1e-6f);
+    EXPECT_TRUE(host.empty()); // taken from the host side: nothing written back
+    EXPECT_FALSE(facade->applyingHostAuto());
+}
+
+} // namespace
