@@ -10,7 +10,8 @@ void ModTelemetryPoll::activate() {
     if (timer_.active()) return;
     // The timer belongs to the poll and is cancelled when the poll goes, so its job never sees a
     // released poll.
-    timer_ = foundation::MainQueue::main().startTimer(kInterval, [this] { refreshNow(); }, /*fireNow=*/true);
+    timer_ = foundation::MainQueue::main().startTimer(
+        kInterval, [this] { refreshNow(); }, /*fireNow=*/true);
 }
 
 void ModTelemetryPoll::deactivate() {
