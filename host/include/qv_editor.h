@@ -63,7 +63,15 @@ int QvApplyFactoryBaseline(const uint8_t* bytes, int count, uint8_t* dst, int ca
 #include <cstdint>
 #include <vector>
 
+namespace iplug {
+class IPluginBase;
+}
+
 namespace qv {
+
+// The plug-in object behind the opaque pointer the editor is handed, as its editor delegate (host
+// edit brackets, parameter ranges and defaults, the host-change receiver). Null for null.
+iplug::IPluginBase* editorDelegateOf(void* plugin) noexcept;
 
 // What the editor side provides: plain functions, any of which may be null (the call then gives
 // its neutral value). The editor's view controller is an opaque pointer here.
