@@ -9,7 +9,8 @@
 
 namespace MirelumeApp {
 
-MidiLearnBanner::MidiLearnBanner(MidiLearnSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+MidiLearnBanner::MidiLearnBanner(MidiLearnSession& session, QWidget* parent)
+    : QWidget(parent), session_(session) {
     setObjectName(QStringLiteral("qv-midi-learn-banner"));
     resize(kWidth, kHeight);
     active_ = session_.isActive.subscribe([this](const bool& on) { setVisible(on); });
@@ -28,7 +29,8 @@ void MidiLearnBanner::paintEvent(QPaintEvent*) {
     painter.setFont(ovFont(12, OvWeight::medium));
     const std::string& status = session_.status.get();
     painter.drawText(rect(), Qt::AlignCenter,
-                     status.empty() ? QStringLiteral("MIDI learn: touch a control.") : QString::fromStdString(status));
+                     status.empty() ? QStringLiteral("MIDI learn: touch a control.")
+                                    : QString::fromStdString(status));
 }
 
 } // namespace MirelumeApp

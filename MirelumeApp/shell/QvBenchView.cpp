@@ -6,8 +6,8 @@ namespace MirelumeApp {
 
 QvBenchView::QvBenchView(OrvaneEngine* engine, void* analysisBuffer, std::shared_ptr<QvEngineFacade> facade,
                          QWidget* parent)
-    : QvHeroPlaceholder(QStringLiteral("signalBench"), parent), engine_(engine), analysisBuffer_(analysisBuffer),
-      facade_(std::move(facade)) {
+    : QvHeroPlaceholder(QStringLiteral("signalBench"), parent), engine_(engine),
+      analysisBuffer_(analysisBuffer), facade_(std::move(facade)) {
     setObjectName(QStringLiteral("qv-bench-view"));
 }
 

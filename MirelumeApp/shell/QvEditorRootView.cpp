@@ -57,7 +57,9 @@ private:
 
 // A non-owning handle on an object the facade owns, for the view environment: the root view and
 // every widget below it go before the facade does (the view controller removes the view first).
-template <class T> std::shared_ptr<T> borrowed(T* object) { return std::shared_ptr<T>(std::shared_ptr<void>(), object); }
+template <class T> std::shared_ptr<T> borrowed(T* object) {
+    return std::shared_ptr<T>(std::shared_ptr<void>(), object);
+}
 
 } // namespace
 
@@ -139,7 +141,8 @@ void QvEditorRootView::writeEnvironment() {
     const auto& facade = inputs_.facade;
     ViewEnvironment::set(this, Env::desktopControlGesture, facade ? facade->gestureRelay() : nullptr);
     ViewEnvironment::set(this, Env::desktopParamDefaults, facade ? facade->paramDefaults() : nullptr);
-    ViewEnvironment::set(this, Env::movementValuesBox, facade ? facade->modValuesBox() : MovementValuesBox::empty());
+    ViewEnvironment::set(this, Env::movementValuesBox,
+                         facade ? facade->modValuesBox() : MovementValuesBox::empty());
     ViewEnvironment::set(this, Env::midiLearnSession, facade ? borrowed(&facade->midiLearn()) : nullptr);
 }
 

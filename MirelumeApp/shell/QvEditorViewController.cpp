@@ -46,7 +46,8 @@ QAbstractScrollArea* scrollAreaOfViewport(QWidget* parent) {
 
 std::string optionalRect(const QWidget* widget, bool frame = false) {
     if (!widget) return "nil";
-    return QvEditorViewController::rectText(frame ? QRectF(widget->frameGeometry()) : QRectF(widget->geometry()));
+    return QvEditorViewController::rectText(frame ? QRectF(widget->frameGeometry())
+                                                  : QRectF(widget->geometry()));
 }
 
 } // namespace
@@ -103,11 +104,13 @@ void QvEditorViewController::viewDidLoad() {
         auto range = [weak](int index) -> std::pair<double, double> {
             const auto self = weak.lock();
             if (!self || !self->services_.delegate) return {0.0, 1.0};
-            return {self->services_.delegate->getParameterMin(index), self->services_.delegate->getParameterMax(index)};
+            return {self->services_.delegate->getParameterMin(index),
+                    self->services_.delegate->getParameterMax(index)};
         };
         auto parameterDefault = [weak](int index) {
             const auto self = weak.lock();
-            return self && self->services_.delegate ? self->services_.delegate->getParameterDefault(index) : 0.0;
+            return self && self->services_.delegate ? self->services_.delegate->getParameterDefault(index)
+                                                    : 0.0;
         };
         QvEngineFacade::Services facadeServices;
         facadeServices.port = services_.port;
@@ -122,8 +125,9 @@ void QvEditorViewController::viewDidLoad() {
             setup.sendGeometryLine = &DesktopControlProbe::send;
             if (extra) extra(setup);
         };
-        facade_ = QvEngineFacade::make(vizEngine_, plugin_, store_, kSampleRate, kMaxBlockSize, std::move(range),
-                                       std::move(parameterDefault), std::move(facadeServices));
+        facade_ =
+            QvEngineFacade::make(vizEngine_, plugin_, store_, kSampleRate, kMaxBlockSize, std::move(range),
+                                 std::move(parameterDefault), std::move(facadeServices));
     }
 
     // 3. The root view, reading the facade's snapshot through a provider that outlives nothing.
@@ -174,9 +178,10 @@ void QvEditorViewController::layoutToParent() {
             if (QvRouteLog::enabled()) {
                 const QRectF clip(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value(),
                                   parent->width(), parent->height());
-                QvRouteLog::line("VIEWFRAME clip-view superview \u2014 frame sync SKIPPED for this editor (scroll host "
-                                 "owns document-view geometry); view=" +
-                                 rectText(root_->geometry()) + " clipBounds=" + rectText(clip));
+                QvRouteLog::line(
+                    "VIEWFRAME clip-view superview \u2014 frame sync SKIPPED for this editor (scroll host "
+                    "owns document-view geometry); view=" +
+                    rectText(root_->geometry()) + " clipBounds=" + rectText(clip));
             }
         }
     } else if (root_->geometry() != parent->rect()) {
@@ -191,7 +196,8 @@ void QvEditorViewController::viewDidLayout() {
     QWidget* window = root_->window();
     const std::string content = window && window != root_ ? rectText(QRectF(window->rect())) : "nil";
     QvRouteLog::line("VIEWFRAME view=" + rectText(root_->geometry()) + " super=" + optionalRect(parent) +
-                     " content=" + content + " win=" + optionalRect(window && window != root_ ? window : nullptr, true));
+                     " content=" + content +
+                     " win=" + optionalRect(window && window != root_ ? window : nullptr, true));
 }
 
 std::string QvEditorViewController::rectText(const QRectF& r) {

@@ -7,7 +7,8 @@
 
 namespace MirelumeApp {
 
-QvHeroPlaceholder::QvHeroPlaceholder(QString label, QWidget* parent) : QWidget(parent), label_(std::move(label)) {
+QvHeroPlaceholder::QvHeroPlaceholder(QString label, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

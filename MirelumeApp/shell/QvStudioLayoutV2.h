@@ -16,8 +16,9 @@ class VisualizerSelectionStore;
 
 class QvStudioLayoutV2 final : public QWidget {
 public:
-    QvStudioLayoutV2(std::shared_ptr<QvEngineFacade> facade, QWidget* hero, VisualizerSelectionStore& vizSelectionStore,
-                     QvRecordingSession& recording, QvExportSession& exportSession, QWidget* parent = nullptr);
+    QvStudioLayoutV2(std::shared_ptr<QvEngineFacade> facade, QWidget* hero,
+                     VisualizerSelectionStore& vizSelectionStore, QvRecordingSession& recording,
+                     QvExportSession& exportSession, QWidget* parent = nullptr);
 
     const std::shared_ptr<QvEngineFacade>& facade() const { return facade_; }
     QWidget* hero() const { return hero_; }

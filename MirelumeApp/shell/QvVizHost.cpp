@@ -5,7 +5,8 @@
 namespace MirelumeApp {
 
 QvVizHost::QvVizHost(Inputs inputs, QWidget* parent)
-    : QvHeroPlaceholder(QString::fromUtf8(OrvaneKit::rawValue(inputs.skinID)), parent), inputs_(std::move(inputs)) {
+    : QvHeroPlaceholder(QString::fromUtf8(OrvaneKit::rawValue(inputs.skinID)), parent),
+      inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("qv-viz-host"));
 }
 

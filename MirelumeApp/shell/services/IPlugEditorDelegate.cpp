@@ -4,13 +4,17 @@
 
 namespace MirelumeApp {
 
-void IPlugEditorDelegate::beginInformHostOfParamChangeFromUI(int index) { plugin_.BeginInformHostOfParamChangeFromUI(index); }
+void IPlugEditorDelegate::beginInformHostOfParamChangeFromUI(int index) {
+    plugin_.BeginInformHostOfParamChangeFromUI(index);
+}
 
 void IPlugEditorDelegate::sendParameterValueFromUI(int index, double normalized) {
     plugin_.SendParameterValueFromUI(index, normalized);
 }
 
-void IPlugEditorDelegate::endInformHostOfParamChangeFromUI(int index) { plugin_.EndInformHostOfParamChangeFromUI(index); }
+void IPlugEditorDelegate::endInformHostOfParamChangeFromUI(int index) {
+    plugin_.EndInformHostOfParamChangeFromUI(index);
+}
 
 double IPlugEditorDelegate::getParameterMin(int index) { return plugin_.GetParamMin(index); }
 double IPlugEditorDelegate::getParameterMax(int index) { return plugin_.GetParamMax(index); }
@@ -25,7 +29,8 @@ void IPlugEditorDelegate::setHostChangeReceiver(QvHostChangeReceiver* receiver) 
 }
 
 void IPlugEditorDelegate::OnParamChangeUI(int paramIdx, double normalizedValue) {
-    if (QvHostChangeReceiver* receiver = receiver_.load()) receiver->hostParamChanged(paramIdx, normalizedValue);
+    if (QvHostChangeReceiver* receiver = receiver_.load())
+        receiver->hostParamChanged(paramIdx, normalizedValue);
 }
 
 } // namespace MirelumeApp

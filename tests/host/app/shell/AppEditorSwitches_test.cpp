@@ -63,11 +63,13 @@ TEST_F(AppEditorSwitches, RoutingSelfTestPassesItsThreeVerdictsAndTheProgramClos
     std::size_t at = 0;
     for (const char* step :
          {"[QV-D4-ROUTE] DRIVE start", "[QV-D4-ROUTE] DRIVE baseline  handle=0x",
-          "[QV-D4-ROUTE] DRIVE sweep: all 17 automatable fields", "[QV-D4-ROUTE] ROUTE Begin idx=0 (resonatorModel)",
-          "[QV-D4-ROUTE] ROUTE End   idx=16 (textureMix)", "[QV-D4-ROUTE] DRIVE after-sweep ",
+          "[QV-D4-ROUTE] DRIVE sweep: all 17 automatable fields",
+          "[QV-D4-ROUTE] ROUTE Begin idx=0 (resonatorModel)", "[QV-D4-ROUTE] ROUTE End   idx=16 (textureMix)",
+          "[QV-D4-ROUTE] DRIVE after-sweep ",
           "[QV-D4-ROUTE] DRIVE UI-only: delay x6 + buffer length + head position",
           "[QV-D4-ROUTE] DRIVE freeze = true (engine-only, no patch field)",
-          "[QV-D4-ROUTE] DRIVE RACE-RESULT patch.bloom=0.330 engine.bloom=0.330 -> RACE-PASS: the pending UI edit "
+          "[QV-D4-ROUTE] DRIVE RACE-RESULT patch.bloom=0.330 engine.bloom=0.330 -> RACE-PASS: the pending UI "
+          "edit "
           "reached the host",
           "-> HELD-PASS: no reseed landed on the panel under the finger",
           "-> RESEED-PENDING-PASS: the deferred reseed fired the instant the gesture closed",
