@@ -138,9 +138,9 @@ TEST_F(EditorViewController, TheRootFollowsAnOrdinaryParent) {
     EXPECT_EQ(c.view()->geometry(), QRect(0, 0, 1400, 820));
     // The parent is the window here: its frame is where the window system put it.
     const std::string super = QvEditorViewController::rectText(parent.geometry());
-    const std::string expected = "[QV-D4-ROUTE] VIEWFRAME view=(0.0, 0.0, 1400.0, 820.0) super=" + super +
-                                 " content=(0.0, 0.0, 1400.0, 820.0) win=" +
-                                 QvEditorViewController::rectText(parent.frameGeometry());
+    const std::string expected =
+        "[QV-D4-ROUTE] VIEWFRAME view=(0.0, 0.0, 1400.0, 820.0) super=" + super +
+        " content=(0.0, 0.0, 1400.0, 820.0) win=" + QvEditorViewController::rectText(parent.frameGeometry());
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     EXPECT_FALSE(c.loggedClipViewSkip());
 }
@@ -163,13 +163,15 @@ TEST_F(EditorViewController, InsideAScrollAreaTheRootKeepsItsSizeAndSaysSoOnce) 
         return l.find("VIEWFRAME clip-view superview") != std::string::npos;
     });
     EXPECT_EQ(skips, 1);
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& l) {
-                               return l.rfind("[QV-D4-ROUTE] VIEWFRAME clip-view superview \u2014 frame sync SKIPPED for "
-                                              "this editor (scroll host owns document-view geometry); view=(0.0, 0.0, "
-                                              "1280.0, 760.0) clipBounds=(0.0, 0.0, ",
-                                              0) == 0;
-                           }),
+    EXPECT_NE(std::find_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& l) {
+                      return l.rfind(
+                                 "[QV-D4-ROUTE] VIEWFRAME clip-view superview \u2014 frame sync SKIPPED for "
+                                 "this editor (scroll host owns document-view geometry); view=(0.0, 0.0, "
+                                 "1280.0, 760.0) clipBounds=(0.0, 0.0, ",
+                                 0) == 0;
+                  }),
               lines.end());
 }
 

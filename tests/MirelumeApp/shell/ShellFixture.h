@@ -73,8 +73,10 @@ protected:
     RealEngine real;
     FakePluginPort port;
     std::shared_ptr<FakeEditorDelegate> delegate = std::make_shared<FakeEditorDelegate>(port, real.h());
-    std::shared_ptr<foundation::PreferenceSuite> editorPrefs = foundation::PreferenceSuite::inMemory("editor");
-    std::shared_ptr<foundation::PreferenceSuite> standardPrefs = foundation::PreferenceSuite::inMemory("standard");
+    std::shared_ptr<foundation::PreferenceSuite> editorPrefs =
+        foundation::PreferenceSuite::inMemory("editor");
+    std::shared_ptr<foundation::PreferenceSuite> standardPrefs =
+        foundation::PreferenceSuite::inMemory("standard");
     MirelumeApp::QvEnvironment environment;
     std::shared_ptr<MirelumeApp::QvEditorViewController> controller;
 };

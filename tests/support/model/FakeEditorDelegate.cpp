@@ -50,7 +50,9 @@ void FakeEditorDelegate::sendParameterValueFromUI(int index, double normalized) 
     if (engine_) qvbrain::applyParam(engine_, index, plain, &readFromPort, &port_);
 }
 
-void FakeEditorDelegate::endInformHostOfParamChangeFromUI(int index) { note("end(" + std::to_string(index) + ")"); }
+void FakeEditorDelegate::endInformHostOfParamChangeFromUI(int index) {
+    note("end(" + std::to_string(index) + ")");
+}
 
 double FakeEditorDelegate::getParameterMin(int index) { return port_.paramMin(static_cast<unsigned>(index)); }
 double FakeEditorDelegate::getParameterMax(int index) { return port_.paramMax(static_cast<unsigned>(index)); }
@@ -64,7 +66,8 @@ void FakeEditorDelegate::hostChanges(int index, double plain) {
     port_.setHostParamValue(static_cast<unsigned>(index), plain);
     const double lo = port_.paramMin(static_cast<unsigned>(index));
     const double hi = port_.paramMax(static_cast<unsigned>(index));
-    if (auto* receiver = receiver_.load()) receiver->hostParamChanged(index, hi > lo ? (plain - lo) / (hi - lo) : 0.0);
+    if (auto* receiver = receiver_.load())
+        receiver->hostParamChanged(index, hi > lo ? (plain - lo) / (hi - lo) : 0.0);
 }
 
 } // namespace MirelumeTest

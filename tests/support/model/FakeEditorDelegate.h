@@ -41,7 +41,9 @@ public:
     double getParameterMin(int index) override;
     double getParameterMax(int index) override;
     double getParameterDefault(int index) override;
-    void setHostChangeReceiver(MirelumeApp::QvHostChangeReceiver* receiver) override { receiver_.store(receiver); }
+    void setHostChangeReceiver(MirelumeApp::QvHostChangeReceiver* receiver) override {
+        receiver_.store(receiver);
+    }
 
 private:
     void note(const std::string& event);
