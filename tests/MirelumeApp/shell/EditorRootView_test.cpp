@@ -120,7 +120,7 @@ TEST_F(EditorRootView, TheTwoSelectionsFollowEachOtherAndTheHeroIsRebuilt) {
     QvEditorRootView& root = open();
     int storeChanges = 0;
     auto watch = root.vizSelectionStore().selected.subscribe([&](const VisualizerSkinID&) { ++storeChanges; },
-                                                            {.dropFirst = 1});
+                                                             {.dropFirst = 1});
 
     // The picker's choice: the selection follows and keeps it.
     root.vizSelectionStore().select(VisualizerSkinID::newtonBasins);
