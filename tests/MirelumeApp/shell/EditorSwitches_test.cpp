@@ -37,7 +37,8 @@ TEST_F(EditorSwitches, SelfTestPrintsItsStepsWithTheSweepsBracketsAndThreePassVe
 
     const std::size_t sweep = indexOf(lines, "[QV-D4-ROUTE] DRIVE sweep: all 17 automatable fields");
     ASSERT_LT(sweep, lines.size());
-    EXPECT_LT(indexOf(lines, "[QV-D4-ROUTE] DRIVE start"), indexOf(lines, "[QV-D4-ROUTE] DRIVE baseline  handle=0x"));
+    EXPECT_LT(indexOf(lines, "[QV-D4-ROUTE] DRIVE start"),
+              indexOf(lines, "[QV-D4-ROUTE] DRIVE baseline  handle=0x"));
     EXPECT_LT(indexOf(lines, "[QV-D4-ROUTE] DRIVE baseline  "), sweep);
 
     // One Begin/Send/End triple per changed host field, in field order, right after the sweep.
@@ -58,9 +59,11 @@ TEST_F(EditorSwitches, SelfTestPrintsItsStepsWithTheSweepsBracketsAndThreePassVe
 
     std::size_t at = sweep;
     for (const char* line :
-         {"[QV-D4-ROUTE] DRIVE after-sweep ", "[QV-D4-ROUTE] DRIVE UI-only: delay x6 + buffer length + head position",
+         {"[QV-D4-ROUTE] DRIVE after-sweep ",
+          "[QV-D4-ROUTE] DRIVE UI-only: delay x6 + buffer length + head position",
           "[QV-D4-ROUTE] DRIVE freeze = true (engine-only, no patch field)",
-          "[QV-D4-ROUTE] DRIVE RACE-RESULT patch.bloom=0.330 engine.bloom=0.330 -> RACE-PASS: the pending UI edit "
+          "[QV-D4-ROUTE] DRIVE RACE-RESULT patch.bloom=0.330 engine.bloom=0.330 -> RACE-PASS: the pending UI "
+          "edit "
           "reached the host",
           "[QV-D4-ROUTE] DRIVE reseed-pending: token while gesture still open=",
           "-> HELD-PASS: no reseed landed on the panel under the finger",
