@@ -60,8 +60,19 @@ qv::EditorServices stateRestoreBridgeServices() noexcept {
     return services;
 }
 
-void registerEditorBridge() noexcept {
-    static const qv::EditorServices services = stateRestoreBridgeServices();
+void registerEditorBridge() noexcept { registerEditorBridge(qv::EditorServices{}); }
+
+void registerEditorBridge(const qv::EditorServices& controllerCalls) noexcept {
+    // The plug-in reads the table for as long as the process runs, so it lives in static storage;
+    // registration happens before any plug-in object exists, so nothing reads it while it changes.
+    static qv::EditorServices services{};
+    const qv::EditorServices bridge = stateRestoreBridgeServices();
+    services = controllerCalls;
+    services.pushModSlots = bridge.pushModSlots;
+    services.pushPatch = bridge.pushPatch;
+    services.factoryState = bridge.factoryState;
+    services.desktopInitPatch = bridge.desktopInitPatch;
+    services.factoryBaseline = bridge.factoryBaseline;
     qv::registerEditorServices(&services);
 }
 

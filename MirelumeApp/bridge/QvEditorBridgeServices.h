@@ -13,5 +13,8 @@ qv::EditorServices stateRestoreBridgeServices() noexcept;
 // Registers a process-wide table holding the bridge operations. Call once, before the first
 // plug-in object is made.
 void registerEditorBridge() noexcept;
+// The same with the view controller's calls of `controllerCalls` (its bridge entries are replaced
+// by the five operations here).
+void registerEditorBridge(const qv::EditorServices& controllerCalls) noexcept;
 
 } // namespace MirelumeApp

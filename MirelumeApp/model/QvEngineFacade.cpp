@@ -169,7 +169,8 @@ QvEngineFacade::~QvEngineFacade() {
     scrollDebounce_.cancel();
     gestureWatchdog_.cancel();
     bag_.clear();
-    if (store_) store_->setHostChangeHook(nullptr);
+    // The store's hook holds the facade weakly and finds nothing from now on; it is left in place,
+    // since a newer facade on the same store may have set its own.
 }
 
 void QvEngineFacade::subscribe() {

@@ -130,6 +130,24 @@ public:
                                                            foundation::SubscribeOptions o = {}) {
         return freeze_.subscribe(std::move(cb), o);
     }
+    [[nodiscard]] foundation::Subscription
+    subscribeDelayTimeChangeMode(std::function<void(const OrvaneKit::OrvaneEngine::DelayTimeChangeMode&)> cb,
+                                 foundation::SubscribeOptions o = {}) {
+        return delayTimeChangeMode_.subscribe(std::move(cb), o);
+    }
+    [[nodiscard]] foundation::Subscription subscribeToResonatorSend(std::function<void(const float&)> cb,
+                                                                    foundation::SubscribeOptions o = {}) {
+        return toResonatorSend_.subscribe(std::move(cb), o);
+    }
+    [[nodiscard]] foundation::Subscription subscribeToParticlesSend(std::function<void(const float&)> cb,
+                                                                    foundation::SubscribeOptions o = {}) {
+        return toParticlesSend_.subscribe(std::move(cb), o);
+    }
+    [[nodiscard]] foundation::Subscription
+    subscribeParticlesResonatorSend(std::function<void(const float&)> cb,
+                                    foundation::SubscribeOptions o = {}) {
+        return particlesResonatorSend_.subscribe(std::move(cb), o);
+    }
 
     // ---- plain state ----
     void* attachedPlugin() const { return attachedPlugin_; }

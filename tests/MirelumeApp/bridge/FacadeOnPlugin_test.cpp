@@ -27,13 +27,10 @@ protected:
     // open (the real controller is the editor shell's) and saves the live document.
     FacadeOnPlugin() {
         static int controller = 0;
-        static qv::EditorServices services = [] {
-            qv::EditorServices s = MirelumeApp::stateRestoreBridgeServices();
-            s.open = [](void*, void*, OrvaneEngine*, void*, void*) -> void* { return &controller; };
-            s.close = [](void*) {};
-            return s;
-        }();
-        qv::registerEditorServices(&services);
+        qv::EditorServices calls{};
+        calls.open = [](void*, void*, OrvaneEngine*, void*, void*) -> void* { return &controller; };
+        calls.close = [](void*) {};
+        MirelumeApp::registerEditorBridge(calls);
     }
     ~FacadeOnPlugin() override {
         facade.reset();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ protected:
         facade = MirelumeApp::QvEngineFacade::make(
             real.h(), withPlugin ? port.plugin() : nullptr, store, 48000.0, 512,
             [this](int i) {
+                if (range) return range(i);
                 return std::pair<double, double>(port.paramMin(static_cast<unsigned>(i)),
                                                  port.paramMax(static_cast<unsigned>(i)));
             },
@@ -95,6 +97,8 @@ protected:
         foundation::PreferenceSuite::inMemory("editor");
     std::shared_ptr<foundation::PreferenceSuite> standardPrefs =
         foundation::PreferenceSuite::inMemory("standard");
+    // Replaces the plug-in's ranges when set (before `open`).
+    std::function<std::pair<double, double>(int)> range;
     std::vector<std::string> host;
     std::vector<std::pair<int, double>> sent;
     std::shared_ptr<MirelumeApp::QvEngineFacade> facade;

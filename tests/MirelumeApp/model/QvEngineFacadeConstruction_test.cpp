@@ -2,6 +2,7 @@
 // writes back, and what it owns and releases.
 #include "FacadeFixture.h"
 
+#include <OrvaneKit/AutoDivision.h>
 #include <OrvaneKit/GlissScale.h>
 
 namespace {
@@ -257,6 +258,11 @@ TEST_F(FacadeTest, ParameterDefaultsNeedAHostParameterWithARange) {
     ASSERT_TRUE(bloom.has_value());
     EXPECT_FLOAT_EQ(*bloom, static_cast<float>((port.paramDefault(7) - port.paramMin(7)) /
                                                (port.paramMax(7) - port.paramMin(7))));
+    // An address without a host parameter has no default here.
+    for (const auto address : OrvaneKit::allCases<OrvaneKit::OrvaneParamAddress>()) {
+        if (MirelumeApp::indexByAddress().contains(address)) continue;
+        EXPECT_FALSE(defaults->lookup(address).has_value());
+    }
     // A pre-delay default on 0..200 ms comes out normalised.
     const auto predelay = defaults->lookup(OrvaneKit::OrvaneParamAddress::reverbPredelayMs);
     ASSERT_TRUE(predelay.has_value());
@@ -275,6 +281,39 @@ TEST_F(FacadeTest, AReseedTakesTheAutoPlayerFromThePlugInsShadow) {
     EXPECT_NEAR(facade->autoDriver().movementDepth(), 0.9f, 1e-6f);
     EXPECT_TRUE(host.empty()); // taken from the host side: nothing written back
     EXPECT_FALSE(facade->applyingHostAuto());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FacadeTest, AnOlderFacadeGoingAwayLeavesANewerOnesHostHook) {
+    open();
+    auto older = facade;
+    open(); // the editor reopened on the same store
+    older.reset();
+    store->hostDidChange(12, 0.25);
+    EXPECT_EQ(facade->patch().params.get().reverbMix, 0.25f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FacadeTest, AnEmptyHostRangeGivesNoDefaultAndNoAutoPlayerWrite) {
+    range = [this](int i) {
+        if (i == 7 || i == 19) return std::pair<double, double>(1.0, 1.0);
+        return std::pair<double, double>(port.paramMin(static_cast<unsigned>(i)),
+                                         port.paramMax(static_cast<unsigned>(i)));
+    };
+    open();
+    EXPECT_FALSE(facade->paramDefaults()->lookup(OrvaneKit::OrvaneParamAddress::bloom).has_value());
+    host.clear();
+    auto config = facade->autoDriver().config();
+    config.division = OrvaneKit::AutoDivision::eighth; // index 19: empty range, skipped
+    config.lock = 0.5f;                                // index 58: written
+    facade->autoDriver().setConfig(config);
+    EXPECT_EQ(host, (std::vector<std::string>{"begin(58)", "send(58)", "end(58)"}));
 }
 
 } // namespace

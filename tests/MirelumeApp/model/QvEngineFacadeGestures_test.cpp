@@ -198,3 +198,17 @@ TEST_F(GestureTest, SimulatedGesturesUseNoTimers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GestureTest, APatchChangeIsRoutedOnALaterTurnAndSeveralWritesAtOnce) {
+    edit([](OrvanePresetParams& p) { p.bloom = 0.2f; });
+    edit([](OrvanePresetParams& p) { p.reverbMix = 0.3f; });
+    EXPECT_TRUE(host.empty()); // not inside the write
+    turn();
+    // The first delivery routes both changes; the second finds nothing left.
+    EXPECT_EQ(host, (std::vector<std::string>{"begin(7)", "send(7)", "end(7)", "begin(12)", "send(12)",
+                                              "end(12)"}));
+}
+
+} // namespace
