@@ -76,9 +76,6 @@ qv::EditorServices editorShellServices() noexcept {
     return services;
 }
 
-void registerEditorShellServices() noexcept {
-    static const qv::EditorServices services = editorShellServices();
-    qv::registerEditorServices(&services);
-}
+void registerEditorShellServices() noexcept { registerEditorBridge(editorShellServices()); }
 
 } // namespace MirelumeApp
