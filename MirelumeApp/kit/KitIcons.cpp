@@ -160,6 +160,7 @@ const QHash<QString, Draw>& table() {
             d.polyline({{0.42, 0.36}, {0.42, 0.78}}, 0.06);
             d.polyline({{0.58, 0.36}, {0.58, 0.78}}, 0.06);
         };
+        m["star"] = [](const Pen& d) { d.stroke(star({0.5, 0.53}, 0.44, 0.19), 0.08); };
         m["star.fill"] = [](const Pen& d) { d.fill(star({0.5, 0.53}, 0.48, 0.2)); };
         m["lock.fill"] = [](const Pen& d) { lock(d, false); };
         m["lock.open.fill"] = [](const Pen& d) { lock(d, true); };
@@ -273,6 +274,7 @@ const QStringList& symbolNames() {
                                       "minus",
                                       "minus.circle",
                                       "trash",
+                                      "star",
                                       "star.fill",
                                       "lock.fill",
                                       "lock.open.fill",

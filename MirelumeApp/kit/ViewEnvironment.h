@@ -5,10 +5,13 @@
 // EnvironmentChangeEvent naming the key, so readers refresh.
 #include "model/DesktopControlObjects.h"
 
+#include "OrvaneKit/ExternalAutomation.h"
+
 #include <QEvent>
 #include <QMarginsF>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,7 +36,6 @@ private:
 };
 
 class MidiLearnSession; // the MIDI learn views' session object
-class ExternalAutomationTracker;
 
 namespace Env {
 // Layout values.
@@ -47,11 +49,15 @@ inline const EnvKey<std::shared_ptr<DesktopParamDefaults>> desktopParamDefaults{
                                                                                 nullptr};
 inline const EnvKey<std::shared_ptr<DesktopModBridge>> desktopModBridge{"desktopModBridge", nullptr};
 inline const EnvKey<bool> desktopModEditAvailable{"desktopModEditAvailable", true};
-inline const EnvKey<std::shared_ptr<ExternalAutomationTracker>> automationTracker{"automationTracker",
-                                                                                  nullptr};
+inline const EnvKey<std::shared_ptr<OrvaneKit::ExternalAutomationTracker>> automationTracker{
+    "automationTracker", nullptr};
 inline const EnvKey<std::shared_ptr<MovementValuesBox>> movementValuesBox{"movementValuesBox", nullptr};
 inline const EnvKey<bool> movementActive{"movementActive", false};
 inline const EnvKey<std::shared_ptr<MidiLearnSession>> midiLearnSession{"midiLearnSession", nullptr};
+// The MIDI-learn session's `touched(address)` as a plain closure: what knobs call at the start of
+// every drag. The view that holds the session sets it beside the session itself.
+inline const EnvKey<std::function<void(std::optional<OrvaneKit::OrvaneParamAddress>)>> midiLearnTouched{
+    "midiLearnTouched", {}};
 inline const EnvKey<bool> qvVizCovered{"qvVizCovered", false};
 inline const EnvKey<bool> reduceMotion{"reduceMotion", false};
 } // namespace Env

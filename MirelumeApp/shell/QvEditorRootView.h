@@ -10,6 +10,7 @@
 // `appear` and `disappear` follow the editor's opening and closing (the view controller calls
 // them), not the window being minimised. Main thread only.
 #include "model/QvEnvironment.h"
+#include "model/QvExportSession.h"
 #include "model/QvRecordingSession.h"
 #include "model/QvSkinSelection.h"
 #include "model/VisualizerSelectionStore.h"

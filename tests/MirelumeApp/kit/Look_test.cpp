@@ -107,10 +107,10 @@ TEST_F(Look, FontsAreTheShippedFamiliesAtExactWeights) {
 
 TEST_F(Look, EveryIconDrawsAndUnknownNamesDrawNothing) {
     const QStringList& names = symbolNames();
-    EXPECT_EQ(names.size(), 28);
+    EXPECT_EQ(names.size(), 29);
     constexpr int cell = 21;
     const QImage sheet = Pic::paint(
-        QSizeF(cell * 7, cell * 4),
+        QSizeF(cell * 7, cell * 5),
         [&](QPainter& p, const QRectF& frame) {
             for (int i = 0; i < names.size(); ++i)
                 paintSymbol(p, names[i],

@@ -279,6 +279,8 @@ TEST_F(PointerRegistry, AControlDeletedFromItsOwnHandlerIsForgotten) {
     EXPECT_EQ(Registry::registeredCount(), count - 1);
     QApplication::processEvents();
     EXPECT_FALSE(routedWheel({20, 20}));
+    // Let go of the button, so later tests in this process start with none held.
+    Ev::release(qwindow(), {20, 20}, Qt::RightButton);
 }
 
 } // namespace

@@ -17,11 +17,12 @@ using OrvaneKit::OrvaneParamAddress;
 
 TEST(DesktopControlObjects, BuiltFromTheirClosuresInFieldOrder) {
     std::vector<std::string> calls;
-    const auto relay = std::make_shared<DesktopControlGestureRelay>(
+    // Braces: clang (up to 15) has no parenthesised aggregate initialisation.
+    const auto relay = std::make_shared<DesktopControlGestureRelay>(DesktopControlGestureRelay{
         [&] { calls.push_back("began"); }, [&] { calls.push_back("ended"); },
         [&](DesktopControlPulse p) {
             calls.push_back(p == DesktopControlPulse::scroll ? "scroll" : "discrete");
-        });
+        }});
     relay->began();
     relay->pulsed(DesktopControlPulse::discrete);
     relay->ended();

@@ -104,9 +104,11 @@ void rightClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers)
     release(window, point, Qt::RightButton, modifiers);
 }
 
-void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers, Qt::MouseButton button) {
+void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers, Qt::MouseButton button,
+                 int gapMs) {
     mouse(window, QEvent::MouseButtonPress, point, button, modifiers, pressStamp(false));
     mouse(window, QEvent::MouseButtonRelease, point, button, modifiers, nowMs());
+    clockOffsetMs += gapMs;
     mouse(window, QEvent::MouseButtonPress, point, button, modifiers, pressStamp(true));
     mouse(window, QEvent::MouseButtonRelease, point, button, modifiers, nowMs());
 }

@@ -41,8 +41,9 @@ void move(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::
 // Press and release of the right button.
 void rightClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Two clicks within the double-click interval; widgets see press, release, double-click, release.
+// The second press's time stamp is `gapMs` after the first (within the interval).
 void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                 Qt::MouseButton button = Qt::LeftButton);
+                 Qt::MouseButton button = Qt::LeftButton, int gapMs = 0);
 // Key press and release.
 void key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
          const QString& text = {});

@@ -4,6 +4,7 @@
 #include "airway/network/NoiseSource.h"
 #include "sources/glottis/Mulberry32.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -178,6 +179,13 @@ private:
     std::size_t touch_lo_ = 0, touch_hi_ = 0; // segments whose geometry ran this sample
     bool clear_moving_ = true;                // next sample drops the flags of finished ramps
     std::size_t closed_count_ = 0;            // closed segments: pressures need the neighbour pass
+    // Where last sample left non-zero values, so the next one clears only those: the segments
+    // whose wall-motion source may be non-zero, and the branches that got turbulence noise
+    // (all of them when the list ran full).
+    std::size_t source_lo_ = 0, source_hi_ = static_cast<std::size_t>(-1);
+    std::array<std::size_t, 32> noise_written_{};
+    std::size_t noise_written_count_ = 0;
+    bool noise_written_all_ = true;
     // Fixed, junction and port segments, in index order: the bulk pressure pass skips them.
     std::vector<std::size_t> special_;
     std::vector<double> special_p_;

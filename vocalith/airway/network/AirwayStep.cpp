@@ -56,7 +56,11 @@ double lane_sum(V x) { return _mm_cvtsd_f64(x) + _mm_cvtsd_f64(_mm_unpackhi_pd(x
 // that are not moving get the same values again (their steps are zero), so the range is run
 // without per-segment tests.
 void AirwayNetwork::step_geometry() {
-    std::fill(source_.begin(), source_.end(), 0.0);
+    {
+        const std::size_t end = std::min(source_hi_, source_.size());
+        if (source_lo_ < end) std::fill(source_.begin() + source_lo_, source_.begin() + end, 0.0);
+        source_lo_ = source_hi_ = 0;
+    }
     if (clear_moving_) {
         for (std::size_t i = geo_lo_; i < geo_hi_; ++i)
             if (area_step_[i] == 0.0 && open_step_[i] == 0.0 && length_step_[i] == 0.0) moving_[i] = 0;
@@ -189,7 +193,14 @@ void AirwayNetwork::step_geometry() {
         }
         closed_count_ =
             static_cast<std::size_t>(static_cast<double>(closed_count_) + closed_after - closed_before);
-        if (shared > 0.0) redistribute_sources();
+        source_lo_ = lo;
+        source_hi_ = hi;
+        if (shared > 0.0) {
+            redistribute_sources();
+            // Neighbours anywhere may have taken a share.
+            source_lo_ = 0;
+            source_hi_ = source_.size();
+        }
     }
     if (clear_moving_) {
         find_geometry_range();
@@ -307,7 +318,18 @@ void AirwayNetwork::step_walls_and_filters() {
 }
 
 void AirwayNetwork::step_noise() {
-    std::fill(noise_.begin(), noise_.end(), 0.0);
+    if (noise_written_all_)
+        std::fill(noise_.begin(), noise_.end(), 0.0);
+    else
+        for (std::size_t j = 0; j < noise_written_count_; ++j) noise_[noise_written_[j]] = 0.0;
+    noise_written_count_ = 0;
+    noise_written_all_ = false;
+    auto written = [&](std::size_t k) {
+        if (noise_written_count_ < noise_written_.size())
+            noise_written_[noise_written_count_++] = k;
+        else
+            noise_written_all_ = true;
+    };
     for (NoiseSource& n : active_noise_) {
         const double u = u_[n.branch];
         const double h = n.amplitude(br_open_[n.branch], u, sr_);
@@ -318,10 +340,13 @@ void AirwayNetwork::step_noise() {
         n.last_amplitude = h;
         const double e = h * y;
         if (h == 0.0 || !std::isfinite(e)) continue; // an absurd gain must not overflow the drive
-        if (u >= 0.0)
+        if (u >= 0.0) {
             noise_[n.forward] += e;
-        else
+            written(n.forward);
+        } else {
             noise_[n.backward] -= e;
+            written(n.backward);
+        }
     }
 }
 
@@ -550,8 +575,13 @@ void AirwayNetwork::step_branches() {
         for (const BranchChunk& c : chunks_) {
             const std::size_t k = c.first_branch;
             if (c.run) {
-                std::copy_n(p + c.first_segment, c.count, pa + k);
-                std::copy_n(p + c.first_segment + 1, c.count, pb + k);
+                if (wide_) {
+                    wide::copy(pa + k, p + c.first_segment, c.count);
+                    wide::copy(pb + k, p + c.first_segment + 1, c.count);
+                } else {
+                    std::copy_n(p + c.first_segment, c.count, pa + k);
+                    std::copy_n(p + c.first_segment + 1, c.count, pb + k);
+                }
             } else {
                 pa[k] = p[branch_a_[k]];
                 pb[k] = p[branch_b_[k]];
@@ -567,8 +597,10 @@ void AirwayNetwork::step_branches() {
             const double* __restrict ur = u + k;
             double* __restrict in = inflow + s0;
             in[0] -= ur[0];
+            std::size_t j = 1;
+            if (wide_) j = wide::run_inflow(in, ur, j, m);
 #pragma GCC ivdep
-            for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
+            for (; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
             in[m] += ur[m - 1];
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "airway/network/AirConstants.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -45,7 +46,41 @@ WIDE inline double lane_sum(V x) {
 
 } // namespace
 
-WIDE std::size_t geometry(const GeometryArrays& g, std::size_t i, std::size_t end, GeometryCounts& counts) {
+WIDE std::size_t geometry(const GeometryArrays& arrays, std::size_t i, std::size_t end,
+                          GeometryCounts& counts) {
+    // Local restricted copies: the stores below could otherwise alias the record's fields, which
+    // would be read again on every iteration.
+    struct {
+        double* __restrict area;
+        double* __restrict open;
+        double* __restrict length;
+        const double* __restrict area_step;
+        const double* __restrict open_step;
+        const double* __restrict length_step;
+        double* __restrict inv_area;
+        double* __restrict inv_open;
+        double* __restrict len_over_area;
+        double* __restrict friction;
+        double* __restrict volume;
+        double* __restrict prev_volume;
+        double* __restrict dt_over_c;
+        double* __restrict wall_flow;
+        double* __restrict closed;
+        double* __restrict volume_flow;
+        double* __restrict free_before;
+        double* __restrict source;
+        const double* __restrict perimeter;
+        const double* __restrict loss;
+        double min_length, root_floor, root_volume, dt, sr;
+    } const g{arrays.area,        arrays.open,        arrays.length,
+              arrays.area_step,   arrays.open_step,   arrays.length_step,
+              arrays.inv_area,    arrays.inv_open,    arrays.len_over_area,
+              arrays.friction,    arrays.volume,      arrays.prev_volume,
+              arrays.dt_over_c,   arrays.wall_flow,   arrays.closed,
+              arrays.volume_flow, arrays.free_before, arrays.source,
+              arrays.perimeter,   arrays.loss,        arrays.min_length,
+              arrays.root_floor,  arrays.root_volume, arrays.dt,
+              arrays.sr};
     const V zero = _mm256_setzero_pd(), one = splat(1.0);
     const V inverse_floor = splat(air::kInverseFloor), volume_floor = splat(air::kMinVolumeArea);
     const V closure = splat(air::kClosureArea), redistribute = splat(air::kRedistributeArea);
@@ -95,7 +130,23 @@ WIDE std::size_t geometry(const GeometryArrays& g, std::size_t i, std::size_t en
     return i;
 }
 
-WIDE std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end) {
+WIDE std::size_t flows(const FlowArrays& arrays, std::size_t k, std::size_t end) {
+    struct {
+        double* __restrict u;
+        double* __restrict flux;
+        double* __restrict prev_l;
+        const double* __restrict l;
+        const double* __restrict o;
+        const double* __restrict k_fwd;
+        const double* __restrict k_bwd;
+        const double* __restrict pa;
+        const double* __restrict pb;
+        const double* __restrict noise;
+        const double* __restrict closed;
+        std::size_t first;
+        double sr;
+    } const f{arrays.u,  arrays.flux, arrays.prev_l, arrays.l,      arrays.o,     arrays.k_fwd, arrays.k_bwd,
+              arrays.pa, arrays.pb,   arrays.noise,  arrays.closed, arrays.first, arrays.sr};
     const V zero = _mm256_setzero_pd(), two = splat(2.0), four = splat(4.0), sr = splat(f.sr);
     const V largest = splat(DBL_MAX);
     for (; k + 4 <= end; k += 4) {
@@ -119,7 +170,25 @@ WIDE std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end) {
     return k;
 }
 
-WIDE std::size_t run_coefficients(const RunArrays& r, std::size_t j, std::size_t end) {
+WIDE std::size_t run_coefficients(const RunArrays& arrays, std::size_t j, std::size_t end) {
+    struct {
+        const double* __restrict area;
+        const double* __restrict open;
+        const double* __restrict inv_area;
+        const double* __restrict inv_open;
+        const double* __restrict len_over_area;
+        const double* __restrict friction;
+        double* __restrict branch_open;
+        double* __restrict branch_closed;
+        double* __restrict l;
+        double* __restrict o;
+        double* __restrict k_fwd;
+        double* __restrict k_bwd;
+        double half_kf, sr;
+    } const r{
+        arrays.area,     arrays.open,        arrays.inv_area,      arrays.inv_open, arrays.len_over_area,
+        arrays.friction, arrays.branch_open, arrays.branch_closed, arrays.l,        arrays.o,
+        arrays.k_fwd,    arrays.k_bwd,       arrays.half_kf,       arrays.sr};
     const V zero = _mm256_setzero_pd(), one = splat(1.0), closure = splat(air::kClosureArea);
     const V half_density = splat(air::kHalfDensity), half_kf = splat(r.half_kf), sr = splat(r.sr);
     const V tenth = splat(0.1);
@@ -144,7 +213,28 @@ WIDE std::size_t run_coefficients(const RunArrays& r, std::size_t j, std::size_t
     return j;
 }
 
-WIDE std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end) {
+WIDE std::size_t walls(const WallArrays& arrays, std::size_t i, std::size_t end) {
+    struct {
+        const double* __restrict source;
+        double* __restrict filter1;
+        double* __restrict filter2;
+        double* __restrict inflow;
+        double* __restrict v;
+        double* __restrict x;
+        const double* __restrict p;
+        const double* __restrict keep;
+        const double* __restrict stiffness;
+        const double* __restrict inverse;
+        const double* __restrict flow;
+        const double* __restrict weight;
+        double* __restrict wall_flow;
+        double* __restrict radiated;
+        double g, dt;
+        bool* radiated_nan;
+    } const w{arrays.source, arrays.filter1,     arrays.filter2,   arrays.inflow,    arrays.v,
+              arrays.x,      arrays.p,           arrays.keep,      arrays.stiffness, arrays.inverse,
+              arrays.flow,   arrays.weight,      arrays.wall_flow, arrays.radiated,  arrays.g,
+              arrays.dt,     arrays.radiated_nan};
     const V zero = _mm256_setzero_pd(), g = splat(w.g), dt = splat(w.dt);
     V bad = zero;
     for (; i + 4 <= end; i += 4) {
@@ -183,9 +273,27 @@ WIDE std::size_t pressures(double* p, double* inflow, const double* wall_flow, c
     return i;
 }
 
+WIDE std::size_t run_inflow(double* in_base, const double* u_base, std::size_t j, std::size_t end) {
+    double* __restrict in = in_base;
+    const double* __restrict u = u_base;
+    for (; j + 4 <= end; j += 4)
+        store(in + j, _mm256_sub_pd(_mm256_add_pd(load(in + j), load(u + j - 1)), load(u + j)));
+    return j;
+}
+
+WIDE void copy(double* dst_base, const double* src_base, std::size_t n) {
+    double* __restrict dst = dst_base;
+    const double* __restrict src = src_base;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) store(dst + j, load(src + j));
+    for (; j < n; ++j) dst[j] = src[j];
+}
+
 #else
 
 bool available() { return false; }
+std::size_t run_inflow(double*, const double*, std::size_t j, std::size_t) { return j; }
+void copy(double* dst, const double* src, std::size_t n) { std::copy_n(src, n, dst); }
 std::size_t walls(const WallArrays&, std::size_t i, std::size_t) { return i; }
 std::size_t run_coefficients(const RunArrays&, std::size_t j, std::size_t) { return j; }
 std::size_t pressures(double*, double*, const double*, const double*, std::size_t i, std::size_t) {

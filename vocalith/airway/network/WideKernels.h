@@ -112,4 +112,11 @@ std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end);
 std::size_t pressures(double* p, double* inflow, const double* wall_flow, const double* dtc, std::size_t i,
                       std::size_t end);
 
+// Interior sums of a tube's internal junctions: in[j] = (in[j] + u[j − 1]) − u[j] for j = first … end − 1;
+// four at a time, returns the first not done.
+std::size_t run_inflow(double* in, const double* u, std::size_t j, std::size_t end);
+
+// dst[j] = src[j] for j = 0 … n − 1 (short runs, without a library call).
+void copy(double* dst, const double* src, std::size_t n);
+
 } // namespace vocalith::wide

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -24,6 +25,9 @@ void append_sample(const LineRecord& rec, std::uint8_t kind, std::vector<GridSam
     gs.kind = kind;
     samples.push_back(gs);
 }
+
+// Bit for bit (a projection is a function of the bits: -0 and 0 are kept apart).
+bool same_point(Point a, Point b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 double power_law(const AreaLaw& law, double d) { return law.gain * std::pow(d, law.exponent); }
 
@@ -134,9 +138,21 @@ void apply_palate_contact(const AreaGeometry& g, std::vector<GridSample>& sample
     const double near_palate = scaled ? 0.3 * s : kInf;
     const double no_effect = scaled ? 0.75 * s : kInf;
 
-    for (GridSample& gs : samples) {
-        const Projection pr =
-            project_on(palate, g.palate_arc, gs.outer.x, gs.outer.y, g.palate_index, near_palate);
+    PalateProjections* kept = g.palate_projections;
+    const std::size_t kept_count = kept ? std::min(kept->known.size(), samples.size()) : 0;
+    for (std::size_t j = 0; j < samples.size(); ++j) {
+        GridSample& gs = samples[j];
+        Projection pr;
+        if (j < kept_count && kept->known[j] && same_point(kept->points[j], gs.outer)) {
+            pr = kept->results[j];
+        } else {
+            pr = project_on(palate, g.palate_arc, gs.outer.x, gs.outer.y, g.palate_index, near_palate);
+            if (j < kept_count) {
+                kept->points[j] = gs.outer;
+                kept->results[j] = pr;
+                kept->known[j] = 1;
+            }
+        }
         const double wq = 1.0 - smoothstep((pr.distance - 0.15 * s) / (0.1 * s));
         if (wq <= 0.0) continue;
         const double decides = scaled ? std::max(no_effect, 0.65 * s + blur + pr.distance) : kInf;

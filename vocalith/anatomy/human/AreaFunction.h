@@ -4,7 +4,9 @@
 #include "anatomy/geom/Polyline.h"
 #include "anatomy/human/AreaLines.h"
 #include "anatomy/human/HumanFrame.h"
+#include "anatomy/human/Projection.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -20,6 +22,23 @@ struct AreaLaw {
 
 // Laws in fixed order: pharyngeal, oral back, labial, oral front.
 inline constexpr AreaLaw kAreaLaws[4] = {{2.0, 1.4}, {2.6, 1.4}, {2.0, 1.4}, {1.6, 1.4}};
+
+// The sample lines' outer ends projected onto the palate, kept from one measurement to the next:
+// most lines end on the hard palate at the same point every time, and a projection depends on
+// the palate and the point alone. Entry j belongs to sample j; the owner calls `forget` whenever
+// the palate changes.
+struct PalateProjections {
+    std::vector<Point> points; // the outer end each entry was made for
+    std::vector<Projection> results;
+    std::vector<unsigned char> known;
+
+    void reset(std::size_t capacity) {
+        points.assign(capacity, Point{});
+        results.assign(capacity, Projection{});
+        known.assign(capacity, 0);
+    }
+    void forget() { std::fill(known.begin(), known.end(), 0); }
+};
 
 // The outlines and landmarks of one tract shape that the area function measures. Outlines left
 // null count as empty.
@@ -49,6 +68,8 @@ struct AreaGeometry {
     const OutlineIndex* tongue_index = nullptr;
     // Optional `fan_directions()` computed once by the owner; empty: computed on every call.
     std::span<const Point> fan_directions;
+    // Optional projections kept for this palate (null: every one is made afresh).
+    PalateProjections* palate_projections = nullptr;
 };
 
 inline constexpr std::size_t kFanLines = 31;

@@ -5,10 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace vocalith {
 namespace {
+
+// Equal to the bit (-0 and 0 differ, a NaN equals itself): what decides whether results made
+// from the old values still hold.
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180.0;
@@ -79,6 +87,9 @@ HumanVocalTract::HumanVocalTract(const BodyPreset& body)
         p->ys.reserve(kOutlineCapacity);
     }
     palate_arc_.reserve(kOutlineCapacity);
+    palate_seen_.xs.reserve(kOutlineCapacity);
+    palate_seen_.ys.reserve(kOutlineCapacity);
+    palate_projections_.reset(kMaxSamples);
     for (auto* index : {&outer_index_, &inner_index_, &palate_index_, &tongue_index_})
         index->reserve(kOutlineCapacity);
     fan_directions_ = fan_directions();
@@ -117,7 +128,16 @@ bool HumanVocalTract::compute(const Articulators& a, HumanFrame& frame) {
     build_palate_contour();
     outer_index_.build(outer_);
     inner_index_.build(inner_);
-    palate_index_.build(palate_contour_);
+    // The palate moves only with the velum: while it holds still its index and the projections
+    // onto it are the ones made before.
+    if (!palate_known_ || !same_bits(palate_contour_.xs, palate_seen_.xs) ||
+        !same_bits(palate_contour_.ys, palate_seen_.ys)) {
+        palate_seen_.xs.assign(palate_contour_.xs.begin(), palate_contour_.xs.end());
+        palate_seen_.ys.assign(palate_contour_.ys.begin(), palate_contour_.ys.end());
+        palate_known_ = true;
+        palate_projections_.forget();
+        palate_index_.build(palate_contour_);
+    }
     tongue_index_.build(tongue_outline_);
 
     AreaGeometry g;
@@ -144,6 +164,7 @@ bool HumanVocalTract::compute(const Articulators& a, HumanFrame& frame) {
     g.palate_index = &palate_index_;
     g.tongue_index = &tongue_index_;
     g.fan_directions = fan_directions_;
+    g.palate_projections = &palate_projections_;
 
     AreaControls c;
     c.lip_ap = a[Slot::lipAp];

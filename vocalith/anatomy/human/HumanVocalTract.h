@@ -121,6 +121,10 @@ private:
 
     ContactResults contact_{};
     AreaScratch scratch_{};
+    // The palate contour the index and the kept projections were made for.
+    Polyline palate_seen_;
+    bool palate_known_ = false;
+    PalateProjections palate_projections_;
 };
 
 } // namespace vocalith

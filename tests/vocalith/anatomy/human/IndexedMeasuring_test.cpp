@@ -1,5 +1,6 @@
-// The tract measures its walls through search indices and resamples with a walking search;
-// both are shortcuts that must leave every number exactly as the plain scans give it.
+// The tract measures its walls through search indices, keeps its palate projections while the
+// palate holds still (most shapes of the sweep leave the velum where it was) and resamples with a
+// walking search; all are shortcuts that must leave every number exactly as the plain scans give it.
 #include "anatomy/human/AreaFunction.h"
 #include "anatomy/human/BodyPreset.h"
 #include "anatomy/human/HumanVocalTract.h"
