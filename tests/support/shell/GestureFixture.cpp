@@ -65,7 +65,9 @@ struct GestureFixture::StdoutTap {
 
 namespace {
 
-template <class T> std::shared_ptr<T> borrowed(T* object) { return std::shared_ptr<T>(std::shared_ptr<void>(), object); }
+template <class T> std::shared_ptr<T> borrowed(T* object) {
+    return std::shared_ptr<T>(std::shared_ptr<void>(), object);
+}
 
 } // namespace
 
@@ -106,9 +108,7 @@ GestureFixture::GestureFixture(Options options) : options_(std::move(options)) {
     services.envHooks = [](MirelumeApp::QvEnvHooksSetup& setup) { setup.env = {}; };
     facade_ = MirelumeApp::QvEngineFacade::make(
         real_.h(), port_.plugin(), store_, RealEngine::kRate, RealEngine::kBlock,
-        [this](int i) {
-            return std::pair(delegate_->getParameterMin(i), delegate_->getParameterMax(i));
-        },
+        [this](int i) { return std::pair(delegate_->getParameterMin(i), delegate_->getParameterMax(i)); },
         [this](int i) { return delegate_->getParameterDefault(i); }, std::move(services));
 
     // The window stands for the root view: the facade's objects for every control inside it.

@@ -34,7 +34,7 @@ class GestureFixture {
 public:
     struct Options {
         MirelumeApp::QvParamField field = MirelumeApp::QvParamField::reverbMix; // a host field
-        float start = 0.5f;                                                  // plain value
+        float start = 0.5f;                                                     // plain value
         // Host defaults other than the engine table's (plain values by host index).
         std::map<int, double> defaultOverrides;
     };
