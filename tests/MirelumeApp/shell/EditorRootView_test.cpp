@@ -164,6 +164,31 @@ TEST_F(EditorRootView, AppearingAndDisappearingRunThePollAndTheRecordingStop) {
     EXPECT_TRUE(controller->facade()->pluginDetached());
 }
 
+TEST_F(EditorRootView, TheSoakRunsFromAppearingToDisappearingWithoutKeepingItsSkins) {
+    QvEditorRootView::Setup setup;
+    setup.editorSuite = editorPrefs;
+    setup.environment = environment;
+    setup.selection = skinSetup();
+    setup.selection->soak.switches = 3;
+    setup.selection->soak.interval = 0.25;
+    QvEditorRootView::Inputs inputs;
+    QvEditorRootView root(inputs, setup);
+    EXPECT_FALSE(root.selection().hasTimer());
+
+    root.appear();
+    EXPECT_TRUE(root.selection().hasTimer());
+    const VisualizerSkinID first = root.selection().skin.get();
+    advance(0.25);
+    EXPECT_NE(root.selection().skin.get(), first);
+    // The store and the hero follow every switch, but the suite keeps no soaked skin.
+    EXPECT_EQ(root.vizSelectionStore().selected.get(), root.selection().skin.get());
+    EXPECT_EQ(dynamic_cast<QvVizHost*>(root.hero())->inputs().skinID, root.selection().skin.get());
+    EXPECT_FALSE(editorPrefs->string("orvane.desktop.skin").has_value());
+
+    root.disappear();
+    EXPECT_FALSE(root.selection().hasTimer());
+}
+
 TEST_F(EditorRootView, ClosingDuringADragEndsTheHostBracketBeforeTheDocumentIsStored) {
     QvEditorRootView& root = open();
     turn();
