@@ -103,6 +103,19 @@ TEST_F(AppEditorSwitches, UIScriptMarksItsPhasesHalfASecondApart) {
     closeCleanly();
 }
 
+TEST_F(AppEditorSwitches, BigResizesTheEditorsWindowInsideTheScreen) {
+    app.environment = {{"QV_UI_SCRIPT", "big;mark:after-big"}};
+    app.start({"--no-io"});
+    ASSERT_TRUE(app.waitForOutput("label=script-end", 15s)) << app.output();
+    const std::vector<std::string> lines = linesOf(app.output());
+    // Qt's offscreen screen is 800 × 800 with all of it free.
+    const auto window = findLine(lines, "QVWINDOW t=");
+    ASSERT_TRUE(window) << app.output();
+    EXPECT_TRUE(lines[*window].ends_with(" screen=800x800")) << lines[*window];
+    EXPECT_LT(*window, *findLine(lines, "label=after-big"));
+    closeCleanly();
+}
+
 TEST_F(AppEditorSwitches, ScriptedAutoPlayIsMarked) {
     app.environment = {{"QV_AUTOPLAY", "1"}};
     app.start({"--no-io"});
