@@ -21,3 +21,15 @@ if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
   gtest_discover_tests(editor_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
+
+# The shell behind the real plug-in object's editor hook (the object made as the application host
+# makes it).
+if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
+  add_executable(editor_services_tests ${CMAKE_CURRENT_LIST_DIR}/services/EditorOnPlugin_test.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(editor_services_tests PRIVATE mirelume_editor_services mirelume_kit_testing GTest::gtest
+                        GTest::gtest_main mirelume_options "$<LINK_GROUP:RESCAN,orvane_kit,orvane_engine>")
+  target_include_directories(editor_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host)
+  gtest_discover_tests(editor_services_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
