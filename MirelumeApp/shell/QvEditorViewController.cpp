@@ -153,8 +153,9 @@ void QvEditorViewController::open(QWidget* parent) {
         root->move(0, 0);
         parentWatch_ = new ParentWatch(parent, weak_from_this());
         layoutToParent();
+        root->show();
     }
-    root->show();
+    // Without a parent the caller places the view itself; the editor is open all the same.
     root_->appear();
 }
 

@@ -85,7 +85,8 @@ public:
     // follows its parent's size unless the parent is a scroll area's viewport.
     QWidget* view();
     bool isViewLoaded() const { return root_ != nullptr; }
-    // Puts the view into `parent` (none: a window of its own) and makes it appear.
+    // Puts the view into `parent` and shows it there (none: the caller places it), and the editor
+    // appears.
     void open(QWidget* parent);
     // The editor closes: the root view disappears (closing any gesture, storing the document),
     // the plug-in detaches, the view goes.

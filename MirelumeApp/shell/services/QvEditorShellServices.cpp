@@ -36,7 +36,7 @@ void* open(void* parent, void* plugin, OrvaneEngine* engine, void* analysisRing,
     controller.attachRecordingBuffer(recordingRing);
     controller.attachPlugin(plugin);
     controller.view()->setGeometry(0, 0, QvEditorViewController::kWidth, QvEditorViewController::kHeight);
-    if (parent) controller.open(static_cast<QWidget*>(parent));
+    controller.open(static_cast<QWidget*>(parent));
     return editor.release();
 }
 

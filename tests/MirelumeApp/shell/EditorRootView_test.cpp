@@ -33,6 +33,8 @@ class EditorRootView : public ShellTest {
 protected:
     QvEditorRootView& open(bool withEngine = true) {
         make(withEngine).open(nullptr);
+        // Shown as a window of its own, as a host shows the view it was handed.
+        controller->rootView()->show();
         return *controller->rootView();
     }
 };

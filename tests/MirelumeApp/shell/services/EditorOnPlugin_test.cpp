@@ -36,8 +36,8 @@ protected:
         std::vector<std::uint8_t> buffer(1 << 20);
         const int n = QvEditorPullState(controller, buffer.data(), static_cast<int>(buffer.size()));
         EXPECT_GT(n, 0);
-        auto decoded = OrvaneKit::OrvanePresetParams::decode(
-            std::string_view(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(std::max(n, 0))));
+        auto decoded = OrvaneKit::OrvanePresetParams::decode(std::string_view(
+            reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(std::max(n, 0))));
         EXPECT_TRUE(decoded.hasValue());
         return decoded ? *decoded : OrvaneKit::OrvanePresetParams{};
     }
