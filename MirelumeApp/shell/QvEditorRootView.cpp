@@ -131,6 +131,9 @@ QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
 }
 
 QvEditorRootView::~QvEditorRootView() {
+    // The views below read the state objects; they go first.
+    delete banner_;
+    delete content_;
     heroFollowsSkin_.cancel();
     storeFollowsSkin_.cancel();
     skinFollowsStore_.cancel();
