@@ -1,6 +1,7 @@
 // The editor's flat functions over the plug-in object. None of them throws; each accepts a null
 // plug-in and then returns its neutral value.
 #include "qv_bridge.h"
+#include "qv_editor.h"
 
 #include "Mirelume.h"
 
@@ -107,3 +108,11 @@ int qv_drain_midi_activity(void* p, MidiActivityRecord* dst, int capacity) {
 uint64_t qv_midi_activity_dropped(void* p) { return p ? plug(p)->midiActivity().dropped() : 0; }
 
 } // extern "C"
+
+namespace qv {
+
+iplug::IPluginBase* editorDelegateOf(void* p) noexcept {
+    return p ? static_cast<iplug::IPluginBase*>(plug(p)) : nullptr;
+}
+
+} // namespace qv

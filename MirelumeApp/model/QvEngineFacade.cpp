@@ -70,7 +70,8 @@ QvEngineFacade::QvEngineFacade(Passkey, OrvaneKit::EngineHandle handle, void* pl
                                             : foundation::PreferenceSuite::standard()),
       handle_(handle), snapshot_(std::make_shared<QvPatchSnapshotBox>()),
       modValuesBox_(std::make_shared<MovementValuesBox>()), attachedPlugin_(plugin), store_(std::move(store)),
-      range_(std::move(range)), parameterDefault_(std::move(parameterDefault)) {
+      range_(std::move(range)), parameterDefault_(std::move(parameterDefault)),
+      envHooksSetup_(std::move(services.envHooks)) {
     // Step 2: the edition.
     isHostedFormat_ = port_.isHostedFormat(plugin);
     if (!store_) store_ = std::make_shared<QvParamStore>();
@@ -162,6 +163,7 @@ QvEngineFacade::QvEngineFacade(Passkey, OrvaneKit::EngineHandle handle, void* pl
 QvEngineFacade::~QvEngineFacade() {
     // The timers would stop with their members; stopping them first keeps any job that is already
     // queued from finding a half-destroyed facade.
+    if (envHooks_) envHooks_->invalidate();
     perfProbe_.cancel();
     ctlGeoTimer_.cancel();
     scrollDebounce_.cancel();
@@ -215,11 +217,6 @@ void QvEngineFacade::subscribe() {
     store_->setHostChangeHook([weak](int index, double value) {
         if (auto self = weak.lock()) self->applyHostValue(index, value);
     });
-}
-
-void QvEngineFacade::startEnvHooks() {
-    // The developer switches (routing self-test, probes, the audio-cost log) start here when they
-    // are built; none is on by default.
 }
 
 // ---- published members with effects ----

@@ -14,6 +14,7 @@
 #include "model/MidiLearnSession.h"
 #include "model/ModTelemetryPoll.h"
 #include "model/QvEditorPrefs.h"
+#include "model/QvEnvHooks.h"
 #include "model/QvParamField.h"
 #include "model/QvParamRouter.h"
 #include "model/QvPatchSnapshotBox.h"
@@ -62,6 +63,10 @@ public:
         QvPluginPort* port = nullptr; // required; outlives the facade
         std::shared_ptr<foundation::PreferenceSuite> editorPrefs;
         std::shared_ptr<foundation::PreferenceSuite> standardPrefs;
+        // Completes the developer switches' setup before they start: the editor's shell gives the
+        // control kit's probe sink and geometry dump (the model knows neither), tests their own
+        // environment and output. None: the process environment and no control-kit lines.
+        std::function<void(QvEnvHooksSetup& setup)> envHooks;
     };
 
     static constexpr double kScrollDebounceSeconds = 0.25;
@@ -163,6 +168,13 @@ public:
     }
     // Editor documents refused for their size (the first refusal also writes one line).
     int oversizedDocumentSkips() const { return oversizedDocumentSkips_; }
+
+    // The developer switches started at construction (none before `make` returns).
+    QvEnvHooks* envHooks() const { return envHooks_.get(); }
+    // The engine read-back line of the self-test.
+    std::string readbackLine() const;
+    // The scripted auto-play: the arpeggio up in eighths, movement at half depth, the player on.
+    void startScriptedAutoPlay();
 
     // The visualizer's patch snapshot, rebuilt from the patch.
     void refreshSnapshot();
@@ -295,6 +307,12 @@ private:
     PassageTable passageTable_;
     int oversizedDocumentSkips_ = 0;
     bool seedFromSuite_ = false;
+
+    std::function<void(QvEnvHooksSetup&)> envHooksSetup_;
+    // The self-test's view of the facade, owned here so that it goes with the facade.
+    std::shared_ptr<QvDriveTarget> driveTarget_;
+    // Last: it goes first, ending every developer timer before the members they read.
+    std::unique_ptr<QvEnvHooks> envHooks_;
 };
 
 } // namespace MirelumeApp

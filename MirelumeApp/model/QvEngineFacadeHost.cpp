@@ -251,7 +251,8 @@ std::optional<OrvanePresetParams> QvEngineFacade::restoredEditorParams(QvPluginP
 void QvEngineFacade::detachPlugin() {
     pluginDetached_ = true;
     router_->setPlugin(nullptr);
-    // The audio-cost log would stop here; it starts with the developer switches.
+    // The audio-cost log stops reading the plug-in.
+    if (envHooks_) envHooks_->pluginDetached();
 }
 
 } // namespace MirelumeApp

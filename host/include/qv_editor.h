@@ -27,7 +27,8 @@ void* QvEditorOpen(void* parent, void* plugin, OrvaneEngine* engine, void* analy
 void* QvEditorView(void* controller); // null
 // Detaches the controller from the plug-in, removes its view and releases it.
 void QvEditorClose(void* controller);
-// The open editor's live patch document into dst; bytes written (0 when it does not fit). -1
+// The open editor's live patch document into dst: bytes written; -1 when it does not fit whole
+// (dst untouched), without an engine, or for capacity <= 0. -1
 int QvEditorPullState(void* controller, uint8_t* dst, int capacity);
 // The open editor re-reads the restored editor state and the host parameter values.
 void QvEditorReseedFromState(void* controller);
@@ -63,7 +64,15 @@ int QvApplyFactoryBaseline(const uint8_t* bytes, int count, uint8_t* dst, int ca
 #include <cstdint>
 #include <vector>
 
+namespace iplug {
+class IPluginBase;
+}
+
 namespace qv {
+
+// The plug-in object behind the opaque pointer the editor is handed, as its editor delegate (host
+// edit brackets, parameter ranges and defaults, the host-change receiver). Null for null.
+iplug::IPluginBase* editorDelegateOf(void* plugin) noexcept;
 
 // What the editor side provides: plain functions, any of which may be null (the call then gives
 // its neutral value). The editor's view controller is an opaque pointer here.

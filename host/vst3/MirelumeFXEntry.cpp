@@ -24,5 +24,7 @@ void describe(vst3::FactoryDescription& factory, std::vector<vst3::ClassDescript
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) vst3::IPluginFactory* GetPluginFactory() {
+    // The editor answers the plug-in's editor calls before the host makes any instance.
+    mirelume::vst3fx::registerEditor();
     return vst3::ModuleFactory::obtain(&describe);
 }

@@ -8,4 +8,8 @@ namespace mirelume::vst3fx {
 
 vst3::IPlugView* makeEditorView(vst3::EditorClient& client, vst3::FUnknown* owner);
 
+// Registers the editor with the plug-in's editor hook; the module's entry calls it before any
+// plug-in object exists. Any number of calls.
+void registerEditor() noexcept;
+
 } // namespace mirelume::vst3fx

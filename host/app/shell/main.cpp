@@ -9,10 +9,14 @@
 #include "QuitSignals.h"
 #include "ReturnEscapeKeyHook.h"
 #include "foundation/Folders.h"
+#include "model/QvScriptedStart.h"
+#include "model/QvUIScriptRunner.h"
+#include "shell/services/QvEditorShellServices.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 
 #include <memory>
 
@@ -35,6 +39,9 @@ int main(int argc, char** argv) {
     mirelume::app::InstallQuitSignals(&application, [&windowRef] {
         if (windowRef) windowRef->runCommand(mirelume::app::kCommandQuit);
     });
+
+    // The editor answers the plug-in's editor calls before the plug-in object exists.
+    MirelumeApp::registerEditorShellServices();
 
     // Load: the host, its settings, then the audio device. Results are not checked: a failing
     // device is reported by the host and the window still opens.
@@ -70,7 +77,25 @@ int main(int argc, char** argv) {
     windowRef = window.get();
     window->showCentred();
 
+    // A UI script's "big" resizes the window that holds the editor, inside its screen's free area.
+    MirelumeApp::QvUIScriptRunner::shared().setBigWindowResize([&windowRef] {
+        if (!windowRef) return;
+        std::optional<MirelumeApp::QvWindowFrame> visible;
+        if (QScreen* screen = windowRef->screen()) {
+            const QRect area = screen->availableGeometry();
+            visible = MirelumeApp::QvWindowFrame{double(area.x()), double(area.y()), double(area.width()),
+                                                 double(area.height())};
+        }
+        MirelumeApp::QvBigWindow::resize(visible, [&windowRef](const MirelumeApp::QvWindowFrame& frame) {
+            windowRef->setGeometry(qRound(frame.x), qRound(frame.y), qRound(frame.width),
+                                   qRound(frame.height));
+            const QWidget* editor = windowRef->editorArea();
+            return std::optional(std::pair(double(editor->width()), double(editor->height())));
+        });
+    });
+
     application.exec();
+    MirelumeApp::QvUIScriptRunner::shared().setBigWindowResize(nullptr);
     messages.setParent(nullptr);
     window.reset(); // destroys the host too, should the loop have ended another way
     iplug::IPlugAPPHost::sInstance.reset();

@@ -16,6 +16,7 @@ mirelume_vst3_bundle(mirelume_iplug_stub_vst3 NAME MirelumeIPlugStub OUTPUT_DIR 
 # The real MirelumeFX entry and factory around a stand-in plug-in object.
 mirelume_vst3_bundle(mirelume_fx_probe_vst3 NAME MirelumeFXProbe OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}
   SOURCES ${PROJECT_SOURCE_DIR}/host/vst3/MirelumeFXEntry.cpp ${_vst3_tests}/fx_probe/ProbePlug.cpp
+          ${_vst3_tests}/fx_probe/ProbeEditor.cpp
   LINK mirelume_fx_factory mirelume_fx_view iplug_vst3)
 
 set(_vst3_bundles STUB="${CMAKE_CURRENT_BINARY_DIR}/MirelumeStub.vst3"

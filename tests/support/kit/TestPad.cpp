@@ -37,7 +37,10 @@ TestPad::TestPad(Options o, QWidget* parent) : QWidget(parent), value(o.value), 
         const float n = static_cast<float>(o.snapSteps - 1);
         in.snap = [n](float v) { return std::round(v * n) / n; };
     }
-    in.onChange = [this](float v) { changes.push_back(v); };
+    in.onChange = [this, onChange = o.onChange](float v) {
+        changes.push_back(v);
+        if (onChange) onChange(v);
+    };
     in.modTarget = o.modTarget;
     affordances = new DesktopControlAffordances(this, std::move(in));
     readEnvironment();

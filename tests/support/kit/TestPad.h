@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ public:
         float dragGain = 0.004f;
         int snapSteps = 0; // > 1: values round to this many evenly spaced steps
         std::optional<OrvaneKit::OrvaneModTarget> modTarget;
+        // Called after every stored value, as a panel's onChange writes its patch field.
+        std::function<void(float)> onChange;
     };
 
     explicit TestPad(Options options, QWidget* parent = nullptr);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace app_testing {
@@ -49,10 +50,14 @@ public:
     std::filesystem::path temporary() const { return root_ / "tmp"; }
     pid_t pid() const { return pid_; }
 
+    // Variables set in the program's environment besides the folders (name, value).
+    std::vector<std::pair<std::string, std::string>> environment;
+
     // Starts the program in the work folder: offscreen, or on the X display given.
     void start(const std::vector<std::string>& args, const std::string& display = {}) {
         ended_.reset();
         const std::filesystem::path errors = root_ / "stderr.txt";
+        const std::filesystem::path output = root_ / "stdout.txt";
         pid_ = ::fork();
         if (pid_ != 0) return;
         if (::chdir(work().c_str()) != 0) ::_exit(126);
@@ -66,8 +71,11 @@ public:
         ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
         ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) ::dup2(out, STDOUT_FILENO);
         std::vector<char*> argv{const_cast<char*>(MIRELUME_APP_PATH)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -106,6 +114,31 @@ public:
         text << in.rdbuf();
         run.errors = text.str();
         return run;
+    }
+
+    // What the program has written to its standard output so far.
+    std::string output() const {
+        std::ifstream in(root_ / "stdout.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Waits until the standard output holds `text`; false when `limit` passes first or the
+    // program ends without it.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (output().find(text) != std::string::npos) return true;
+            if (finished()) return output().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Asks the program to end as a session manager would.
+    void terminate() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
     }
 
     Outcome runToEnd(const std::vector<std::string>& args) {

@@ -1,0 +1,217 @@
+#include "shell/QvEditorRootView.h"
+
+#include "kit/DarkAppearance.h"
+#include "kit/OvColor.h"
+#include "kit/ViewEnvironment.h"
+#include "model/QvEditorPrefs.h"
+#include "model/QvEngineFacade.h"
+#include "model/QvVizHostSkins.h"
+#include "shell/MidiLearnBanner.h"
+#include "shell/QvBenchView.h"
+#include "shell/QvStudioLayoutV2.h"
+#include "shell/QvVizHost.h"
+#include "shell/QvVocalTractView.h"
+
+#include <OrvaneKit/OrvaneEngine.h>
+
+#include <QPainter>
+
+namespace MirelumeApp {
+
+using OrvaneKit::VisualizerSkinID;
+
+namespace {
+
+// Without a facade the hero stands alone on the editor's background, 16 points clear of the top
+// and the bottom.
+class BareContent final : public QWidget {
+public:
+    explicit BareContent(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("qv-bare-content"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void setHero(QWidget* hero) {
+        hero_ = hero;
+        if (hero_) {
+            hero_->setParent(this);
+            place();
+            hero_->show();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), ovColor(OvTheme::background));
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place() {
+        if (hero_)
+            hero_->setGeometry(rect().adjusted(0, QvEditorRootView::kBareHeroPadding, 0,
+                                               -QvEditorRootView::kBareHeroPadding));
+    }
+    QWidget* hero_ = nullptr;
+};
+
+// A non-owning handle on an object the facade owns, for the view environment: the root view and
+// every widget below it go before the facade does (the view controller removes the view first).
+template <class T> std::shared_ptr<T> borrowed(T* object) {
+    return std::shared_ptr<T>(std::shared_ptr<void>(), object);
+}
+
+} // namespace
+
+bool QvEditorRootSetup::vocalSynthBuiltIn() { return OrvaneKit::OrvaneEngine::vocalSynthAvailable(); }
+
+QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)) {
+    setObjectName(QStringLiteral("qv-editor-root"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    applyDarkAppearance(this);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, ovColor(OvTheme::background));
+    setPalette(background);
+
+    const auto suite = setup.editorSuite ? setup.editorSuite : QvEditorPrefs::defaults();
+
+    // 1. The starting skin: the environment's, else the one kept in the editor suite, whichever
+    // the visualizer host can show.
+    QvSkinSelection::Setup selectionSetup = setup.selection.value_or(QvSkinSelection::Setup{});
+    selectionSetup.defaults = suite;
+    const VisualizerSkinID starting =
+        QvSkinSelection::startingSkin(setup.environment, suite.get(), QvVizHostSkins::selectableSkins());
+    selection_ = std::make_unique<QvSkinSelection>(starting, std::move(selectionSetup));
+
+    // 2. The picker's store over the same suite, offering the two skins that are views of their own.
+    vizSelectionStore_ = std::make_unique<VisualizerSelectionStore>(suite);
+    std::set<VisualizerSkinID> extra{VisualizerSkinID::signalBench};
+    if (setup.vocalSynthAvailable) extra.insert(VisualizerSkinID::vocalTract);
+    vizSelectionStore_->additionallyVisible.set(std::move(extra));
+
+    recording_ = std::make_unique<QvRecordingSession>(inputs_.recordingBuffer);
+    exportSession_ = std::make_unique<QvExportSession>();
+
+    // 4. The content: the studio layout around the hero, or the hero alone.
+    if (inputs_.facade) {
+        studioLayout_ = new QvStudioLayoutV2(inputs_.facade, nullptr, *vizSelectionStore_, *recording_,
+                                             *exportSession_, this);
+        content_ = studioLayout_;
+    } else {
+        content_ = new BareContent(this);
+    }
+
+    // 5.2 Before the hero exists, so every view below finds the facade's objects at once.
+    writeEnvironment();
+
+    // 3. The hero follows the skin, rebuilt for each new one.
+    heroFollowsSkin_ = selection_->skin.subscribe([this](const VisualizerSkinID& skin) { showHero(skin); },
+                                                  {.dropRepeats = true});
+
+    // 5.3 The MIDI learn banner, 56 points from the top, only with a facade.
+    if (inputs_.facade) banner_ = new MidiLearnBanner(inputs_.facade->midiLearn(), this);
+
+    // 5.6 and 5.7: the two selections follow each other; the inequality checks end the exchange
+    // after one round.
+    storeFollowsSkin_ = selection_->skin.subscribe(
+        [this](const VisualizerSkinID& skin) {
+            if (vizSelectionStore_->selected.get() != skin) vizSelectionStore_->selected.set(skin);
+        },
+        {.dropFirst = 1});
+    skinFollowsStore_ = vizSelectionStore_->selected.subscribe(
+        [this](const VisualizerSkinID& skin) {
+            if (selection_->skin.get() != skin) selection_->skin.set(skin);
+        },
+        {.dropFirst = 1});
+
+    resize(kMinimumWidth, kMinimumHeight);
+    layOut();
+}
+
+QvEditorRootView::~QvEditorRootView() {
+    // The views below read the state objects; they go first.
+    delete banner_;
+    delete content_;
+    heroFollowsSkin_.cancel();
+    storeFollowsSkin_.cancel();
+    skinFollowsStore_.cancel();
+    selection_->stop();
+}
+
+void QvEditorRootView::writeEnvironment() {
+    const auto& facade = inputs_.facade;
+    ViewEnvironment::set(this, Env::desktopControlGesture, facade ? facade->gestureRelay() : nullptr);
+    ViewEnvironment::set(this, Env::desktopParamDefaults, facade ? facade->paramDefaults() : nullptr);
+    ViewEnvironment::set(this, Env::movementValuesBox,
+                         facade ? facade->modValuesBox() : MovementValuesBox::empty());
+    ViewEnvironment::set(this, Env::midiLearnSession, facade ? borrowed(&facade->midiLearn()) : nullptr);
+}
+
+QWidget* QvEditorRootView::makeHero(VisualizerSkinID skin) {
+    const auto& facade = inputs_.facade;
+    QWidget* hero = nullptr;
+    if (skin == VisualizerSkinID::signalBench && facade) {
+        hero = new QvBenchView(inputs_.engine, inputs_.analysisBuffer, facade);
+    } else if (skin == VisualizerSkinID::vocalTract && facade) {
+        hero = new QvVocalTractView(facade->engine());
+    } else {
+        QvVizHost::Inputs host;
+        host.engine = inputs_.engine;
+        host.analysisBuffer = inputs_.analysisBuffer;
+        host.recordingSession = recording_.get();
+        host.skinID = skin;
+        host.patchProvider = inputs_.patchProvider;
+        host.vocalLink = facade ? facade->vocalLink() : nullptr;
+        hero = new QvVizHost(std::move(host));
+    }
+    hero->setMinimumSize(kHeroMinimumWidth, kHeroMinimumHeight);
+    return hero;
+}
+
+void QvEditorRootView::showHero(VisualizerSkinID skin) {
+    QWidget* next = makeHero(skin);
+    if (studioLayout_) {
+        studioLayout_->setHero(next);
+    } else {
+        delete hero_;
+        static_cast<BareContent*>(content_)->setHero(next);
+    }
+    hero_ = next;
+}
+
+void QvEditorRootView::appear() {
+    if (appeared_) return;
+    appeared_ = true;
+    if (inputs_.facade) inputs_.facade->modPoll().activate();
+    selection_->startSoakIfRequested();
+    if (vizSelectionStore_->selected.get() != selection_->skin.get())
+        vizSelectionStore_->selected.set(selection_->skin.get());
+}
+
+void QvEditorRootView::disappear() {
+    if (!appeared_) return;
+    appeared_ = false;
+    if (inputs_.facade) inputs_.facade->modPoll().deactivate();
+    selection_->stop();
+    if (inputs_.facade) {
+        // The host's bracket ends before the document is stored, so no edit stays open in the host.
+        inputs_.facade->closePointerGestureScope();
+        inputs_.facade->persistEditorState();
+    }
+    recording_->stop();
+}
+
+void QvEditorRootView::resizeEvent(QResizeEvent*) { layOut(); }
+
+void QvEditorRootView::layOut() {
+    if (content_) content_->setGeometry(rect());
+    if (banner_) {
+        const QSize size = banner_->sizeHint();
+        banner_->setGeometry((width() - size.width()) / 2, kBannerTop, size.width(), size.height());
+        banner_->raise();
+    }
+}
+
+} // namespace MirelumeApp

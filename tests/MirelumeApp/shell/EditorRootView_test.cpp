@@ -1,0 +1,230 @@
+// The editor's root view: what shows with and without a facade, the environment it writes, the
+// starting skin and the two selections kept in step, the offered extra skins, and what closing
+// the editor does (the host bracket ends before the document is stored).
+#include "ShellFixture.h"
+
+#include "KitPictures.h"
+
+#include "kit/ViewEnvironment.h"
+#include "model/QvVizHostSkins.h"
+#include "shell/MidiLearnBanner.h"
+#include "shell/QvBenchView.h"
+#include "shell/QvEditorRootView.h"
+#include "shell/QvStudioLayoutV2.h"
+#include "shell/QvVizHost.h"
+#include "shell/QvVocalTractView.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace MirelumeTest {
+namespace {
+
+using MirelumeApp::QvBenchView;
+using MirelumeApp::QvEditorRootView;
+using MirelumeApp::QvVizHost;
+using MirelumeApp::QvVocalTractView;
+using OrvaneKit::VisualizerSkinID;
+namespace Env = MirelumeApp::Env;
+namespace ViewEnvironment = MirelumeApp::ViewEnvironment;
+
+class EditorRootView : public ShellTest {
+protected:
+    QvEditorRootView& open(bool withEngine = true) {
+        make(withEngine).open(nullptr);
+        // Shown as a window of its own, as a host shows the view it was handed.
+        controller->rootView()->show();
+        return *controller->rootView();
+    }
+};
+
+TEST_F(EditorRootView, WithoutAFacadeTheHeroStandsAloneOnTheBackground) {
+    QvEditorRootView& root = open(/*withEngine=*/false);
+    root.resize(1280, 760);
+    EXPECT_EQ(root.studioLayout(), nullptr);
+    EXPECT_EQ(root.banner(), nullptr);
+    ASSERT_NE(dynamic_cast<QvVizHost*>(root.hero()), nullptr);
+    EXPECT_EQ(root.hero()->geometry(), QRect(0, 16, 1280, 760 - 32));
+
+    // Every environment value is empty but the movement box, the shared empty one.
+    QWidget* hero = root.hero();
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopControlGesture), nullptr);
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopParamDefaults), nullptr);
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::midiLearnSession), nullptr);
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::movementValuesBox), MirelumeApp::MovementValuesBox::empty());
+
+    // The views of their own fall through to the visualizer host without a facade.
+    for (const VisualizerSkinID skin : {VisualizerSkinID::signalBench, VisualizerSkinID::vocalTract}) {
+        root.selection().skin.set(skin);
+        const auto* host = dynamic_cast<QvVizHost*>(root.hero());
+        ASSERT_NE(host, nullptr) << OrvaneKit::rawValue(skin);
+        EXPECT_EQ(host->inputs().skinID, skin);
+    }
+
+    const QImage picture = grab(&root);
+    KitPictures::save(picture);
+    EXPECT_EQ(picture.pixelColor(640, 4), QColor(13, 14, 16)); // the padding above the hero
+    EXPECT_EQ(picture.pixelColor(640, 755), QColor(13, 14, 16));
+}
+
+TEST_F(EditorRootView, WithAFacadeTheStudioLayoutHoldsTheHeroAndTheEnvironmentCarriesTheFacadesObjects) {
+    QvEditorRootView& root = open();
+    root.resize(1280, 760);
+    const auto& facade = *controller->facade();
+    ASSERT_NE(root.studioLayout(), nullptr);
+    EXPECT_EQ(root.studioLayout()->hero(), root.hero());
+    EXPECT_EQ(root.hero()->minimumSize(), QSize(380, 240));
+    EXPECT_EQ(root.minimumSize(), QSize(700, 480));
+
+    QWidget* hero = root.hero();
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopControlGesture), controller->facade()->gestureRelay());
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopParamDefaults), controller->facade()->paramDefaults());
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::movementValuesBox), facade.modValuesBox());
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::midiLearnSession).get(), &controller->facade()->midiLearn());
+    EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopModBridge), controller->facade()->modBridge());
+    EXPECT_FALSE(ViewEnvironment::get(hero, Env::qvVizCovered));
+
+    // The banner shows while MIDI learn is active, 56 points from the top.
+    ASSERT_NE(root.banner(), nullptr);
+    EXPECT_FALSE(root.banner()->isVisibleTo(&root));
+    controller->facade()->midiLearn().isActive.set(true);
+    EXPECT_TRUE(root.banner()->isVisibleTo(&root));
+    EXPECT_EQ(root.banner()->y(), 56);
+
+    const QImage picture = grab(&root);
+    KitPictures::save(picture);
+    EXPECT_EQ(picture.size(), QSize(1280, 760));
+}
+
+TEST_F(EditorRootView, AKeptSignalBenchSkinOpensTheSignalBenchAndTheStoreFollowsOnAppearing) {
+    editorPrefs->set("orvane.desktop.skin", std::string("signalBench"));
+    QvEditorRootView& root = open();
+    auto* bench = dynamic_cast<QvBenchView*>(root.hero());
+    ASSERT_NE(bench, nullptr);
+    EXPECT_EQ(bench->facade(), controller->facade());
+    EXPECT_EQ(bench->engine(), real.h());
+    EXPECT_TRUE(root.isAppeared());
+    EXPECT_EQ(editorPrefs->string("viz.selectedSkin"), std::optional<std::string>("signalBench"));
+    EXPECT_EQ(root.vizSelectionStore().selected.get(), VisualizerSkinID::signalBench);
+}
+
+TEST_F(EditorRootView, TheEnvironmentsSkinWinsAndTheVocalTractNeedsAFacade) {
+    environment["QV_VIZ_SKIN"] = "vocalTract";
+    editorPrefs->set("orvane.desktop.skin", std::string("frost"));
+    QvEditorRootView& root = open();
+    auto* tract = dynamic_cast<QvVocalTractView*>(root.hero());
+    ASSERT_NE(tract, nullptr);
+    EXPECT_EQ(&tract->engine(), &controller->facade()->engine());
+}
+
+TEST_F(EditorRootView, TheTwoSelectionsFollowEachOtherAndTheHeroIsRebuilt) {
+    QvEditorRootView& root = open();
+    int storeChanges = 0;
+    auto watch = root.vizSelectionStore().selected.subscribe([&](const VisualizerSkinID&) { ++storeChanges; },
+                                                             {.dropFirst = 1});
+
+    // The picker's choice: the selection follows and keeps it.
+    root.vizSelectionStore().select(VisualizerSkinID::newtonBasins);
+    EXPECT_EQ(root.selection().skin.get(), VisualizerSkinID::newtonBasins);
+    EXPECT_EQ(editorPrefs->string("orvane.desktop.skin"), std::optional<std::string>("newtonBasins"));
+    ASSERT_NE(dynamic_cast<QvVizHost*>(root.hero()), nullptr);
+    EXPECT_EQ(dynamic_cast<QvVizHost*>(root.hero())->inputs().skinID, VisualizerSkinID::newtonBasins);
+    EXPECT_EQ(storeChanges, 1) << "no ping-pong back into the store";
+
+    // The selection's change (a soak, a script): the store follows and keeps it.
+    root.selection().skin.set(VisualizerSkinID::ink);
+    EXPECT_EQ(root.vizSelectionStore().selected.get(), VisualizerSkinID::ink);
+    EXPECT_EQ(editorPrefs->string("viz.selectedSkin"), std::optional<std::string>("ink"));
+    EXPECT_EQ(storeChanges, 2);
+    EXPECT_EQ(dynamic_cast<QvVizHost*>(root.hero())->inputs().skinID, VisualizerSkinID::ink);
+}
+
+TEST_F(EditorRootView, TheVocalTractIsOfferedOnlyWithTheSungVoice) {
+    for (const bool available : {false, true}) {
+        QvEditorRootView::Inputs inputs;
+        QvEditorRootView::Setup setup;
+        setup.editorSuite = editorPrefs;
+        setup.environment = environment;
+        setup.selection = skinSetup();
+        setup.vocalSynthAvailable = available;
+        QvEditorRootView root(inputs, setup);
+        std::set<VisualizerSkinID> expected{VisualizerSkinID::signalBench};
+        if (available) expected.insert(VisualizerSkinID::vocalTract);
+        EXPECT_EQ(root.vizSelectionStore().additionallyVisible.get(), expected) << available;
+    }
+}
+
+TEST_F(EditorRootView, AppearingAndDisappearingRunThePollAndTheRecordingStop) {
+    QvEditorRootView& root = open();
+    EXPECT_TRUE(root.isAppeared());
+    // The poll fills the movement box at once and then every 1/15 s.
+    EXPECT_EQ(root.recording().stopRequests(), 0);
+    controller->close();
+    EXPECT_FALSE(root.isAppeared());
+    EXPECT_EQ(root.recording().stopRequests(), 1);
+    EXPECT_TRUE(controller->facade()->pluginDetached());
+}
+
+TEST_F(EditorRootView, TheSoakRunsFromAppearingToDisappearingWithoutKeepingItsSkins) {
+    QvEditorRootView::Setup setup;
+    setup.editorSuite = editorPrefs;
+    setup.environment = environment;
+    setup.selection = skinSetup();
+    setup.selection->soak.switches = 3;
+    setup.selection->soak.interval = 0.25;
+    QvEditorRootView::Inputs inputs;
+    QvEditorRootView root(inputs, setup);
+    EXPECT_FALSE(root.selection().hasTimer());
+
+    root.appear();
+    EXPECT_TRUE(root.selection().hasTimer());
+    const VisualizerSkinID first = root.selection().skin.get();
+    advance(0.25);
+    EXPECT_NE(root.selection().skin.get(), first);
+    // The store and the hero follow every switch, but the suite keeps no soaked skin.
+    EXPECT_EQ(root.vizSelectionStore().selected.get(), root.selection().skin.get());
+    EXPECT_EQ(dynamic_cast<QvVizHost*>(root.hero())->inputs().skinID, root.selection().skin.get());
+    EXPECT_FALSE(editorPrefs->string("orvane.desktop.skin").has_value());
+
+    root.disappear();
+    EXPECT_FALSE(root.selection().hasTimer());
+}
+
+TEST_F(EditorRootView, ClosingDuringADragEndsTheHostBracketBeforeTheDocumentIsStored) {
+    QvEditorRootView& root = open();
+    turn();
+    const auto facade = controller->facade();
+    std::vector<std::string> order;
+    delegate->record = [&](const std::string& event) { order.push_back(event); };
+    const std::size_t portCallsBefore = port.calls().size();
+
+    facade->gestureRelay()->began();
+    facade->patch().edit([](auto& p) { p.bloom = 0.7f; });
+    turn();
+    ASSERT_EQ(order, (std::vector<std::string>{"begin(7)", "send(7, 0.7000)"}));
+    EXPECT_EQ(facade->dragDepth(), 1);
+
+    // The close: the bracket's end is recorded before any document reaches the plug-in.
+    std::size_t storesBeforeEnd = 0;
+    delegate->record = [&](const std::string& event) {
+        order.push_back(event);
+        const auto& calls = port.calls();
+        storesBeforeEnd = static_cast<std::size_t>(
+            std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(portCallsBefore), calls.end(),
+                          [](const auto& c) { return c.name == "qv_store_editor_state"; }));
+    };
+    controller->close();
+    EXPECT_EQ(order.back(), "end(7)");
+    EXPECT_EQ(storesBeforeEnd, 0u);
+    const auto stores = port.callsTo("qv_store_editor_state");
+    ASSERT_EQ(stores.size(), 1u);
+    const auto kept = OrvaneKit::OrvanePresetParams::decode(std::string_view(
+        reinterpret_cast<const char*>(port.storedEditorState().data()), port.storedEditorState().size()));
+    ASSERT_TRUE(kept.hasValue());
+    EXPECT_FLOAT_EQ(kept->bloom, 0.7f);
+    EXPECT_FALSE(root.isAppeared());
+}
+
+} // namespace
+} // namespace MirelumeTest

@@ -1,0 +1,35 @@
+# The editor's shell on Qt's offscreen platform: the view controller over a real engine, the fake
+# plug-in and its fake editor delegate, the root view and its stand-ins, with pictures under the
+# build tree's pictures/ folder (label gui: no display needed, but kept out of the sanitizer run).
+if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
+  # The gesture fixture for widget tests: a control under a real facade, host calls and route
+  # lines recorded in order (tests/support/shell).
+  add_library(mirelume_gesture_testing STATIC ${PROJECT_SOURCE_DIR}/tests/support/shell/GestureFixture.cpp
+              ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp
+              ${PROJECT_SOURCE_DIR}/tests/support/model/FakeEditorDelegate.cpp)
+  target_include_directories(mirelume_gesture_testing PUBLIC ${PROJECT_SOURCE_DIR}/tests/support
+                             PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain)
+  target_link_libraries(mirelume_gesture_testing PUBLIC mirelume_kit_testing mirelume_editor mirelume_editor_model
+                        PRIVATE mirelume_options)
+
+  file(GLOB _shell_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  add_executable(editor_shell_tests ${_shell_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(editor_shell_tests PRIVATE mirelume_editor_shell mirelume_gesture_testing GTest::gtest
+                        GTest::gtest_main mirelume_options "$<LINK_GROUP:RESCAN,orvane_kit,orvane_engine>")
+  target_include_directories(editor_shell_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/engine/qvbrain)
+  target_compile_definitions(editor_shell_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  gtest_discover_tests(editor_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
+
+# The shell behind the real plug-in object's editor hook (the object made as the application host
+# makes it).
+if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
+  add_executable(editor_services_tests ${CMAKE_CURRENT_LIST_DIR}/services/EditorOnPlugin_test.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(editor_services_tests PRIVATE mirelume_editor_services mirelume_kit_testing GTest::gtest
+                        GTest::gtest_main mirelume_options "$<LINK_GROUP:RESCAN,orvane_kit,orvane_engine>")
+  target_include_directories(editor_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host)
+  gtest_discover_tests(editor_services_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()

@@ -1,0 +1,86 @@
+// The editor shell behind the real plug-in object's editor hook, made as the application host
+// makes it: the plug-in opens the view controller into a parent widget, host changes from another
+// thread reach the editor's patch through the object's editor receiver, the flat calls reach the
+// controller, and closing stores the document and detaches the receiver.
+#include "KitTestApp.h"
+#include "PluginFixture.h"
+
+#include "OrvaneKit/OrvanePresetParams.h"
+#include "qv_bridge.h"
+#include "qv_editor.h"
+#include "shell/QvEditorRootView.h"
+#include "shell/services/QvEditorShellServices.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class EditorOnPlugin : public host_test::PluginFixture {
+protected:
+    EditorOnPlugin() {
+        MirelumeTest::kitApp();
+        MirelumeApp::registerEditorShellServices();
+    }
+    ~EditorOnPlugin() override {
+        if (plug) plug->CloseWindow();
+        QApplication::processEvents();
+        qv::registerEditorServices(nullptr);
+    }
+
+    OrvaneKit::OrvanePresetParams pulled(void* controller) {
+        std::vector<std::uint8_t> buffer(1 << 20);
+        const int n = QvEditorPullState(controller, buffer.data(), static_cast<int>(buffer.size()));
+        EXPECT_GT(n, 0);
+        auto decoded = OrvaneKit::OrvanePresetParams::decode(std::string_view(
+            reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(std::max(n, 0))));
+        EXPECT_TRUE(decoded.hasValue());
+        return decoded ? *decoded : OrvaneKit::OrvanePresetParams{};
+    }
+};
+
+TEST_F(EditorOnPlugin, ThePluginOpensTheEditorAndHostChangesReachItsPatch) {
+    start();
+    reset();
+    QWidget parent;
+    parent.resize(1280, 760);
+    parent.show();
+    void* view = plug->OpenWindow(&parent);
+    ASSERT_NE(view, nullptr);
+    auto* root = static_cast<QWidget*>(view);
+    EXPECT_EQ(root->parentWidget(), &parent);
+    EXPECT_NE(dynamic_cast<MirelumeApp::QvEditorRootView*>(root), nullptr);
+    EXPECT_EQ(root->size(), QSize(1280, 760));
+    EXPECT_TRUE(plug->HasEditorReceiver());
+    clock.runPending();
+
+    void* controller = qv_debug_view_controller(p());
+    ASSERT_NE(controller, nullptr);
+    QvEditorDebugSetDroneLevel(controller, 0.25f);
+    EXPECT_FLOAT_EQ(QvEditorDebugDroneLevel(controller), 0.25f);
+
+    // A host edit, reported to the editor from the host's thread.
+    hostEdit(12, 0.8);
+    std::thread([this] { plug->OnParamChangeUI(12, iplug::EParamSource::kHost); }).join();
+    clock.runPending();
+    EXPECT_FLOAT_EQ(pulled(controller).reverbMix, 0.8f);
+    EXPECT_FLOAT_EQ(pulled(controller).droneLevel, 0.25f);
+
+    // Closing stores the live document and takes the receiver away.
+    plug->CloseWindow();
+    EXPECT_FALSE(plug->HasEditorReceiver());
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(qv_editor_state_size(p())));
+    ASSERT_FALSE(stored.empty());
+    qv_copy_editor_state(p(), stored.data(), static_cast<int>(stored.size()));
+    const auto kept = OrvaneKit::OrvanePresetParams::decode(
+        std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()));
+    ASSERT_TRUE(kept.hasValue());
+    EXPECT_FLOAT_EQ(kept->droneLevel, 0.25f);
+    EXPECT_FLOAT_EQ(kept->reverbMix, 0.8f);
+}
+
+} // namespace
