@@ -15,7 +15,7 @@ if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
   file(GLOB _shell_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(editor_shell_tests ${_shell_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   target_link_libraries(editor_shell_tests PRIVATE mirelume_editor_shell mirelume_gesture_testing GTest::gtest
-                        GTest::gtest_main mirelume_options "$<LINK_GROUP:RESCAN,orvane_kit,orvane_engine>")
+                        GTest::gtest_main mirelume_options)
   target_include_directories(editor_shell_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/engine/qvbrain)
   target_compile_definitions(editor_shell_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   gtest_discover_tests(editor_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
@@ -28,7 +28,7 @@ if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
   add_executable(editor_services_tests ${CMAKE_CURRENT_LIST_DIR}/services/EditorOnPlugin_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   target_link_libraries(editor_services_tests PRIVATE mirelume_editor_services mirelume_kit_testing GTest::gtest
-                        GTest::gtest_main mirelume_options "$<LINK_GROUP:RESCAN,orvane_kit,orvane_engine>")
+                        GTest::gtest_main mirelume_options)
   target_include_directories(editor_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host)
   gtest_discover_tests(editor_services_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -4,10 +4,8 @@ if(TARGET mirelume_viz_host AND TARGET mirelume_kit_testing)
   add_executable(viz_host_tests ${CMAKE_CURRENT_LIST_DIR}/QvVizHostView_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/VisualizerPickerSheet_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/VizHostRig.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  # The kit and the engine it calls are searched as one group: the link line may meet the engine
-  # first.
   target_link_libraries(viz_host_tests PRIVATE mirelume_viz_host mirelume_kit_testing GTest::gtest GTest::gtest_main
-                        mirelume_options "$<LINK_GROUP:RESCAN,orvane_kit,orvane_engine>")
+                        mirelume_options)
   target_include_directories(viz_host_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(viz_host_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   gtest_discover_tests(viz_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 120
