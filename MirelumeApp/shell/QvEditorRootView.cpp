@@ -9,8 +9,8 @@
 #include "shell/MidiLearnBanner.h"
 #include "shell/QvBenchView.h"
 #include "shell/QvStudioLayoutV2.h"
-#include "shell/QvVizHost.h"
 #include "shell/QvVocalTractView.h"
+#include "vizhost/QvVizHostView.h"
 
 #include <OrvaneKit/OrvaneEngine.h>
 
@@ -61,6 +61,29 @@ template <class T> std::shared_ptr<T> borrowed(T* object) {
     return std::shared_ptr<T>(std::shared_ptr<void>(), object);
 }
 
+// Hands the environment's `qvVizCovered` to the visualizer host it watches: at once when the host
+// joins a tree and whenever a view above it changes the flag.
+class CoveredFollower final : public QObject {
+public:
+    explicit CoveredFollower(QvVizHostView* host) : QObject(host), host_(host) { refresh(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == host_) {
+            if (event->type() == QEvent::ParentChange)
+                refresh();
+            else if (event->type() == EnvironmentChangeEvent::eventType() &&
+                     static_cast<EnvironmentChangeEvent*>(event)->is(Env::qvVizCovered))
+                refresh();
+        }
+        return false;
+    }
+
+private:
+    void refresh() { host_->setCovered(ViewEnvironment::get(host_, Env::qvVizCovered)); }
+    QvVizHostView* host_;
+};
+
 } // namespace
 
 bool QvEditorRootSetup::vocalSynthBuiltIn() { return OrvaneKit::OrvaneEngine::vocalSynthAvailable(); }
@@ -91,7 +114,7 @@ QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
     if (setup.vocalSynthAvailable) extra.insert(VisualizerSkinID::vocalTract);
     vizSelectionStore_->additionallyVisible.set(std::move(extra));
 
-    recording_ = std::make_unique<QvRecordingSession>(inputs_.recordingBuffer);
+    recording_ = std::make_shared<QvRecordingSession>(inputs_.recordingBuffer);
     exportSession_ = std::make_unique<QvExportSession>();
 
     // 4. The content: the studio layout around the hero, or the hero alone.
@@ -152,25 +175,33 @@ void QvEditorRootView::writeEnvironment() {
 QWidget* QvEditorRootView::makeHero(VisualizerSkinID skin) {
     const auto& facade = inputs_.facade;
     QWidget* hero = nullptr;
-    if (skin == VisualizerSkinID::signalBench && facade) {
+    if (drawnByVizHost(skin)) {
+        auto* host = new QvVizHostView(inputs_.engine, inputs_.analysisBuffer);
+        host->followSkin(selection_->skin);
+        host->setPatchProvider(inputs_.patchProvider);
+        host->setVocalLink(facade ? facade->vocalLink() : nullptr);
+        host->setRecordingSession(recording_);
+        // Keeps the host's covered flag equal to the environment's, which the layout around it sets.
+        host->installEventFilter(new CoveredFollower(host));
+        hero = host;
+    } else if (skin == VisualizerSkinID::signalBench) {
         hero = new QvBenchView(inputs_.engine, inputs_.analysisBuffer, facade);
-    } else if (skin == VisualizerSkinID::vocalTract && facade) {
-        hero = new QvVocalTractView(facade->engine());
     } else {
-        QvVizHost::Inputs host;
-        host.engine = inputs_.engine;
-        host.analysisBuffer = inputs_.analysisBuffer;
-        host.recordingSession = recording_.get();
-        host.skinID = skin;
-        host.patchProvider = inputs_.patchProvider;
-        host.vocalLink = facade ? facade->vocalLink() : nullptr;
-        hero = new QvVizHost(std::move(host));
+        hero = new QvVocalTractView(facade->engine());
     }
     hero->setMinimumSize(kHeroMinimumWidth, kHeroMinimumHeight);
     return hero;
 }
 
+bool QvEditorRootView::drawnByVizHost(VisualizerSkinID skin) const {
+    const bool ownView = skin == VisualizerSkinID::signalBench || skin == VisualizerSkinID::vocalTract;
+    return !(ownView && inputs_.facade);
+}
+
 void QvEditorRootView::showHero(VisualizerSkinID skin) {
+    // The visualizer host follows the selection itself and keeps its device and pipelines from skin
+    // to skin; only a change to or from a view of its own builds a new hero.
+    if (drawnByVizHost(skin) && dynamic_cast<QvVizHostView*>(hero_)) return;
     QWidget* next = makeHero(skin);
     if (studioLayout_) {
         studioLayout_->setHero(next);

@@ -1,7 +1,7 @@
 #pragma once
 // The editor window's top view. It owns the editor-wide state (skin selection, the visualizer
 // selection store over the editor suite, the take recording and video export sessions), fills the
-// hero area with the Signal Bench, the vocal tract or the visualizer host for the current skin,
+// hero area with the Signal Bench, the vocal tract or the visualizer host view for the current skin,
 // wraps it in the studio layout when a facade exists (otherwise shows it bare on the editor's
 // background), hands the facade's objects to every control through the view environment, and
 // follows the editor's open and close: the modulation poll, the skin soak, the last gesture's host
@@ -74,6 +74,7 @@ public:
     QvSkinSelection& selection() const { return *selection_; }
     VisualizerSelectionStore& vizSelectionStore() const { return *vizSelectionStore_; }
     QvRecordingSession& recording() const { return *recording_; }
+    const std::shared_ptr<QvRecordingSession>& recordingSession() const { return recording_; }
     QvExportSession& exportSession() const { return *exportSession_; }
     const std::shared_ptr<QvEngineFacade>& facade() const { return inputs_.facade; }
 
@@ -88,6 +89,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool drawnByVizHost(OrvaneKit::VisualizerSkinID skin) const;
     QWidget* makeHero(OrvaneKit::VisualizerSkinID skin);
     void showHero(OrvaneKit::VisualizerSkinID skin);
     void writeEnvironment();
@@ -96,7 +98,7 @@ private:
     Inputs inputs_;
     std::unique_ptr<QvSkinSelection> selection_;
     std::unique_ptr<VisualizerSelectionStore> vizSelectionStore_;
-    std::unique_ptr<QvRecordingSession> recording_;
+    std::shared_ptr<QvRecordingSession> recording_; // shared with the visualizer host
     std::unique_ptr<QvExportSession> exportSession_;
 
     QWidget* content_ = nullptr;

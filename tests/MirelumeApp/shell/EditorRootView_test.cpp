@@ -1,9 +1,11 @@
 // The editor's root view: what shows with and without a facade, the environment it writes, the
 // starting skin and the two selections kept in step, the offered extra skins, and what closing
-// the editor does (the host bracket ends before the document is stored).
+// the editor does (the host bracket ends before the document is stored); the visualizer host view
+// drawing in the hero over the facade's engine.
 #include "ShellFixture.h"
 
 #include "KitPictures.h"
+#include "VizHostRig.h"
 
 #include "kit/ViewEnvironment.h"
 #include "model/QvVizHostSkins.h"
@@ -11,10 +13,13 @@
 #include "shell/QvBenchView.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvStudioLayoutV2.h"
-#include "shell/QvVizHost.h"
 #include "shell/QvVocalTractView.h"
+#include "vizhost/QvVizHostView.h"
+
+#include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,7 +28,7 @@ namespace {
 
 using MirelumeApp::QvBenchView;
 using MirelumeApp::QvEditorRootView;
-using MirelumeApp::QvVizHost;
+using MirelumeApp::QvVizHostView;
 using MirelumeApp::QvVocalTractView;
 using OrvaneKit::VisualizerSkinID;
 namespace Env = MirelumeApp::Env;
@@ -44,7 +49,7 @@ TEST_F(EditorRootView, WithoutAFacadeTheHeroStandsAloneOnTheBackground) {
     root.resize(1280, 760);
     EXPECT_EQ(root.studioLayout(), nullptr);
     EXPECT_EQ(root.banner(), nullptr);
-    ASSERT_NE(dynamic_cast<QvVizHost*>(root.hero()), nullptr);
+    ASSERT_NE(dynamic_cast<QvVizHostView*>(root.hero()), nullptr);
     EXPECT_EQ(root.hero()->geometry(), QRect(0, 16, 1280, 760 - 32));
 
     // Every environment value is empty but the movement box, the shared empty one.
@@ -57,9 +62,9 @@ TEST_F(EditorRootView, WithoutAFacadeTheHeroStandsAloneOnTheBackground) {
     // The views of their own fall through to the visualizer host without a facade.
     for (const VisualizerSkinID skin : {VisualizerSkinID::signalBench, VisualizerSkinID::vocalTract}) {
         root.selection().skin.set(skin);
-        const auto* host = dynamic_cast<QvVizHost*>(root.hero());
+        const auto* host = dynamic_cast<QvVizHostView*>(root.hero());
         ASSERT_NE(host, nullptr) << OrvaneKit::rawValue(skin);
-        EXPECT_EQ(host->inputs().skinID, skin);
+        EXPECT_EQ(host->skin(), skin);
     }
 
     const QImage picture = grab(&root);
@@ -118,18 +123,20 @@ TEST_F(EditorRootView, TheEnvironmentsSkinWinsAndTheVocalTractNeedsAFacade) {
     EXPECT_EQ(&tract->engine(), &controller->facade()->engine());
 }
 
-TEST_F(EditorRootView, TheTwoSelectionsFollowEachOtherAndTheHeroIsRebuilt) {
+TEST_F(EditorRootView, TheTwoSelectionsFollowEachOtherAndTheHostFollowsThem) {
     QvEditorRootView& root = open();
     int storeChanges = 0;
     auto watch = root.vizSelectionStore().selected.subscribe([&](const VisualizerSkinID&) { ++storeChanges; },
                                                              {.dropFirst = 1});
+    auto* host = dynamic_cast<QvVizHostView*>(root.hero());
+    ASSERT_NE(host, nullptr);
 
-    // The picker's choice: the selection follows and keeps it.
+    // The picker's choice: the selection follows and keeps it; the same host draws the new skin.
     root.vizSelectionStore().select(VisualizerSkinID::newtonBasins);
     EXPECT_EQ(root.selection().skin.get(), VisualizerSkinID::newtonBasins);
     EXPECT_EQ(editorPrefs->string("orvane.desktop.skin"), std::optional<std::string>("newtonBasins"));
-    ASSERT_NE(dynamic_cast<QvVizHost*>(root.hero()), nullptr);
-    EXPECT_EQ(dynamic_cast<QvVizHost*>(root.hero())->inputs().skinID, VisualizerSkinID::newtonBasins);
+    EXPECT_EQ(root.hero(), host) << "a skin change keeps the host and its device";
+    EXPECT_EQ(host->skin(), VisualizerSkinID::newtonBasins);
     EXPECT_EQ(storeChanges, 1) << "no ping-pong back into the store";
 
     // The selection's change (a soak, a script): the store follows and keeps it.
@@ -137,7 +144,69 @@ TEST_F(EditorRootView, TheTwoSelectionsFollowEachOtherAndTheHeroIsRebuilt) {
     EXPECT_EQ(root.vizSelectionStore().selected.get(), VisualizerSkinID::ink);
     EXPECT_EQ(editorPrefs->string("viz.selectedSkin"), std::optional<std::string>("ink"));
     EXPECT_EQ(storeChanges, 2);
-    EXPECT_EQ(dynamic_cast<QvVizHost*>(root.hero())->inputs().skinID, VisualizerSkinID::ink);
+    EXPECT_EQ(host->skin(), VisualizerSkinID::ink);
+
+    // To a view of its own and back: a new host, which starts on the selected skin.
+    root.selection().skin.set(VisualizerSkinID::signalBench);
+    ASSERT_NE(dynamic_cast<QvBenchView*>(root.hero()), nullptr);
+    root.selection().skin.set(VisualizerSkinID::frost);
+    host = dynamic_cast<QvVizHostView*>(root.hero());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->skin(), VisualizerSkinID::frost);
+}
+
+TEST_F(EditorRootView, TheHostDrawsTheSelectedSkinOverTheFacadesEngineAndPausesWhileCovered) {
+    // The plug-in's analysis ring, fed by a writer playing the demo phrase on the facade's engine.
+    const auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
+    viz_host_test::DemoPhraseWriter writer(real.h(), ring.get());
+    make();
+    controller->attachAnalysisBuffer(ring.get());
+    controller->open(nullptr);
+    QvEditorRootView& root = *controller->rootView();
+    root.resize(1280, 760);
+    root.show();
+    auto* host = dynamic_cast<QvVizHostView*>(root.hero());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->parentWidget(), root.studioLayout());
+    EXPECT_EQ(host->skin(), VisualizerSkinID::cloud);
+
+    const auto waitFor = [](const auto& condition, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!condition() && std::chrono::steady_clock::now() < end) QTest::qWait(5);
+        return condition();
+    };
+    ASSERT_TRUE(waitFor([&] { return host->timerActive(); }, 2000)) << "the hero's frame loop never started";
+    const long long framesAtStart = host->diagnostics().frameCount;
+    QTest::qWait(1500);
+    const long long frames = host->diagnostics().frameCount - framesAtStart;
+    EXPECT_GE(frames, 5) << "the hero's frames do not advance";
+    EXPECT_FALSE(host->placeholderText().has_value()) << *host->placeholderText();
+    ASSERT_FALSE(host->lastFrame().isNull());
+    EXPECT_EQ(host->lastFrame().size(), host->size() * host->devicePixelRatioF());
+
+    // The cloud shows in the hero: well more than a few pixels differ from the clear colour.
+    const QImage picture = grab(&root);
+    KitPictures::save(picture);
+    const QRect area = host->geometry();
+    int lit = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() > 3 * 40) ++lit;
+        }
+    EXPECT_GT(lit, area.width() * area.height() / 4 / 200) << "the hero shows no cloud";
+
+    // An overlay above the hero (the layout's flag) pauses the loop; lifting it resumes.
+    MirelumeApp::ViewEnvironment::set(root.studioLayout(), Env::qvVizCovered, true);
+    EXPECT_TRUE(host->covered());
+    EXPECT_FALSE(host->loop().running());
+    const long long coveredFrames = host->diagnostics().frameCount;
+    QTest::qWait(200);
+    EXPECT_EQ(host->diagnostics().frameCount, coveredFrames);
+    MirelumeApp::ViewEnvironment::set(root.studioLayout(), Env::qvVizCovered, false);
+    EXPECT_FALSE(host->covered());
+    EXPECT_TRUE(waitFor([&] { return host->diagnostics().frameCount > coveredFrames; }, 2000));
+    controller->close();
 }
 
 TEST_F(EditorRootView, TheVocalTractIsOfferedOnlyWithTheSungVoice) {
@@ -184,7 +253,7 @@ TEST_F(EditorRootView, TheSoakRunsFromAppearingToDisappearingWithoutKeepingItsSk
     EXPECT_NE(root.selection().skin.get(), first);
     // The store and the hero follow every switch, but the suite keeps no soaked skin.
     EXPECT_EQ(root.vizSelectionStore().selected.get(), root.selection().skin.get());
-    EXPECT_EQ(dynamic_cast<QvVizHost*>(root.hero())->inputs().skinID, root.selection().skin.get());
+    EXPECT_EQ(dynamic_cast<QvVizHostView*>(root.hero())->skin(), root.selection().skin.get());
     EXPECT_FALSE(editorPrefs->string("orvane.desktop.skin").has_value());
 
     root.disappear();

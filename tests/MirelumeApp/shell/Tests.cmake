@@ -1,5 +1,6 @@
 # The editor's shell on Qt's offscreen platform: the view controller over a real engine, the fake
-# plug-in and its fake editor delegate, the root view and its stand-ins, with pictures under the
+# plug-in and its fake editor delegate, the root view, its stand-ins and the visualizer host in the
+# hero (the real GPU layer, llvmpipe in CI), with pictures under the
 # build tree's pictures/ folder (label gui: no display needed, but kept out of the sanitizer run).
 if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
   # The gesture fixture for widget tests: a control under a real facade, host calls and route
@@ -13,13 +14,16 @@ if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
                         PRIVATE mirelume_options)
 
   file(GLOB _shell_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-  add_executable(editor_shell_tests ${_shell_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  # The visualizer host's test rig: a writer thread playing the demo phrase into an analysis ring.
+  add_executable(editor_shell_tests ${_shell_tests} ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/vizhost/VizHostRig.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   target_link_libraries(editor_shell_tests PRIVATE mirelume_editor_shell mirelume_gesture_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
-  target_include_directories(editor_shell_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/engine/qvbrain)
+  target_include_directories(editor_shell_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/engine/qvbrain
+                             ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/vizhost)
   target_compile_definitions(editor_shell_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   gtest_discover_tests(editor_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
-                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LP_NUM_THREADS=2")
 endif()
 
 # The shell behind the real plug-in object's editor hook (the object made as the application host

@@ -45,8 +45,11 @@ TEST_F(AppBinary, ScreenshotModeWritesTheEditorAreaAndAFreshSettingsFile) {
     ASSERT_TRUE(picture.load(QString::fromStdString((work() / "out.png").string()), "PNG"));
     EXPECT_EQ(picture.width(), 1280);
     EXPECT_EQ(picture.height(), 760);
-    // The placeholder's background at a corner, away from the centred name.
-    EXPECT_EQ(picture.pixelColor(5, 5), QColor(13, 14, 16));
+    // The editor's hero is the visualizer: its clear colour shows around the cloud's particles.
+    long long clear = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) clear += picture.pixelColor(x, y) == QColor(9, 10, 15);
+    EXPECT_GT(clear, 1280LL * 760 / 2);
 
     const auto settings = iplug::ReadWholeFile(settingsFile());
     ASSERT_TRUE(settings.has_value());

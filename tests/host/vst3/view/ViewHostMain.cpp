@@ -23,6 +23,8 @@ using namespace vst3;
 constexpr int kWidth = 1280, kHeight = 760;
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kEditorBackground = 0x0D0E10;
+// The visualizer's clear colour: the hero fills the editor, its particles drawn over it.
+constexpr std::uint32_t kVisualizerClear = 0x090A0F;
 
 int gFailures = 0;
 int gXErrors = 0;
@@ -127,7 +129,7 @@ Coverage measure(const std::vector<std::uint32_t>& pixels) {
     std::size_t notRed = 0, background = 0;
     for (std::uint32_t p : pixels) {
         notRed += p != kRed;
-        background += p == kEditorBackground;
+        background += p == kEditorBackground || p == kVisualizerClear;
     }
     c.notRed = static_cast<double>(notRed) / static_cast<double>(pixels.size());
     c.background = static_cast<double>(background) / static_cast<double>(pixels.size());
@@ -224,8 +226,14 @@ int main(int argc, char** argv) {
                       ("captured 1280 x 760" + n).c_str());
                 check(c.notRed >= 0.95, ("at least 95 % of the window is no longer red" + n).c_str(),
                       std::to_string(c.notRed * 100) + " %");
-                check(c.background >= 0.5, ("the editor's background covers most of it" + n).c_str(),
+                check(c.background >= 0.5,
+                      ("the editor's or the visualizer's background covers most of it" + n).c_str(),
                       std::to_string(c.background * 100) + " %");
+                // The hero draws live from the host's loop: a later picture differs.
+                frame.runFor(250ms, display);
+                const std::vector<std::uint32_t> later = window.capture();
+                check(later.size() == pixels.size() && later != pixels,
+                      ("the hero's frames advance" + n).c_str());
                 if (cycle == 1) {
                     check(testhost::WritePng(picture, kWidth, kHeight, pixels), "picture written", picture);
                 }
