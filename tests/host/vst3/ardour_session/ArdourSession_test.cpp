@@ -478,16 +478,22 @@ TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
     ASSERT_GE(first.size(), header.size());
     EXPECT_TRUE(std::equal(header.begin(), header.end(), first.begin()));
 
-    // The same start-up race can hit the loading run (see above).
+    // The same start-up race can hit the loading run (see above). Under heavy parallel load Ardour
+    // has also been seen to crash once (signal 11) while loading this session, with nothing in its
+    // output; 42 further loads of that very session, alone and four at a time, all went through,
+    // so it is taken as timing and tried again. A crash that the saved state causes comes back
+    // every time and still fails the test.
     std::string output;
     int loaded = -1;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         loaded =
             run({kLua, MIRELUME_ARDOUR_SCRIPTS "/load_session.lua", (root_ / "session").string(), "mirelume"},
                 root_ / "load.log", 40s, &output);
-        if (loaded == 0 || !ardourLostItsStart(readFile(root_ / "load.log"))) break;
-        std::printf("Ardour load %d lost its start (exit status %d, its transport-master race)\n", attempt,
-                    loaded);
+        const bool lostStart = ardourLostItsStart(readFile(root_ / "load.log"));
+        const bool crashed = loaded > 128;
+        if (loaded == 0 || !(lostStart || crashed)) break;
+        std::printf("Ardour load %d ended with status %d (%s); loading again\n", attempt, loaded,
+                    lostStart ? "its transport-master race" : "a crash");
     }
     EXPECT_EQ(loaded, 0) << output << readFile(root_ / "load.log");
     EXPECT_NE(output.find("SAVED"), std::string::npos) << output;
