@@ -140,8 +140,8 @@ TEST_F(PickerFixture, FavouritesShowOnlyForVisibleSkins) {
     EXPECT_EQ(groups.front().symbol, "star.fill");
     EXPECT_EQ(skinsOf(groups.front()), (std::vector<S>{S::cloud, S::koiPond})); // catalogue order
     // A favourite shows twice: among the favourites and in its section.
-    const auto* inSection =
-        find(std::vector<VisualizerPickerGroup>(groups.begin() + 1, groups.end()), S::koiPond);
+    const std::vector<VisualizerPickerGroup> sections(groups.begin() + 1, groups.end());
+    const auto* inSection = find(sections, S::koiPond);
     ASSERT_NE(inSection, nullptr);
     EXPECT_TRUE(inSection->favorite);
     EXPECT_EQ(inSection->starSymbol(), "star.fill");
