@@ -15,6 +15,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kLateAllowance = 0.5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double kLateAllowance = 0.5;
+#else
+constexpr double kLateAllowance = 0.05;
+#endif
+#else
+constexpr double kLateAllowance = 0.05;
+#endif
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -99,7 +111,10 @@ TEST_F(AppEditorSwitches, UIScriptMarksItsPhasesHalfASecondApart) {
     const auto ta = phaseTime(lines, "a");
     const auto tb = phaseTime(lines, "b");
     ASSERT_TRUE(ta && tb) << app.output();
-    EXPECT_NEAR(*tb - *ta, 0.5, 0.05) << app.output();
+    // The wait never ends early; under the sanitizers (several times slower, beside other tests)
+    // the main thread may reach the timer late, so only there the late side is given more room.
+    EXPECT_GE(*tb - *ta, 0.45) << app.output();
+    EXPECT_LE(*tb - *ta, 0.5 + kLateAllowance) << app.output();
     closeCleanly();
 }
 
