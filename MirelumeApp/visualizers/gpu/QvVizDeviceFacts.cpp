@@ -7,17 +7,12 @@
 #include "model/QvSkinSeed.h"
 #include "model/QvVizHostSkins.h"
 #include "visualizers/VizShaderPreflight.h"
+#include "visualizers/gpu/VizRendererFactory.h"
 
 namespace MirelumeApp {
 
 bool QvVizDeviceFacts::isSoftwareRasteriser(std::string_view rendererName) {
-    std::string name(rendererName);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
-        if (name.find(software) != std::string::npos) return true;
-    }
-    return false;
+    return SkinDeviceSupport::isSoftwareRasteriser(rendererName);
 }
 
 QvVizDeviceFacts::Answers QvVizDeviceFacts::answersFor(const std::optional<std::string>& rendererName) {

@@ -12,19 +12,18 @@
 
 namespace MirelumeApp {
 
-bool SkinDeviceSupport::obsidianBloomSupported(const gpu::Device* device) {
-    if (device == nullptr) {
-        return false;
-    }
-    std::string name = device->name();
+bool SkinDeviceSupport::isSoftwareRasteriser(std::string_view rendererName) {
+    std::string name(rendererName);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
     for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
-        if (name.find(software) != std::string::npos) {
-            return false;
-        }
+        if (name.find(software) != std::string::npos) return true;
     }
-    return true;
+    return false;
+}
+
+bool SkinDeviceSupport::obsidianBloomSupported(const gpu::Device* device) {
+    return device != nullptr && !isSoftwareRasteriser(device->name());
 }
 
 std::uint64_t VizRendererFactory::freshSeed() {

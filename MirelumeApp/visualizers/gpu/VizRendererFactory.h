@@ -8,6 +8,8 @@
 
 #include <gpu/Gpu.h>
 
+#include <string_view>
+
 #include "OrvaneKit/VisualizerSkinID.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRenderer.h"
@@ -15,6 +17,8 @@
 namespace MirelumeApp {
 
 struct SkinDeviceSupport {
+    // Mesa's software rasterisers, by their renderer names.
+    static bool isSoftwareRasteriser(std::string_view rendererName);
     // The obsidian bloom's ray marcher is too heavy for a software rasteriser.
     static bool obsidianBloomSupported(const gpu::Device* device);
 };
