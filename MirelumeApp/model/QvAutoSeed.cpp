@@ -165,8 +165,9 @@ QvAutoSeed::Resolved QvAutoSeed::resolve(const Stored& s) {
     c.octaves = 2;
     c.baseVelocity = 72;
 
-    r.movementDepth =
-        (s.moveDepth && *s.moveDepth > 0.0) ? static_cast<float>(std::min(*s.moveDepth, 1.0)) : 0.25f;
+    // Judged after narrowing: a stored depth too small for a float would otherwise become a zero depth.
+    const float depth = s.moveDepth ? static_cast<float>(std::min(*s.moveDepth, 1.0)) : 0.0f;
+    r.movementDepth = depth > 0.0f ? depth : 0.25f;
     return r;
 }
 

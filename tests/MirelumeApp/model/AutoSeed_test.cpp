@@ -384,6 +384,7 @@ TEST(AutoSeed, ResolveAppliesEveryDefaultBoundAndTheDivisionRule) {
          [](AutoConfig&, float& d) { d = 1.0f; }},
         {"depth 0", stored([](Stored& s) { s.moveDepth = 0.0; }), [](AutoConfig&, float&) {}},
         {"depth NaN", stored([](Stored& s) { s.moveDepth = kNaN; }), [](AutoConfig&, float&) {}},
+        {"depth below a float", stored([](Stored& s) { s.moveDepth = 1e-67; }), [](AutoConfig&, float&) {}},
         {"depth", stored([](Stored& s) { s.moveDepth = 0.5; }), [](AutoConfig&, float& d) { d = 0.5f; }},
         {"mode drift", stored([](Stored& s) { s.mode = "drift"; }),
          [](AutoConfig& c, float&) { c.mode = AutoMode::drift(); }},

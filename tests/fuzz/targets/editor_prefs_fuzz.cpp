@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -24,9 +25,13 @@ namespace {
 using MirelumeApp::QvAutoSeed;
 using nlohmann::json;
 
-void check(bool condition) {
-    if (!condition) std::abort();
+// Names the failed condition: a crash report from CI shows only the abort otherwise.
+void checkAt(bool condition, const char* what, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
+    std::abort();
 }
+#define check(condition) checkAt((condition), #condition, __LINE__)
 
 bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
