@@ -14,6 +14,9 @@ namespace MirelumeApp {
 using OrvaneKit::OrvanePresetParams;
 
 void QvEngineFacade::loadFactoryPreset(int index) {
+    // The table answers an unknown index with its fallback sound; a stale index (a menu built
+    // for another bank, a script) must not replace the user's sound with that.
+    if (index < 0 || index >= qv_factory_preset_count()) return;
     OrvanePresetParams params = lastParams_;
     for (const QvParamField field : automatableFields()) {
         const auto host = paramIndex(field);

@@ -97,6 +97,19 @@ TEST_F(SoundTest, AFactoryPresetTakesItsKeyUnlessTheKeyIsHeld) {
     EXPECT_EQ(p.scaleID, qv_factory_preset_scale(preset));
 }
 
+TEST_F(SoundTest, AFactoryIndexOutsideTheBankLeavesTheSoundAlone) {
+    edit([](OrvanePresetParams& p) { p.bloom = 0.123f; });
+    turn();
+    const auto before = facade->patch().params.get();
+    const auto token = facade->loadToken.get();
+    for (int index : {-1, qv_factory_preset_count(), INT32_MAX}) {
+        facade->loadFactoryPreset(index);
+        turn();
+        EXPECT_EQ(facade->patch().params.get(), before) << index;
+    }
+    EXPECT_EQ(facade->loadToken.get(), token);
+}
+
 TEST_F(SoundTest, ASlotSwitchedOffAndOnComesBackWithItsKind) {
     OrvaneModSlot euclid;
     euclid.type = Kind::euclid;
