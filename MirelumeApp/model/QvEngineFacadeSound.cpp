@@ -174,10 +174,11 @@ void QvEngineFacade::configSink(const AutoConfig& config) {
 
 void QvEngineFacade::movementDepthSink(float depth) {
     if (void* const p = plugin()) {
+        // The configuration's lock, as in the configuration sink: the host's lock parameter may
+        // not have taken an edit sent just before.
         const AutoConfig& config = autoDriver_->config();
-        port_.setAutoShadow(p, QvAutoInstanceState::code(config.mode),
-                            static_cast<float>(port_.getParamValue(p, QvAutoInstanceState::turingLockIndex)),
-                            config.probability, depth);
+        port_.setAutoShadow(p, QvAutoInstanceState::code(config.mode), config.lock, config.probability,
+                            depth);
     }
     if (!isHostedFormat_ && !suppressAutoPersist_) QvAutoPrefs::storeMovementDepth(depth, *editorPrefs_);
 }

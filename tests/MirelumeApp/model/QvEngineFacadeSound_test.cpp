@@ -226,6 +226,10 @@ TEST_F(SoundTest, TheShadowTakesTheNewLockNotTheHostsStaleOne) {
     EXPECT_EQ(port.autoShadow()->lock, 0.4f);
     EXPECT_EQ(port.autoGate(), 0.3f);
     EXPECT_EQ(port.autoAccent(), 7);
+    // A depth change right after keeps that lock too.
+    facade->autoDriver().setMovementDepth(0.6f);
+    EXPECT_EQ(port.autoShadow()->lock, 0.4f);
+    EXPECT_NEAR(port.autoShadow()->depth, 0.6f, 1e-6f);
 }
 
 TEST_F(SoundTest, TheApplicationKeepsTheAutoPlayerInItsPreferences) {
