@@ -73,7 +73,7 @@ QImage gaussianBlurred(const QImage& source, qreal radius) {
     return img;
 }
 
-const QImage& LayerCache::image(const QString& name, QSizeF size, int state, qreal dpr, const Draw& draw) {
+QImage LayerCache::image(const QString& name, QSizeF size, int state, qreal dpr, const Draw& draw) {
     const QString key =
         QStringLiteral("%1|%2x%3|%4|%5").arg(name).arg(size.width()).arg(size.height()).arg(state).arg(dpr);
     auto it = images_.find(key);
@@ -86,9 +86,25 @@ const QImage& LayerCache::image(const QString& name, QSizeF size, int state, qre
             p.setRenderHint(QPainter::Antialiasing);
             draw(p, size);
         }
-        it = images_.insert(key, img);
+        bytes_ += img.sizeInBytes();
+        images_.insert(key, Entry{img, ++clock_});
+        evictOver(key);
+        return img;
     }
-    return it.value();
+    it->lastUse = ++clock_;
+    return it->image;
+}
+
+// Linear in the number of layers, but it runs only after a layer was drawn, which costs far more.
+void LayerCache::evictOver(const QString& keep) {
+    while (bytes_ > budget_ && images_.size() > 1) {
+        auto oldest = images_.end();
+        for (auto it = images_.begin(); it != images_.end(); ++it)
+            if (it.key() != keep && (oldest == images_.end() || it->lastUse < oldest->lastUse)) oldest = it;
+        if (oldest == images_.end()) return;
+        bytes_ -= oldest->image.sizeInBytes();
+        images_.erase(oldest);
+    }
 }
 
 } // namespace MirelumeApp

@@ -49,18 +49,35 @@ inline QPainter::CompositionMode compositionMode(OvBlend blend) {
 QImage gaussianBlurred(const QImage& image, qreal radius);
 
 // Layers that are flattened in the views (knob cap, engraved track, fader cap) drawn once into an
-// image per size, state and pixel ratio.
+// image per size, state and pixel ratio. Sizes follow the window while it is resized, so the cache
+// keeps a byte budget and lets the least recently used layers go; images are returned by value
+// (shared, not copied) so that one stays valid whatever later calls evict.
 class LayerCache {
 public:
     using Draw = std::function<void(QPainter&, QSizeF)>;
+    static constexpr qsizetype defaultByteBudget = qsizetype{48} << 20;
+    explicit LayerCache(qsizetype byteBudget = defaultByteBudget) : budget_(byteBudget) {}
+
     // The cached image for the key, drawing it with `draw` on a transparent image when missing.
-    const QImage& image(const QString& name, QSizeF size, int state, qreal devicePixelRatio,
-                        const Draw& draw);
+    QImage image(const QString& name, QSizeF size, int state, qreal devicePixelRatio, const Draw& draw);
     std::size_t size() const { return static_cast<std::size_t>(images_.size()); }
-    void clear() { images_.clear(); }
+    qsizetype bytes() const { return bytes_; }
+    void clear() {
+        images_.clear();
+        bytes_ = 0;
+    }
 
 private:
-    QHash<QString, QImage> images_;
+    struct Entry {
+        QImage image;
+        quint64 lastUse = 0;
+    };
+    void evictOver(const QString& keep);
+
+    QHash<QString, Entry> images_;
+    qsizetype budget_;
+    qsizetype bytes_ = 0;
+    quint64 clock_ = 0;
 };
 
 } // namespace MirelumeApp

@@ -205,6 +205,34 @@ TEST_F(Look, LayerCacheDrawsOncePerSizeStateAndScale) {
     EXPECT_EQ(cache.size(), 4u);
 }
 
+TEST_F(Look, LayerCacheStaysWithinItsBudgetWhileAWindowIsResized) {
+    const qsizetype oneLayer = 40 * 40 * 4;
+    LayerCache cache(4 * oneLayer);
+    int draws = 0;
+    const auto draw = [&](QPainter& p, QSizeF s) {
+        ++draws;
+        p.fillRect(QRectF(QPointF(), s), Qt::red);
+    };
+    const QImage first = cache.image("cap", {40, 40}, 0, 1, draw);
+    for (int step = 0; step < 200; ++step) {
+        cache.image("cap", {40, 40}, 0, 1, draw); // in use all along: never evicted
+        cache.image("track", {40, 40.0 + step * 0.25}, 0, 1, draw);
+        EXPECT_LE(cache.bytes(), 4 * oneLayer) << step;
+    }
+    EXPECT_EQ(draws, 201);
+    EXPECT_LE(cache.size(), 4u);
+    // An image handed out stays whole after its layer was let go.
+    EXPECT_EQ(first.pixelColor(20, 20), QColor(Qt::red));
+
+    // A single layer over the budget is still drawn and kept until the next one.
+    LayerCache tiny(16);
+    EXPECT_EQ(tiny.image("cap", {40, 40}, 0, 1, draw).size(), QSize(40, 40));
+    EXPECT_EQ(tiny.size(), 1u);
+    tiny.image("cap", {41, 40}, 0, 1, draw);
+    EXPECT_EQ(tiny.size(), 1u);
+    EXPECT_EQ(tiny.bytes(), 41 * 40 * 4);
+}
+
 TEST_F(Look, DarkAppearanceMakesQtsOwnWidgetsDark) {
     QLineEdit edit;
     applyDarkAppearance(&edit);
