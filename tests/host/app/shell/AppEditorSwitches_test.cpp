@@ -15,11 +15,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Under the sanitizers the application draws each visualizer frame several times slower, beside
+// other tests, and its main thread has been seen to reach the timer 0.75 s late: there the late
+// side only shows that the script goes on, not how punctually.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kLateAllowance = 0.5;
+constexpr double kLateAllowance = 3.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double kLateAllowance = 0.5;
+constexpr double kLateAllowance = 3.0;
 #else
 constexpr double kLateAllowance = 0.05;
 #endif
@@ -111,8 +114,7 @@ TEST_F(AppEditorSwitches, UIScriptMarksItsPhasesHalfASecondApart) {
     const auto ta = phaseTime(lines, "a");
     const auto tb = phaseTime(lines, "b");
     ASSERT_TRUE(ta && tb) << app.output();
-    // The wait never ends early; under the sanitizers (several times slower, beside other tests)
-    // the main thread may reach the timer late, so only there the late side is given more room.
+    // The wait never ends early, and in the plain build it ends on time.
     EXPECT_GE(*tb - *ta, 0.45) << app.output();
     EXPECT_LE(*tb - *ta, 0.5 + kLateAllowance) << app.output();
     closeCleanly();
