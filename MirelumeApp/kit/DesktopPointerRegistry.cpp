@@ -117,11 +117,21 @@ void refreshFilters() {
     }
 }
 
+QGraphicsView* proxyView(const QGraphicsProxyWidget* proxy) {
+    if (!proxy || !proxy->scene()) return nullptr;
+    const auto views = proxy->scene()->views();
+    return views.isEmpty() ? nullptr : views.first();
+}
+
 bool shownInWindow(const QWidget* w) {
     // isVisible covers hidden ancestors up to the top-level; an embedded panel's top-level counts
-    // as shown only while its proxy is.
+    // as shown only while its proxy is, and the view showing it is shown in turn.
     if (!w->isVisible()) return false;
-    if (auto* proxy = w->window()->graphicsProxyWidget()) return proxy->isVisible() && proxy->scene();
+    if (auto* proxy = w->window()->graphicsProxyWidget()) {
+        if (!proxy->isVisible()) return false;
+        const QGraphicsView* view = proxyView(proxy);
+        return view && shownInWindow(view);
+    }
     return true;
 }
 
@@ -135,12 +145,6 @@ QRectF clippedInTopLevel(const QWidget* w) {
         if (r.isEmpty()) return {};
     }
     return r;
-}
-
-QGraphicsView* proxyView(const QGraphicsProxyWidget* proxy) {
-    if (!proxy || !proxy->scene()) return nullptr;
-    const auto views = proxy->scene()->views();
-    return views.isEmpty() ? nullptr : views.first();
 }
 
 } // namespace
