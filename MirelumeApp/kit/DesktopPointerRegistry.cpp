@@ -1,10 +1,10 @@
 #include "kit/DesktopPointerRegistry.h"
 
+#include "kit/ProxyCrossing.h"
 #include "kit/model/DesktopControlProbe.h"
 
 #include <QEvent>
 #include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -119,9 +119,14 @@ void refreshFilters() {
 
 bool shownInWindow(const QWidget* w) {
     // isVisible covers hidden ancestors up to the top-level; an embedded panel's top-level counts
-    // as shown only while its proxy is.
+    // as shown only while its proxy is, and the view showing it is shown in turn.
     if (!w->isVisible()) return false;
-    if (auto* proxy = w->window()->graphicsProxyWidget()) return proxy->isVisible() && proxy->scene();
+    const QWidget* top = w->window();
+    if (auto* proxy = top->graphicsProxyWidget()) {
+        if (!proxy->isVisible()) return false;
+        const QGraphicsView* view = viewEmbedding(top);
+        return view && shownInWindow(view);
+    }
     return true;
 }
 
@@ -135,12 +140,6 @@ QRectF clippedInTopLevel(const QWidget* w) {
         if (r.isEmpty()) return {};
     }
     return r;
-}
-
-QGraphicsView* proxyView(const QGraphicsProxyWidget* proxy) {
-    if (!proxy || !proxy->scene()) return nullptr;
-    const auto views = proxy->scene()->views();
-    return views.isEmpty() ? nullptr : views.first();
 }
 
 } // namespace
@@ -198,8 +197,8 @@ namespace DesktopPointerRegistry {
 QWindow* windowOf(const QWidget* widget) {
     if (!widget) return nullptr;
     const QWidget* top = widget->window();
-    if (auto* proxy = top->graphicsProxyWidget()) {
-        auto* view = proxyView(proxy);
+    if (top->graphicsProxyWidget()) {
+        auto* view = viewEmbedding(top);
         return view ? windowOf(view) : nullptr;
     }
     return top->windowHandle();
@@ -211,7 +210,7 @@ QRectF clippedWindowRect(const QWidget* widget) {
     if (r.isEmpty()) return {};
     const QWidget* top = widget->window();
     if (auto* proxy = top->graphicsProxyWidget()) {
-        auto* view = proxyView(proxy);
+        auto* view = viewEmbedding(top);
         if (!view) return {};
         // Top-level coordinates are the proxy's item coordinates; map them through the scene into
         // the view's viewport, which clips them in turn.

@@ -36,13 +36,8 @@ QvFitToHeight::QvFitToHeight(QWidget* content, QWidget* parent) : QWidget(parent
 }
 
 QvFitToHeight::~QvFitToHeight() {
-    if (!content_) return;
-    content_->removeEventFilter(this);
-    // The content goes first, out of its proxy: widgets hidden on the way out still look up their
-    // environment, which would otherwise lead through a proxy and scene already half gone.
-    QWidget* content = content_;
-    proxy_->setWidget(nullptr);
-    delete content;
+    // The content goes with the scene, after the fit itself: it must not call back into the fit.
+    if (content_) content_->removeEventFilter(this);
 }
 
 QSize QvFitToHeight::laidOutSize() const { return content_ ? content_->size() : QSize(); }

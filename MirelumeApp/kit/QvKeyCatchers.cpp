@@ -1,8 +1,8 @@
 #include "kit/QvKeyCatchers.h"
 
+#include "kit/ProxyCrossing.h"
+
 #include <QApplication>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,9 +24,9 @@ KeyModifiers modifiersOf(Qt::KeyboardModifiers m) {
 QWidget* hostWindowOf(const QWidget* widget) {
     QWidget* top = widget ? widget->window() : nullptr;
     while (top) {
-        QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
-        if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty()) break;
-        top = proxy->scene()->views().first()->window();
+        QGraphicsView* view = viewEmbedding(top);
+        if (!view) break;
+        top = view->window();
     }
     return top;
 }

@@ -1,12 +1,14 @@
 #include "kit/ViewEnvironment.h"
 
+#include "kit/ProxyCrossing.h"
+
 #include <QCoreApplication>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 namespace MirelumeApp {
 namespace {
@@ -20,8 +22,10 @@ public:
 };
 
 EnvironmentStore* storeOf(const QWidget* w, bool create) {
+    // Lookups reach widgets that are deleting their children (a panel hidden as its window's scene
+    // goes walks up through that window): their places hold null until the window is done.
     for (QObject* child : w->children())
-        if (child->objectName() == QLatin1String(EnvironmentStore::kName))
+        if (child && child->objectName() == QLatin1String(EnvironmentStore::kName))
             if (auto* s = dynamic_cast<EnvironmentStore*>(child)) return s;
     return create ? new EnvironmentStore(const_cast<QWidget*>(w)) : nullptr;
 }
@@ -29,11 +33,7 @@ EnvironmentStore* storeOf(const QWidget* w, bool create) {
 const QWidget* environmentParent(const QWidget* w) {
     if (const QWidget* p = w->parentWidget()) return p;
     // An embedded panel's top-level inherits from the view that shows it.
-    if (auto* proxy = w->graphicsProxyWidget(); proxy && proxy->scene()) {
-        const auto views = proxy->scene()->views();
-        if (!views.isEmpty()) return views.first();
-    }
-    return nullptr;
+    return viewEmbedding(w);
 }
 
 } // namespace
@@ -63,9 +63,16 @@ void erase(QWidget* w, const void* key) {
 
 void notifySubtree(QWidget* w, const void* key) {
     EnvironmentChangeEvent event(key);
+    QPointer<QWidget> alive(w);
     QCoreApplication::sendEvent(w, &event);
+    if (!alive) return;
+    // Readers may add or delete widgets when told: walk the children as they were, skipping the
+    // ones gone since.
+    std::vector<QPointer<QWidget>> children;
     for (QObject* child : w->children())
-        if (auto* cw = qobject_cast<QWidget*>(child)) notifySubtree(cw, key);
+        if (auto* cw = qobject_cast<QWidget*>(child)) children.emplace_back(cw);
+    for (const auto& cw : children)
+        if (cw) notifySubtree(cw, key);
 }
 
 } // namespace ViewEnvironment

@@ -11,7 +11,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -19,16 +23,19 @@ using namespace MirelumeTest;
 using namespace MirelumeApp;
 namespace Pic = MirelumeTest::KitPictures;
 
-// Counts the environment changes it is told of, per key.
+// Counts the environment changes it is told of, per key, and does what it is given on each.
 class Reader final : public QWidget {
 public:
     using QWidget::QWidget;
     std::vector<const void*> changes;
+    std::function<void()> onChange;
 
 protected:
     bool event(QEvent* e) override {
-        if (e->type() == EnvironmentChangeEvent::eventType())
+        if (e->type() == EnvironmentChangeEvent::eventType()) {
             changes.push_back(static_cast<EnvironmentChangeEvent*>(e)->key());
+            if (onChange) onChange();
+        }
         return QWidget::event(e);
     }
 };
@@ -67,6 +74,47 @@ TEST_F(ViewEnvironmentTest, NearestWriterWinsAndReadersAreTold) {
     ViewEnvironment::set(outside, Env::reduceMotion, true);
     EXPECT_TRUE(ViewEnvironment::get(reader, Env::reduceMotion));
     EXPECT_FALSE(ViewEnvironment::get(panel, Env::reduceMotion));
+}
+
+TEST_F(ViewEnvironmentTest, ReadersMayAddAndDeleteWidgetsWhileTold) {
+    struct Case {
+        const char* name;
+        int reshaper; // which reader reshapes the panel when told
+        std::function<void(QWidget*, std::vector<QPointer<Reader>>&)> reshape;
+        std::vector<bool> left; // which readers are still there afterwards
+    };
+    const std::vector<Case> cases = {
+        {"deletes the next sibling", 0, [](QWidget*, auto& r) { delete r[1]; }, {true, false, true, true}},
+        {"deletes one told already", 2, [](QWidget*, auto& r) { delete r[0]; }, {false, true, true, true}},
+        {"deletes the rest",
+         1,
+         [](QWidget*, auto& r) {
+             delete r[2];
+             delete r[3];
+         },
+         {true, true, false, false}},
+        {"adds many siblings",
+         0,
+         [](QWidget* panel, auto&) {
+             for (int i = 0; i < 64; ++i) new QWidget(panel);
+         },
+         {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* panel = new QWidget(window.get());
+        std::vector<QPointer<Reader>> readers;
+        for (int i = 0; i < 4; ++i) readers.emplace_back(new Reader(panel));
+        readers[c.reshaper]->onChange = [&c, panel, &readers] { c.reshape(panel, readers); };
+        ViewEnvironment::set(panel, Env::reduceMotion, true);
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            ASSERT_EQ(!readers[i].isNull(), c.left[i]) << i;
+            if (readers[i]) {
+                EXPECT_EQ(readers[i]->changes.size(), 1u) << i;
+            }
+        }
+        delete panel;
+    }
 }
 
 TEST_F(ViewEnvironmentTest, AnEmbeddedPanelInheritsFromTheViewShowingIt) {

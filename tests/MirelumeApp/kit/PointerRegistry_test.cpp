@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using namespace MirelumeTest;
@@ -247,6 +250,46 @@ TEST_F(PointerRegistry, PanelShownAtHalfScaleThroughAGraphicsProxy) {
     // Where the control sits unscaled there is nothing.
     EXPECT_FALSE(routedWheel(QPointF(view->viewport()->mapTo(window.get(), QPoint(250, 215)))));
     EXPECT_EQ(control->scrolls, 1);
+}
+
+TEST_F(PointerRegistry, AnEmbeddedPanelCountsAsShownOnlyWhileItsProxyAndViewAre) {
+    struct Case {
+        const char* name;
+        std::function<void(QWidget* box, QGraphicsView*, QGraphicsProxyWidget*, bool visible)> set;
+    };
+    const std::vector<Case> cases = {
+        {"the proxy", [](QWidget*, QGraphicsView*, QGraphicsProxyWidget* p, bool v) { p->setVisible(v); }},
+        {"the view",
+         [](QWidget*, QGraphicsView* view, QGraphicsProxyWidget*, bool v) { view->setVisible(v); }},
+        {"the view's parent",
+         [](QWidget* box, QGraphicsView*, QGraphicsProxyWidget*, bool v) { box->setVisible(v); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* box = new QWidget(window.get());
+        box->setGeometry(0, 0, 300, 220);
+        auto* view = new QGraphicsView(box);
+        view->setGeometry(0, 0, 300, 220);
+        auto* scene = new QGraphicsScene(QRectF(0, 0, 300, 220), view);
+        view->setScene(scene);
+        auto* panel = new QWidget;
+        panel->resize(200, 200);
+        auto* control = new Probe("Embedded", panel, {50, 50, 60, 60});
+        QGraphicsProxyWidget* proxy = scene->addWidget(panel);
+        box->show();
+        showWindow();
+        control->beacon->syncWindow();
+        const QPointF at(view->viewport()->mapTo(window.get(), view->mapFromScene(QPointF(80, 80))));
+        ASSERT_TRUE(routedWheel(at));
+
+        c.set(box, view, proxy, false);
+        EXPECT_FALSE(routedWheel(at));
+        EXPECT_EQ(Registry::geometryLines().size(), 1u) << "only the window's line";
+        c.set(box, view, proxy, true);
+        EXPECT_TRUE(routedWheel(at));
+        EXPECT_EQ(control->scrolls, 2);
+        delete box;
+    }
 }
 
 TEST_F(PointerRegistry, TheWindowLosesItsFilterWithItsLastControl) {

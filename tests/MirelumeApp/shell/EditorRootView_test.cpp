@@ -16,6 +16,7 @@
 #include "shell/QvVocalTractView.h"
 #include "vizhost/QvVizHostView.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -159,6 +160,8 @@ TEST_F(EditorRootView, TheHostDrawsTheSelectedSkinOverTheFacadesEngineAndPausesW
     // The plug-in's analysis ring, fed by a writer playing the demo phrase on the facade's engine.
     const auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
     viz_host_test::DemoPhraseWriter writer(real.h(), ring.get());
+    // The editor closes the ring it reads as it goes, so it goes before the ring does.
+    const auto editorFirst = qScopeGuard([this] { controller.reset(); });
     make();
     controller->attachAnalysisBuffer(ring.get());
     controller->open(nullptr);
