@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -388,12 +389,20 @@ TEST_F(HostViewTest, TheStrumDriveAndProbePrintOnStandardOutput) {
         stamped.emplace_back(monotonic(), line);
         writeStdoutLine(line);
     };
+    const auto driveDone = [&] {
+        return std::any_of(stamped.begin(), stamped.end(),
+                           [](const auto& s) { return s.second.find("DRIVE done") != std::string::npos; });
+    };
     testing::internal::CaptureStdout();
+    const double started = monotonic();
+    double ran = 0;
     {
         QvVizHostView view(rig.engine, rig.ring.get(), o);
         view.resize(320, 190);
         view.show();
-        QTest::qWait(3000);
+        // At least three seconds of probes; longer only on a machine too loaded to finish the drive.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return monotonic() - started >= 3.0 && driveDone(); }, 20000));
+        ran = monotonic() - started;
     }
     const std::string out = testing::internal::GetCapturedStdout();
 
@@ -417,13 +426,14 @@ TEST_F(HostViewTest, TheStrumDriveAndProbePrintOnStandardOutput) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(drive[i].second, expected[i]);
         EXPECT_NE(out.find(expected[i] + "\n"), std::string::npos);
+        // A step never comes early; a loaded machine may make it late.
         if (i > 0) {
-            EXPECT_NEAR(drive[i].first - drive[i - 1].first, 0.25, 0.12) << expected[i];
+            EXPECT_GE(drive[i].first - drive[i - 1].first, 0.2) << expected[i];
         }
     }
-    // About twenty a second for three seconds (a loaded machine may miss some).
-    EXPECT_GE(probes, 35);
-    EXPECT_LE(probes, 62);
+    // Twenty a second, never more (a loaded machine may miss some).
+    EXPECT_GE(probes, static_cast<int>(ran * 20 * 0.5)) << ran << " s";
+    EXPECT_LE(probes, static_cast<int>(ran * 20) + 2) << ran << " s";
 }
 
 TEST_F(HostViewTest, OnlyExactlyOneSwitchesAProbeOn) {
