@@ -1,7 +1,8 @@
 #pragma once
-// An X server of the test's own: `Xvfb -displayfd <fd> -screen 0 1920x1080x24 -nolisten tcp` on a
-// free display number, started on construction and stopped by its pid on destruction. No window
-// manager runs on it.
+// An X server of the test's own: `Xvfb -displayfd <fd> -screen 0 1920x1080x24 -noreset -nolisten tcp`
+// on a free display number, started on construction and stopped by its pid on destruction. No
+// window manager runs on it. Without -noreset the server resets whenever its last client leaves
+// (a test's xdotool or xwininfo call), and a program connecting just then is refused.
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -26,8 +27,8 @@ public:
                 ::dup2(null, STDERR_FILENO);
             }
             const std::string fd = std::to_string(report[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-noreset",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(report[1]);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -41,6 +42,18 @@ int Field(const std::string& info, const char* name) {
     return digits.empty() || digits == "-" ? -1 : std::stoi(digits);
 }
 
+// Polls `probe` until it answers something or the program ends; a loaded machine may take many
+// seconds to bring the window up, so the limit is generous and the loop ends early only on exit.
+std::string WaitForWindow(app_testing::AppProcess& app, const std::function<std::string()>& probe) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::string answer;
+    while (answer.empty() && !app.finished() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        answer = probe();
+    }
+    return answer;
+}
+
 TEST(AppUnderXvfb, WindowIsCentredAndClosesOnSigterm) {
     if (!HasProgram("Xvfb") || !HasProgram("xwininfo")) GTEST_SKIP() << "Xvfb and xwininfo are needed";
     Xvfb server;
@@ -50,12 +63,12 @@ TEST(AppUnderXvfb, WindowIsCentredAndClosesOnSigterm) {
     app.start({"--no-io"}, server.Display());
 
     const std::string query = "DISPLAY=" + server.Display() + " xwininfo -name Mirelume 2>/dev/null";
-    std::string info;
-    for (int i = 0; i < 200 && Field(info, "Height") < 0; ++i) {
-        std::this_thread::sleep_for(50ms);
-        info = Output(query);
-    }
-    ASSERT_GT(Field(info, "Height"), 760) << info;
+    const std::string info = WaitForWindow(app, [&] {
+        const std::string answer = Output(query);
+        // Qt creates the window at 1 × 1 before it sizes and maps it.
+        return answer.find("IsViewable") == std::string::npos ? std::string() : answer;
+    });
+    ASSERT_GT(Field(info, "Height"), 760) << info << app.wait(1s).errors;
     const int height = Field(info, "Height");
     EXPECT_EQ(Field(info, "Width"), 1280);
     EXPECT_EQ(Field(info, "Absolute upper-left X"), 320);
@@ -74,29 +87,52 @@ TEST(AppUnderXvfb, KeysReachTheMenusOfTheFocusedWindow) {
     app.start({"--no-io"}, server.Display());
 
     const std::string x = "DISPLAY=" + server.Display() + " ";
-    std::string window;
-    for (int i = 0; i < 200 && window.empty(); ++i) {
-        std::this_thread::sleep_for(50ms);
-        window = Output(x + "xdotool search --name '^Mirelume$' 2>/dev/null | head -n 1");
-    }
-    ASSERT_FALSE(window.empty());
+    // Only a mapped window can take the focus: the X server refuses it to one found by name before
+    // Qt has mapped it.
+    std::string window = WaitForWindow(app, [&] {
+        return Output(x + "xdotool search --onlyvisible --name '^Mirelume$' 2>/dev/null | head -n 1");
+    });
+    ASSERT_FALSE(window.empty()) << app.wait(1s).errors;
     window.erase(window.find_last_not_of("\n") + 1);
-    // Qt ignores synthetic events sent to a window, so the keys go to the focused one.
-    Output(x + "xdotool windowfocus --sync " + window + " key ctrl+shift+s");
+    // Gives a window the focus and makes sure it took it (a loaded machine may be slow to): the
+    // keys go to the focused window, as Qt ignores synthetic events sent to a window.
+    const auto focus = [&](const std::string& id) {
+        for (int i = 0; i < 100; ++i) {
+            Output(x + "xdotool windowfocus --sync " + id + " 2>/dev/null");
+            const std::string now = Output(x + "xdotool getwindowfocus 2>/dev/null");
+            if (now.substr(0, now.find_last_not_of("\n") + 1) == id) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    const auto question = [&] {
+        const std::string id =
+            Output(x + "xdotool search --onlyvisible --name '^Screenshot Saved$' 2>/dev/null | head -n 1");
+        return id.substr(0, id.find_last_not_of("\n") + 1);
+    };
+    ASSERT_TRUE(focus(window));
+    Output(x + "xdotool key ctrl+shift+s");
 
-    bool saved = false, asked = false;
-    for (int i = 0; i < 100 && !(saved && asked); ++i) {
+    bool saved = false;
+    std::string asked;
+    for (int i = 0; i < 200 && !(saved && !asked.empty()); ++i) {
         std::this_thread::sleep_for(50ms);
         for (const auto& entry : std::filesystem::directory_iterator(app.temporary()))
             if (entry.path().filename().string().rfind("Mirelume_screenshot_", 0) == 0) saved = true;
-        asked = !Output(x + "xdotool search --name '^Screenshot Saved$' 2>/dev/null").empty();
+        asked = question();
     }
     EXPECT_TRUE(saved);
-    EXPECT_TRUE(asked);
-    // Escape answers No, then the focus is back on the main window for Quit.
+    ASSERT_FALSE(asked.empty());
+    // Escape answers No; once the question is gone the main window takes Quit.
+    ASSERT_TRUE(focus(asked));
     Output(x + "xdotool key Escape");
-    std::this_thread::sleep_for(300ms);
-    Output(x + "xdotool windowfocus --sync " + window + " key ctrl+q");
+    for (int i = 0; i < 200 && !asked.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        asked = question();
+    }
+    EXPECT_TRUE(asked.empty()) << "Escape left the question open";
+    ASSERT_TRUE(focus(window));
+    Output(x + "xdotool key ctrl+q");
     const app_testing::Outcome run = app.wait(5s);
     EXPECT_EQ(run.status, std::optional(0)) << run.errors;
 }
