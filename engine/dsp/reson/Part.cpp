@@ -248,6 +248,18 @@ void Part::SelectVoice(bool strum) noexcept {
     }
 }
 
+float* Part::GatherVoiceInput(int32_t voice, const float* in, const float* own, std::size_t n) noexcept {
+    float* input = voiceInputs_[static_cast<std::size_t>(voice)].data();
+    if (voice == activeVoice_ && in != nullptr) {
+        std::copy(in, in + n, input);
+    } else {
+        std::fill(input, input + n, 0.0f);
+    }
+    if (own != nullptr)
+        for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+    return input;
+}
+
 float Part::ConfigureExcitationFilter(int32_t voice, const StrikeState& state, const Patch& patch,
                                       float frequency, bool ownExcitation) noexcept {
     const bool explicitCutoff = patch.excitationCutoffHz >= 0.0f;
@@ -403,14 +415,7 @@ void Part::RenderModalVoicesTogether(const StrikeState& state, const Patch& patc
         const float* own =
             excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
         const float cutoff = ConfigureExcitationFilter(voice, state, patch, frequencies[v], own != nullptr);
-        float* input = voiceInputs_[v].data();
-        if (voice == activeVoice_ && in != nullptr) {
-            std::copy(in, in + n, input);
-        } else {
-            std::fill(input, input + n, 0.0f);
-        }
-        if (own != nullptr)
-            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        float* input = GatherVoiceInput(voice, in, own, n);
         if (state.internal_exciter && voice == activeVoice_ && state.strum && n > 0)
             input[0] += 0.25f * dspkit::SemitonesToRatio(cutoff * cutoff * 24.0f) / cutoff;
         // As ProcessExcitationFilterMode: a filter at rest fed silence is left alone.
@@ -447,14 +452,7 @@ void Part::RenderStringVoicesTogether(const StrikeState& state, const Patch& pat
         const float* own =
             excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
         cutoffs[v] = ConfigureExcitationFilter(voice, state, patch, frequencies[v], own != nullptr);
-        float* input = voiceInputs_[v].data();
-        if (voice == activeVoice_ && in != nullptr) {
-            std::copy(in, in + n, input);
-        } else {
-            std::fill(input, input + n, 0.0f);
-        }
-        if (own != nullptr)
-            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        float* input = GatherVoiceInput(voice, in, own, n);
         stringCounts[v] =
             StringVoiceTargets(voice, state, patch, frequencies[v], n, input, voiceTargets_[v].data());
         // As ProcessExcitationFilterMode: a filter at rest fed silence is left alone.
@@ -573,14 +571,7 @@ void Part::RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, 
         const float* own =
             excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
         ConfigureExcitationFilter(voice, state, patch, frequency, own != nullptr);
-        float* input = voiceInputs_[v].data();
-        if (voice == activeVoice_ && in != nullptr) {
-            std::copy(in, in + n, input);
-        } else {
-            std::fill(input, input + n, 0.0f);
-        }
-        if (own != nullptr)
-            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        float* input = GatherVoiceInput(voice, in, own, n);
         ConfigureFMVoice(voice, state, patch, frequency);
         voices[v] = &fmVoices_[v];
         inputs[v] = input;
@@ -774,14 +765,7 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
         const float* own =
             excitation != nullptr && excitation[v] != nullptr ? excitation[v] + offset : nullptr;
         const float cutoff = ConfigureExcitationFilter(voice, state, patch, frequency, own != nullptr);
-        float* input = voiceInputs_[v].data();
-        if (voice == activeVoice_ && in != nullptr) {
-            std::copy(in, in + n, input);
-        } else {
-            std::fill(input, input + n, 0.0f);
-        }
-        if (own != nullptr)
-            for (std::size_t i = 0; i < n; ++i) input[i] += own[i];
+        float* input = GatherVoiceInput(voice, in, own, n);
         stringCount = StringVoiceTargets(voice, state, patch, frequency, n, input, voiceTargets_[v].data());
         cutoffs[v] = cutoff;
         frequencies[v] = frequency;

@@ -99,6 +99,9 @@ private:
     void ProcessStep(const StrikeState& state, const Patch& patch, const float* in, float* out, float* aux,
                      std::size_t n, const float* const* excitation, std::size_t offset) noexcept;
     void SelectVoice(bool strum) noexcept;
+    // The voice's input buffer holding the part's input (active voice only) plus its own
+    // excitation, if it has one.
+    float* GatherVoiceInput(int32_t voice, const float* in, const float* own, std::size_t n) noexcept;
     // Sets the voice's excitation filter; returns its cutoff in cycles per sample.
     float ConfigureExcitationFilter(int32_t voice, const StrikeState& state, const Patch& patch,
                                     float frequency, bool ownExcitation) noexcept;
