@@ -1,7 +1,7 @@
 // A chip grid of 200 options in a scroll area 300 points high, scrolled from top to bottom one row at
 // a time: the rows coming into view are built and those leaving are dropped, so the cost per pass
 // and the chips alive at once stay those of a screenful, not of the whole list.
-#include "kit/KitFonts.h"
+#include "BenchApplication.h"
 #include "kit/OrvaneChipGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -17,19 +17,8 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "mirelume_kit_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    static const bool fonts = MirelumeApp::loadKitFonts();
-    (void)fonts;
-    return a;
-}
-
 void BM_ChipGridScrolledThroughOnce(benchmark::State& state) {
-    app();
+    benchApplication();
     int selection = 0;
     std::vector<MirelumeApp::OrvaneOption<int>> options;
     for (int i = 0; i < 200; ++i) options.push_back({"PATTERN " + std::to_string(i), i});

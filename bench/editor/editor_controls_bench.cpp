@@ -1,8 +1,8 @@
 // Painting cost of the knob and the fader on Qt's offscreen platform: one knob repaint with warm
 // layer caches, building one size's dial caches (well, cap with its shadow, engraved track), and a
 // 1280 × 760 frame of 40 knobs and 20 faders with warm caches.
+#include "BenchApplication.h"
 #include "kit/BleedLayer.h"
-#include "kit/KitFonts.h"
 #include "kit/MachinedPaint.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OrvaneKnob.h"
@@ -21,17 +21,6 @@ namespace {
 
 using namespace MirelumeApp;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "mirelume_editor_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    static const bool fonts = loadKitFonts();
-    (void)fonts;
-    return a;
-}
-
 struct Values {
     std::vector<float> v = std::vector<float>(64, 0.5f);
 };
@@ -48,7 +37,7 @@ KnobInputs knobInputs(Values& values, int i) {
 }
 
 void BM_KnobRepaintWarm(benchmark::State& state) {
-    app();
+    benchApplication();
     Values values;
     QWidget window;
     auto* knob = new OrvaneKnob(knobInputs(values, 3), &window);
@@ -70,7 +59,7 @@ void BM_KnobRepaintWarm(benchmark::State& state) {
 BENCHMARK(BM_KnobRepaintWarm)->Unit(benchmark::kMicrosecond);
 
 void BM_DialCachesBuild(benchmark::State& state) {
-    app();
+    benchApplication();
     DialPainter painter;
     DialPaintState st;
     st.size = 48;
@@ -87,7 +76,7 @@ void BM_DialCachesBuild(benchmark::State& state) {
 BENCHMARK(BM_DialCachesBuild)->Unit(benchmark::kMillisecond);
 
 void BM_FrameOf40KnobsAnd20Faders(benchmark::State& state) {
-    app();
+    benchApplication();
     Values values;
     QWidget window;
     window.resize(1280, 760);

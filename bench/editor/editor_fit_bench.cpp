@@ -2,7 +2,7 @@
 // heights from the layout's heightForWidth): the fit for a new slot size that never fits (the probe
 // and the whole search down to half size, the worst case) and for an unchanged slot (a cache hit:
 // the probe only).
-#include "kit/KitFonts.h"
+#include "BenchApplication.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/QvFitToHeight.h"
 #include "kit/model/PanelFit.h"
@@ -19,17 +19,6 @@
 namespace {
 
 using namespace MirelumeApp;
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "mirelume_editor_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    static const bool fonts = loadKitFonts();
-    (void)fonts;
-    return a;
-}
 
 // Items in rows from the left, wrapping when the next one would pass the right edge.
 class FlowLayout final : public QLayout {
@@ -100,7 +89,7 @@ struct KnobPanel {
 };
 
 void BM_FitNewSlotSize(benchmark::State& state) {
-    app();
+    benchApplication();
     KnobPanel k;
     long measurements = 0;
     const QvPanelFitLayout::HeightAtWidth measure = [&](double w) {
@@ -121,7 +110,7 @@ void BM_FitNewSlotSize(benchmark::State& state) {
 BENCHMARK(BM_FitNewSlotSize)->Unit(benchmark::kMicrosecond);
 
 void BM_FitUnchangedSlot(benchmark::State& state) {
-    app();
+    benchApplication();
     KnobPanel k;
     long measurements = 0;
     const QvPanelFitLayout::HeightAtWidth measure = [&](double w) {

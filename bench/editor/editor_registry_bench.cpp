@@ -1,5 +1,6 @@
 // The pointer registry's cost per routed event: 200 controls in one window, one wheel event sent to
 // the window (filter, hit test over every beacon and its ancestors, handler), and the hit test alone.
+#include "BenchApplication.h"
 #include "kit/DesktopPointerRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -12,15 +13,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "mirelume_kit_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
 
 struct Grid {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
@@ -45,7 +37,7 @@ struct Grid {
 };
 
 void BM_RegistryRoutedWheel(benchmark::State& state) {
-    app();
+    benchApplication();
     Grid grid;
     QWindow* w = grid.window->windowHandle();
     const QPointF at(1000 + 46 * 4 + 20, 540 + 80 + 30); // the last control of the last panel
@@ -59,7 +51,7 @@ void BM_RegistryRoutedWheel(benchmark::State& state) {
 BENCHMARK(BM_RegistryRoutedWheel);
 
 void BM_RegistryHitTest(benchmark::State& state) {
-    app();
+    benchApplication();
     Grid grid;
     QWindow* w = grid.window->windowHandle();
     for (auto _ : state)
