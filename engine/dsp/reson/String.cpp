@@ -8,7 +8,7 @@
 #include "dspkit/Random.h"
 #include "dspkit/Tables.h"
 #include "dspkit/Tangent.h"
-#include "reson/Tables.h"
+#include "reson/StringTuning.h"
 
 namespace reson {
 namespace {
@@ -68,10 +68,10 @@ bool String::RunsAtOutputRate() const noexcept {
 }
 
 String::LoopTargets String::PrepareCall(std::size_t n) noexcept {
-    // The loop's coefficients follow from the pitch, damping and brightness alone; a held note asks
-    // for the same ones call after call, so they are kept with the settings they came from.
+    // The loop's coefficients follow from the pitch, damping, brightness and dispersion alone; a held
+    // note asks for the same ones call after call, so they are kept with the settings they came from.
     const Settings settings{std::bit_cast<uint32_t>(frequency_), std::bit_cast<uint32_t>(damping_),
-                            std::bit_cast<uint32_t>(brightness_)};
+                            std::bit_cast<uint32_t>(brightness_), std::bit_cast<uint32_t>(dispersion_)};
     if (!loopCoefficientsValid_ || !(settings == loopSettings_)) {
         loopCoefficients_ = ComputeLoopCoefficients();
         loopSettings_ = settings;
@@ -96,7 +96,7 @@ String::LoopTargets String::PrepareCall(std::size_t n) noexcept {
     }
     iirDamping_.SetGRH(c.g, 2.0f, c.h);
 
-    return LoopTargets{srcRatio, c.delayTarget, positionTarget, c.compensation, c.noiseFilter};
+    return LoopTargets{srcRatio, c.delayTarget, positionTarget, c.compensation, c.noiseFilter, c.dispersion};
 }
 
 String::LoopCoefficients String::ComputeLoopCoefficients() const noexcept {
@@ -126,8 +126,10 @@ String::LoopCoefficients String::ComputeLoopCoefficients() const noexcept {
     }
 
     const float g = dspkit::TanAccurate(dampingCutoff);
-    // The loop filters delay the signal; shortening the line by that much keeps the pitch true.
-    const float compensation = 1.0f - dspkit::Interpolate(lut_filter_shift, cutoffSemitones, 1.0f);
+    // Every stage of the loop delays the fundamental; the line is shortened by what they take, so
+    // the lowest partial sounds at the pitch whatever the filters and the stretch section do.
+    const LoopTuning tuning = TuneLoop({delayTarget, g, enableDispersion_ ? dispersion_ : 0.0f, noiseFilter});
+    const float compensation = (tuning.lineDelay + 1.0f) / delayTarget;
     return LoopCoefficients{rawRatio,
                             delayTarget,
                             dampingCoefficient,
@@ -135,7 +137,8 @@ String::LoopCoefficients String::ComputeLoopCoefficients() const noexcept {
                             noiseFilter,
                             g,
                             1.0f / (1.0f + 2.0f * g + g * g),
-                            compensation};
+                            compensation,
+                            enableDispersion_ ? tuning.dispersion : dispersion_};
 }
 
 void String::Process(const float* in, float* out, float* aux, std::size_t n) noexcept {
@@ -153,7 +156,7 @@ void String::ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
     Ramp delay, position, dispersion, compensation;
     delay.Start(delay_, targets.delay, n);
     position.Start(clampedPosition_, targets.position, n);
-    dispersion.Start(previousDispersion_, dispersion_, n);
+    dispersion.Start(previousDispersion_, targets.dispersion, n);
     compensation.Start(previousDampingCompensation_, targets.compensation, n);
     const float srcRatio = targets.srcRatio;
 

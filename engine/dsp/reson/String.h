@@ -102,9 +102,10 @@ private:
         float position;
         float compensation;
         float noiseFilter;
+        float dispersion;
     };
 
-    // What the loop's filters and length take from the pitch, damping and brightness.
+    // What the loop's filters and length take from the pitch, damping, brightness and dispersion.
     struct LoopCoefficients {
         float srcRatio; // before the snap to the output rate
         float delayTarget;
@@ -113,12 +114,14 @@ private:
         float noiseFilter;
         float g;
         float h;
-        float compensation;
+        float compensation; // the line's share of the loop delay, so the fundamental is the pitch
+        float dispersion;   // as asked, or moved a little where a step of the stretch section needs it
     };
     struct Settings {
         uint32_t frequency;
         uint32_t damping;
         uint32_t brightness;
+        uint32_t dispersion;
         bool operator==(const Settings&) const noexcept = default;
     };
 

@@ -102,7 +102,7 @@ public:
             Ramp ramps[4];
             ramps[0].Start(s.delay_, t.delay, n);
             ramps[1].Start(s.clampedPosition_, t.position, n);
-            ramps[2].Start(s.previousDispersion_, s.dispersion_, n);
+            ramps[2].Start(s.previousDispersion_, t.dispersion, n);
             ramps[3].Start(s.previousDampingCompensation_, t.compensation, n);
             delay[l] = ramps[0].value;
             delayStep[l] = ramps[0].step;

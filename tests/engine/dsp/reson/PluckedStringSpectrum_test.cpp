@@ -3,9 +3,11 @@
 //
 // Where the partials lie is predicted here from the loop itself, independently of the string's code:
 // the loop is a delay, the all-pass stretch section, the FIR and low-pass loss filters and the curved
-// bridge's blocker, and partial k sits where the loop's phase reaches -2 pi k. The stretch section's
-// phase delay at low frequencies is shorter than its length, so the string goes sharp as the structure
-// rises above 0.26: these tests pin those figures, so a change to the loop cannot move them unnoticed.
+// bridge's blocker, and partial k sits where the loop's phase reaches -2 pi k. Each of them delays the
+// fundamental by its own amount (the stretch section by less than its length), and the line is
+// shortened by all of it: the lowest partial is the played note at every structure, while the
+// stretch section still spreads the partials above it. These tests pin both, so a change to the
+// loop cannot move them unnoticed.
 // The second pickup reads the string a position's share of a period later; the sum of the two outputs
 // is therefore a comb, which at position 0.5 removes the odd partials (model 5 plays that sum).
 #include <algorithm>
@@ -32,47 +34,42 @@ constexpr std::size_t kWindow = 24000; // analysed: half a second
 double NominalFrequency(float note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0) / 48000.0; }
 double Cents(double f, double reference) { return 1200.0 * std::log2(f / reference); }
 
-// Loop settings the string derives from its controls, as the dispersive string computes them.
+// The loop as the dispersive string runs it, for a given length of its line: the delay line, the
+// all-pass stretch section (a whole number of samples long), the FIR and low-pass loss filters and
+// the curved bridge's blocker.
 struct Loop {
-    double mainDelay;
-    int stretchDelay; // 0: no stretch section
+    double lineDelay;
+    double stretchPoint; // the stretch section's share of the line delay
     double stretchGain;
     double lowPassG;
     double bridge; // share of the curved bridge's blocker in the loop
 };
 
-Loop LoopFor(double f, double damping, double brightness, double structure) {
+Loop LoopFor(double f, double damping, double brightness, double structure, double lineDelay) {
     double dispersion = 0.0;
     if (structure < 0.24) dispersion = (structure - 0.24) * 4.166;
     if (structure > 0.26) dispersion = (structure - 0.26) * 1.35135;
-    const double delay = std::clamp(1.0 / f, 4.0, 2044.0);
     const double cutoffSemitones =
         std::min(24.0 + 48.0 * damping * damping + 24.0 * brightness * brightness, 84.0);
-    const double compensation = 1.0 - std::atan(std::pow(2.0, -cutoffSemitones / 12.0)) / kPi;
     const double cutoff = std::min(f * std::pow(2.0, cutoffSemitones / 12.0), 0.499);
-    const double d = delay * compensation - 1.0;
-
-    Loop loop{d, 0, 0.0, std::tan(kPi * cutoff), dispersion < 0.0 ? -dispersion : 0.0};
-    const double stretch = dispersion > 0.0 ? dispersion * (2.0 - dispersion) * 0.475 : 0.0;
-    const double stretchDelay = d * stretch;
-    if (stretchDelay >= 4.0 && d - stretchDelay >= 4.0) {
-        loop.mainDelay = d - stretchDelay;
-        loop.stretchDelay = static_cast<int>(stretchDelay); // read without interpolation
-        loop.stretchGain = -0.618 * dispersion / (0.15 + std::fabs(dispersion));
-    }
-    return loop;
+    return Loop{lineDelay, dispersion > 0.0 ? dispersion * (2.0 - dispersion) * 0.475 : 0.0,
+                -0.618 * dispersion / (0.15 + std::fabs(dispersion)), std::tan(kPi * cutoff),
+                dispersion < 0.0 ? -dispersion : 0.0};
 }
 
 // Unwrapped phase of one trip round the loop at w radians per sample (decreasing from 0).
 double LoopPhase(const Loop& loop, double w) {
     const Complex z1 = std::polar(1.0, -w);
-    double phase = -w * loop.mainDelay - w; // delay line and the FIR's one-sample centre tap
+    const double share = loop.lineDelay * loop.stretchPoint;
+    const bool stretched = share >= 4.0 && loop.lineDelay - share >= 4.0;
+    // The delay line and the FIR's one-sample centre tap.
+    double phase = -w * (stretched ? loop.lineDelay - share : loop.lineDelay) - w;
     // Critically damped low-pass (bilinear): its denominator is ((1 + g) - (1 - g) z^-1)^2.
     const double g = loop.lowPassG;
     phase += -w - 2.0 * std::arg((1.0 + g) - (1.0 - g) * z1);
-    if (loop.stretchDelay > 0) {
-        // (z^-M - a) / (1 - a z^-M) = z^-M (1 - a z^M) / (1 - a z^-M)
-        const double theta = w * loop.stretchDelay;
+    if (stretched) {
+        // (z^-M - a) / (1 - a z^-M) = z^-M (1 - a z^M) / (1 - a z^-M), M read without interpolation
+        const double theta = w * std::floor(share);
         phase += -theta + 2.0 * std::arg(1.0 - loop.stretchGain * std::polar(1.0, theta));
     }
     if (loop.bridge > 0.0) {
@@ -90,6 +87,24 @@ double PredictedPartial(const Loop& loop, int k) {
         (LoopPhase(loop, mid) > -2.0 * kPi * k ? lo : hi) = mid;
     }
     return 0.5 * (lo + hi) / (2.0 * kPi);
+}
+
+// The loop whose lowest partial is the played note f: its line as long as that takes, found by
+// bisection on the line's length. Where a step of the stretch section's whole length falls across
+// f, no length gives f exactly and the bisection closes on the step: the loops just below and just
+// above it bracket the string, which moves its stretch a hair to put the note on one side.
+struct TunedLoops {
+    Loop below;
+    Loop above;
+};
+
+TunedLoops TunedLoop(double f, double damping, double brightness, double structure) {
+    double lo = 1.0, hi = 4.0 / f;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (PredictedPartial(LoopFor(f, damping, brightness, structure, mid), 1) > f ? lo : hi) = mid;
+    }
+    return {LoopFor(f, damping, brightness, structure, lo), LoopFor(f, damping, brightness, structure, hi)};
 }
 
 const std::vector<double>& HannWindow() {
@@ -147,12 +162,13 @@ struct Pluck {
     std::vector<float> aux;
 };
 
-// One internal pluck on a fresh part with one voice, rendered in the part's 24-sample steps.
-Pluck PluckNote(int32_t model, float note, float structure, float position) {
+// One internal pluck on a fresh part with one voice, rendered in the part's 24-sample steps. Without
+// reverb memory model 5 plays its strings dry.
+Pluck PluckNote(int32_t model, float note, float structure, float position, bool reverb = true) {
     dspkit::Random::Seed(33);
     auto part = std::make_unique<Part>();
     std::vector<uint16_t> memory(reson::Reverb::kMemorySize);
-    part->Init(memory.data());
+    part->Init(reverb ? memory.data() : nullptr);
     part->SetModel(model);
     reson::Patch patch;
     patch.structure = structure;
@@ -173,47 +189,85 @@ Pluck PluckNote(int32_t model, float note, float structure, float position) {
 
 constexpr float kPositions[] = {0.1f, 0.3f, 0.5f};
 
-TEST(PluckedStringSpectrum, PartialsLieWhereTheLoopPutsThemAtEveryPositionAndStructure) {
-    // Cents of the lowest partial against the played note, as the loop gives them: in tune without
-    // dispersion, sharp with the stretch section. Negative dispersion (0.1) adds the curved bridge.
+TEST(PluckedStringSpectrum, TheLowestPartialIsThePlayedNoteAtEveryStructureAndPosition) {
+    // The loss filters, the curved bridge (structure below 0.24) and the stretch section (above
+    // 0.26) all delay the fundamental; the line gives that time back, so whatever the structure the
+    // note sounds as played. Model 5 is read dry (its reverb's slowly swept delays bend the tail by
+    // a few cents) and away from the middle, where its sum loses the fundamental.
+    constexpr float kStructures[] = {0.0f, 0.1f, 0.2f, 0.25f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
     struct Case {
+        int32_t model;
         float note;
-        float structure;
-        double cents;
+        float positions[3];
     };
     const Case cases[] = {
-        {60.0f, 0.1f, 2.6},   {60.0f, 0.25f, 0.0},  {60.0f, 0.3f, 30.0},
-        {60.0f, 0.5f, 227.0}, {72.0f, 0.5f, 234.0},
+        {Part::kString, 48.0f, {0.1f, 0.3f, 0.5f}},
+        {Part::kString, 60.0f, {0.1f, 0.3f, 0.5f}},
+        {Part::kString, 72.0f, {0.1f, 0.3f, 0.5f}},
+        {Part::kStringAndReverb, 60.0f, {0.1f, 0.3f, 0.8f}},
     };
     for (const Case& c : cases) {
         const double nominal = NominalFrequency(c.note);
-        const Loop loop = LoopFor(nominal, 0.5, 0.5, c.structure);
-        for (float position : kPositions) {
+        for (float structure : kStructures) {
+            for (float position : c.positions) {
+                SCOPED_TRACE(::testing::Message() << "model " << c.model << " note " << c.note
+                                                  << " structure " << structure << " position " << position);
+                const Pluck y = PluckNote(c.model, c.note, structure, position, false);
+                EXPECT_NEAR(Cents(PeakNear(y.out, nominal, 60.0), nominal), 0.0, 2.0);
+            }
+        }
+    }
+}
+
+TEST(PluckedStringSpectrum, TheUpperPartialsKeepTheirStretchAboveTheFundamental) {
+    // Partials 2 and 3 lie where the loop puts them once its lowest partial is the note: off the
+    // octave and the twelfth by these many cents (none without the stretch section).
+    struct Case {
+        float note;
+        float structure;
+        double second; // cents from twice the fundamental
+        double third;  // cents from three times the fundamental
+    };
+    const Case cases[] = {
+        {60.0f, 0.25f, 0.0, 0.0},      {60.0f, 0.3f, -0.4, -1.1},     {60.0f, 0.4f, -40.2, -117.3},
+        {60.0f, 0.5f, -219.0, -299.5}, {60.0f, 0.7f, -331.4, -115.8}, {72.0f, 0.5f, -219.1, -299.7},
+    };
+    for (const Case& c : cases) {
+        const double nominal = NominalFrequency(c.note);
+        const TunedLoops loops = TunedLoop(nominal, 0.5, 0.5, c.structure);
+        for (float position : {0.1f, 0.3f}) {
             SCOPED_TRACE(::testing::Message()
                          << "note " << c.note << " structure " << c.structure << " position " << position);
             const Pluck y = PluckNote(Part::kString, c.note, c.structure, position);
-            for (int k = 1; k <= 3; ++k) {
-                const double predicted = PredictedPartial(loop, k);
-                const double measured = PeakNear(y.out, predicted, 60.0);
-                EXPECT_NEAR(Cents(measured, predicted), 0.0, 1.5) << "partial " << k;
-                if (k == 1) {
-                    EXPECT_NEAR(Cents(measured, nominal), c.cents, 1.5);
+            const double first = PeakNear(y.out, nominal, 30.0);
+            const double pinned[] = {c.second, c.third};
+            for (int k = 2; k <= 3; ++k) {
+                const double measured = PeakNear(y.out, PredictedPartial(loops.below, k), 60.0);
+                // The measured ratio to the fundamental as the loop on either side of a step gives it
+                // (at a step the string moves its stretch a hair, which moves them by a cent or two).
+                double nearest = 1e9;
+                for (const Loop* loop : {&loops.below, &loops.above}) {
+                    const double predicted = PredictedPartial(*loop, k) / PredictedPartial(*loop, 1);
+                    const double off = Cents(measured / first, predicted);
+                    if (std::fabs(off) < std::fabs(nearest)) nearest = off;
                 }
+                EXPECT_NEAR(nearest, 0.0, 3.0) << "partial " << k;
+                EXPECT_NEAR(Cents(measured, k * first), pinned[k - 2], 1.5) << "partial " << k;
             }
         }
     }
 }
 
 TEST(PluckedStringSpectrum, StretchedPartialsAreInharmonicAndTheFundamentalStaysStrongest) {
-    // At the engine's default structure (0.5) note 72 sounds a 599 Hz fundamental with a 1066 Hz
-    // second partial, neither a harmonic of 523 Hz; the fundamental is still the strongest partial.
+    // At the engine's default structure (0.5) note 72 sounds its 523.25 Hz with a 922 Hz second
+    // partial, not the octave; the fundamental is still the strongest partial.
     const Pluck y = PluckNote(Part::kString, 72.0f, 0.5f, 0.5f);
-    const double first = PeakNear(y.out, 599.0 / 48000.0, 30.0);
-    const double second = PeakNear(y.out, 1066.0 / 48000.0, 30.0);
-    EXPECT_NEAR(first * 48000.0, 599.0, 1.0);
-    EXPECT_NEAR(second * 48000.0, 1066.0, 2.0);
+    const double first = PeakNear(y.out, 523.25 / 48000.0, 30.0);
+    const double second = PeakNear(y.out, 922.1 / 48000.0, 30.0);
+    EXPECT_NEAR(first * 48000.0, 523.25, 0.6);
+    EXPECT_NEAR(second * 48000.0, 922.1, 2.0);
     EXPECT_GT(Level(y.out, first), Level(y.out, second));
-    EXPECT_LT(Level(y.out, NominalFrequency(72.0f)), 0.01 * Level(y.out, first));
+    EXPECT_LT(Level(y.out, 2.0 * first), 0.01 * Level(y.out, first));
 }
 
 TEST(PluckedStringSpectrum, SecondPickupCombsTheSumOfTheOutputs) {
@@ -223,7 +277,7 @@ TEST(PluckedStringSpectrum, SecondPickupCombsTheSumOfTheOutputs) {
     // of a near-harmonic string all but vanish from the sum and the even ones double.
     for (float structure : {0.1f, 0.25f, 0.3f, 0.5f}) {
         const double nominal = NominalFrequency(60.0f);
-        const Loop loop = LoopFor(nominal, 0.5, 0.5, structure);
+        const Loop loop = TunedLoop(nominal, 0.5, 0.5, structure).below;
         for (float position : kPositions) {
             SCOPED_TRACE(::testing::Message() << "structure " << structure << " position " << position);
             const Pluck y = PluckNote(Part::kString, 60.0f, structure, position);
@@ -242,9 +296,10 @@ TEST(PluckedStringSpectrum, SecondPickupCombsTheSumOfTheOutputs) {
                 const double expected = std::abs(1.0 + pickup);
                 EXPECT_NEAR(Level(sum, f) / Level(y.out, f), expected, 0.03 + 0.03 * expected)
                     << "partial " << k;
-                // With near-harmonic partials (no stretch section) the comb's nulls fall on them.
+                // With near-harmonic partials (no stretch section) the comb's nulls fall on them
+                // (all but: the read one sample short of half the period leaves 2 sin(k w / 2)).
                 if (position == 0.5f && k % 2 == 1 && structure < 0.4f) {
-                    EXPECT_LT(expected, 0.1);
+                    EXPECT_LT(expected, 0.15);
                 }
             }
         }
@@ -254,11 +309,12 @@ TEST(PluckedStringSpectrum, SecondPickupCombsTheSumOfTheOutputs) {
 TEST(PluckedStringSpectrum, StringWithReverbLosesItsFundamentalAtTheMiddlePosition) {
     // Model 5 plays position x first pickup + (1 - position) x second pickup on each side, so at 0.5
     // both sides carry the comb of the sum: the fundamental lies more than 20 dB under the second
-    // harmonic. Elsewhere the fundamental leads.
+    // harmonic. Elsewhere the fundamental leads. Read dry: the reverb's own resonances would weigh
+    // in on single partials.
     const double f = NominalFrequency(60.0f);
     for (float position : kPositions) {
         SCOPED_TRACE(::testing::Message() << "position " << position);
-        const Pluck y = PluckNote(Part::kStringAndReverb, 60.0f, 0.25f, position);
+        const Pluck y = PluckNote(Part::kStringAndReverb, 60.0f, 0.25f, position, false);
         for (const std::vector<float>* side : {&y.out, &y.aux}) {
             const double fundamental = Level(*side, PeakNear(*side, f, 10.0));
             const double second = Level(*side, PeakNear(*side, 2.0 * f, 10.0));

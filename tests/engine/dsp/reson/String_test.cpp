@@ -40,13 +40,13 @@ reson::String MakeString(const Settings& s) {
 }
 
 // Plucks the string with a short noise burst and renders `length` samples in 24-sample calls.
-Output Pluck(reson::String& string, std::size_t length) {
+Output Pluck(reson::String& string, std::size_t length, float strength = 1.0f) {
     Output y{std::vector<float>(length, 0.0f), std::vector<float>(length, 0.0f)};
     std::vector<float> in(length, 0.0f);
     uint32_t seed = 1;
     for (std::size_t i = 0; i < 64; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        in[i] = static_cast<float>(seed) / 4294967296.0f - 0.5f;
+        in[i] = strength * (static_cast<float>(seed) / 4294967296.0f - 0.5f);
     }
     for (std::size_t i = 0; i < length; i += kBlock) {
         const std::size_t n = std::min(kBlock, length - i);
@@ -195,6 +195,44 @@ TEST(String, DispersionSettingsChangeTheSoundAndStayStable) {
         ASSERT_TRUE(reson_test::AllFinite(y.aux)) << dispersion;
         EXPECT_NE(y.out, base.out) << dispersion;
         EXPECT_LT(reson_test::Energy(y.out, 21600, 24000), reson_test::Energy(y.out, 0, 2400)) << dispersion;
+    }
+}
+
+TEST(String, TheLowestPartialIsThePitchForEveryLoopSetting) {
+    // The loss filters, the interpolated read, the curved bridge and the stretch section each delay
+    // the fundamental; the line gives that time back, so the lowest partial is the pitch asked for,
+    // on the plain string (the sympathetic strings) as on the dispersive one. A light pluck: the
+    // curved bridge bends louder notes on purpose.
+    struct Case {
+        bool dispersive;
+        float dispersion;
+        float damping;
+        float brightness;
+    };
+    std::vector<Case> cases = {
+        {false, 0.0f, 0.5f, 0.5f}, {false, 0.0f, 0.9f, 0.9f}, {false, 0.0f, 0.2f, 0.1f}};
+    for (float dispersion : {-1.0f, -0.5f, 0.0f, 0.05f, 0.2f, 0.4f, 0.6f, 0.75f, 0.9f, 1.0f})
+        cases.push_back({true, dispersion, 0.5f, 0.5f});
+    for (float dispersion : {-1.0f, 0.5f, 0.9f}) {
+        cases.push_back({true, dispersion, 0.9f, 0.9f});
+        cases.push_back({true, dispersion, 0.2f, 0.1f});
+    }
+    for (const Case& c : cases) {
+        for (float hz : {55.0f, 110.0f, 261.63f, 523.25f, 1046.5f, 2093.0f}) {
+            // Above 0.75 the line's length jitters; on a long, bright low string the swing spans
+            // several lengths of the stretch section and the pitch wanders by more than this.
+            if (c.dispersion > 0.75f && c.damping > 0.75f && hz < 200.0f) continue;
+            SCOPED_TRACE(::testing::Message()
+                         << hz << " Hz, dispersive " << c.dispersive << ", dispersion " << c.dispersion
+                         << ", damping " << c.damping << ", brightness " << c.brightness);
+            reson::String string =
+                MakeString({hz, c.damping, c.brightness, c.dispersion, 0.3f, c.dispersive});
+            dspkit::Random::Seed(33);
+            const Output y = Pluck(string, 26400, 0.1f);
+            const double f = static_cast<double>(hz / kSampleRate);
+            const double measured = reson_test::PeakFrequency(y.out, f, 60.0, 2400, 24000);
+            EXPECT_NEAR(1200.0 * std::log2(measured / f), 0.0, 2.0);
+        }
     }
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// The length of the string's delay line that puts its lowest partial on the played pitch.
+//
+// Every stage of the loop delays the fundamental, not only the line: the three-tap loss filter,
+// the low-pass, the interpolated read, the all-pass stretch section and the curved bridge's
+// blocker. Their phase delays at the fundamental are taken out of the line's length, so the
+// stretch section spreads the upper partials away from the fundamental without moving the note.
+//
+// The stretch section's own length is a whole number of samples (the loop drops the fraction of
+// its share), so the loop's length does not follow the line's smoothly: at each step of that
+// whole number it jumps by up to a few samples. A pitch that falls inside such a jump is reached
+// by moving the dispersion a little (well under one percent in the middle of the keyboard, up to
+// a tenth or so on the highest notes with much stretch), which shifts where the step falls.
+//
+// Computed only when the pitch, damping, brightness or dispersion change; never per sample.
+
+namespace reson {
+
+struct LoopTuningInput {
+    float period;      // the loop's delay target: loop samples per cycle of the played pitch
+    float lowPassG;    // g of the loop's state-variable low-pass (r = 2)
+    float dispersion;  // -1..1; 0 for the plain string
+    float noiseFilter; // coefficient of the low-pass on the delay's jitter (dispersion above 0.75)
+};
+
+struct LoopTuning {
+    float lineDelay;  // the delay read from the line before the stretch section takes its share
+    float dispersion; // the dispersion to play: the one asked for, or moved a little
+};
+
+LoopTuning TuneLoop(const LoopTuningInput& input) noexcept;
+
+} // namespace reson
