@@ -128,7 +128,9 @@ String::LoopCoefficients String::ComputeLoopCoefficients() const noexcept {
     const float g = dspkit::TanAccurate(dampingCutoff);
     // Every stage of the loop delays the fundamental; the line is shortened by what they take, so
     // the lowest partial sounds at the pitch whatever the filters and the stretch section do.
-    const LoopTuning tuning = TuneLoop({delayTarget, g, enableDispersion_ ? dispersion_ : 0.0f, noiseFilter});
+    // The previous settings' stretch length is the likely one when only a little changed.
+    const LoopTuning tuning = TuneLoop({delayTarget, g, enableDispersion_ ? dispersion_ : 0.0f, noiseFilter,
+                                        loopCoefficientsValid_ ? loopCoefficients_.stretchLength : 0});
     const float compensation = (tuning.lineDelay + 1.0f) / delayTarget;
     return LoopCoefficients{rawRatio,
                             delayTarget,
@@ -138,7 +140,8 @@ String::LoopCoefficients String::ComputeLoopCoefficients() const noexcept {
                             g,
                             1.0f / (1.0f + 2.0f * g + g * g),
                             compensation,
-                            enableDispersion_ ? tuning.dispersion : dispersion_};
+                            enableDispersion_ ? tuning.dispersion : dispersion_,
+                            tuning.stretchLength};
 }
 
 void String::Process(const float* in, float* out, float* aux, std::size_t n) noexcept {

@@ -116,6 +116,7 @@ private:
         float h;
         float compensation; // the line's share of the loop delay, so the fundamental is the pitch
         float dispersion;   // as asked, or moved a little where a step of the stretch section needs it
+        int stretchLength;  // the stretch section's length the tuning settled on
     };
     struct Settings {
         uint32_t frequency;

@@ -28,8 +28,7 @@ constexpr double kLongestSwing = 0.4;
 // Phase delays at the fundamental of the stages that do not depend on the line's length.
 class Fundamental {
 public:
-    Fundamental(double period, double lowPassG, double bridgeCurving) noexcept
-        : w_(2.0 * kPi / period) {
+    Fundamental(double period, double lowPassG, double bridgeCurving) noexcept : w_(2.0 * kPi / period) {
         for (int k = 0; k < 4; ++k) taps_[k] = std::polar(1.0, -w_ * static_cast<double>(k - 1));
         const Complex z = taps_[2];
         // The three-tap loss filter is symmetric round its middle tap: one sample at any brightness.
@@ -54,8 +53,9 @@ public:
         const double f = t - whole;
         const double f2 = f * f;
         const double f3 = f2 * f;
-        const Complex response = (-0.5 * f3 + f2 - 0.5 * f) * taps_[0] + (1.5 * f3 - 2.5 * f2 + 1.0) * taps_[1] +
-                                 (-1.5 * f3 + 2.0 * f2 + 0.5 * f) * taps_[2] + (0.5 * f3 - 0.5 * f2) * taps_[3];
+        const Complex response =
+            (-0.5 * f3 + f2 - 0.5 * f) * taps_[0] + (1.5 * f3 - 2.5 * f2 + 1.0) * taps_[1] +
+            (-1.5 * f3 + 2.0 * f2 + 0.5 * f) * taps_[2] + (0.5 * f3 - 0.5 * f2) * taps_[3];
         return whole - std::arg(response) / w_;
     }
 
@@ -69,7 +69,8 @@ public:
     // Delay of the all-pass (z^-m - a) / (1 - a z^-m).
     double StretchDelay(int m, double a) const noexcept {
         const double theta = w_ * static_cast<double>(m);
-        return static_cast<double>(m) - 2.0 * std::atan2(-a * std::sin(theta), 1.0 - a * std::cos(theta)) / w_;
+        return static_cast<double>(m) -
+               2.0 * std::atan2(-a * std::sin(theta), 1.0 - a * std::cos(theta)) / w_;
     }
 
 private:
@@ -110,8 +111,12 @@ double LoopDelayFrom(const Fundamental& loop, const Stretch& s, int m) noexcept 
 // it (0 when even the shortest section does). The line delay with that length either meets the
 // period with a share inside it, or falls short of it: the period then lies in the jump the loop's
 // delay makes to the next length.
-int FitStretch(const Fundamental& loop, double period, const Stretch& s) noexcept {
+int FitStretch(const Fundamental& loop, double period, const Stretch& s, int hint) noexcept {
     int lo = static_cast<int>(kShortestDelay), hi = kLongestStretch;
+    // A pitch moved a little (a vibrato, a glide) usually keeps the length it had.
+    if (hint >= lo && hint < hi && LoopDelayFrom(loop, s, hint) <= period &&
+        LoopDelayFrom(loop, s, hint + 1) > period)
+        return hint;
     if (LoopDelayFrom(loop, s, lo) > period) return 0;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
@@ -193,7 +198,7 @@ LoopTuning Tune(const LoopTuningInput& input) noexcept {
     const double plain = loop.ReadFor(period - loop.fixedDelay());
     const auto plainTuning = [&](float played) {
         const double held = std::clamp(plain, kShortestRead, kLongestRead);
-        return LoopTuning{static_cast<float>(held), played};
+        return LoopTuning{static_cast<float>(held), played, 0};
     };
     if (!(x > 0.0f)) return plainTuning(x);
 
@@ -222,14 +227,14 @@ LoopTuning Tune(const LoopTuningInput& input) noexcept {
             const double highest = std::min(longestShare / asked.point, 2.0 * plain + 8.0);
             const double d = LineDelayJittered(loop, period, asked, jitter, lowest, highest);
             // Past `highest` the stretch line is too short for the pitch, which is left sharp.
-            if (d > lowest) return LoopTuning{static_cast<float>(d), x};
+            if (d > lowest) return LoopTuning{static_cast<float>(d), x, 0};
         }
     }
 
     // Otherwise the section's length is a whole number fixed by the line delay. Of the lengths
     // near the period's, and the plain line, take the one that needs the dispersion moved least
     // to hold the share a margin inside its whole sample.
-    const int fitted = FitStretch(loop, period, asked);
+    const int fitted = FitStretch(loop, period, asked, input.lengthHint);
     struct Choice {
         int length; // 0: the plain line
         float played;
@@ -238,7 +243,8 @@ LoopTuning Tune(const LoopTuningInput& input) noexcept {
     Choice best{0, x, 2.0};
     const auto consider = [&](int length, float played) {
         const double moved = std::fabs(static_cast<double>(played) - static_cast<double>(x));
-        if (moved < best.moved || (moved == best.moved && length > best.length)) best = {length, played, moved};
+        if (moved < best.moved || (moved == best.moved && length > best.length))
+            best = {length, played, moved};
     };
     // The plain line, with the section held just out of reach.
     const double plainShare = plain * asked.point;
@@ -252,14 +258,13 @@ LoopTuning Tune(const LoopTuningInput& input) noexcept {
                              : share > high ? DispersionForShare(loop, period, x, length, high)
                                             : x;
         const Stretch s(played);
-        const double reached = LineDelayWith(loop, period, s, length) * s.point;
-        if (reached >= low - 0.5 * kMargin && reached <= high + 0.5 * kMargin)
-            consider(length, played);
+        const double reached = played == x ? share : LineDelayWith(loop, period, s, length) * s.point;
+        if (reached >= low - 0.5 * kMargin && reached <= high + 0.5 * kMargin) consider(length, played);
     }
     // Only near the top of the range, where the section would be a few samples long.
     if (best.length == 0) return plainTuning(best.played);
     return LoopTuning{static_cast<float>(LineDelayWith(loop, period, Stretch(best.played), best.length)),
-                      best.played};
+                      best.played, best.length};
 }
 
 } // namespace
@@ -268,7 +273,7 @@ LoopTuning TuneLoop(const LoopTuningInput& input) noexcept {
     const LoopTuning tuning = Tune(input);
     // Settings outside the loop's range (a negative pitch) must not poison the line's length.
     if (!std::isfinite(tuning.lineDelay) || !std::isfinite(tuning.dispersion))
-        return {std::clamp(input.period - 1.0f, 1.0f, 2044.0f), input.dispersion};
+        return {std::clamp(input.period - 1.0f, 1.0f, 2044.0f), input.dispersion, 0};
     return tuning;
 }
 

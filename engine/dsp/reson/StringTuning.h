@@ -21,11 +21,13 @@ struct LoopTuningInput {
     float lowPassG;    // g of the loop's state-variable low-pass (r = 2)
     float dispersion;  // -1..1; 0 for the plain string
     float noiseFilter; // coefficient of the low-pass on the delay's jitter (dispersion above 0.75)
+    int lengthHint;    // the stretch section's length last time (0: none); a small change keeps it
 };
 
 struct LoopTuning {
-    float lineDelay;  // the delay read from the line before the stretch section takes its share
-    float dispersion; // the dispersion to play: the one asked for, or moved a little
+    float lineDelay;   // the delay read from the line before the stretch section takes its share
+    float dispersion;  // the dispersion to play: the one asked for, or moved a little
+    int stretchLength; // the stretch section's whole length (0: left out, or spread by the jitter)
 };
 
 LoopTuning TuneLoop(const LoopTuningInput& input) noexcept;
