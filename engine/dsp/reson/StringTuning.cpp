@@ -19,7 +19,7 @@ constexpr int kLongestStretch = 1023;
 constexpr double kShortestRead = 1.0;
 constexpr double kAcBlockerPole = 0.9995833;
 // Least distance of the stretch section's share from a whole sample, so that rounding in the loop
-// cannot tip its length into the neighbouring one (a jump of a fraction of a sample).
+// cannot tip its length into the neighbouring one (the loop's delay would jump by up to a few samples).
 constexpr double kMargin = 0.02;
 // Swing of the stretch section's share under the delay's jitter (samples either way) above which
 // its length is treated as spread over the neighbouring whole numbers rather than held at one.
