@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,9 +66,15 @@ struct Case {
     std::function<void(const fs::path& file, const fs::path& folder)> check;
 };
 
-TEST(AppSettingsFile, AnythingInPlaceOfTheSettingsStartsTheApplicationSaysSoOnceAndKeepsTheOriginal) {
-    std::string garbage(4096, '\0');
-    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 2654435761u) >> 13);
+// One program start per case, each its own test so a loaded machine never stacks them into one
+// time limit.
+const std::vector<Case>& Cases() {
+    // Kept for the program's life: the cases' functions refer to it.
+    static const std::string garbage = [] {
+        std::string bytes(4096, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
+        return bytes;
+    }();
     const auto keptAsBad = [](const std::string& bytes) {
         return [bytes](const fs::path& file, const fs::path&) {
             EXPECT_EQ(ReadBytes(file.string() + ".bad"), bytes);
@@ -75,7 +82,7 @@ TEST(AppSettingsFile, AnythingInPlaceOfTheSettingsStartsTheApplicationSaysSoOnce
                 << "a fresh file replaces it";
         };
     };
-    const Case cases[] = {
+    static const std::vector<Case> cases = {
         {"a folder", [](const fs::path& file, const fs::path&) { fs::create_directories(file / "notes"); },
          false, true,
          [](const fs::path& file, const fs::path&) {
@@ -159,37 +166,49 @@ TEST(AppSettingsFile, AnythingInPlaceOfTheSettingsStartsTheApplicationSaysSoOnce
              EXPECT_TRUE(S_ISFIFO(ModeOf(folder / "com.brackwell.mirelume.desktop.json")));
          }},
     };
-    std::string times;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        app_testing::AppProcess app;
-        fs::create_directories(app.settingsFolder());
-        c.make(app.settingsFile(), app.settingsFolder());
-        app.asOrdinaryUser = c.asOrdinaryUser;
-
-        // Screenshot mode ends the program by itself once its window has been shown: it ending with
-        // status 0 is the proof that the start went through.
-        const auto started = std::chrono::steady_clock::now();
-        app.start({"--screenshot", "window.png"});
-        const app_testing::Outcome run = app.wait(60s);
-        const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.2f s; ", took);
-        times += std::string(c.what) + ": " + seconds;
-
-        EXPECT_EQ(run.status, std::optional(0)) << run.errors;
-        EXPECT_TRUE(fs::is_regular_file(app.work() / "window.png"));
-        EXPECT_EQ(Count(run.errors, "Settings: "), c.told ? 1u : 0u) << run.errors;
-        if (c.told) {
-            EXPECT_NE(run.errors.find("Settings: The settings file " + app.settingsFile().string() +
-                                      " cannot be used"),
-                      std::string::npos)
-                << run.errors;
-        }
-        c.check(app.settingsFile(), app.settingsFolder());
-    }
-    RecordProperty("start_times", times);
-    std::printf("start times: %s\n", times.c_str());
+    return cases;
 }
+
+class AppSettingsFile : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(AppSettingsFile, StartsTheApplicationSaysSoOnceAndKeepsTheOriginal) {
+    const Case& c = Cases()[GetParam()];
+    SCOPED_TRACE(c.what);
+    app_testing::AppProcess app;
+    fs::create_directories(app.settingsFolder());
+    c.make(app.settingsFile(), app.settingsFolder());
+    app.asOrdinaryUser = c.asOrdinaryUser;
+
+    // Screenshot mode ends the program by itself once its window has been shown: it ending with
+    // status 0 is the proof that the start went through.
+    const auto started = std::chrono::steady_clock::now();
+    app.start({"--screenshot", "window.png"});
+    const app_testing::Outcome run = app.wait(50s);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RecordProperty("seconds_to_end", std::to_string(took));
+    std::printf("%s: the program ended after %.2f s\n", c.what, took);
+
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    EXPECT_TRUE(fs::is_regular_file(app.work() / "window.png"));
+    EXPECT_EQ(Count(run.errors, "Settings: "), c.told ? 1u : 0u) << run.errors;
+    if (c.told) {
+        EXPECT_NE(
+            run.errors.find("Settings: The settings file " + app.settingsFile().string() + " cannot be used"),
+            std::string::npos)
+            << run.errors;
+    }
+    c.check(app.settingsFile(), app.settingsFolder());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatStandsAtThePath, AppSettingsFile, ::testing::Range(size_t(0), Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name;
+                             for (const char ch : std::string(Cases()[info.param].what))
+                                 if (std::isalnum(static_cast<unsigned char>(ch)))
+                                     name += ch;
+                                 else
+                                     name += '_';
+                             return name;
+                         });
 
 } // namespace
