@@ -106,11 +106,14 @@ bool IPlugAPPHost::InitState() {
     // A path the file layer would have to cut is refused whole.
     if (path.native().size() > kMaxSettingsPathLength) return false;
     std::error_code error;
+    mSaveSettings = true;
     if (!std::filesystem::is_directory(*folder, error)) {
         std::filesystem::create_directories(*folder, error);
         if (error || !std::filesystem::is_directory(*folder, error)) return false;
-    } else if (const std::optional<std::string> text = ReadWholeFile(path)) {
-        ReadSettingsText(*text, mState);
+    } else {
+        const SettingsLoad load = LoadSettingsFile(path, mState);
+        mSaveSettings = load.save;
+        if (!load.problem.empty()) mServices.messageBox(load.problem, "Settings");
     }
     mINIPath = std::move(path);
     UpdateINI();
@@ -119,7 +122,7 @@ bool IPlugAPPHost::InitState() {
 
 void IPlugAPPHost::UpdateINI() {
     PublishMidiChannel();
-    if (!mINIPath.empty()) ReplaceFileAtomically(mINIPath, WriteSettingsText(mState));
+    if (!mINIPath.empty() && mSaveSettings) ReplaceFileAtomically(mINIPath, WriteSettingsText(mState));
 }
 
 void IPlugAPPHost::PublishMidiChannel() { mMidiInChannel.store(mState.midiInputChannel); }

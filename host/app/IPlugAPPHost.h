@@ -165,6 +165,8 @@ private:
     MidiOutputRelay mMidiOutRelay;
 
     std::filesystem::path mINIPath;
+    // False while the settings file can be neither read nor kept aside: it is then left alone.
+    bool mSaveSettings = true;
     double mSampleRate = 44100.0;
     uint32_t mBufferSize = 512;
     uint32_t mFirstCallback = 0;

@@ -1,11 +1,9 @@
 #include "SettingsFile.h"
 
+#include "foundation/UserFile.h"
+
 #include <charconv>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <unistd.h>
 
 namespace iplug {
 namespace {
@@ -77,6 +75,27 @@ constexpr NumberKey kNumberKeys[] = {
     {Section::Midi, "outchan", &AppState::midiOutputChannel, 0},
 };
 
+// Bytes no text editor leaves in a settings file: every control character but the white space
+// the reader trims.
+bool IsForeignByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && !IsSpace(c)) || b == 0x7f;
+}
+
+// Every line blank, a comment, a section or a key=value pair, and no foreign byte.
+bool IsSettingsText(std::string_view text) {
+    for (char c : text)
+        if (IsForeignByte(c)) return false;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#' || line.front() == '[') continue;
+        if (line.find('=') == std::string_view::npos) return false;
+    }
+    return true;
+}
+
 // A value that starts or ends with white space or a quote would come back changed unless quoted.
 void AppendValue(std::string& out, const std::string& value) {
     const bool quote = !value.empty() && (IsSpace(value.front()) || IsSpace(value.back()) ||
@@ -88,7 +107,11 @@ void AppendValue(std::string& out, const std::string& value) {
 
 } // namespace
 
-void ReadSettingsText(std::string_view text, AppState& state) {
+bool ReadSettingsText(std::string_view text, AppState& state) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    if (!IsSettingsText(text)) return false;
+
     for (const TextKey& k : kTextKeys) state.*k.field = k.missing;
     for (const NumberKey& k : kNumberKeys) state.*k.field = k.missing;
 
@@ -117,6 +140,7 @@ void ReadSettingsText(std::string_view text, AppState& state) {
             if (k.section == section && EqualsIgnoringCase(key, k.name))
                 state.*k.field = ParseUnsigned(value).value_or(k.missing);
     }
+    return true;
 }
 
 std::string WriteSettingsText(const AppState& s) {
@@ -151,34 +175,42 @@ std::string WriteSettingsText(const AppState& s) {
     return out;
 }
 
+SettingsLoad LoadSettingsFile(const std::filesystem::path& path, AppState& state) {
+    using State = foundation::UserFileRead::State;
+    const foundation::UserFileRead file = foundation::UserFile::read(path, kMaxSettingsFileBytes);
+    const std::string opening = "The settings file " + path.string() + " cannot be used: ";
+    switch (file.state) {
+        case State::missing:
+            return {};
+        case State::notRegular:
+            return {false, opening + file.problem +
+                               ".\nThe default settings are used and are not saved until it is moved away."};
+        case State::unreadable:
+            return {false, opening + file.problem +
+                               ".\nThe default settings are used and are not saved until it can be read."};
+        case State::read:
+            if (ReadSettingsText(file.bytes, state)) return {};
+            break;
+        case State::tooLarge:
+            break;
+    }
+    const std::string problem = file.state == State::read ? "it is not a settings file" : file.problem;
+    std::string error;
+    if (const std::optional<std::filesystem::path> copy = foundation::UserFile::keepCopy(path, &error))
+        return {true, opening + problem + ".\nIt is kept as " + copy->string() +
+                          " and the default settings are used."};
+    return {false, opening + problem + ", and no copy of it could be kept (" + error +
+                       ").\nIt is left as it is; the default settings are used and are not saved."};
+}
+
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view contents) {
-    std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        file.write(contents.data(), std::streamsize(contents.size()));
-        file.flush();
-        if (!file) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    if (error) {
-        std::filesystem::remove(temp, error);
-        return false;
-    }
-    return true;
+    return foundation::UserFile::replace(path, contents);
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    foundation::UserFileRead file = foundation::UserFile::read(path, kMaxSettingsFileBytes);
+    if (file.state != foundation::UserFileRead::State::read) return std::nullopt;
+    return std::move(file.bytes);
 }
 
 } // namespace iplug

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -195,6 +200,83 @@ TEST_F(PreferenceSuiteTest, SecondProcessWritingTheSameSuiteKeepsBothSetsOfKeys)
     }
     suite->reload();
     EXPECT_EQ(suite->integer("h" + std::to_string(kWrites - 1)), kWrites - 1);
+}
+
+TEST_F(PreferenceSuiteTest, WhatIsNotARegularFileNeverHoldsUpAStartAndIsNeverReplaced) {
+    // The standard preferences and the editor's suite are opened at every start of the application.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+         "a named pipe"},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }, "a folder"},
+        {"a link to an endless device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+         "a device"},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        for (const bool standard : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (standard ? " as the standard preferences" : " as the editor's"));
+            // A config folder of its own, so the suite is a fresh object.
+            const fs::path config = root_ / std::to_string(++serial);
+            fs::create_directories(config / "Mirelume");
+            env_.set("XDG_CONFIG_HOME", config.string());
+            const fs::path file =
+                config / "Mirelume" /
+                (std::string(standard ? PreferenceSuite::kStandardSuite : PreferenceSuite::kEditorSuite) +
+                 ".json");
+            c.make(file);
+            const fs::file_type type = fs::symlink_status(file).type();
+            auto opening = std::async(std::launch::async, [standard] {
+                return standard ? PreferenceSuite::standard()
+                                : PreferenceSuite::open(PreferenceSuite::kEditorSuite);
+            });
+            if (opening.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+                ADD_FAILURE() << "opening the suite waits";
+                const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK); // wakes a blocked reader
+                if (writer >= 0) ::close(writer);
+            }
+            const auto suite = opening.get();
+            ASSERT_TRUE(suite);
+            EXPECT_EQ(suite->file(), file);
+            EXPECT_EQ(suite->snapshot(), json::object());
+            EXPECT_NE(suite->lastError().find(c.problem), std::string::npos) << suite->lastError();
+            EXPECT_FALSE(suite->set("k", 1));
+            EXPECT_EQ(suite->integer("k"), 1) << "the value still holds for this run";
+            EXPECT_NE(suite->lastError().find(c.problem), std::string::npos) << suite->lastError();
+            EXPECT_EQ(fs::symlink_status(file).type(), type) << "what stood there still does";
+            EXPECT_FALSE(fs::exists(file.string() + ".bad"));
+        }
+    }
+}
+
+TEST_F(PreferenceSuiteTest, ALinkedSuiteFileStaysALinkAndItsTargetTakesTheWrites) {
+    const fs::path dotfiles = root_ / "dotfiles";
+    fs::create_directories(dotfiles);
+    std::ofstream(dotfiles / "linked.json") << R"({"a": 1})";
+    fs::create_symlink("../dotfiles/linked.json", suiteFile("linked"));
+    const auto linked = PreferenceSuite::open("linked");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->integer("a"), 1);
+    ASSERT_TRUE(linked->set("b", 2)) << linked->lastError();
+    EXPECT_TRUE(fs::is_symlink(suiteFile("linked")));
+    EXPECT_EQ(readJson(dotfiles / "linked.json"), json::parse(R"({"a": 1, "b": 2})"));
+
+    // A damaged target is kept beside the link the suite knows, then written through the link.
+    std::ofstream(dotfiles / "damaged.json") << "{\"a\": tru";
+    fs::create_symlink(dotfiles / "damaged.json", suiteFile("damaged"));
+    const auto damaged = PreferenceSuite::open("damaged");
+    ASSERT_TRUE(damaged);
+    ASSERT_TRUE(damaged->set("k", "v")) << damaged->lastError();
+    EXPECT_EQ(readText(folder_ / "damaged.json.bad"), "{\"a\": tru");
+    EXPECT_TRUE(fs::is_symlink(suiteFile("damaged")));
+    EXPECT_EQ(readJson(dotfiles / "damaged.json"), json::parse(R"({"k": "v"})"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 2)
+        << "nothing else lands beside the targets";
 }
 
 } // namespace

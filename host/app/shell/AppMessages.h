@@ -2,6 +2,8 @@
 // How the application shows its message boxes: QMessageBoxes in the program, a recorder in tests,
 // so a test never blocks on a modal box.
 #include <string>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -17,14 +19,19 @@ public:
 };
 
 // Modal QMessageBoxes over `parent()` (the main window while there is one).
+//
+// A notice asked for while there is no window yet (a problem the host finds while it starts) must
+// not hold up the start, and no one could answer a modal box then: it waits for the window and
+// appears over it, without blocking, once the event loop runs.
 class QtAppMessages final : public AppMessages {
 public:
-    void setParent(QWidget* parent) { parent_ = parent; }
+    void setParent(QWidget* parent);
     void show(const std::string& text, const std::string& title) override;
     bool askYesNo(const std::string& text, const std::string& title) override;
 
 private:
     QWidget* parent_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> held_; // (text, title)
 };
 
 } // namespace mirelume::app

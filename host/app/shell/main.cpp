@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <iostream>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -47,7 +48,9 @@ int main(int argc, char** argv) {
     // device is reported by the host and the window still opens.
     iplug::IPlugAPPHost::Services services;
     services.makePlug = iplug::MakeProductPlug;
+    // Every message of the host also reaches standard error, where a script or a log sees it.
     services.messageBox = [&messages](const std::string& text, const std::string& title) {
+        std::cerr << title << ": " << text << std::endl;
         messages.show(text, title);
     };
     iplug::IPlugAPPHost* host = iplug::IPlugAPPHost::Create(std::move(services));

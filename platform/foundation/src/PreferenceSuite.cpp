@@ -1,6 +1,7 @@
 #include "foundation/PreferenceSuite.h"
 
 #include "foundation/Folders.h"
+#include "foundation/UserFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -20,7 +21,7 @@ using nlohmann::json;
 namespace {
 
 // Preference files are small; anything larger is not ours and is treated as unreadable.
-constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 // Deeper nesting than any preference needs is treated as unreadable, so a hostile file cannot make
 // later writes recurse without bound.
 constexpr int kMaxDepth = 64;
@@ -52,48 +53,31 @@ struct FileContents {
 
 FileContents readSuiteFile(const fs::path& file) {
     FileContents result;
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return result;
-        result.state = FileState::failed;
-        result.error = errnoText("cannot read " + file.string());
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        result.state = FileState::failed;
-        result.error = "not a readable file: " + file.string();
-        return result;
-    }
-    if (info.st_size > kMaxFileBytes) {
-        result.state = FileState::unreadable;
-        return result;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result.state = FileState::failed;
-            result.error = errnoText("cannot read " + file.string());
+    UserFileRead stored = UserFile::read(file, kMaxFileBytes);
+    switch (stored.state) {
+        case UserFileRead::State::missing:
             return result;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > static_cast<std::size_t>(kMaxFileBytes)) {
+        case UserFileRead::State::tooLarge:
             result.state = FileState::unreadable;
             return result;
-        }
+        case UserFileRead::State::notRegular:
+        case UserFileRead::State::unreadable:
+            // Nothing can be kept aside of what cannot be read, so nothing may replace it either.
+            result.state = FileState::failed;
+            result.error = "cannot use " + file.string() + ": " + stored.problem;
+            return result;
+        case UserFileRead::State::read:
+            break;
     }
-    if (text.empty()) return result; // an empty file holds no preferences and nothing worth keeping aside
+    if (stored.bytes.empty())
+        return result; // an empty file holds no preferences and nothing worth keeping aside
     bool tooDeep = false;
     // (A number beyond the range of a double is a parse error too, so no infinity is ever read.)
     const json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t, json&) {
         if (depth > kMaxDepth) tooDeep = true;
         return !tooDeep;
     };
-    json parsed = json::parse(text, watchDepth, /*allow_exceptions=*/false);
+    json parsed = json::parse(stored.bytes, watchDepth, /*allow_exceptions=*/false);
     if (tooDeep || parsed.is_discarded() || !parsed.is_object()) {
         result.state = FileState::unreadable;
         return result;
@@ -101,41 +85,6 @@ FileContents readSuiteFile(const fs::path& file) {
     result.state = FileState::object;
     result.object = std::move(parsed);
     return result;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Temporary file in the same folder, flushed to disk, then renamed over the suite file: readers see
-// the old or the new file, never a part of one.
-bool replaceFile(const fs::path& file, const std::string& text, std::string& error) {
-    std::string pattern = file.string() + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(pattern.data()));
-    if (fd.get() < 0) {
-        error = errnoText("cannot create a temporary file beside " + file.string());
-        return false;
-    }
-    const bool written = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
-    const bool closed = ::close(fd.release()) == 0;
-    if (!written || !closed) {
-        error = errnoText("cannot write " + pattern);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    if (::rename(pattern.c_str(), file.c_str()) != 0) {
-        error = errnoText("cannot replace " + file.string());
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
 }
 
 bool allNumbersFinite(const json& value) {
@@ -241,7 +190,8 @@ bool PreferenceSuite::persistLocked() {
     // The advisory lock lives on a file of its own: the suite file is replaced by rename, and a lock
     // on a replaced file would guard nothing.
     const std::string lockPath = file_.string() + ".lock";
-    FileDescriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    FileDescriptor lockFd(
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
     if (lockFd.get() < 0) {
         lastError_ = errnoText("cannot open " + lockPath);
         return false;
@@ -260,12 +210,11 @@ bool PreferenceSuite::persistLocked() {
         lastError_ = contents.error;
         return false;
     }
-    if (contents.state == FileState::unreadable) {
-        const std::string aside = file_.string() + ".bad";
-        if (::rename(file_.c_str(), aside.c_str()) != 0) {
-            lastError_ = errnoText("cannot move the unreadable " + file_.string() + " aside");
-            return false;
-        }
+    // A copy rather than a move: through a link the copy keeps the target's bytes and the write
+    // below still reaches the target, so the link stays.
+    if (contents.state == FileState::unreadable && !UserFile::keepCopy(file_, &error)) {
+        lastError_ = error;
+        return false;
     }
     json merged = contents.state == FileState::object ? std::move(contents.object) : json::object();
     for (const auto& [key, value] : unsaved_) {
@@ -275,7 +224,8 @@ bool PreferenceSuite::persistLocked() {
             merged.erase(key);
     }
     const std::string text = merged.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-    if (!replaceFile(file_, text, error)) {
+    // Preferences are the user's own business: a new suite file is private.
+    if (!UserFile::replace(file_, text, &error, 0600)) {
         lastError_ = error;
         return false;
     }

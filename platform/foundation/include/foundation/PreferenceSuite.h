@@ -5,7 +5,10 @@
 // never reaches a caller in a shape it does not expect. Writes are visible in the process at once
 // and reach the file by atomic replace under an advisory lock, after re-reading the file, so two
 // processes writing different keys of one suite both keep theirs. A file that is not a JSON object
-// reads as empty and is moved aside to "<name>.json.bad" by the first write instead of being lost.
+// (or is too large) reads as empty and is copied byte for byte to "<name>.json.bad" by the first
+// write instead of being lost. Something other than a regular file in its place (a folder, a named
+// pipe, a link to a device) or a file that cannot be read is never opened or replaced: the suite
+// then reads as empty and its writes fail. A symbolic link stays a link: writes reach its target.
 //
 // Thread-safe. Never for the audio thread (files, locks, allocation).
 #include <nlohmann/json.hpp>

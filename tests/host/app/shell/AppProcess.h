@@ -3,10 +3,12 @@
 // folders below a folder of the test's own, and waits for it with a time limit.
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -52,12 +54,25 @@ public:
 
     // Variables set in the program's environment besides the folders (name, value).
     std::vector<std::pair<std::string, std::string>> environment;
+    // Run the program as an ordinary user ("nobody", owning the test's folders) when the test runs
+    // as root, so file permissions hold for it as they do for a user.
+    bool asOrdinaryUser = false;
 
     // Starts the program in the work folder: offscreen, or on the X display given.
     void start(const std::vector<std::string>& args, const std::string& display = {}) {
         ended_.reset();
         const std::filesystem::path errors = root_ / "stderr.txt";
         const std::filesystem::path output = root_ / "stdout.txt";
+        const bool dropRoot = asOrdinaryUser && ::geteuid() == 0;
+        if (dropRoot) {
+            // Everything below the test's folder becomes theirs, as a user's own files are (a file of
+            // mode 000 stays unreadable to its owner).
+            std::error_code ignored;
+            bool owned = ::lchown(root_.c_str(), kNobody, kNobody) == 0;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
+                owned = ::lchown(entry.path().c_str(), kNobody, kNobody) == 0 && owned;
+            if (!owned) std::fprintf(stderr, "cannot give %s to the ordinary user\n", root_.c_str());
+        }
         pid_ = ::fork();
         if (pid_ != 0) return;
         if (::chdir(work().c_str()) != 0) ::_exit(126);
@@ -76,6 +91,8 @@ public:
         if (fd >= 0) ::dup2(fd, STDERR_FILENO);
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) ::dup2(out, STDOUT_FILENO);
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(125);
         std::vector<char*> argv{const_cast<char*>(MIRELUME_APP_PATH)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -147,6 +164,7 @@ public:
     }
 
 private:
+    static constexpr uid_t kNobody = 65534;
     std::filesystem::path root_;
     pid_t pid_ = -1;
     std::optional<int> ended_;
