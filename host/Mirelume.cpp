@@ -354,6 +354,13 @@ void Mirelume::setParticlesResonatorSend(float send) {
     orve_set_particles_resonator_send(engine_, clamped);
 }
 
+void Mirelume::setStartingSends(float toResonator, float toParticles) noexcept {
+    startingToResonatorSend_ = toResonator;
+    startingToParticlesSend_ = toParticles;
+    setToResonatorSend(toResonator);
+    setToParticlesSend(toParticles);
+}
+
 void Mirelume::setMidiCcEnabled(bool on) noexcept {
     if (isHostedFormat()) midiCcEnabled_.store(on);
 }

@@ -127,7 +127,10 @@ public:
 
     // ----- state chunk -----
     qvstate::SessionBlock CaptureSessionBlock() const;
-    void ApplySessionBlock(const qvstate::SessionBlock& block);
+    // A whole state sets every session field: those the block leaves out go back to what a new
+    // object starts with. A preset changes only the fields its block holds.
+    enum class SessionScope { kWholeState, kPreset };
+    void ApplySessionBlock(const qvstate::SessionBlock& block, SessionScope scope);
     void ApplyFactoryBaselineToStoredPatch();
     void PushEditorStatePatchFromBlob();
     void PushLegacyEnginePatchFields();
@@ -160,6 +163,9 @@ public:
     int exciterSlotAKindShadow() const noexcept { return slotAKind_.load(std::memory_order_relaxed); }
     void setExciterSlotBKindShadow(int kind) noexcept { slotBKind_.store(kind, std::memory_order_relaxed); }
     int exciterSlotBKindShadow() const noexcept { return slotBKind_.load(std::memory_order_relaxed); }
+    // The sends a new object starts with (before any host call), which a loaded state without
+    // sends returns to.
+    void setStartingSends(float toResonator, float toParticles) noexcept;
     void setToResonatorSend(float send) noexcept { toResonatorSend_.store(send, std::memory_order_relaxed); }
     float toResonatorSend() const noexcept { return toResonatorSend_.load(std::memory_order_relaxed); }
     void setToParticlesSend(float send) noexcept { toParticlesSend_.store(send, std::memory_order_relaxed); }
@@ -252,6 +258,8 @@ private:
     std::atomic<float> toParticlesSend_{0.0f};
     std::atomic<float> particlesResonatorSend_{1.0f};
     std::atomic<bool> midiCcEnabled_{true};
+    float startingToResonatorSend_ = 0.0f;
+    float startingToParticlesSend_ = 0.0f;
 
     mutable std::mutex stateMutex_;
     std::string presetName_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "ApplyParam.h"
 #include "FactoryPreset.h"
@@ -156,7 +157,14 @@ int Mirelume::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
             hostDirty_ = {words.size() > 0 ? words[0] : 0, words.size() > 1 ? words[1] : 0};
         }
     }
-    if (stored.hasSessionBlock) ApplySessionBlock(stored.session);
+    // A chunk with an editor-state tail, or the plain parameter list of an old writer, is a whole
+    // state: what it leaves out must not be carried over from the object's previous load. A
+    // parameter block alone is a preset and changes only what it holds.
+    if (stored.tailRead || !stored.hasParamBlock)
+        ApplySessionBlock(stored.hasSessionBlock ? stored.session : qvstate::SessionBlock{},
+                          SessionScope::kWholeState);
+    else if (stored.hasSessionBlock)
+        ApplySessionBlock(stored.session, SessionScope::kPreset);
     if (!stored.tailRead && application) ApplyFactoryBaselineToStoredPatch();
     PushEditorStatePatchFromBlob();
     if (stored.tailRead && stored.editorState.empty() && application) PushLegacyEnginePatchFields();
@@ -166,50 +174,65 @@ int Mirelume::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     return result;
 }
 
-void Mirelume::ApplySessionBlock(const qvstate::SessionBlock& block) {
+void Mirelume::ApplySessionBlock(const qvstate::SessionBlock& block, SessionScope scope) {
+    const bool whole = scope == SessionScope::kWholeState;
+    // What a new object starts with, for the fields a whole state leaves out.
+    const qvbrain::AutoConfig fresh;
     if (block.sendsPresent) {
         setToResonatorSend(clampedOr(block.toResonatorSend, 0.0f, 1.0f, 0.0f));
         setToParticlesSend(clampedOr(block.toParticlesSend, 0.0f, 1.0f, 0.0f));
         setParticlesResonatorSend(clampedOr(block.particlesToResonatorSend, 0.0f, 1.0f, 1.0f));
+    } else if (whole) {
+        setToResonatorSend(startingToResonatorSend_);
+        setToParticlesSend(startingToParticlesSend_);
+        setParticlesResonatorSend(1.0f);
     }
-    if (block.cloudFreezePresent && engine_) orve_set_cloud_freeze(engine_, block.cloudFreeze);
-    if (block.presetNamePresent) {
+    if ((block.cloudFreezePresent || whole) && engine_)
+        orve_set_cloud_freeze(engine_, block.cloudFreezePresent && block.cloudFreeze);
+    if (block.presetNamePresent || whole) {
         std::lock_guard lock(stateMutex_);
-        presetName_ = block.presetName;
+        presetName_ = block.presetNamePresent ? block.presetName : std::string();
     }
-    if (block.autoPresent) {
+    if (block.autoPresent || whole) {
         AutoShadow shadow;
-        shadow.hasValue = true;
-        shadow.mode = std::clamp(block.autoModeCode, 0, 9);
-        shadow.lock = clampedOr(block.autoLock, 0.0f, 1.0f, 0.85f);
-        shadow.probability = clampedOr(block.autoProbability, 0.0f, 1.0f, 1.0f);
-        shadow.depth = clampedOr(block.autoMovementDepth, 0.0f, 1.0f, 0.25f);
+        if (block.autoPresent) {
+            shadow.hasValue = true;
+            shadow.mode = std::clamp(block.autoModeCode, 0, 9);
+            shadow.lock = clampedOr(block.autoLock, 0.0f, 1.0f, 0.85f);
+            shadow.probability = clampedOr(block.autoProbability, 0.0f, 1.0f, 1.0f);
+            shadow.depth = clampedOr(block.autoMovementDepth, 0.0f, 1.0f, 0.25f);
+        }
         {
             std::lock_guard lock(stateMutex_);
             autoShadow_ = shadow;
         }
+        const int mode = block.autoPresent ? shadow.mode : fresh.mode;
+        const float probability = block.autoPresent ? shadow.probability : fresh.probability;
         if (engine_) {
-            orve_auto_set_mode(engine_, shadow.mode);
-            orve_auto_set_probability(engine_, shadow.probability);
-            autoConfig_.mode = shadow.mode;
-            autoConfig_.probability = shadow.probability;
+            orve_auto_set_mode(engine_, mode);
+            orve_auto_set_probability(engine_, probability);
+            autoConfig_.mode = mode;
+            autoConfig_.probability = probability;
         }
     }
-    if (block.gatePresent && std::isfinite(block.gate)) {
-        const float gate = std::clamp(block.gate, 0.05f, 1.0f);
+    // A gate that is not a number counts as absent.
+    const bool gatePresent = block.gatePresent && std::isfinite(block.gate);
+    if (gatePresent || whole) {
+        const float gate =
+            gatePresent ? std::clamp(block.gate, 0.05f, 1.0f) : static_cast<float>(fresh.gateFraction);
         {
             std::lock_guard lock(stateMutex_);
-            gateHasValue_ = true;
+            gateHasValue_ = gatePresent;
             gate_ = gate;
         }
         orve_auto_set_gate_fraction(engine_, gate);
-        autoConfig_.gateFraction = gate;
+        autoConfig_.gateFraction = gatePresent ? gate : fresh.gateFraction;
     }
-    if (block.accentPresent) {
-        const int accent = std::clamp(block.accent, 0, 64);
+    if (block.accentPresent || whole) {
+        const int accent = block.accentPresent ? std::clamp(block.accent, 0, 64) : fresh.velocityJitter;
         {
             std::lock_guard lock(stateMutex_);
-            accentHasValue_ = true;
+            accentHasValue_ = block.accentPresent;
             accent_ = accent;
         }
         orve_auto_set_velocity(engine_, autoConfig_.baseVelocity, accent);

@@ -30,8 +30,7 @@ iplug::IPlugAPP* makeEffectEdition() {
         // Before the host's first reset, which hands the exciter mode to the engine.
         m->SetInputStage(std::make_unique<EffectInputStage>());
         m->setExciterModeShadow(kExternalInputExciter);
-        m->setToResonatorSend(kToResonatorSend);
-        m->setToParticlesSend(kToParticlesSend);
+        m->setStartingSends(kToResonatorSend, kToParticlesSend);
     }
     return plug;
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "FakeEditorServices.h"
 #include "PluginFixture.h"
 #include "ScopedFlushDenormals.h"
+#include "VocalithVoiceCounters.h"
 #include "qv_bridge.h"
 #include "qv_viz.h"
 
@@ -62,6 +64,51 @@ TEST_F(AudioThread, AppProcessAllocatesNothingInABusySession) {
     }
     EXPECT_EQ(allocations.Count(), 0);
     EXPECT_GT(midiOut.size(), 96u) << "editor notes went out as MPE";
+}
+
+// A loaded state whose patch wants other sung voices has them built on the thread that loads it.
+// The audio thread only takes the finished voices: in the blocks that follow no voice is made or
+// freed and nothing is allocated, and the notes are sung by the new voices.
+TEST_F(AudioThread, SungVoicesOfALoadedStateAreBuiltByTheLoaderNeverInABlock) {
+    host_test::FakeEditorServices editor;
+    editor.onPush = [](OrvaneEngine* e) {
+        orve_set_voice_sim(e, true);
+        orve_set_voice_sim_body(e, 1.0f, 0.8f);
+        orve_set_voice_sim_words(e, "sing a song");
+    };
+    start();
+    blocks(4);
+    float telemetry[336] = {};
+    plug->ProcessMidiMsg(IMidiMsg::NoteOn(0, 57, 100));
+    blocks(40);
+    orve_voice_sim_telemetry(engine(), telemetry, 336);
+    ASSERT_EQ(telemetry[0], 0.0f) << "no voice sings before the load";
+
+    const std::uint8_t document[] = {'{', '}'};
+    qv_store_editor_state(p(), document, 2);
+    iplug::IByteChunk state;
+    ASSERT_TRUE(plug->SerializeState(state));
+    const std::int64_t createdBefore = vocalith_ffi::CreatedCount();
+    ASSERT_EQ(plug->UnserializeState(state, 0), state.Size());
+    const std::int64_t created = vocalith_ffi::CreatedCount();
+    const std::int64_t destroyed = vocalith_ffi::DestroyedCount();
+    EXPECT_EQ(created - createdBefore, 8) << "four voices for the body, four for the words";
+
+    testing_support::AllocationScope allocations;
+    for (int k = 0; k < 4; ++k) {
+        plug->ProcessMidiMsg(IMidiMsg::NoteOn(0, 57 + k, 100));
+        blocks(60);
+        plug->ProcessMidiMsg(IMidiMsg::NoteOff(0, 57 + k, 0));
+        blocks(20);
+    }
+    EXPECT_EQ(allocations.Count(), 0);
+    EXPECT_EQ(vocalith_ffi::CreatedCount(), created) << "no voice is built in a block";
+    EXPECT_EQ(vocalith_ffi::DestroyedCount(), destroyed) << "nor freed there";
+    plug->ProcessMidiMsg(IMidiMsg::NoteOn(0, 57, 100));
+    blocks(20);
+    ASSERT_EQ(orve_voice_sim_telemetry(engine(), telemetry, 336), 1);
+    ASSERT_EQ(telemetry[0], 1.0f) << "the new voices sing";
+    EXPECT_GT(telemetry[6], 150.0f) << "at the higher voice of the new body";
 }
 
 TEST_F(AudioThread, TheCallersFloatingPointModeIsKept) {

@@ -185,8 +185,8 @@ TEST_F(EffectPresets, WithoutAnEditorSideAReferencePresetKeepsTheEnginesPatch) {
     EXPECT_FALSE(qv_debug_cloud_freeze(p())) << "the freeze comes only with a merged patch";
 }
 
-// Chunks shaped like references that fail one test: read as plain chunks, whose empty tail
-// clears the stored editor state.
+// Chunks shaped like references that fail one test: read as plain chunks, whole states whose empty
+// tail clears the stored editor state and which name no preset.
 TEST_F(EffectPresets, NearMissesOfAReferenceChunkRestoreAsPlainChunks) {
     struct Case {
         const char* what;
@@ -221,7 +221,7 @@ TEST_F(EffectPresets, NearMissesOfAReferenceChunkRestoreAsPlainChunks) {
         expectPresetValues(kFrozenChoir);
         EXPECT_TRUE(storedEditorState(p()).empty());
         EXPECT_TRUE(editor.merges.empty());
-        EXPECT_EQ(plug->presetName(), "mine");
+        EXPECT_EQ(plug->presetName(), "");
     }
 }
 

@@ -35,6 +35,8 @@ public:
     // What the fake answers.
     std::vector<std::uint8_t> initialPatch; // desktopInitPatch (empty: none)
     bool pushSucceeds = true;               // pushPatch
+    // What a pushed patch does to the engine beyond the answer (null: nothing).
+    std::function<void(OrvaneEngine*)> onPush;
     int pushedMode = 3, pushedSlotB = 10, pushedSlotA = 4;
     std::vector<std::uint8_t> baselineResult; // factoryBaseline (empty: none)
     // factoryState: the merged document (empty: none).
@@ -96,11 +98,12 @@ private:
             [](void*) { return 0.5f; },
             [](void*, float) {},
             [](OrvaneEngine*, double, int, const std::uint8_t*, int) { return 0; },
-            [](OrvaneEngine*, double, int, const std::uint8_t* bytes, int count, int* mode, int* slotB,
+            [](OrvaneEngine* engine, double, int, const std::uint8_t* bytes, int count, int* mode, int* slotB,
                int* slotA) {
                 auto& f = self();
                 f.pushes.emplace_back(bytes, bytes + count);
                 f.log.push_back("push");
+                if (f.onPush) f.onPush(engine);
                 if (!f.pushSucceeds) {
                     // A failing editor may have scribbled on its outs; the caller must not see it.
                     *mode = -7;

@@ -173,6 +173,71 @@ TEST_F(StateChunk, OlderShapesMigrate) {
     EXPECT_DOUBLE_EQ(second->GetParam(12)->Value(), 0.11);
 }
 
+// A host that switches presets or projects on one object: a whole state sets every session field,
+// from its block or to what a new object has, whichever shape it comes in; a preset chunk changes
+// only what its block holds.
+TEST_F(StateChunk, AWholeStateLeavesNothingOfThePreviousLoad) {
+    start();
+    // Every session field away from a new object's, loaded as a host loads a project.
+    auto busy = [&] {
+        qv_set_to_resonator_send(p(), 0.3f);
+        qv_set_to_particles_send(p(), 0.6f);
+        qv_set_particles_resonator_send(p(), 0.4f);
+        qv_set_auto_shadow(p(), 7, 0.3f, 0.4f, 0.9f);
+        qv_set_auto_gate(p(), 0.2f);
+        qv_set_auto_accent(p(), 50);
+        qv_set_preset_name_shadow(p(), "Night Pad");
+        qv_debug_set_cloud_freeze(p(), 1);
+        const iplug::IByteChunk state = save(*plug);
+        ASSERT_EQ(plug->UnserializeState(state, 0), state.Size());
+    };
+    auto fresh = another();
+    const iplug::IByteChunk freshState = save(*fresh);
+    ChunkBuilder withoutSession; // the parameters and a tail, as an old writer left them
+    withoutSession.paramHeader(71);
+    for (int i = 0; i < kParams; ++i) withoutSession.f64(plug->GetParam(i)->GetDefault());
+    withoutSession.text("QVES").u32(1).u32(0);
+    ChunkBuilder plainList; // the framework's own list: one value per parameter
+    for (int i = 0; i < kParams; ++i) plainList.f64(plug->GetParam(i)->GetDefault());
+    ChunkBuilder preset; // a parameter block alone
+    preset.paramHeader(71);
+    for (int i = 0; i < kParams; ++i) preset.f64(plug->GetParam(i)->GetDefault());
+
+    struct Case {
+        const char* name;
+        const iplug::IByteChunk& chunk;
+        bool whole;
+    };
+    const Case cases[] = {{"a new object's state", freshState, true},
+                          {"parameters and a tail without a session block", withoutSession.chunk, true},
+                          {"the plain parameter list", plainList.chunk, true},
+                          {"a preset chunk", preset.chunk, false}};
+    for (const Case& c : cases) {
+        busy();
+        ASSERT_GE(plug->UnserializeState(c.chunk, 0), 0) << c.name;
+        int mode = -1, accent = -1;
+        float gate = -1;
+        EXPECT_EQ(qv_get_auto_shadow(p(), &mode, nullptr, nullptr, nullptr), !c.whole) << c.name;
+        EXPECT_EQ(qv_get_auto_gate(p(), &gate), !c.whole) << c.name;
+        EXPECT_EQ(qv_get_auto_accent(p(), &accent), !c.whole) << c.name;
+        EXPECT_EQ(std::string(qv_get_preset_name_shadow(p())), c.whole ? "" : "Night Pad") << c.name;
+        EXPECT_EQ(qv_debug_cloud_freeze(p()) != 0, !c.whole) << c.name;
+        EXPECT_FLOAT_EQ(qv_get_to_resonator_send(p()), c.whole ? 0.0f : 0.3f) << c.name;
+        EXPECT_FLOAT_EQ(qv_get_particles_resonator_send(p()), c.whole ? 1.0f : 0.4f) << c.name;
+        EXPECT_FLOAT_EQ(orve_get_particles_resonator_send(engine()), c.whole ? 1.0f : 0.4f) << c.name;
+        // What the auto-player is given follows the shadows.
+        const qvbrain::AutoConfig none;
+        EXPECT_EQ(plug->autoConfig().mode, c.whole ? none.mode : 7) << c.name;
+        EXPECT_EQ(plug->autoConfig().gateFraction, c.whole ? none.gateFraction : static_cast<double>(0.2f))
+            << c.name;
+        EXPECT_EQ(plug->autoConfig().velocityJitter, c.whole ? none.velocityJitter : 50) << c.name;
+    }
+    // And the bytes saved after a new object's state are a new object's.
+    busy();
+    ASSERT_EQ(plug->UnserializeState(freshState, 0), freshState.Size());
+    EXPECT_EQ(bytesOf(save(*plug)), bytesOf(save(*fresh)));
+}
+
 TEST_F(StateChunk, RefusalsChangeNoParameter) {
     start();
     hostEdit(12, 0.37);
@@ -258,7 +323,8 @@ TEST_F(StateChunk, PresetNamesUpTo4096BytesSurviveAndLongerOnesAreCut) {
     EXPECT_EQ(second->presetName(), longer.substr(0, 4096));
     EXPECT_FLOAT_EQ(second->toResonatorSend(), 0.25f) << "the rest of the block still reads";
 
-    // A hand-made block that names 4097 bytes does not decode: its words are no parameters either.
+    // A hand-made block that names 4097 bytes does not decode: its words are no parameters either,
+    // and the whole state it ends carries no session: a new object's name and sends.
     qvstate::SessionBlock block;
     block.sendsPresent = true;
     block.toResonatorSend = 0.9f;
@@ -276,8 +342,8 @@ TEST_F(StateChunk, PresetNamesUpTo4096BytesSurviveAndLongerOnesAreCut) {
     second->setPresetNameShadow("kept");
     second->setToResonatorSend(0.1f);
     ASSERT_EQ(second->UnserializeState(c, 0), c.Size());
-    EXPECT_EQ(second->presetName(), "kept");
-    EXPECT_FLOAT_EQ(second->toResonatorSend(), 0.1f);
+    EXPECT_EQ(second->presetName(), "");
+    EXPECT_FLOAT_EQ(second->toResonatorSend(), 0.0f);
     EXPECT_DOUBLE_EQ(second->GetParam(12)->Value(), 0.61);
 }
 

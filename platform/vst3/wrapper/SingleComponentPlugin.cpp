@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "vst3/Strings.h"
 
@@ -174,9 +175,22 @@ void SingleComponentPlugin::updateChannelConnections() {
     core_->setChannelConnections(connected, connected > 0);
 }
 
+template <class Change> void SingleComponentPlugin::withBlocksHeld(Change&& change) {
+    std::lock_guard lock(changeMutex_);
+    // Both sides store their own flag before reading the other's (sequentially consistent), so
+    // at least one of them sees the other: either the block sees the gate shut, or this thread
+    // sees the block running and waits for it, which also orders the block before the change.
+    gateShut_.store(true);
+    while (blockRunning_.load()) {
+        std::this_thread::yield();
+    }
+    change();
+    gateShut_.store(false);
+}
+
 tresult SingleComponentPlugin::setActive(TBool state) {
     if (state != 0) {
-        core_->reset();
+        withBlocksHeld([this] { core_->reset(); });
     }
     return kResultOk;
 }
@@ -276,15 +290,19 @@ tresult SingleComponentPlugin::setupProcessing(ProcessSetup& setup) {
         !std::isfinite(setup.sampleRate)) {
         return kResultFalse;
     }
-    try {
-        scratch_.assign(static_cast<std::size_t>(setup.maxSamplesPerBlock) * 4, 0.0);
-    } catch (...) {
-        return kOutOfMemory;
-    }
-    maxBlock_ = setup.maxSamplesPerBlock;
-    sampleRate_ = setup.sampleRate;
-    core_->prepare(sampleRate_, maxBlock_);
-    return kResultOk;
+    tresult result = kResultOk;
+    withBlocksHeld([&] {
+        try {
+            scratch_.assign(static_cast<std::size_t>(setup.maxSamplesPerBlock) * 4, 0.0);
+        } catch (...) {
+            result = kOutOfMemory;
+            return;
+        }
+        maxBlock_ = setup.maxSamplesPerBlock;
+        sampleRate_ = setup.sampleRate;
+        core_->prepare(sampleRate_, maxBlock_);
+    });
+    return result;
 }
 
 tresult SingleComponentPlugin::setProcessing(TBool) { return kResultOk; }
@@ -430,11 +448,46 @@ void SingleComponentPlugin::applyProcessContext(const ProcessContext* context) {
     core_->setHostTime(t);
 }
 
+namespace {
+
+// Silence on every output channel the host gave.
+void silence(ProcessData& data, int32 frames) {
+    AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
+    if (outBus == nullptr) {
+        return;
+    }
+    outBus->silenceFlags = 0;
+    const bool wide = data.symbolicSampleSize == kSample64;
+    for (int32 c = 0; c < outBus->numChannels; ++c) {
+        if (wide && outBus->channelBuffers64 != nullptr && outBus->channelBuffers64[c] != nullptr) {
+            std::fill_n(outBus->channelBuffers64[c], frames, 0.0);
+        } else if (!wide && outBus->channelBuffers32 != nullptr && outBus->channelBuffers32[c] != nullptr) {
+            std::fill_n(outBus->channelBuffers32[c], frames, 0.0f);
+        }
+    }
+}
+
+} // namespace
+
 tresult SingleComponentPlugin::process(ProcessData& data) {
     const int32 frames = data.numSamples;
     if (frames < 0) {
         return kInvalidArgument;
     }
+    blockRunning_.store(true);
+    if (gateShut_.load()) {
+        // A host change is under way on another thread: this block is not the plug-in's.
+        blockRunning_.store(false);
+        silence(data, frames);
+        return kResultOk;
+    }
+    const tresult result = processOpen(data);
+    blockRunning_.store(false);
+    return result;
+}
+
+tresult SingleComponentPlugin::processOpen(ProcessData& data) {
+    const int32 frames = data.numSamples;
     applyParameterChanges(data.inputParameterChanges, frames);
     if (frames == 0) {
         return kResultOk;
@@ -442,23 +495,12 @@ tresult SingleComponentPlugin::process(ProcessData& data) {
     applyProcessContext(data.processContext);
     applyEvents(data.inputEvents, frames);
 
-    const bool wide = data.symbolicSampleSize == kSample64;
-    AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
-    if (outBus != nullptr) {
-        outBus->silenceFlags = 0;
+    if (data.numOutputs > 0 && data.outputs != nullptr) {
+        data.outputs->silenceFlags = 0;
     }
     if (frames > maxBlock_) {
         // Longer than prepared: silence, as the plug-in does for such blocks.
-        if (outBus != nullptr) {
-            for (int32 c = 0; c < outBus->numChannels; ++c) {
-                if (wide && outBus->channelBuffers64 != nullptr && outBus->channelBuffers64[c] != nullptr) {
-                    std::fill_n(outBus->channelBuffers64[c], frames, 0.0);
-                } else if (!wide && outBus->channelBuffers32 != nullptr &&
-                           outBus->channelBuffers32[c] != nullptr) {
-                    std::fill_n(outBus->channelBuffers32[c], frames, 0.0f);
-                }
-            }
-        }
+        silence(data, frames);
         return kResultOk;
     }
     return processAudio(data, frames);

@@ -138,6 +138,10 @@ private:
     void applyEvents(IEventList* events, int32 frames);
     void applyProcessContext(const ProcessContext* context);
     tresult processAudio(ProcessData& data, int32 frames);
+    tresult processOpen(ProcessData& data);
+    // Runs `change` (activation, processing setup) on this host thread while no block runs: it
+    // shuts the gate, waits for a block in progress to end and opens the gate again afterwards.
+    template <class Change> void withBlocksHeld(Change&& change);
     double* scratch(int32 channel);
     bool midiControllerParam(ParamID id, int32& channel, int32& controller) const;
 
@@ -162,6 +166,15 @@ private:
     // the next host call on another thread applies (the audio thread neither loads nor allocates).
     std::atomic<double> programNormalized_{0.0};
     std::atomic<int32> pendingProgram_{-1};
+
+    // Hosts should not activate or set up processing while `process` runs, but some do. The
+    // gate hands the plug-in between the two threads without a lock on the audio thread: a
+    // block marks itself running and then looks at the gate; a host change shuts the gate and
+    // then waits until no block is running. A block that finds the gate shut touches nothing of
+    // the plug-in and is silent.
+    std::mutex changeMutex_; // one host change at a time (never the audio thread)
+    std::atomic<bool> gateShut_{false};
+    std::atomic<bool> blockRunning_{false};
 };
 
 } // namespace vst3

@@ -4,17 +4,24 @@
 // instance and loads project after project. A refusal changes no parameter; a load leaves every parameter
 // finite, in range and whole where it is an integer, every shadow within its clamp, and the state
 // saved afterwards loads back to the same parameters.
+//
+// Nothing of one load may leak into the next: after any input, loading a new object's state and
+// saving gives the bytes a new object gives for it; and after a state with every session field
+// set, loading the input (when it is a whole state: parameters with an editor-state tail) and
+// saving gives the bytes a new object gives after loading the input alone.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "FactoryPreset.h"
 #include "Mirelume.h"
 #include "qv_bridge.h"
 #include "qv_editor.h"
+#include "qvstate/StateChunk.h"
 
 namespace {
 
@@ -59,14 +66,16 @@ const qv::EditorServices kEditor = {
     },
 };
 
-struct Session {
-    Session() {
-        setenv("XDG_CONFIG_HOME", "/tmp/mirelume-fuzz-config-absent", 1);
-        qv::registerEditorServices(&kEditor);
-        plug = make(iplug::EEdition::kApplication);
-        // The effect edition reads its own bank (process-wide, as in the effect module).
-        qvbrain::setActiveFactoryBank(true);
-        fx = make(iplug::EEdition::kHostedEffect);
+// One edition's long-lived object with the two states the leak checks load into it.
+struct Edition {
+    explicit Edition(iplug::EEdition kind) : kind(kind), plug(make(kind)) {
+        // A new object's own state, and what a second new object saves after loading it.
+        check(plug->SerializeState(freshState));
+        Mirelume* other = make(kind);
+        check(other->UnserializeState(freshState, 0) == freshState.Size());
+        check(other->SerializeState(freshAfterFresh));
+        delete other;
+        busyState = makeBusyState(*plug);
     }
     static Mirelume* make(iplug::EEdition edition) {
         iplug::InstanceInfo info;
@@ -77,8 +86,55 @@ struct Session {
         m->OnReset();
         return m;
     }
+    // Every session field away from what a new object has, and an editor state the stand-in
+    // decodes.
+    static iplug::IByteChunk makeBusyState(const Mirelume& m) {
+        std::vector<double> values;
+        for (int i = 0; i < Mirelume::kParamCount; ++i) values.push_back(m.GetParam(i)->GetMax());
+        qvstate::SessionBlock block;
+        block.sendsPresent = true;
+        block.toResonatorSend = 0.25f;
+        block.toParticlesSend = 0.75f;
+        block.particlesToResonatorSend = 0.5f;
+        block.cloudFreezePresent = block.cloudFreeze = true;
+        block.autoPresent = true;
+        block.autoModeCode = 7;
+        block.autoLock = 0.3f;
+        block.autoProbability = 0.4f;
+        block.autoMovementDepth = 0.9f;
+        block.gatePresent = true;
+        block.gate = 0.2f;
+        block.accentPresent = true;
+        block.accent = 50;
+        block.presetNamePresent = true;
+        block.presetName = "Busy";
+        block.hostDirtyWords = {0xF0F0u, 0x3u};
+        for (const std::uint64_t word : qvstate::encodeSessionBlock(block))
+            values.push_back(qvstate::wordAsValue(word));
+        const std::uint8_t editorState[] = {4, 1, 2, 3};
+        iplug::IByteChunk chunk;
+        check(qvstate::writeVersionedParams(chunk, values.data(), static_cast<int>(values.size())));
+        check(qvstate::writeEditorStateTail(chunk, editorState, 4));
+        return chunk;
+    }
+    iplug::EEdition kind;
     Mirelume* plug;
-    Mirelume* fx;
+    iplug::IByteChunk freshState;
+    iplug::IByteChunk freshAfterFresh;
+    iplug::IByteChunk busyState;
+};
+
+struct Session {
+    Session() {
+        setenv("XDG_CONFIG_HOME", "/tmp/mirelume-fuzz-config-absent", 1);
+        qv::registerEditorServices(&kEditor);
+        app = std::make_unique<Edition>(iplug::EEdition::kApplication);
+        // The effect edition reads its own bank (process-wide, as in the effect module).
+        qvbrain::setActiveFactoryBank(true);
+        fx = std::make_unique<Edition>(iplug::EEdition::kHostedEffect);
+    }
+    std::unique_ptr<Edition> app;
+    std::unique_ptr<Edition> fx;
 };
 
 Session& session() {
@@ -134,13 +190,50 @@ void load(Mirelume& m, const iplug::IByteChunk& chunk) {
     checkLoaded(m);
 }
 
+bool sameBytes(const iplug::IByteChunk& a, const iplug::IByteChunk& b) {
+    return a.Size() == b.Size() &&
+           std::memcmp(a.GetData(), b.GetData(), static_cast<std::size_t>(a.Size())) == 0;
+}
+
+// Parameters followed by an editor-state tail that the object read as such (a preset-reference
+// chunk ends past its tail and is a preset, not a whole state).
+bool wholeState(const Mirelume& m, const iplug::IByteChunk& chunk, int result) {
+    std::vector<double> defaults(Mirelume::kParamCount);
+    for (int i = 0; i < Mirelume::kParamCount; ++i)
+        defaults[static_cast<std::size_t>(i)] = m.GetParam(i)->GetDefault();
+    const qvstate::StoredState stored = qvstate::readStoredState(chunk, 0, defaults);
+    return stored.position >= 0 && stored.hasParamBlock && stored.tailRead && result == stored.tailEnd;
+}
+
+void noLeaks(Edition& e, const iplug::IByteChunk& input) {
+    // The input first: a new object's state then leaves nothing of it.
+    check(e.plug->UnserializeState(e.freshState, 0) == e.freshState.Size());
+    iplug::IByteChunk saved;
+    check(e.plug->SerializeState(saved));
+    check(sameBytes(saved, e.freshAfterFresh));
+
+    // The input second, after a state that sets every session field.
+    check(e.plug->UnserializeState(e.busyState, 0) == e.busyState.Size());
+    const int result = e.plug->UnserializeState(input, 0);
+    if (result < 0 || !wholeState(*e.plug, input, result)) return;
+    iplug::IByteChunk afterBusy;
+    check(e.plug->SerializeState(afterBusy));
+    std::unique_ptr<Mirelume> fresh(Edition::make(e.kind));
+    check(fresh->UnserializeState(input, 0) == result);
+    iplug::IByteChunk afterFresh;
+    check(fresh->SerializeState(afterFresh));
+    check(sameBytes(afterBusy, afterFresh));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 21)) return 0; // far beyond any state; keeps runs short
     iplug::IByteChunk chunk;
     if (size > 0) check(chunk.PutBytes(data, static_cast<int>(size)) == static_cast<int>(size));
-    load(*session().plug, chunk);
-    load(*session().fx, chunk);
+    for (Edition* e : {session().app.get(), session().fx.get()}) {
+        load(*e->plug, chunk);
+        noLeaks(*e, chunk);
+    }
     return 0;
 }

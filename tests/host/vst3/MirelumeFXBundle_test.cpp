@@ -431,6 +431,59 @@ TEST_F(MirelumeFXBundle, AudioThreadAgainstUiThreadSettingParametersAndReadingSt
     audio.join();
 }
 
+// Some hosts switch the plug-in off and on while their audio thread is still processing. Each
+// activation waits for the block in progress and the blocks that meet it are silent; nothing is
+// shared unguarded (this test runs under ThreadSanitizer as well), and the instance plays on.
+TEST_F(MirelumeFXBundle, AudioThreadAgainstHostTogglingActivation) {
+    auto inst = make();
+    ASSERT_TRUE(inst->start(kRate, kBlock));
+    std::atomic<int> blocks{0};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        Block b(kBlock);
+        b.in[0] = noise(kBlock, 9);
+        b.in[1] = noise(kBlock, 10);
+        for (int k = 0; !stop.load(); ++k) {
+            b.outputEvents.clear();
+            b.inputEvents.clear();
+            if (k % 8 == 0) {
+                b.inputEvents.noteOn(0, 0, 57 + k % 12, 0.8f);
+            }
+            EXPECT_EQ(b.run(*inst->processor), kResultOk);
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_TRUE(
+                    std::all_of(b.out[c].begin(), b.out[c].end(), [](float s) { return std::isfinite(s); }));
+            }
+            blocks.fetch_add(1);
+        }
+    });
+    // Activations both while blocks run and between them, however the threads are scheduled:
+    // every toggle waits for at least one more block.
+    for (int toggle = 0; toggle < 24; ++toggle) {
+        const int seen = blocks.load();
+        while (blocks.load() == seen) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(inst->component->setActive(false), kResultOk);
+        EXPECT_EQ(inst->component->setActive(true), kResultOk);
+    }
+    stop = true;
+    audio.join();
+
+    Block b(kBlock);
+    b.in[0] = noise(kBlock, 11);
+    b.in[1] = noise(kBlock, 12);
+    float peak = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+        b.outputEvents.clear();
+        ASSERT_EQ(b.run(*inst->processor), kResultOk);
+        for (const float s : b.out[0]) {
+            peak = std::max(peak, std::fabs(s));
+        }
+    }
+    EXPECT_GT(peak, 0.01f) << "the input still comes through";
+}
+
 } // namespace
 
 #endif

@@ -1,6 +1,7 @@
 // The MirelumeFX bundle's component state through our test host: the exact bytes of a fresh
-// instance (the effect edition's defaults and sends, no editor state), and a round trip of edited
-// parameters and sends into a fresh instance that then plays the same.
+// instance (the effect edition's defaults and sends, no editor state), a round trip of edited
+// parameters and sends into a fresh instance that then plays the same, and a host that loads one
+// project after another into the same instance.
 #ifdef MIRELUME_VST3_MIRELUME_FX_BUNDLE
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "MirelumeFXFactory.h"
 #include "ParamRegistry.h"
 #include "Vst3TestHost.h"
+#include "qvstate/StateChunk.h"
 
 namespace {
 
@@ -128,6 +130,59 @@ TEST_F(MirelumeFXState, EditedParametersAndSendsRoundTripAndPlayTheSame) {
     std::memcpy(damaged.data() + 652, "XXXX", 4);
     EXPECT_EQ(b->setComponentState(damaged), kResultFalse);
     EXPECT_EQ(b->componentState(), state);
+}
+
+// A project whose session block sets the auto-player, its gate and accent, a preset name and the
+// cloud freeze, over the parameters of `base` (a saved state).
+std::vector<uint8> busyProject(const std::vector<uint8>& base) {
+    std::vector<double> values(kHostParams);
+    for (int i = 0; i < kHostParams; ++i)
+        std::memcpy(&values[static_cast<std::size_t>(i)], base.data() + 12 + 8 * i, 8);
+    qvstate::SessionBlock block;
+    block.sendsPresent = true;
+    block.toResonatorSend = 0.2f;
+    block.toParticlesSend = 0.4f;
+    block.particlesToResonatorSend = 0.7f;
+    block.cloudFreezePresent = block.cloudFreeze = true;
+    block.autoPresent = true;
+    block.autoModeCode = 5;
+    block.autoLock = static_cast<float>(values[58]); // the lock travels as the Turing lock's value
+    block.autoProbability = 0.5f;
+    block.autoMovementDepth = 0.8f;
+    block.gatePresent = true;
+    block.gate = 0.3f;
+    block.accentPresent = true;
+    block.accent = 40;
+    block.presetNamePresent = true;
+    block.presetName = "Low Cave";
+    block.hostDirtyWords = {0, 0};
+    for (const std::uint64_t word : qvstate::encodeSessionBlock(block))
+        values.push_back(qvstate::wordAsValue(word));
+    iplug::IByteChunk chunk;
+    EXPECT_TRUE(qvstate::writeVersionedParams(chunk, values.data(), static_cast<int>(values.size())));
+    EXPECT_TRUE(qvstate::writeEditorStateTail(chunk, nullptr, 0));
+    return std::vector<uint8>(chunk.GetData(), chunk.GetData() + chunk.Size());
+}
+
+TEST_F(MirelumeFXState, AProjectLoadedAfterAnotherKeepsNothingOfIt) {
+    auto fresh = make();
+    const std::vector<uint8> defaults = fresh->componentState();
+    const std::vector<uint8> busy = busyProject(defaults);
+
+    // Loaded into a running instance, as a host switches projects while it plays.
+    auto inst = make();
+    ASSERT_TRUE(inst->start(kRate, kBlock));
+    ASSERT_EQ(inst->setComponentState(busy), kResultOk);
+    const std::vector<uint8> busySaved = inst->componentState();
+    ASSERT_EQ(busySaved.size(), busy.size()) << "gate and accent are written back";
+    EXPECT_EQ(std::vector<uint8>(busySaved.begin() + kSessionAt, busySaved.end()),
+              std::vector<uint8>(busy.begin() + kSessionAt, busy.end()));
+
+    ASSERT_EQ(inst->setComponentState(defaults), kResultOk);
+    auto other = make();
+    ASSERT_EQ(other->setComponentState(defaults), kResultOk);
+    EXPECT_EQ(inst->componentState(), other->componentState());
+    EXPECT_EQ(inst->componentState(), defaults);
 }
 
 } // namespace
