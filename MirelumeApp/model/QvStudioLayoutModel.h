@@ -109,6 +109,7 @@ public:
 
     // Whether the chrome is shown (it idles away over a maximised hero).
     const foundation::Published<bool>& chromeVisible() const { return chrome_.chromeVisible; }
+    foundation::Published<bool>& chromeVisible() { return chrome_.chromeVisible; }
     QvChromeController& chrome() { return chrome_; }
     const std::shared_ptr<QvChromeAutoHideBox>& chromeBox() const { return chrome_.box(); }
 
