@@ -157,7 +157,9 @@ TEST_F(StudioLayoutModelTest, SixTransitionsFromEveryFlagCombination) {
     EXPECT_TRUE(m.vizCovered() == false);
     m.openModulation();
     EXPECT_TRUE(m.vizCovered());
+    m.showingGlobalSettings.set(true);
     m.openAboutLicensePanel();
+    EXPECT_FALSE(m.showingGlobalSettings.get()) << "the settings popover closes for About";
     EXPECT_TRUE(m.showingAboutLicense.get());
     EXPECT_TRUE(m.covers.get().showingMod);
 }

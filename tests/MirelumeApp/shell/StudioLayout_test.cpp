@@ -281,6 +281,23 @@ TEST_F(StudioLayout, EscapeClosesAboutFirstThenRestoresAndTheShortcutToggles) {
     EXPECT_EQ(l.mode(), QvLayoutMode::full);
 }
 
+TEST_F(StudioLayout, OverTheMaximisedHeroEscapeClosesTheExciterEditorBeforeRestoring) {
+    QvStudioLayoutV2& l = open();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+    model().maximized.set(true);
+    model().openExciterEditor(); // a script may open it over the maximised hero
+    QApplication::processEvents();
+    ASSERT_TRUE(rows().exciterCover()->isVisible());
+    ASSERT_NE(rows().exciterCover()->escapeCatcher(), nullptr);
+    Ev::key(window(), Qt::Key_Escape);
+    EXPECT_FALSE(model().covers.get().showingEditor);
+    EXPECT_TRUE(model().maximized.get()) << "one Escape, one thing";
+    Ev::key(window(), Qt::Key_Escape);
+    EXPECT_FALSE(model().maximized.get());
+    EXPECT_EQ(l.mode(), QvLayoutMode::full);
+}
+
 TEST_F(StudioLayout, HoverOverTheMaximisedHeroBringsTheChromeBackAndIdleHidesItExactly) {
     routeLog = true;
     editorPrefs->set(std::string(QvEditorPrefs::vizMaximizedKey), true);
