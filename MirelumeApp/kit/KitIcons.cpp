@@ -254,6 +254,13 @@ const QHash<QString, Draw>& table() {
             d.polyline({{0.9, 0.9}, {0.58, 0.58}}, 0.08);
             d.polyline({{0.9, 0.62}, {0.9, 0.9}, {0.62, 0.9}}, 0.08);
         };
+        // The restore glyph: the same two diagonals with the heads turned inwards, towards the centre.
+        m["arrow.down.right.and.arrow.up.left"] = [](const Pen& d) {
+            d.polyline({{0.1, 0.1}, {0.42, 0.42}}, 0.08);
+            d.polyline({{0.14, 0.42}, {0.42, 0.42}, {0.42, 0.14}}, 0.08);
+            d.polyline({{0.9, 0.9}, {0.58, 0.58}}, 0.08);
+            d.polyline({{0.86, 0.58}, {0.58, 0.58}, {0.58, 0.86}}, 0.08);
+        };
         return m;
     }();
     return t;
@@ -290,7 +297,8 @@ const QStringList& symbolNames() {
                                       "exclamationmark.octagon.fill",
                                       "die.face.5",
                                       "circle.hexagongrid.fill",
-                                      "arrow.up.left.and.arrow.down.right"};
+                                      "arrow.up.left.and.arrow.down.right",
+                                      "arrow.down.right.and.arrow.up.left"};
     return names;
 }
 

@@ -36,6 +36,7 @@ private:
 };
 
 class MidiLearnSession; // the MIDI learn views' session object
+class TuningModel;      // the editor's tuning, which the ribbons read
 
 namespace Env {
 // Layout values.
@@ -59,6 +60,8 @@ inline const EnvKey<std::shared_ptr<MidiLearnSession>> midiLearnSession{"midiLea
 inline const EnvKey<std::function<void(std::optional<OrvaneKit::OrvaneParamAddress>)>> midiLearnTouched{
     "midiLearnTouched", {}};
 inline const EnvKey<bool> qvVizCovered{"qvVizCovered", false};
+// The facade's tuning model (borrowed; the facade outlives the views), for the ribbons.
+inline const EnvKey<TuningModel*> tuningModel{"tuningModel", nullptr};
 inline const EnvKey<bool> reduceMotion{"reduceMotion", false};
 } // namespace Env
 

@@ -119,8 +119,10 @@ QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
 
     // 4. The content: the studio layout around the hero, or the hero alone.
     if (inputs_.facade) {
+        QvStudioLayoutModel::Setup layoutSetup = setup.layout.value_or(QvStudioLayoutModel::Setup{});
+        if (!layoutSetup.editorSuite) layoutSetup.editorSuite = suite;
         studioLayout_ = new QvStudioLayoutV2(inputs_.facade, nullptr, *vizSelectionStore_, *recording_,
-                                             *exportSession_, this);
+                                             *exportSession_, this, std::move(layoutSetup));
         content_ = studioLayout_;
     } else {
         content_ = new BareContent(this);

@@ -13,6 +13,7 @@
 #include "model/QvExportSession.h"
 #include "model/QvRecordingSession.h"
 #include "model/QvSkinSelection.h"
+#include "model/QvStudioLayoutModel.h"
 #include "model/VisualizerSelectionStore.h"
 #include "visualizers/VizFrameInput.h"
 
@@ -40,6 +41,9 @@ struct QvEditorRootSetup {
     // The skin selection's soak, claim and script switch; none: the process's.
     std::optional<QvSkinSelection::Setup> selection;
     bool vocalSynthAvailable = vocalSynthBuiltIn();
+    // The studio layout's trace, script and preferences; none: the process's, over the editor suite
+    // above.
+    std::optional<QvStudioLayoutModel::Setup> layout;
 
     // Whether the engine has the sung-voice synthesiser (the vocal tract is then offered).
     static bool vocalSynthBuiltIn();

@@ -27,6 +27,12 @@ double AnimationCurve::progress(double t) const {
             const double u = 1.0 - t / duration;
             return 1.0 - u * u * u;
         }
+        case Kind::easeInOut: {
+            // Cubic, slow at both ends and symmetric about the middle.
+            if (duration <= 0 || t >= duration) return 1.0;
+            const double u = t / duration;
+            return u < 0.5 ? 4.0 * u * u * u : 1.0 - 4.0 * (1.0 - u) * (1.0 - u) * (1.0 - u);
+        }
         case Kind::spring:
             return 1.0 - springRemaining(t, response, dampingFraction);
         case Kind::linearRepeat:
@@ -38,6 +44,7 @@ double AnimationCurve::progress(double t) const {
 bool AnimationCurve::finished(double t) const {
     switch (kind) {
         case Kind::easeOut:
+        case Kind::easeInOut:
             return t >= duration;
         case Kind::spring: {
             // At rest once the envelope of the motion is below a thousandth of the distance.

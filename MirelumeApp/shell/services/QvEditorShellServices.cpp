@@ -5,8 +5,11 @@
 
 #include "bridge/QvEditorBridgeServices.h"
 #include "model/plugin_port/FlatPluginPort.h"
+#include "shell/QvAboutLicense.h"
 #include "shell/QvEditorViewController.h"
 #include "shell/services/IPlugEditorDelegate.h"
+
+#include "qv_bridge.h"
 
 #include <QWidget>
 
@@ -22,7 +25,15 @@ struct OpenEditor {
 
 QvEditorViewController& controllerOf(void* handle) { return *static_cast<OpenEditor*>(handle)->controller; }
 
+// The About window's texts: the plug-in's own answers, read each time they are shown.
+QvProductTexts productTexts() {
+    return {QString::fromUtf8(qv_product_name()), QString::fromUtf8(qv_product_version()),
+            QString::fromUtf8(qv_product_copyright()), QString::fromUtf8(qv_product_website_url()),
+            QString::fromUtf8(qv_product_credits())};
+}
+
 void* open(void* parent, void* plugin, OrvaneEngine* engine, void* analysisRing, void* recordingRing) {
+    QvProductTexts::setProvider(&productTexts);
     iplug::IPluginBase* delegate = qv::editorDelegateOf(plugin);
     if (!delegate) return nullptr;
     QvEditorViewController::Services services;

@@ -16,7 +16,7 @@
 #include "kit/QvFitToHeight.h"
 #include "kit/QvKeyCatchers.h"
 #include "kit/ViewEnvironment.h"
-#include "kit/model/QvExciterEditorState.h"
+#include "model/QvExciterEditorState.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvParamStore.h"
 

@@ -170,7 +170,7 @@ TEST_F(EditorRootView, TheHostDrawsTheSelectedSkinOverTheFacadesEngineAndPausesW
     root.show();
     auto* host = dynamic_cast<QvVizHostView*>(root.hero());
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->parentWidget(), root.studioLayout());
+    EXPECT_TRUE(root.studioLayout()->isAncestorOf(host));
     EXPECT_EQ(host->skin(), VisualizerSkinID::cloud);
 
     const auto waitFor = [](const auto& condition, int ms) {
@@ -199,14 +199,14 @@ TEST_F(EditorRootView, TheHostDrawsTheSelectedSkinOverTheFacadesEngineAndPausesW
         }
     EXPECT_GT(lit, area.width() * area.height() / 4 / 200) << "the hero shows no cloud";
 
-    // An overlay above the hero (the layout's flag) pauses the loop; lifting it resumes.
-    MirelumeApp::ViewEnvironment::set(root.studioLayout(), Env::qvVizCovered, true);
+    // An overlay above the hero (the exciter editor cover) pauses the loop; lifting it resumes.
+    root.studioLayout()->model().openExciterEditor();
     EXPECT_TRUE(host->covered());
     EXPECT_FALSE(host->loop().running());
     const long long coveredFrames = host->diagnostics().frameCount;
     QTest::qWait(200);
     EXPECT_EQ(host->diagnostics().frameCount, coveredFrames);
-    MirelumeApp::ViewEnvironment::set(root.studioLayout(), Env::qvVizCovered, false);
+    root.studioLayout()->model().closeExciterEditor();
     EXPECT_FALSE(host->covered());
     EXPECT_TRUE(waitFor([&] { return host->diagnostics().frameCount > coveredFrames; }, 2000));
     controller->close();

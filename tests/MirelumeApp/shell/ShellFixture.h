@@ -11,6 +11,7 @@
 #include "model/QvEngineFacade.h"
 #include "model/QvRouteLog.h"
 #include "shell/QvEditorViewController.h"
+#include "model/QvStudioLayoutModel.h"
 
 #include <foundation/PreferenceSuite.h>
 
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace MirelumeTest {
 
@@ -43,6 +46,7 @@ protected:
         services.envHooks = [this](MirelumeApp::QvEnvHooksSetup& setup) { setup.env = environment; };
         services.root.environment = environment;
         services.root.selection = skinSetup();
+        services.root.layout = layoutSetup();
         controller = MirelumeApp::QvEditorViewController::make(std::move(services));
         if (withEngine) controller->attachVizEngine(real.h());
         controller->attachPlugin(port.plugin());
@@ -56,6 +60,19 @@ protected:
         s.soak = {};
         s.soakClaim = std::make_shared<bool>(false);
         s.scripted = [] { return false; };
+        return s;
+    }
+
+    // The studio layout over the test's suites, its route lines kept (while `routeLog` is on) and
+    // no UI script unless the test runs one.
+    MirelumeApp::QvStudioLayoutModel::Setup layoutSetup() {
+        MirelumeApp::QvStudioLayoutModel::Setup s;
+        s.editorSuite = editorPrefs;
+        s.standardDefaults = standardPrefs;
+        s.trace =
+            MirelumeApp::QvRouteTrace{routeLog, [this](const std::string& l) { routeLines.push_back(l); }};
+        s.scripted = [this] { return scripted; };
+        s.phases = &phases;
         return s;
     }
 
@@ -78,6 +95,10 @@ protected:
     std::shared_ptr<foundation::PreferenceSuite> standardPrefs =
         foundation::PreferenceSuite::inMemory("standard");
     MirelumeApp::QvEnvironment environment;
+    bool routeLog = false;
+    bool scripted = false;
+    std::vector<std::string> routeLines;
+    MirelumeApp::QvPassthrough<MirelumeApp::QvUIScriptPhase> phases;
     std::shared_ptr<MirelumeApp::QvEditorViewController> controller;
 };
 

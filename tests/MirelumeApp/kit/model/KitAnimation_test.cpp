@@ -60,4 +60,19 @@ TEST(KitAnimation, LinearRepeatWrapsUntilStopped) {
     EXPECT_NEAR(last, 0.5, 0.05);
 }
 
+TEST(KitAnimation, EaseInOutIsSlowAtBothEndsAndHalfwayAtHalfTime) {
+    const auto curve = AnimationCurve::easeInOut(0.35);
+    EXPECT_DOUBLE_EQ(curve.progress(0.175), 0.5);
+    EXPECT_LT(curve.progress(0.035), 0.1 / 2) << "slow start";
+    EXPECT_GT(curve.progress(0.315), 1.0 - 0.1 / 2) << "slow end";
+    EXPECT_EQ(curve.progress(0.35), 1.0);
+    EXPECT_TRUE(curve.finished(0.35));
+    EXPECT_FALSE(curve.finished(0.34));
+    double last = 0;
+    for (double t = 0; t <= 0.35; t += 0.01) {
+        EXPECT_GE(curve.progress(t), last);
+        last = curve.progress(t);
+    }
+}
+
 } // namespace

@@ -8,10 +8,15 @@
 #include "OrvaneKit/OrvanePresetParams.h"
 #include "qv_bridge.h"
 #include "qv_editor.h"
+#include "shell/QvAboutLicense.h"
 #include "shell/QvEditorRootView.h"
+#include "shell/QvStudioLayoutV2.h"
 #include "shell/services/QvEditorShellServices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -81,6 +86,44 @@ TEST_F(EditorOnPlugin, ThePluginOpensTheEditorAndHostChangesReachItsPatch) {
     ASSERT_TRUE(kept.hasValue());
     EXPECT_FLOAT_EQ(kept->droneLevel, 0.25f);
     EXPECT_FLOAT_EQ(kept->reverbMix, 0.8f);
+}
+
+TEST_F(EditorOnPlugin, TheEditorOpensOnTheStudioLayoutAndItsAboutWindowShowsTheProductsTexts) {
+    start();
+    reset();
+    QWidget parent;
+    parent.resize(1280, 760);
+    parent.show();
+    auto* root =
+        dynamic_cast<MirelumeApp::QvEditorRootView*>(static_cast<QWidget*>(plug->OpenWindow(&parent)));
+    ASSERT_NE(root, nullptr);
+    QApplication::processEvents();
+    MirelumeApp::QvStudioLayoutV2* layout = root->studioLayout();
+    ASSERT_NE(layout, nullptr);
+    auto& model = layout->model();
+    model.maximized.set(false); // whatever the process's editor suite kept
+    QApplication::processEvents();
+    EXPECT_EQ(layout->mode(), MirelumeApp::QvLayoutMode::full);
+    EXPECT_EQ(QRect(root->hero()->mapTo(layout, QPoint(0, 0)), root->hero()->size()),
+              QRect(380, 38, 480, 436));
+
+    model.openAboutLicensePanel();
+    QApplication::processEvents();
+    MirelumeApp::QvAboutLicense* about = layout->about();
+    ASSERT_NE(about, nullptr);
+    const auto lines = about->aboutLines();
+    ASSERT_EQ(lines.size(), 4) << "name, version, copyright and the web address";
+    EXPECT_EQ(lines[0]->text(), QString::fromUtf8(qv_product_name()));
+    EXPECT_EQ(lines[1]->text(), QStringLiteral("Version 1.4.1"));
+    EXPECT_EQ(lines[2]->text(), QString::fromUtf8(qv_product_copyright()));
+    EXPECT_EQ(about->link()->accessibleName(), QString::fromUtf8(qv_product_website_url()));
+    about->tabButton(MirelumeApp::QvAboutLicense::Tab::credits)->click();
+    ASSERT_NE(about->credits(), nullptr);
+    EXPECT_EQ(about->credits()->toPlainText(), QString::fromUtf8(qv_product_credits()));
+    about->doneButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(model.showingAboutLicense.get());
+    plug->CloseWindow();
 }
 
 } // namespace

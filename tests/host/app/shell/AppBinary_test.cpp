@@ -45,11 +45,12 @@ TEST_F(AppBinary, ScreenshotModeWritesTheEditorAreaAndAFreshSettingsFile) {
     ASSERT_TRUE(picture.load(QString::fromStdString((work() / "out.png").string()), "PNG"));
     EXPECT_EQ(picture.width(), 1280);
     EXPECT_EQ(picture.height(), 760);
-    // The editor's hero is the visualizer: its clear colour shows around the cloud's particles.
+    // The editor's hero is the visualizer, in the studio layout's first row (480 × 436 at 380, 38):
+    // its clear colour shows around the cloud's particles.
     long long clear = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) clear += picture.pixelColor(x, y) == QColor(9, 10, 15);
-    EXPECT_GT(clear, 1280LL * 760 / 2);
+    for (int y = 38; y < 38 + 436; ++y)
+        for (int x = 380; x < 380 + 480; ++x) clear += picture.pixelColor(x, y) == QColor(9, 10, 15);
+    EXPECT_GT(clear, 480LL * 436 / 2);
 
     const auto settings = iplug::ReadWholeFile(settingsFile());
     ASSERT_TRUE(settings.has_value());

@@ -207,13 +207,14 @@ int main(int argc, char** argv) {
                 check(attached == kResultOk, ("attached" + n).c_str(), std::to_string(attached));
                 check(frame.registrations() == 2, ("a descriptor handler and a timer registered" + n).c_str(),
                       std::to_string(frame.registrations()));
-                // One second of the host's loop paints the view; a loaded machine may need longer,
-                // so the loop goes on (up to 5 s) and the time it took is reported.
+                // One second of the host's loop paints the view; a loaded machine may need longer
+                // (the first opening builds the whole layout), so the loop goes on (up to 5 s) until
+                // the view is painted and the timer has run, and the time it took is reported.
                 frame.runFor(1000ms, display);
                 std::vector<std::uint32_t> pixels = window.capture();
                 Coverage c = measure(pixels);
                 int waitedMs = 1000;
-                for (; c.notRed < 0.95 && waitedMs < 5000; waitedMs += 250) {
+                for (; (c.notRed < 0.95 || frame.timerCalls() <= 10) && waitedMs < 5000; waitedMs += 250) {
                     frame.runFor(250ms, display);
                     pixels = window.capture();
                     c = measure(pixels);
@@ -226,9 +227,19 @@ int main(int argc, char** argv) {
                       ("captured 1280 x 760" + n).c_str());
                 check(c.notRed >= 0.95, ("at least 95 % of the window is no longer red" + n).c_str(),
                       std::to_string(c.notRed * 100) + " %");
-                check(c.background >= 0.5,
-                      ("the editor's or the visualizer's background covers most of it" + n).c_str(),
-                      std::to_string(c.background * 100) + " %");
+                // The studio layout: the chrome row on the editor's background, the visualizer
+                // in the hero (480 x 436 at 380, 38), its centre neither background nor red.
+                if (pixels.size() == static_cast<std::size_t>(kWidth) * kHeight) {
+                    std::size_t off = 0;
+                    for (int y = 0; y <= 5; ++y)
+                        for (int x = 0; x < kWidth; ++x)
+                            off += pixels[static_cast<std::size_t>(y) * kWidth + x] != kEditorBackground;
+                    check(off == 0, ("the top rows show the editor's background" + n).c_str(),
+                          std::to_string(off) + " pixels differ");
+                    const std::uint32_t centre = pixels[static_cast<std::size_t>(256) * kWidth + 620];
+                    check(centre != kRed && centre != kEditorBackground,
+                          ("the visualizer shows at the hero's centre" + n).c_str(), std::to_string(centre));
+                }
                 // The hero draws live from the host's loop: a later picture differs.
                 frame.runFor(250ms, display);
                 const std::vector<std::uint32_t> later = window.capture();
@@ -242,6 +253,11 @@ int main(int argc, char** argv) {
                     // The host takes a size the editor asks for: the view follows at once.
                     ViewRect bigger{0, 0, 1400, 800};
                     check(view->onSize(&bigger) == kResultOk, "onSize accepted");
+                    frame.runFor(100ms, display);
+                    // The host's smallest size still holds the full arrangement (the route log
+                    // says which, when it is on).
+                    ViewRect smallest{0, 0, 1100, 700};
+                    check(view->onSize(&smallest) == kResultOk, "onSize to the smallest size accepted");
                     frame.runFor(100ms, display);
                 }
                 check(view->removed() == kResultOk, ("removed" + n).c_str());

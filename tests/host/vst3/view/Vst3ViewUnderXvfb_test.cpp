@@ -30,7 +30,7 @@ struct HostRun {
 HostRun RunViewHost(const std::string& display, const std::string& picture) {
     const std::string errors = picture + ".stderr";
     // The host must be done well within the test's time: a hang is a failure, not a stuck CI.
-    const std::string command = "DISPLAY=" + display +
+    const std::string command = "QV_D4_ROUTE_LOG=1 DISPLAY=" + display +
                                 " timeout 60 '" VIEW_HOST_PATH "' '" MIRELUME_FX_BUNDLE "' '" + picture +
                                 "' 2>'" + errors + "'";
     HostRun run;
@@ -71,6 +71,14 @@ TEST(Vst3ViewUnderXvfb, TheEditorViewEmbedsRepeatedlyWhileAudioRunsAndTheModuleU
           "ok no X error on the host's connection", "0 checks failed"}) {
         EXPECT_NE(run.report.find(step), std::string::npos) << step << "\n" << run.report;
     }
+    // The editor opens on the studio layout's full arrangement and keeps it at the host's smallest
+    // size.
+    EXPECT_NE(run.report.find("[QV-D4-ROUTE] LAYOUTV2 size=(1280.0, 760.0) mode=full"), std::string::npos)
+        << run.report;
+    EXPECT_NE(run.report.find("[QV-D4-ROUTE] LAYOUTV2 size=(1100.0, 700.0) mode=full"), std::string::npos)
+        << run.report;
+    EXPECT_NE(run.report.find("ok the top rows show the editor's background (cycle 1)"), std::string::npos);
+    EXPECT_NE(run.report.find("ok the visualizer shows at the hero's centre (cycle 1)"), std::string::npos);
     // Qt reports the X errors of its own connection on standard error.
     EXPECT_EQ(run.errors.find("X error"), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("qt.qpa.xcb: X server replied with error"), std::string::npos) << run.errors;

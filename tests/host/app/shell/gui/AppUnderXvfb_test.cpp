@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 namespace {
@@ -168,6 +170,47 @@ TEST(AppUnderXvfb, WithoutSoundCardsTheAudioErrorIsShownAndTheWindowStillOpens) 
     ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
     const app_testing::Outcome run = app.wait(3s);
     EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
+
+TEST(AppUnderXvfb, CtrlShiftFMaximisesTheHeroAndEscapeRestoresIt) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+    app_testing::AppProcess app;
+    app.start({"--no-io"}, server.Display());
+    const std::string x = "DISPLAY=" + server.Display() + " ";
+    std::string window = WaitForWindow(app, [&] {
+        return Output(x + "xdotool search --onlyvisible --name '^Mirelume$' 2>/dev/null | head -n 1");
+    });
+    ASSERT_FALSE(window.empty()) << app.wait(1s).errors;
+    window.erase(window.find_last_not_of("\n") + 1);
+    bool focused = false;
+    for (int i = 0; i < 100 && !focused; ++i) {
+        Output(x + "xdotool windowfocus --sync " + window + " 2>/dev/null");
+        const std::string now = Output(x + "xdotool getwindowfocus 2>/dev/null");
+        focused = now.substr(0, now.find_last_not_of("\n") + 1) == window;
+        if (!focused) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(focused);
+
+    // The editor suite keeps the maximised hero: read until it says what the key asked for.
+    const auto suite = app.settingsFolder() / "com.brackwell.mirelume.desktop.json";
+    const auto waitForFlag = [&](const char* value) {
+        const std::string wanted = std::string("\"orvane.desktop.vizMaximized\": ") + value;
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream in(suite);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (text.find(wanted) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    Output(x + "xdotool key ctrl+shift+f");
+    EXPECT_TRUE(waitForFlag("true"));
+    Output(x + "xdotool key Escape");
+    EXPECT_TRUE(waitForFlag("false"));
+    app.terminate();
+    EXPECT_EQ(app.wait(10s).status, std::optional(0));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The exciter editor's state transitions: opening and closing bump their tokens only on a real
 // change; the modulation editor, About and maximising close the cover with a reseed.
-#include "kit/model/QvExciterEditorState.h"
+#include "model/QvExciterEditorState.h"
 
 #include <gtest/gtest.h>
 

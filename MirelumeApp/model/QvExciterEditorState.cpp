@@ -1,4 +1,4 @@
-#include "kit/model/QvExciterEditorState.h"
+#include "model/QvExciterEditorState.h"
 
 namespace MirelumeApp {
 

@@ -1,0 +1,9 @@
+#include "shell/GlissStrip.h"
+
+#include "kit/ViewEnvironment.h"
+
+namespace MirelumeApp {
+
+TuningModel* GlissStrip::tuningModel() const { return ViewEnvironment::get(this, Env::tuningModel); }
+
+} // namespace MirelumeApp

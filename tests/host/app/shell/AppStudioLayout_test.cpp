@@ -1,0 +1,84 @@
+// The real `mirelume` program's editor on the studio layout, offscreen, with its settings in a
+// folder of the test's own: the layout line and the picture of the default window, a kept
+// maximised hero whose chrome idles away and stays kept after a termination signal, and a
+// scripted maximise that keeps nothing.
+#include "AppProcess.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppStudioLayout : public ::testing::Test {
+protected:
+    fs::path editorSuite() const { return app.settingsFolder() / "com.brackwell.mirelume.desktop.json"; }
+    std::string read(const fs::path& file) const {
+        std::ifstream in(file);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    app_testing::AppProcess app;
+};
+
+TEST_F(AppStudioLayout, DefaultWindowShowsTheFullLayoutAroundTheVisualizer) {
+    app.environment = {{"QV_D4_ROUTE_LOG", "1"}};
+    const app_testing::Outcome run = app.runToEnd({"--no-io", "--screenshot", "out.png"});
+    ASSERT_EQ(run.status, std::optional(0)) << run.errors;
+    EXPECT_NE(app.output().find("[QV-D4-ROUTE] LAYOUTV2 size=(1280.0, 760.0) mode=full"), std::string::npos)
+        << app.output();
+
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString((app.work() / "out.png").string()), "PNG"));
+    ASSERT_EQ(picture.size(), QSize(1280, 760));
+    int off = 0;
+    for (int y = 0; y <= 5; ++y)
+        for (int x = 0; x < picture.width(); ++x) off += picture.pixelColor(x, y) != QColor(13, 14, 16);
+    EXPECT_EQ(off, 0) << "the chrome row shows the editor's background";
+    EXPECT_EQ(picture.pixelColor(620, 256), QColor(9, 10, 15))
+        << "the visualizer's clear colour at the hero's centre";
+    picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppStudioLayout.default-1280x760.png"));
+}
+
+TEST_F(AppStudioLayout, KeptMaximisedHeroStartsMaximisedHidesItsChromeAndStaysKept) {
+    fs::create_directories(app.settingsFolder());
+    std::ofstream(editorSuite()) << R"({"orvane.desktop.vizMaximized": true})";
+    app.environment = {{"QV_D4_ROUTE_LOG", "1"}};
+    app.start({"--no-io"});
+    ASSERT_TRUE(app.waitForOutput("LAYOUTV2", 20s)) << app.output();
+    EXPECT_NE(app.output().find("mode=maximized"), std::string::npos) << app.output();
+    EXPECT_TRUE(app.waitForOutput("[QV-D4-ROUTE] VIZMAX chrome HIDE", 4500ms)) << app.output();
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(10s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    EXPECT_NE(read(editorSuite()).find(R"("orvane.desktop.vizMaximized": true)"), std::string::npos)
+        << read(editorSuite());
+}
+
+TEST_F(AppStudioLayout, ScriptedMaximiseHidesTheChromeAndKeepsNoFlag) {
+    app.environment = {{"QV_D4_ROUTE_LOG", "1"}, {"QV_UI_SCRIPT", "maximize;wait:4;mark:end"}};
+    app.start({"--no-io"});
+    ASSERT_TRUE(app.waitForOutput("label=end", 30s)) << app.output();
+    const std::string out = app.output();
+    const auto hide = out.find("[QV-D4-ROUTE] VIZMAX chrome HIDE");
+    ASSERT_NE(hide, std::string::npos) << out;
+    EXPECT_LT(hide, out.find("label=end"));
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    app.wait(10s);
+    EXPECT_EQ(read(editorSuite()).find("orvane.desktop.vizMaximized"), std::string::npos);
+}
+
+} // namespace
