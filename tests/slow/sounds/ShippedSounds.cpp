@@ -63,8 +63,8 @@ public:
         Seed();
         engine_ = std::make_unique<OrvaneKit::OrvaneEngine>(kRate, kBlock);
         pushed = MirelumeApp::QvModStateRestoreShim::pushPatch(
-            engine_->renderHandle(), kRate, kBlock, document.data(), static_cast<std::int64_t>(document.size()),
-            nullptr, nullptr, nullptr);
+            engine_->renderHandle(), kRate, kBlock, document.data(),
+            static_cast<std::int64_t>(document.size()), nullptr, nullptr, nullptr);
     }
     void noteOn(int note, int velocity) override {
         orve_note_on_host(engine_->renderHandle(), static_cast<float>(note), velocity);
@@ -138,7 +138,8 @@ std::vector<Sound> buildSounds() {
     for (const auto& group : OrvaneKit::EasyPreset::libraryGroups())
         for (const auto& preset : group.presets) libraryNames.push_back(preset.name);
     for (const auto& preset : curated) {
-        const bool library = std::find(libraryNames.begin(), libraryNames.end(), preset.name) != libraryNames.end();
+        const bool library =
+            std::find(libraryNames.begin(), libraryNames.end(), preset.name) != libraryNames.end();
         sounds.push_back(kitSound(preset.name, library ? "library" : "built-in", preset.params));
     }
     for (const auto& preset : OrvaneKit::OrvaneFactoryPresets::all())
@@ -231,7 +232,8 @@ std::size_t frameAt(const Take& take, double seconds) {
 double peak(const Take& take, double from, double to) {
     double p = 0.0;
     for (std::size_t i = frameAt(take, from); i < frameAt(take, to); ++i)
-        p = std::max({p, static_cast<double>(std::fabs(take.left[i])), static_cast<double>(std::fabs(take.right[i]))});
+        p = std::max(
+            {p, static_cast<double>(std::fabs(take.left[i])), static_cast<double>(std::fabs(take.right[i]))});
     return p;
 }
 
@@ -275,7 +277,8 @@ double partialNear(const Take& take, double from, double to, double expectedHz) 
     if (n < 16) return 0.0;
     std::vector<double> x(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                              static_cast<double>(n - 1));
         x[i] = w * (static_cast<double>(take.left[a + i]) + take.right[a + i]);
     }
     const auto magnitude = [&](double hz) {

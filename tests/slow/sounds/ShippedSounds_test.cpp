@@ -41,13 +41,6 @@ template <std::size_t N> const Exception* Find(const Exception (&list)[N], const
     return nullptr;
 }
 
-// Still running away: after the phrase the layer voice, fed by the bloom, rings on at its limit and
-// the particles and the reverb turn its slow offset into a full-scale one. Only finiteness is
-// checked until that is mended; the closing note of the change gives what was measured.
-const Exception kStillRunsAway[] = {
-    {"factory", "Full Bloom", "bloom 0.7 into the layer voice at polyphony 1 (eight long strings)"},
-};
-
 // Sounds whose text makes them sustain or feed themselves: their tails may ring on (the text's
 // words quoted). They must still stay bounded and free of offset.
 const Exception kSustaining[] = {
@@ -72,6 +65,7 @@ const Exception kSustaining[] = {
 const Exception kLongTailsByTheirValues[] = {
     {"factory", "Gentle Cloud", "bloom 0.25 into the layer voice, reverb size 0.6"},
     {"factory", "Frozen Glass", "a synced 8-beat reel replayed by the grains, reverb size 0.85"},
+    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -51 dBFS"},
     {"bank", "Orvane Halo", "the granular halo replays the reel past 15 s"},
     {"library", "Ensemble Chorus Pad", "the stretch engine replays its buffer"},
     {"library", "Granular Autumn", "granular heads replay the reel at cloud feedback 0.67"},
@@ -88,9 +82,12 @@ const Exception kUnpitched[] = {
 // the fundamental is still part of the loop. These become passes when the string loop is tuned;
 // the list then goes.
 const Exception kKnownSharpStrings[] = {
-    {"*", "Plucked String", "model 2"},        {"built-in", "Nylon", "model 2"},
-    {"*", "Cathedral Strings", "model 5"},     {"library", "Stretch and Scrape", "model 2"},
-    {"library", "Frozen Choir", "model 5"},    {"library", "Looping Strings", "model 2"},
+    {"*", "Plucked String", "model 2"},
+    {"built-in", "Nylon", "model 2"},
+    {"*", "Cathedral Strings", "model 5"},
+    {"library", "Stretch and Scrape", "model 2"},
+    {"library", "Frozen Choir", "model 5"},
+    {"library", "Looping Strings", "model 2"},
     {"library", "Dorian Grey Gardens", "model 2"},
 };
 
@@ -114,6 +111,9 @@ const Exception kOffsetByTheirValues[] = {
     {"built-in", "FM Mad", "granular grains and reverb (FM at bloom 0.73)"},
     {"factory", "Gentle Cloud", "granular grains and reverb"},
     {"factory", "Frozen Glass", "granular grains and reverb size 0.85 hold the layer's offset"},
+    {"factory", "Full Bloom",
+     "at polyphony 1 voice A leaves as its raw pickups, whose zero-frequency mode the plucks charge; "
+     "grains and reverb hold it (0.017 at +4 s, below 0.001 from +13 s)"},
     {"*", "Runaway Chorus", "self-feeding bloom"},
 };
 
@@ -140,7 +140,6 @@ void CheckSound(const Sound& s, double tailSeconds) {
     // Bounded and finite.
     ASSERT_TRUE(allFinite(phrase));
     ASSERT_TRUE(allFinite(note));
-    if (Find(kStillRunsAway, s)) return;
     EXPECT_LT(peak(phrase, 0.0, phrase.seconds()), 1.0);
     EXPECT_LT(peak(note, 0.0, note.seconds()), 1.0);
 
@@ -181,7 +180,9 @@ void CheckSound(const Sound& s, double tailSeconds) {
     }
 }
 
-TEST_P(ShippedSounds, BoundedFreeOfOffsetInTuneEndingAndPlaced) { CheckSound(allSounds()[GetParam()], kTailSeconds); }
+TEST_P(ShippedSounds, BoundedFreeOfOffsetInTuneEndingAndPlaced) {
+    CheckSound(allSounds()[GetParam()], kTailSeconds);
+}
 
 INSTANTIATE_TEST_SUITE_P(Every, ShippedSounds, ::testing::Range<std::size_t>(0, allSounds().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
@@ -195,7 +196,8 @@ TEST(ShippedSoundsList, HoldsEveryShippedSoundOnce) {
     const auto& sounds = allSounds();
     ASSERT_EQ(sounds.size(), 64u);
     auto count = [&](const char* origin) {
-        return std::count_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.origin == origin; });
+        return std::count_if(sounds.begin(), sounds.end(),
+                             [&](const Sound& s) { return s.origin == origin; });
     };
     EXPECT_EQ(count("built-in"), 20);
     EXPECT_EQ(count("library"), 19);
@@ -212,7 +214,6 @@ TEST(ShippedSoundsList, EveryExceptionNamesAShippedSound) {
             EXPECT_TRUE(found) << e.origin << " \"" << e.name << "\": " << e.why;
         }
     };
-    check(kStillRunsAway);
     check(kSustaining);
     check(kLongTailsByTheirValues);
     check(kUnpitched);
@@ -251,7 +252,6 @@ TEST_P(ShippedSoundsQuick, BoundedFreeOfOffsetAndInTune) {
     SCOPED_TRACE(quick.label());
     const Take phrase = playPhrase(quick, kPhraseEnd + 10.0);
     ASSERT_TRUE(allFinite(phrase));
-    if (Find(kStillRunsAway, quick)) return;
     EXPECT_LT(peak(phrase, 0.0, phrase.seconds()), 1.0);
     double at = 0.0;
     if (!Find(kOffsetByTheirValues, quick)) {
@@ -264,17 +264,17 @@ TEST_P(ShippedSoundsQuick, BoundedFreeOfOffsetAndInTune) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneOfEachModel, ShippedSoundsQuick,
-                         ::testing::Values("bank \"Marimba\"",                   // model 0
-                                           "built-in \"Sympathetic String\"",   // model 1
-                                           "bank \"Nylon\"",                     // model 2
-                                           "built-in \"Velvet Voice\"",          // model 3
-                                           "bank \"Harmonic String\"",           // model 4
-                                           "built-in \"Cathedral Strings\"",     // model 5
-                                           "built-in \"Choir Veil\"",            // model 6
-                                           "built-in \"Chapel Organ\"",          // model 7
-                                           "library \"Ensemble Tremolo\"",       // model 10
-                                           "start \"Starting patch\"",           // the first sound
-                                           "factory \"Full Bloom\""),           // the runaway
+                         ::testing::Values("bank \"Marimba\"",                // model 0
+                                           "built-in \"Sympathetic String\"", // model 1
+                                           "bank \"Nylon\"",                  // model 2
+                                           "built-in \"Velvet Voice\"",       // model 3
+                                           "bank \"Harmonic String\"",        // model 4
+                                           "built-in \"Cathedral Strings\"",  // model 5
+                                           "built-in \"Choir Veil\"",         // model 6
+                                           "built-in \"Chapel Organ\"",       // model 7
+                                           "library \"Ensemble Tremolo\"",    // model 10
+                                           "start \"Starting patch\"",        // the first sound
+                                           "factory \"Full Bloom\""),         // ran away
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string out;
                              for (const char* c = info.param; *c != 0; ++c)
@@ -282,5 +282,18 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachModel, ShippedSoundsQuick,
                                      out += *c == ' ' ? '_' : *c;
                              return out;
                          });
+
+TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
+    // It used to ring on after the phrase and pile up an offset until the output sat at full
+    // scale: 30 s after the phrase it must stay below -1 dBFS all the way, and end.
+    const Sound* s = findSound("factory", "Full Bloom");
+    ASSERT_NE(s, nullptr);
+    const Take phrase = playPhrase(*s, kPhraseEnd + 30.0);
+    ASSERT_TRUE(allFinite(phrase));
+    EXPECT_LT(dbfs(peak(phrase, 0.0, phrase.seconds())), -1.0);
+    EXPECT_LT(dbfs(peak(phrase, phrase.seconds() - 2.0, phrase.seconds())), -60.0);
+    double at = 0.0;
+    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd + 15.0, &at), 0.001) << at;
+}
 
 } // namespace
