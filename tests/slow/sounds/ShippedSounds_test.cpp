@@ -9,6 +9,7 @@
 // The exceptions below each name the sound and say why; a renamed or removed sound fails the check
 // that every exception still names a shipped sound.
 #include "ShippedSounds.h"
+#include "orvane.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,9 @@ const Exception kOffsetByTheirValues[] = {
 // comes out on the right (the string-and-reverb model turns that by its position, and the string
 // machine alternates its chord notes and formants between the sides). Below: where a note is
 // expected to be centred.
-bool VoicesPlacedOnSides(const Sound& s) { return s.polyphony > 1; }
+// With one voice the modal bar's second output follows its position and the FM voice sends its
+// carrier left: only the strings' two pickups match.
+bool VoicesPlacedOnSides(const Sound& s) { return s.polyphony > 1 || s.model == 0 || s.model == 3; }
 
 std::string TestName(const Sound& s) {
     std::string out;
@@ -174,7 +177,7 @@ void CheckSound(const Sound& s, double tailSeconds) {
         const double balance = balanceDb(note, 0.0, 0.5);
         if (!VoicesPlacedOnSides(s)) {
             EXPECT_NEAR(balance, 0.0, 3.0) << "right minus left, dB";
-        } else if (s.model <= 4) {
+        } else if (s.polyphony > 1 && s.model <= 4) {
             EXPECT_GT(balance, 0.0) << "the first voice sits on the right";
         }
     }
@@ -282,6 +285,48 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachModel, ShippedSoundsQuick,
                                      out += *c == ' ' ? '_' : *c;
                              return out;
                          });
+
+TEST(ShippedSoundsPlacement, ANoteAloneSoundsOnTheFirstVoicesSide) {
+    // What the balance checks above rest on, with nothing after the resonator: from two voices on
+    // the resonator puts even voices left and odd voices right, and a note played alone strikes
+    // voice 1; with one voice its two outputs sound, one on each side (a string's two pickups
+    // match; the FM voice sends its carrier left; the modal bar's second output follows its
+    // position).
+    for (int polyphony : {1, 2, 4}) {
+        SCOPED_TRACE(polyphony);
+        for (int model : {0, 1, 2, 3}) {
+            SCOPED_TRACE(model);
+            OrvaneEngine* e = orve_create(kBlock, kRate);
+            orve_set_resonator_model(e, model);
+            orve_set_resonator_polyphony(e, polyphony);
+            orve_set_parallel_mode(e, 0);
+            orve_set_bloom(e, 0.0f);
+            orve_set_texture_mix(e, 0.0f);
+            orve_set_reverb_mix(e, 0.0f);
+            struct Direct final : Player {
+                OrvaneEngine* e;
+                explicit Direct(OrvaneEngine* engine) : e(engine) {}
+                void noteOn(int note, int velocity) override {
+                    orve_note_on_host(e, static_cast<float>(note), velocity);
+                }
+                void noteOff(int note) override { orve_note_off_host(e, static_cast<float>(note)); }
+                void render(float* l, float* r, int n) override { orve_render(e, nullptr, l, r, n); }
+            } player(e);
+            Take take;
+            player.noteOn(60, 100);
+            renderInto(player, take, 0.5);
+            orve_destroy(e);
+            const double balance = balanceDb(take, 0.0, 0.5);
+            if (polyphony > 1) {
+                EXPECT_GT(balance, 40.0) << "the left side stays silent";
+            } else if (model == 1 || model == 2) {
+                EXPECT_NEAR(balance, 0.0, 3.0) << "a string's two pickups";
+            } else if (model == 3) {
+                EXPECT_LT(balance, -3.0) << "the carrier leaves on the left, half the modulator on each side";
+            }
+        }
+    }
+}
 
 TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     // It used to ring on after the phrase and pile up an offset until the output sat at full
