@@ -130,7 +130,7 @@ void OrvaneEngineImpl::reapplyStoredState() noexcept {
     const int32_t voices = std::clamp(polyphony.load(), 1, 4);
     polyphonySet = true;
     voiceA.SetPolyphony(voices);
-    voiceB.SetPolyphony(voices);
+    voiceB.SetPolyphony(LayerPolyphony(voices));
     polyphony = polyphony >= 4 ? 4 : (polyphony == 2 ? 2 : 1);
     reapplyChordRouting();
     applyParallelBVoicing();

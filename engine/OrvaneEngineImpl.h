@@ -313,6 +313,12 @@ public:
 
     OrvaneVoice voiceA;
     OrvaneVoice voiceB;
+    // The layer voice runs two resonator voices at least. It is a drone fed the bloom's held
+    // level: with a single voice all eight of its strings take that level directly and it leaves
+    // as the two raw pickups, whose shared zero-frequency mode the level keeps charging; the bloom
+    // then feeds on it and the particles and the reverb pile its offset up to full scale. From two
+    // voices on, each voice leaves as its pickups' difference, which has no such mode.
+    static constexpr int LayerPolyphony(int voices) noexcept { return voices >= 4 ? 4 : 2; }
 
     // Note and layer state.
     Relaxed<int32_t> parallelMode{0};

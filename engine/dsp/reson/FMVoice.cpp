@@ -41,6 +41,16 @@ inline float SineFm(uint32_t phase, float m) noexcept {
 
 void FMVoice::Init() noexcept { *this = FMVoice{}; }
 
+void FMVoice::DcBlock::Run(float* buffer, std::size_t n) noexcept {
+    constexpr float kPole = 0.9987f; // about 10 Hz at 48 kHz
+    for (std::size_t i = 0; i < n; ++i) {
+        const float in = buffer[i];
+        y = in - x + kPole * y;
+        x = in;
+        buffer[i] = y;
+    }
+}
+
 float FMVoice::FollowExcitation(float x) noexcept {
     x = dspkit::Sanitize(x); // a non-finite excitation must not lock the follower's states at NaN
     const float high = highSplit_.Split(x);
@@ -124,6 +134,8 @@ void FMVoice::Process(const float* in, float* out, float* aux, std::size_t n) no
         aux[s] = 0.5f * modulator * gain_;
         previousSample_ += 0.1f * (carrier - previousSample_);
     }
+    outBlock_.Run(out, n);
+    auxBlock_.Run(aux, n);
 }
 
 } // namespace reson
@@ -314,6 +326,8 @@ void FMVoice::ProcessFour(FMVoice* const voices[4], const float* const in[4], fl
         v.brightnessEnvelope_ = brightnessEnvelope[l];
         v.gain_ = gain[l];
         v.previousSample_ = previousSample[l];
+        v.outBlock_.Run(out[l], n);
+        v.auxBlock_.Run(aux[l], n);
         v.highSplit_.low = highLow[l];
         v.highSplit_.band = highBand[l];
         v.lowSplit_.low = lowLow[l];

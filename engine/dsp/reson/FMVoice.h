@@ -50,6 +50,16 @@ private:
 
     float FollowExcitation(float x) noexcept; // returns the total level; updates the centroid
 
+    // A carrier phase-modulated by a modulator whose frequency is a whole multiple of its own
+    // carries a steady offset that depends on the two phases (and the self-feedback bends the
+    // modulator off its centre too). The voice lets it go to ground before it leaves: a one-pole
+    // blocker at about 1.6 Hz on each output, the resonator part's own blocker value.
+    struct DcBlock {
+        float x = 0.0f;
+        float y = 0.0f;
+        void Run(float* buffer, std::size_t n) noexcept;
+    };
+
     // Per-call settings, computed once before the sample loop.
     struct CallSettings {
         float envelopeAmount;
@@ -87,6 +97,8 @@ private:
     Crossover lowSplit_{0.020943953f};       // 160 Hz
     float detector_[3] = {0.0f, 0.0f, 0.0f}; // low, mid, high
     float centroid_ = 0.0f;
+    DcBlock outBlock_{};
+    DcBlock auxBlock_{};
 };
 
 } // namespace reson

@@ -157,13 +157,37 @@ TEST(FMVoice, FeedbackAddsHarmonicsToTheModulatorAndStaysBounded) {
         voice.SetFeedback(feedback);
         const Output y = Render(voice, std::vector<float>(9600, 0.0f));
         EXPECT_TRUE(reson_test::AllFinite(y.out));
-        for (float v : y.out) EXPECT_LE(std::fabs(v), 1.6f) << feedback;
+        // Carrier plus half the modulator stays within 1.5; taking out the offset they carry can at
+        // most double that.
+        for (float v : y.out) EXPECT_LE(std::fabs(v), 3.0f) << feedback;
         return reson_test::ToneLevel(y.aux, 0.04, 4800);
     };
     const double neutral = secondHarmonic(0.5f);
     EXPECT_LT(neutral, 1e-3);
     EXPECT_GT(secondHarmonic(0.0f), 10.0 * neutral + 0.005);
     EXPECT_GT(secondHarmonic(1.0f), 10.0 * neutral + 0.005);
+}
+
+TEST(FMVoice, TheOffsetOfDeepModulationDoesNotLeaveTheVoice) {
+    // A modulator on the carrier's own frequency (ratio 1) at full depth bends the carrier's
+    // phase one way for longer than the other: the tone carries a steady offset. Both outputs
+    // leave without it, however the feedback shapes the modulator, while the tone stays.
+    for (float feedback : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(feedback);
+        reson::FMVoice voice = MakeVoice(0.01f, 1.0f, 1.0f);
+        voice.SetRatio(30.0f / 128.0f);
+        voice.SetFeedback(feedback);
+        const Output y = Render(voice, std::vector<float>(48000, 0.0f));
+        double out = 0.0, aux = 0.0, level = 0.0;
+        for (std::size_t i = 24000; i < 48000; ++i) {
+            out += y.out[i];
+            aux += y.aux[i];
+            level += static_cast<double>(y.out[i]) * y.out[i];
+        }
+        EXPECT_LT(std::fabs(out / 24000.0), 1e-3);
+        EXPECT_LT(std::fabs(aux / 24000.0), 1e-3);
+        EXPECT_GT(std::sqrt(level / 24000.0), 0.3);
+    }
 }
 
 TEST(FMVoice, NonFiniteExcitationDoesNotLockTheFollower) {
