@@ -40,10 +40,14 @@ public:
     void closePort() override {
         Guard([&] { return rt_->closePort(), true; }, false);
     }
-    bool isPortOpen() const override { return rt_->isPortOpen(); }
+    bool isPortOpen() const override { return rt_ && rt_->isPortOpen(); }
+    // The library object is left behind on purpose: its destructor would close the port and the
+    // client on the dead connection.
+    void abandon() override { static_cast<void>(rt_.release()); }
 
 protected:
     template <typename F, typename R> R Guard(F f, R onError) {
+        if (!rt_) return onError;
         try {
             return f();
         } catch (const RtMidiError& e) {
@@ -66,7 +70,7 @@ public:
         Guard([&] { return rt_->cancelCallback(), true; }, false);
     }
     void ignoreTypes(bool sysex, bool timing, bool activeSensing) override {
-        rt_->ignoreTypes(sysex, timing, activeSensing);
+        Guard([&] { return rt_->ignoreTypes(sysex, timing, activeSensing), true; }, false);
     }
 };
 
