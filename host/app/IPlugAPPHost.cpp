@@ -215,7 +215,11 @@ bool IPlugAPPHost::TryToChangeAudio() {
     const std::optional<unsigned> in = choose(mState.audioInputDevice, mDefaultInputDev, mAudioInputDevs);
     const std::optional<unsigned> out = choose(mState.audioOutputDevice, mDefaultOutputDev, mAudioOutputDevs);
     if (changed) UpdateINI();
-    if (failed) mServices.messageBox(NoDeviceText() + "Please check the audio settings", "Error");
+    if (failed) {
+        const std::string text = NoDeviceText() + "Please check the audio settings";
+        std::cerr << "Audio not started: " << text << '\n';
+        mServices.messageBox(text, "Error");
+    }
     if (!in || !out) return false;
     const uint32_t rate = ResolveSystemSampleRate(*in, *out);
     if (rate != mState.sampleRate) {

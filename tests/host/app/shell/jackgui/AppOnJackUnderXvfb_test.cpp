@@ -1,6 +1,6 @@
 // The real program on a JACK server and an X server of the test's own: the server is killed under
-// it, the window says so, and once the server is back, Apply in Preferences brings the sound back
-// at its pitch without a restart.
+// it (or is not running when it starts), the window says so, and once the server runs, Apply in
+// Preferences brings the sound at its pitch without a restart.
 #include "AppProcess.h"
 #include "JackServer.h"
 #include "JackTestClient.h"
@@ -98,6 +98,35 @@ double PlayA4(JackTestClient& probe, double* levelDb) {
     return testing_support::Fundamental(heard, 48000.0);
 }
 
+// Waits for the program's audio ports and its connection to the keyboard's port, then listens to
+// the program's second output.
+bool Joined(JackTestClient& probe) {
+    return probe.WaitForPort("Mirelume:outport 1", 20s) &&
+           WaitUntil([&] { return !probe.Connections(probe.MidiOutName()).empty(); }, 10s) &&
+           ConnectWithin(probe, "Mirelume:outport 1", probe.InputName(1));
+}
+
+// Opens Preferences from the focused main window with its shortcut and clicks Apply; returns the
+// dialog's window, or empty.
+std::string ApplyInPreferences(const Desktop& desktop, const std::string& window) {
+    if (!desktop.Focus(window)) return {};
+    desktop.Keys("ctrl+comma");
+    const std::string preferences = desktop.WaitFor("Preferences", 20s);
+    // Apply sits at 54, 285 dialog units, 50 × 14 of them: its middle is at 118, 438 pixels.
+    if (!preferences.empty()) desktop.Click(preferences, 118, 438);
+    return preferences;
+}
+
+// Closes the dialog with Escape, then ends the program as a session manager would.
+void CloseAndEnd(const Desktop& desktop, const std::string& preferences, app_testing::AppProcess& app) {
+    ASSERT_TRUE(desktop.Focus(preferences));
+    desktop.Keys("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return desktop.Find("Preferences").empty(); }, 10s));
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(5s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
+
 TEST(AppOnJackUnderXvfb, SaysTheServerWasLostAndApplyInPreferencesBringsTheSoundBack) {
     if (!HasProgram("Xvfb") || !HasProgram("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
     testsupport::XvfbServer xserver;
@@ -116,12 +145,7 @@ TEST(AppOnJackUnderXvfb, SaysTheServerWasLostAndApplyInPreferencesBringsTheSound
     ASSERT_TRUE(iplug::ReplaceFileAtomically(app.settingsFile(),
                                              "[audio]\ndriver=2\n\n[midi]\nindev=" + keys + "\n"));
     app.start({}, xserver.Display());
-    const auto joined = [&] {
-        return probe->WaitForPort("Mirelume:outport 1", 20s) &&
-               WaitUntil([&] { return !probe->Connections(keys).empty(); }, 10s) &&
-               ConnectWithin(*probe, "Mirelume:outport 1", probe->InputName(1));
-    };
-    ASSERT_TRUE(joined()) << app.wait(1ms).errors;
+    ASSERT_TRUE(Joined(*probe)) << app.wait(1ms).errors;
     double level = 0.0;
     EXPECT_NEAR(PlayA4(*probe, &level), 440.0, 4.4);
     EXPECT_GT(level, -40.0);
@@ -149,25 +173,54 @@ TEST(AppOnJackUnderXvfb, SaysTheServerWasLostAndApplyInPreferencesBringsTheSound
     ASSERT_TRUE(probe->Ok());
     EXPECT_TRUE(desktop.Find("Error").empty()) << "the loss is told once";
 
-    ASSERT_TRUE(desktop.Focus(window));
-    desktop.Keys("ctrl+comma");
-    const std::string preferences = desktop.WaitFor("Preferences", 20s);
+    const std::string preferences = ApplyInPreferences(desktop, window);
     ASSERT_FALSE(preferences.empty());
-    // Apply sits at 54, 285 dialog units, 50 × 14 of them: its middle is at 118, 438 pixels.
-    desktop.Click(preferences, 118, 438);
-    ASSERT_TRUE(joined()) << (app.finished() ? "ended\n" : "running\n") << app.errors();
+    ASSERT_TRUE(Joined(*probe)) << (app.finished() ? "ended\n" : "running\n") << app.errors();
     EXPECT_NEAR(PlayA4(*probe, &level), 440.0, 4.4);
     EXPECT_GT(level, -40.0);
     EXPECT_TRUE(desktop.Find("Error").empty()) << "Apply found the server";
 
-    ASSERT_TRUE(desktop.Focus(preferences));
-    desktop.Keys("Escape");
-    ASSERT_TRUE(WaitUntil([&] { return desktop.Find("Preferences").empty(); }, 10s));
-    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-    const app_testing::Outcome run = app.wait(5s);
-    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    CloseAndEnd(desktop, preferences, app);
     EXPECT_NE(iplug::ReadWholeFile(app.settingsFile()).value_or("").find("indev=" + keys + "\n"),
               std::string::npos);
+}
+
+TEST(AppOnJackUnderXvfb, StartedWithoutAServerSaysSoAndApplyStartsTheSoundOnceItRuns) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    testsupport::XvfbServer xserver;
+    ASSERT_TRUE(xserver.Ready());
+    const Desktop desktop(xserver.Display());
+    // The name of the server this test starts later: the program looks for that one only, and
+    // never starts a server of its own.
+    ::setenv("JACK_DEFAULT_SERVER", ("mirelume-test-" + std::to_string(::getpid())).c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+
+    app_testing::AppProcess app;
+    std::filesystem::create_directories(app.settingsFolder());
+    ASSERT_TRUE(iplug::ReplaceFileAtomically(app.settingsFile(),
+                                             "[audio]\ndriver=2\n\n[midi]\nindev=mirelume-keys:midi_out\n"));
+    app.start({}, xserver.Display());
+    const std::string box = desktop.WaitFor("Error", 30s);
+    ASSERT_FALSE(box.empty()) << app.errors();
+    EXPECT_NE(app.errors().find("is the JACK server running?"), std::string::npos) << app.errors();
+    ASSERT_TRUE(desktop.Focus(box));
+    desktop.Keys("Return");
+    ASSERT_TRUE(WaitUntil([&] { return desktop.Find("Error").empty(); }, 10s));
+    const std::string window = desktop.WaitFor("Mirelume", 20s);
+    ASSERT_FALSE(window.empty());
+
+    JackServer server;
+    ASSERT_TRUE(server.Running());
+    JackTestClient probe("mirelume-keys", 60.0);
+    ASSERT_TRUE(probe.Ok());
+    const std::string preferences = ApplyInPreferences(desktop, window);
+    ASSERT_FALSE(preferences.empty());
+    ASSERT_TRUE(Joined(probe)) << (app.finished() ? "ended\n" : "running\n") << app.errors();
+    double level = 0.0;
+    EXPECT_NEAR(PlayA4(probe, &level), 440.0, 4.4);
+    EXPECT_GT(level, -40.0);
+    EXPECT_TRUE(desktop.Find("Error").empty()) << "Apply found the server";
+    CloseAndEnd(desktop, preferences, app);
 }
 
 } // namespace
