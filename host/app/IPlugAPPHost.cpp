@@ -405,10 +405,8 @@ void IPlugAPPHost::AbandonMidi() {
 
 bool IPlugAPPHost::ApplyDevices() {
     if (NoIO()) return true;
-    if (mStreamLost) {
-        if (!TryToChangeAudioDriverType()) return false;
-        if (mMidiLost) InitMidi();
-    }
+    if (mStreamLost && !TryToChangeAudioDriverType()) return false;
+    if (mMidiLost) InitMidi();
     // Devices may have come or gone since the last look (a server started, a card plugged in).
     ProbeAudioIO();
     const bool audio = TryToChangeAudio();
