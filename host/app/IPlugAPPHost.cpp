@@ -406,12 +406,12 @@ void IPlugAPPHost::AbandonMidi() {
 bool IPlugAPPHost::ApplyDevices() {
     if (NoIO()) return true;
     if (mStreamLost && !TryToChangeAudioDriverType()) return false;
-    if (mMidiLost) InitMidi();
-    // Devices may have come or gone since the last look (a server started, a card plugged in).
+    // In the order of a start: devices may have come or gone since the last look (a server
+    // started, a card plugged in), then the MIDI ports, then the stream.
     ProbeAudioIO();
-    const bool audio = TryToChangeAudio();
+    if (mMidiLost) InitMidi();
     ReopenChangedMidiPorts();
-    return audio;
+    return TryToChangeAudio();
 }
 
 void IPlugAPPHost::ReopenChangedMidiPorts() {

@@ -99,11 +99,13 @@ double PlayA4(JackTestClient& probe, double* levelDb) {
 }
 
 // Waits for the program's audio ports and its connection to the keyboard's port, then listens to
-// the program's second output.
-bool Joined(JackTestClient& probe) {
-    return probe.WaitForPort("Mirelume:outport 1", 20s) &&
-           WaitUntil([&] { return !probe.Connections(probe.MidiOutName()).empty(); }, 10s) &&
-           ConnectWithin(probe, "Mirelume:outport 1", probe.InputName(1));
+// the program's second output. Empty when all went well, else what did not happen.
+std::string Joined(JackTestClient& probe) {
+    if (!probe.WaitForPort("Mirelume:outport 1", 20s)) return "no audio port";
+    if (!WaitUntil([&] { return !probe.Connections(probe.MidiOutName()).empty(); }, 10s))
+        return "no MIDI connection";
+    if (!ConnectWithin(probe, "Mirelume:outport 1", probe.InputName(1))) return "no audio connection";
+    return {};
 }
 
 // Opens Preferences from the focused main window with its shortcut and clicks Apply; returns the
@@ -145,7 +147,7 @@ TEST(AppOnJackUnderXvfb, SaysTheServerWasLostAndApplyInPreferencesBringsTheSound
     ASSERT_TRUE(iplug::ReplaceFileAtomically(app.settingsFile(),
                                              "[audio]\ndriver=2\n\n[midi]\nindev=" + keys + "\n"));
     app.start({}, xserver.Display());
-    ASSERT_TRUE(Joined(*probe)) << app.wait(1ms).errors;
+    ASSERT_EQ(Joined(*probe), "") << app.wait(1ms).errors;
     double level = 0.0;
     EXPECT_NEAR(PlayA4(*probe, &level), 440.0, 4.4);
     EXPECT_GT(level, -40.0);
@@ -175,7 +177,7 @@ TEST(AppOnJackUnderXvfb, SaysTheServerWasLostAndApplyInPreferencesBringsTheSound
 
     const std::string preferences = ApplyInPreferences(desktop, window);
     ASSERT_FALSE(preferences.empty());
-    ASSERT_TRUE(Joined(*probe)) << (app.finished() ? "ended\n" : "running\n") << app.errors();
+    ASSERT_EQ(Joined(*probe), "") << (app.finished() ? "ended\n" : "running\n") << app.errors();
     EXPECT_NEAR(PlayA4(*probe, &level), 440.0, 4.4);
     EXPECT_GT(level, -40.0);
     EXPECT_TRUE(desktop.Find("Error").empty()) << "Apply found the server";
@@ -215,7 +217,7 @@ TEST(AppOnJackUnderXvfb, StartedWithoutAServerSaysSoAndApplyStartsTheSoundOnceIt
     ASSERT_TRUE(probe.Ok());
     const std::string preferences = ApplyInPreferences(desktop, window);
     ASSERT_FALSE(preferences.empty());
-    ASSERT_TRUE(Joined(probe)) << (app.finished() ? "ended\n" : "running\n") << app.errors();
+    ASSERT_EQ(Joined(probe), "") << (app.finished() ? "ended\n" : "running\n") << app.errors();
     double level = 0.0;
     EXPECT_NEAR(PlayA4(probe, &level), 440.0, 4.4);
     EXPECT_GT(level, -40.0);
