@@ -406,12 +406,14 @@ void IPlugAPPHost::AbandonMidi() {
 bool IPlugAPPHost::ApplyDevices() {
     if (NoIO()) return true;
     if (mStreamLost && !TryToChangeAudioDriverType()) return false;
-    // In the order of a start: devices may have come or gone since the last look (a server
-    // started, a card plugged in), then the MIDI ports, then the stream.
+    // Devices may have come or gone since the last look (a server started, a card plugged in).
+    // The audio side goes first: finding JACK devices opens and closes short-lived clients, which
+    // can leave the server's graph stalled while other clients (the MIDI ports') register.
     ProbeAudioIO();
+    const bool audio = TryToChangeAudio();
     if (mMidiLost) InitMidi();
     ReopenChangedMidiPorts();
-    return TryToChangeAudio();
+    return audio;
 }
 
 void IPlugAPPHost::ReopenChangedMidiPorts() {

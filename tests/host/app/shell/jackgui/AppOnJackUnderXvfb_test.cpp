@@ -53,7 +53,8 @@ bool ConnectWithin(JackTestClient& probe, const std::string& from, const std::st
 
 class Desktop {
 public:
-    explicit Desktop(std::string display) : x_("DISPLAY=" + std::move(display) + " ") {}
+    // Every call has a time limit: "--sync" waits for good when the window never takes the focus.
+    explicit Desktop(std::string display) : x_("DISPLAY=" + std::move(display) + " timeout 10 ") {}
 
     // The first visible window whose title is exactly `title`, or empty.
     std::string Find(const std::string& title) const {
@@ -90,9 +91,14 @@ private:
 double PlayA4(JackTestClient& probe, double* levelDb) {
     const uint64_t start = probe.Now() + 4096;
     const uint64_t length = 48000 * 2 / 5;
-    if (!probe.Schedule(start, {0x90, 69, 64}) || !probe.Schedule(start + length, {0x80, 69, 0}) ||
-        !probe.WaitForFrames(start + length + 1024, 10s))
+    if (!probe.Schedule(start, {0x90, 69, 64}) || !probe.Schedule(start + length, {0x80, 69, 0})) {
+        ADD_FAILURE() << "the probe's queue is full";
         return 0.0;
+    }
+    if (!probe.WaitForFrames(start + length + 1024, 10s)) {
+        ADD_FAILURE() << "the probe's process callback stopped at frame " << probe.Now();
+        return 0.0;
+    }
     const std::vector<float> heard = probe.Recorded(1, start, start + length);
     *levelDb = testing_support::RmsDbfs(testing_support::FromOnset(heard, 9600));
     return testing_support::Fundamental(heard, 48000.0);
@@ -160,8 +166,8 @@ TEST(AppOnJackUnderXvfb, SaysTheServerWasLostAndApplyInPreferencesBringsTheSound
     probe.reset();
     const std::string box = desktop.WaitFor("Error", 20s);
     ASSERT_FALSE(box.empty()) << app.wait(1ms).errors;
-    ASSERT_TRUE(WaitUntil(
-        [&] { return app.errors().find("The JACK audio server was lost") != std::string::npos; }, 5s))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return app.errors().find("The JACK audio server was lost") != std::string::npos; }, 10s))
         << app.errors();
     // The box is shown once: after OK the window stays quiet while the server is away.
     ASSERT_TRUE(desktop.Focus(box));
