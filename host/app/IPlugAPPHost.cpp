@@ -46,7 +46,8 @@ IPlugAPPHost* IPlugAPPHost::Create(Services services) {
     return raw;
 }
 
-IPlugAPPHost::IPlugAPPHost(Services services) : mServices(std::move(services)) {
+IPlugAPPHost::IPlugAPPHost(Services services)
+    : mServices(std::move(services)), mStreamWatch(std::make_shared<AudioStreamWatch>()) {
     if (!mServices.messageBox)
         mServices.messageBox = [](const std::string& text, const std::string& title) {
             std::cerr << title << ": " << text << '\n';
@@ -131,10 +132,23 @@ bool IPlugAPPHost::TryToChangeAudioDriverType() {
     if (!CloseAudio()) return false;
     mDAC.reset();
     mProbedDevices.reset();
+    // Ids name devices of one library object only.
+    mDefaultInputDev.reset();
+    mDefaultOutputDev.reset();
     if (!NoIO()) {
         mDAC = mServices.makeAudio(mState.audioDriverType);
         if (!mDAC) return false;
-        mDAC->setErrorCallback(&IPlugAPPHost::ErrorCallback);
+        // On the main thread an error answers the call that met it and is printed at once; on the
+        // library's threads it is news of the running stream, handed to the main thread's watch.
+        mDAC->setErrorCallback(
+            [watch = mStreamWatch](mirelume::audio::AudioErrorType type, const std::string& text) {
+                if (watch->OnMainThread())
+                    IPlugAPPHost::ErrorCallback(type, text);
+                else {
+                    gErrorCallbackCount.fetch_add(1);
+                    watch->Report(text.c_str());
+                }
+            });
         MidiApiFollowsDriver();
     }
     return true;
@@ -204,7 +218,11 @@ bool IPlugAPPHost::TryToChangeAudio() {
     const std::optional<unsigned> in = choose(mState.audioInputDevice, mDefaultInputDev, mAudioInputDevs);
     const std::optional<unsigned> out = choose(mState.audioOutputDevice, mDefaultOutputDev, mAudioOutputDevs);
     if (changed) UpdateINI();
-    if (failed) mServices.messageBox("Please check the audio settings", "Error");
+    if (failed) {
+        const std::string text = NoDeviceText() + "Please check the audio settings";
+        std::cerr << "Audio not started: " << text << '\n';
+        mServices.messageBox(text, "Error");
+    }
     if (!in || !out) return false;
     const uint32_t rate = ResolveSystemSampleRate(*in, *out);
     if (rate != mState.sampleRate) {
@@ -286,10 +304,16 @@ bool IPlugAPPHost::InitAudio(unsigned inputId, unsigned outputId, uint32_t sampl
 
     if (mDAC->startStream() != kAudioOk) return false;
     mActiveState = mState;
+    mStreamStarted = true;
+    mStreamLost = false;
+    mStoppedLooks = 0;
+    mErrorsAtStart = mStreamWatch->Count();
+    mStreamWatch->TakeText(); // news of an earlier stream is old news
     return true;
 }
 
 bool IPlugAPPHost::CloseAudio() {
+    mStreamStarted = false; // whatever happens to the stream from here on is our doing
     if (mPendingTeardown) {
         if (!mPendingTeardown->done) return false;
         mDAC = std::move(mPendingTeardown->audio);
@@ -324,6 +348,83 @@ bool IPlugAPPHost::CloseAudio() {
     mPendingTeardown = std::move(teardown);
     thread.detach();
     return false;
+}
+
+// A driver without any device at all is usually a server that is not running, which the user can
+// mend without touching the settings.
+std::string IPlugAPPHost::NoDeviceText() const {
+    if (!mProbedDevices || !mProbedDevices->empty()) return {};
+    const unsigned driver = mState.audioDriverType;
+    if (driver == unsigned(mirelume::audio::AudioDriver::Jack))
+        return "No JACK audio device was found: is the JACK server running?\n"
+               "Start it, then press Apply in Preferences.\n";
+    const char* name =
+        driver < mirelume::audio::kAudioDriverCount ? mirelume::audio::kAudioDriverNames[driver] : "audio";
+    return std::string("No ") + name + " audio device was found.\n";
+}
+
+bool IPlugAPPHost::WatchAudioStream() {
+    if (!mStreamStarted || mStreamLost) return false;
+    const bool errored = mStreamWatch->Count() != mErrorsAtStart;
+    const bool open = mDAC && mDAC->isStreamOpen();
+    const bool running = open && mDAC->isStreamRunning();
+    // A stream found open but stopped may be in the library's own close (JACK closes a stream its
+    // server dropped on a thread of its own): it counts as lost once closed, or after a few looks.
+    mStoppedLooks = open && !running ? mStoppedLooks + 1 : 0;
+    if (!errored && (running || (open && mStoppedLooks < 4))) return false;
+
+    mStreamStarted = false;
+    mStreamLost = true;
+    const std::string reason = mStreamWatch->TakeText();
+    if (!reason.empty()) std::cerr << "\nerrorCallback: " << reason << "\n\n";
+    std::string text;
+    if (mState.audioDriverType == unsigned(mirelume::audio::AudioDriver::Jack))
+        text = "The JACK audio server was lost: the audio has stopped.\n"
+               "Start the server again, then press Apply in Preferences.";
+    else
+        text = "The audio device was lost: the audio has stopped.\n"
+               "Check the device, then press Apply in Preferences.";
+    if (!reason.empty()) text += "\n\n(" + reason + ")";
+    std::cerr << "Audio stopped: " << text << '\n';
+    // JACK MIDI lives on the same server: its objects are gone too, and closing them would talk
+    // to a dead connection.
+    if (mMidiApi == mirelume::audio::MidiApi::Jack && (mMidiIn || mMidiOut)) AbandonMidi();
+    mServices.messageBox(text, "Error");
+    return true;
+}
+
+void IPlugAPPHost::AbandonMidi() {
+    // No callback may reach the host from a port left behind, should its client live on.
+    if (mMidiIn) mMidiIn->cancelCallback();
+    mMidiOutRelay.SetOutput(nullptr);
+    for (mirelume::audio::MidiPort* port : {static_cast<mirelume::audio::MidiPort*>(mMidiIn.get()),
+                                            static_cast<mirelume::audio::MidiPort*>(mMidiOut.get())})
+        if (port) port->abandon();
+    mMidiIn.reset();
+    mMidiOut.reset();
+    mMidiOpen = {"off", "off"};
+    mMidiLost = true;
+}
+
+bool IPlugAPPHost::ApplyDevices() {
+    if (NoIO()) return true;
+    if (mStreamLost && !TryToChangeAudioDriverType()) return false;
+    // Devices may have come or gone since the last look (a server started, a card plugged in).
+    // The audio side goes first: finding JACK devices opens and closes short-lived clients, which
+    // can leave the server's graph stalled while other clients (the MIDI ports') register.
+    ProbeAudioIO();
+    const bool audio = TryToChangeAudio();
+    if (mMidiLost) InitMidi();
+    ReopenChangedMidiPorts();
+    return audio;
+}
+
+void IPlugAPPHost::ReopenChangedMidiPorts() {
+    if (!mMidiIn || !mMidiOut) return;
+    ProbeMidiIO();
+    // A port already open as chosen stays open: reopening would cut the connections others made to it.
+    if (mMidiOpen[0] != mState.midiInputDevice) SelectMIDIDevice(MidiRoute::Input, mState.midiInputDevice);
+    if (mMidiOpen[1] != mState.midiOutputDevice) SelectMIDIDevice(MidiRoute::Output, mState.midiOutputDevice);
 }
 
 void IPlugAPPHost::ErrorCallback(mirelume::audio::AudioErrorType, const std::string& text) {
@@ -445,6 +546,8 @@ bool IPlugAPPHost::InitMidi() {
     if (mMidiIn) mMidiIn->cancelCallback();
     mMidiOutRelay.SetOutput(nullptr);
     std::string error;
+    mMidiOpen = {"off", "off"};
+    mMidiLost = false;
     mMidiIn = mServices.makeMidiInput(mMidiApi, "RtMidi Input Client", 100, &error);
     if (!mMidiIn) {
         std::cerr << error << '\n';
@@ -488,17 +591,24 @@ bool IPlugAPPHost::SelectMIDIDevice(MidiRoute route, std::string name) {
     if (!port) return false;
     int number = GetMIDIPortNumber(route, name);
     if (number < 0) {
-        (input ? mState.midiInputDevice : mState.midiOutputDevice) = "off";
-        UpdateINI();
+        // A port that is absent now (a keyboard unplugged, a server not started yet) may be back
+        // at the next start or the next Apply: the user's choice stays, and nothing is opened.
+        // Only the stand-ins a settings file without the key gives are no choice at all.
+        if (IsMidiStandIn(name)) {
+            (input ? mState.midiInputDevice : mState.midiOutputDevice) = "off";
+            UpdateINI();
+        }
         number = 0;
     }
     // The MIDI-output thread must not send while its port is being closed or reopened.
     if (!input) mMidiOutRelay.SetOutput(nullptr);
     port->closePort();
+    bool opened = number == 0;
     if (number == 1)
-        port->openVirtualPort(input ? "To Mirelume" : "From Mirelume");
+        opened = port->openVirtualPort(input ? "To Mirelume" : "From Mirelume");
     else if (number >= 2)
-        port->openPort(unsigned(number - 2), input ? "RtMidi Input" : "RtMidi Output");
+        opened = port->openPort(unsigned(number - 2), input ? "RtMidi Input" : "RtMidi Output");
+    mMidiOpen[input ? 0 : 1] = opened && number > 0 ? name : "off";
     if (!input) mMidiOutRelay.SetOutput(mMidiOut.get());
     return true;
 }

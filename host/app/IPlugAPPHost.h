@@ -5,6 +5,7 @@
 // sub-blocks.
 #include "AppHostedPlug.h"
 #include "AppState.h"
+#include "AudioStreamWatch.h"
 #include "MidiOutputRelay.h"
 #include "audio/AudioBackend.h"
 #include "audio/MidiBackend.h"
@@ -93,6 +94,24 @@ public:
     void ProbeMidiIO();
     int GetMIDIPortNumber(MidiRoute route, const std::string& name) const;
     bool SelectMIDIDevice(MidiRoute route, std::string name);
+    // The names a settings file without a MIDI device key gives: stand-ins, not a user's choice.
+    static bool IsMidiStandIn(const std::string& name) { return name == "no input" || name == "no output"; }
+    // The port a route has open now ("off" when none); it differs from the stored choice while
+    // that port is absent.
+    const std::string& OpenMidiPort(MidiRoute route) const {
+        return mMidiOpen[route == MidiRoute::Input ? 0 : 1];
+    }
+
+    // Main thread, called regularly while the window is up: finds a running stream that the audio
+    // library has lost (its error callback spoke from its own threads, or the stream stopped or
+    // closed without us) and tells the user once. True when it found the loss on this call.
+    bool WatchAudioStream();
+    bool AudioStreamLost() const { return mStreamLost; }
+    // What the preferences' Apply does: finds the devices and ports again, opens the chosen audio
+    // devices and reopens every MIDI route whose chosen port is not the one open. After a lost
+    // stream the audio and JACK MIDI library objects are made anew, as their connection to the
+    // server died with it. True when the audio stream runs.
+    bool ApplyDevices();
 
     bool OpenWindow(void* window);
     void CloseWindow();
@@ -152,6 +171,9 @@ private:
     void RunSubBlocksThroughFifo(double* output, double* input, unsigned frames) noexcept;
     void MidiApiFollowsDriver();
     void PublishMidiChannel();
+    void ReopenChangedMidiPorts();
+    void AbandonMidi();
+    std::string NoDeviceText() const;
     bool OpenStream(unsigned inputId, unsigned outputId, uint32_t rate, int inputs, int outputs);
 
     Services mServices;
@@ -185,6 +207,15 @@ private:
     std::optional<std::vector<unsigned>> mProbedDevices; // every id of the last probe
     std::optional<unsigned> mDefaultInputDev, mDefaultOutputDev;
     std::vector<std::string> mMidiInNames, mMidiOutNames;
+    std::array<std::string, 2> mMidiOpen{"off", "off"}; // input, output
+
+    // The running stream as the main thread knows it: started by us and not yet closed by us.
+    std::shared_ptr<AudioStreamWatch> mStreamWatch;
+    bool mStreamStarted = false;
+    bool mStreamLost = false;
+    uint64_t mErrorsAtStart = 0;
+    int mStoppedLooks = 0;  // looks that found the stream open but stopped
+    bool mMidiLost = false; // the MIDI objects went with the audio server
 
     std::atomic<bool> mExiting{false};
     std::atomic<bool> mAudioEnding{false};

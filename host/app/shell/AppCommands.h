@@ -12,5 +12,7 @@ inline constexpr int kCommandSaveScreenshot = 40029;
 // The screenshot mode's timer and its delay after the window is shown.
 inline constexpr int kScreenshotTimerId = 1001;
 inline constexpr int kScreenshotDelayMs = 500;
+// How often the window looks for news of a lost audio stream.
+inline constexpr int kStreamWatchIntervalMs = 250;
 
 } // namespace mirelume::app

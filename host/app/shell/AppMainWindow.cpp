@@ -94,6 +94,10 @@ AppMainWindow::AppMainWindow(iplug::IPlugAPPHost* host, AppWindowServices servic
 
     // The central area is exactly the editor's size; the menu bar sits above it.
     resize(geometry_.width, geometry_.height + menuBar()->sizeHint().height());
+
+    // The audio library's news of a lost stream waits for the main thread: look for it a few
+    // times a second, so the user learns why the sound stopped.
+    if (host_) streamWatchTimer_ = startTimer(kStreamWatchIntervalMs);
 }
 
 AppMainWindow::~AppMainWindow() { destroyHostAndQuit(0); }
@@ -198,6 +202,10 @@ void AppMainWindow::saveScreenshotCommand() {
 }
 
 void AppMainWindow::timerEvent(QTimerEvent* event) {
+    if (streamWatchTimer_ != 0 && event->timerId() == streamWatchTimer_) {
+        if (host_) host_->WatchAudioStream();
+        return;
+    }
     if (event->timerId() != screenshotTimer_) {
         QMainWindow::timerEvent(event);
         return;
@@ -231,6 +239,8 @@ void AppMainWindow::destroyHostAndQuit(int status) {
     destroyed_ = true;
     if (screenshotTimer_) killTimer(screenshotTimer_);
     screenshotTimer_ = 0;
+    if (streamWatchTimer_) killTimer(streamWatchTimer_);
+    streamWatchTimer_ = 0;
     if (host_) {
         host_->CloseWindow();
         // The host's destructor closes audio and MIDI and deletes the plug-in object.

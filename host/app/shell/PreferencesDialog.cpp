@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -214,10 +215,16 @@ void PreferencesDialog::fillMidiControls() {
         c->clear();
         for (const std::string& name : names) c->addItem(QString::fromStdString(name));
         int index = c->findText(QString::fromStdString(stored));
-        if (index < 0) {
+        if (index < 0 && iplug::IPlugAPPHost::IsMidiStandIn(stored)) {
             stored = "off";
             host_.UpdateINI();
             index = 0;
+        } else if (index < 0) {
+            // A chosen port that is absent now stays the choice, shown as missing; it opens at the
+            // next Apply once it is back.
+            c->addItem(QString::fromStdString(stored) + QStringLiteral(" (not found)"),
+                       QString::fromStdString(stored));
+            index = c->count() - 1;
         }
         c->setCurrentIndex(c->count() > 0 ? index : -1);
     };
@@ -238,7 +245,9 @@ void PreferencesDialog::onChosen(int comboId, int index) {
     if (filling_ || index < 0) return;
     iplug::AppState& state = host_.mState;
     QComboBox* c = combos_[comboId];
-    const std::string text = c->itemText(index).toStdString();
+    // An entry standing for an absent port carries the port's own name.
+    const QVariant data = c->itemData(index);
+    const std::string text = (data.isValid() ? data.toString() : c->itemText(index)).toStdString();
     switch (comboId) {
         case kPrefDriver:
             if (static_cast<uint32_t>(index) == state.audioDriverType) return;
@@ -312,10 +321,15 @@ void PreferencesDialog::onChosen(int comboId, int index) {
     }
 }
 
-void PreferencesDialog::apply() { host_.TryToChangeAudio(); }
+void PreferencesDialog::apply() {
+    host_.ApplyDevices();
+    // The devices were looked for again: their lists and the ids behind the entries may differ.
+    fillAudioControls();
+    fillMidiControls();
+}
 
 void PreferencesDialog::accept() {
-    if (!(host_.mState == host_.mActiveState)) host_.TryToChangeAudio();
+    if (!(host_.mState == host_.mActiveState) || host_.AudioStreamLost()) host_.ApplyDevices();
     done(kPrefOk);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The modal preferences dialog for the audio and MIDI settings. Every control's object name is its
 // numeric id ("40010"). Audio changes take effect with Apply or OK; MIDI device changes at once.
+// Apply also looks for the devices and ports again, so it brings back what came back (a restarted
+// audio server, a keyboard plugged in).
 #include <QDialog>
 
 #include <map>

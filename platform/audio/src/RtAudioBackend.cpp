@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
 #include <thread>
 #include <mutex>
 
@@ -159,6 +160,21 @@ public:
     }
 
 private:
+    // JACK ends a client's process thread by asynchronous cancellation when the client is closed
+    // after its server went away. A cancellation landing inside the callback would unwind through
+    // frames that must not be unwound (noexcept code: std::terminate ends the program), so the
+    // callback runs with cancellation held off; a request made meanwhile takes effect as the
+    // callback hands back to the library. Holding it off costs two flag updates, no system call.
+    static int OnAudio(void* output, void* input, unsigned frames, double time, RtAudioStreamStatus status,
+                       void* self) {
+        auto* backend = static_cast<RtAudioBackend*>(self);
+        int previous = PTHREAD_CANCEL_ENABLE;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+        const int result = backend->callback_(output, input, frames, time, status, backend->userData_);
+        pthread_setcancelstate(previous, &previous);
+        return result;
+    }
+
     static void OnLibraryError(RtAudioError::Type type, const std::string& text) {
         // Warnings stay quiet, as showWarnings(false) asks; with an error callback installed the
         // library would otherwise route them here (e.g. "stream already stopped" when a callback
@@ -218,8 +234,10 @@ private:
             RtAudio::StreamOptions options;
             options.flags = RTAUDIO_NONINTERLEAVED;
             options.streamName = streamName;
+            callback_ = callback;
+            userData_ = userData;
             rt_->openStream(output ? &out : nullptr, input ? &in : nullptr, RTAUDIO_FLOAT64, sampleRate,
-                            &bufferFrames, reinterpret_cast<RtAudioCallback>(callback), userData, &options,
+                            &bufferFrames, &RtAudioBackend::OnAudio, this, &options,
                             &RtAudioBackend::OnLibraryError);
             // With an error callback installed the library reports some failures there instead of
             // throwing; the stream then simply is not open.
@@ -262,6 +280,8 @@ private:
     AudioDriver driver_;
     std::unique_ptr<RtAudio> rt_;
     std::vector<std::optional<AudioDeviceInfo>> probed_; // by id, from the last probe
+    AudioCallback callback_ = nullptr;                   // the open stream's, with its user data
+    void* userData_ = nullptr;
     std::mutex callbackMutex_;
     AudioErrorCallback errorCallback_;
     bool deferring_ = false; // inside openStream: hold errors until the last attempt has failed

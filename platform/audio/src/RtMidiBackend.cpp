@@ -3,6 +3,7 @@
 #include <RtMidi.h>
 
 #include <iostream>
+#include <pthread.h>
 
 namespace mirelume::audio {
 namespace {
@@ -40,10 +41,14 @@ public:
     void closePort() override {
         Guard([&] { return rt_->closePort(), true; }, false);
     }
-    bool isPortOpen() const override { return rt_->isPortOpen(); }
+    bool isPortOpen() const override { return rt_ && rt_->isPortOpen(); }
+    // The library object is left behind on purpose: its destructor would close the port and the
+    // client on the dead connection.
+    void abandon() override { static_cast<void>(rt_.release()); }
 
 protected:
     template <typename F, typename R> R Guard(F f, R onError) {
+        if (!rt_) return onError;
         try {
             return f();
         } catch (const RtMidiError& e) {
@@ -60,14 +65,31 @@ class RtMidiInputImpl final : public RtMidiPortImpl<MidiInput, RtMidiIn> {
 public:
     using RtMidiPortImpl::RtMidiPortImpl;
     void setCallback(MidiInputCallback callback, void* userData) override {
-        Guard([&] { return rt_->setCallback(callback, userData), true; }, false);
+        callback_ = callback;
+        userData_ = userData;
+        Guard([&] { return rt_->setCallback(&RtMidiInputImpl::OnMessage, this), true; }, false);
     }
     void cancelCallback() override {
         Guard([&] { return rt_->cancelCallback(), true; }, false);
     }
     void ignoreTypes(bool sysex, bool timing, bool activeSensing) override {
-        rt_->ignoreTypes(sysex, timing, activeSensing);
+        Guard([&] { return rt_->ignoreTypes(sysex, timing, activeSensing), true; }, false);
     }
+
+private:
+    // JACK MIDI delivers on the client's process thread, which JACK may end by asynchronous
+    // cancellation when its server goes away: the callback runs with cancellation held off, as
+    // the audio callback does.
+    static void OnMessage(double timeDelta, std::vector<unsigned char>* message, void* self) {
+        auto* input = static_cast<RtMidiInputImpl*>(self);
+        int previous = PTHREAD_CANCEL_ENABLE;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+        input->callback_(timeDelta, message, input->userData_);
+        pthread_setcancelstate(previous, &previous);
+    }
+
+    MidiInputCallback callback_ = nullptr;
+    void* userData_ = nullptr;
 };
 
 class RtMidiOutputImpl final : public RtMidiPortImpl<MidiOutput, RtMidiOut> {

@@ -77,6 +77,12 @@ int FakeAudioBackend::Pump(double* output, double* input, unsigned frames) {
     return result;
 }
 
+void FakeAudioBackend::LoseStream(bool closed) {
+    std::lock_guard lock(pumpMutex_);
+    running_ = false;
+    if (closed) open_ = false;
+}
+
 void FakeAudioBackend::RaiseError(AudioErrorType type, const std::string& text) {
     if (errorCallback_) errorCallback_(type, text);
 }

@@ -58,6 +58,9 @@ public:
     // Plays the audio thread: one callback with non-interleaved buffers of the opened channel
     // counts. Returns the callback's result (2 stops the stream, as the library does).
     int Pump(double* output, double* input, unsigned frames);
+    // The library lets go of the running stream by itself, as JACK's does when its server goes:
+    // stopped, and closed too unless `closed` is false.
+    void LoseStream(bool closed = true);
     // An error raised by the library while the stream runs.
     void RaiseError(AudioErrorType type, const std::string& text);
 

@@ -8,7 +8,9 @@ public:
     FakePort(std::shared_ptr<FakeMidiSystem> system, std::vector<std::string> FakeMidiSystem::*ports,
              std::string FakeMidiSystem::*open)
         : system_(std::move(system)), ports_(ports), open_(open) {}
-    ~FakePort() override { closePort(); }
+    ~FakePort() override {
+        if (!abandoned_) closePort();
+    }
 
     unsigned getPortCount() override { return unsigned((*system_.*ports_).size()); }
     std::string getPortName(unsigned index) override {
@@ -25,11 +27,16 @@ public:
     }
     void closePort() override { (*system_.*open_).clear(); }
     bool isPortOpen() const override { return !(*system_.*open_).empty(); }
+    void abandon() override {
+        abandoned_ = true;
+        ++system_->abandoned;
+    }
 
 protected:
     std::shared_ptr<FakeMidiSystem> system_;
     std::vector<std::string> FakeMidiSystem::*ports_;
     std::string FakeMidiSystem::*open_;
+    bool abandoned_ = false;
 };
 
 class FakeInput final : public FakePort<MidiInput> {

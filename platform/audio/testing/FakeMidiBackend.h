@@ -13,6 +13,7 @@ struct FakeMidiSystem {
     std::vector<std::string> inputPorts;  // ports an input can open (other programs' outputs)
     std::vector<std::string> outputPorts; // ports an output can open
     bool createFails = false;
+    int abandoned = 0; // ports let go of without closing
 
     // What the host did; read by the test.
     std::vector<std::string> inputClients, outputClients; // client names, one per object made

@@ -66,6 +66,35 @@ TEST(AppHostMidi, SelectionOpensVirtualOrRealPortsAndResetsUnknownNames) {
     EXPECT_NE(rig.Settings().find("[midi]\nindev=off\n"), std::string::npos);
 }
 
+TEST(AppHostMidi, AChosenPortAbsentAtStartIsKeptAndOpensWhenItIsBack) {
+    HostRig rig;
+    rig.midi->inputPorts = {"seq:out"};
+    rig.midi->outputPorts = {"synth:in"};
+    rig.WriteSettings("[midi]\nindev=keys:out\noutdev=synth:in\n");
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    EXPECT_EQ(host.mState.midiInputDevice, "keys:out");
+    EXPECT_NE(rig.Settings().find("[midi]\nindev=keys:out\n"), std::string::npos) << rig.Settings();
+    EXPECT_EQ(rig.midi->inputOpen, "");
+    EXPECT_EQ(host.OpenMidiPort(Route::Input), "off");
+    EXPECT_EQ(host.OpenMidiPort(Route::Output), "synth:in");
+
+    // The keyboard is plugged in; Apply finds it. The output, open as chosen, is left alone.
+    rig.midi->inputPorts = {"seq:out", "keys:out"};
+    rig.midi->outputOpen = "untouched";
+    host.ApplyDevices();
+    EXPECT_EQ(rig.midi->inputOpen, "port 1:RtMidi Input");
+    EXPECT_EQ(host.OpenMidiPort(Route::Input), "keys:out");
+    EXPECT_EQ(rig.midi->outputOpen, "untouched");
+
+    // A later start with the port present opens it at once.
+    HostRig again;
+    again.midi->inputPorts = {"keys:out"};
+    again.WriteSettings(rig.Settings());
+    ASSERT_TRUE(again.Make().Init());
+    EXPECT_EQ(again.midi->inputOpen, "port 0:RtMidi Input");
+}
+
 TEST(AppHostMidi, WithoutMidiObjectsSelectionChangesNothing) {
     HostRig rig;
     rig.WriteSettings("[midi]\nindev=gone\n");

@@ -25,6 +25,10 @@ public:
     virtual bool openVirtualPort(const std::string& portName) = 0;
     virtual void closePort() = 0;
     virtual bool isPortOpen() const = 0;
+    // The MIDI system went away under the port (a JACK server killed): let go of it without a
+    // word to the system, whose client library may crash on a closed connection. Afterwards the
+    // object may only be destroyed.
+    virtual void abandon() = 0;
 };
 
 class MidiInput : public MidiPort {

@@ -141,6 +141,14 @@ public:
         return text.str();
     }
 
+    // What the program has written to its standard error so far; it keeps running.
+    std::string errors() const {
+        std::ifstream in(root_ / "stderr.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     // Waits until the standard output holds `text`; false when `limit` passes first or the
     // program ends without it.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds limit) {

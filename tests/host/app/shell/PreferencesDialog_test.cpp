@@ -143,13 +143,61 @@ TEST(PreferencesDialog, OkWithoutChangesKeepsTheStreamAndTheWindowWritesTheFile)
     EXPECT_NE(d.rig.Settings().find("indev=Eight\n"), std::string::npos) << d.rig.Settings();
 }
 
-TEST(PreferencesDialog, AMissingMidiDeviceBecomesOffAndIsWritten) {
+TEST(PreferencesDialog, AnAbsentMidiDeviceStaysChosenAndApplyOpensItOnceItIsBack) {
     DialogRig d("Eight", "Out");
     d.host->mState.midiInputDevice = "Unplugged";
+    d.host->UpdateINI();
+    {
+        PreferencesDialog dialog(*d.host);
+        EXPECT_EQ(d.host->mState.midiInputDevice, "Unplugged");
+        EXPECT_EQ(Items(dialog.combo(kPrefMidiInput)),
+                  (QStringList{"off", "virtual input", "Keys", "Unplugged (not found)"}));
+        EXPECT_EQ(dialog.combo(kPrefMidiInput)->currentText(), "Unplugged (not found)");
+        // Choosing another port and then the absent one again keeps its real name.
+        dialog.choose(kPrefMidiInput, 2);
+        EXPECT_EQ(d.rig.midi->inputOpen, "port 0:RtMidi Input");
+        dialog.choose(kPrefMidiInput, 3);
+        EXPECT_EQ(d.host->mState.midiInputDevice, "Unplugged");
+        EXPECT_EQ(d.rig.midi->inputOpen, "");
+
+        d.rig.midi->inputPorts = {"Keys", "Unplugged"};
+        dialog.apply();
+        EXPECT_EQ(d.rig.midi->inputOpen, "port 1:RtMidi Input");
+        EXPECT_EQ(Items(dialog.combo(kPrefMidiInput)),
+                  (QStringList{"off", "virtual input", "Keys", "Unplugged"}));
+        EXPECT_EQ(dialog.combo(kPrefMidiInput)->currentText(), "Unplugged");
+        dialog.accept();
+    }
+    EXPECT_NE(d.rig.Settings().find("[midi]\nindev=Unplugged\n"), std::string::npos) << d.rig.Settings();
+
+    // The stand-in of a settings file without the key is no choice: it becomes "off".
+    d.host->mState.midiOutputDevice = "no output";
     PreferencesDialog dialog(*d.host);
-    EXPECT_EQ(d.host->mState.midiInputDevice, "off");
-    EXPECT_EQ(dialog.combo(kPrefMidiInput)->currentText(), "off");
-    EXPECT_NE(d.rig.Settings().find("[midi]\nindev=off\n"), std::string::npos) << d.rig.Settings();
+    EXPECT_EQ(d.host->mState.midiOutputDevice, "off");
+    EXPECT_EQ(dialog.combo(kPrefMidiOutput)->currentText(), "off");
+}
+
+TEST(PreferencesDialog, ApplyAfterALostStreamReopensItAndOkDoesTooWithNothingChanged) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Apply");
+        DialogRig d("Eight", "Out");
+        d.rig.Backend().LoseStream();
+        ASSERT_TRUE(d.host->WatchAudioStream());
+        const int opensBefore = d.opens();
+        PreferencesDialog dialog(*d.host);
+        if (ok)
+            dialog.accept();
+        else
+            dialog.apply();
+        EXPECT_EQ(d.opens(), opensBefore + 1);
+        EXPECT_FALSE(d.host->AudioStreamLost());
+        EXPECT_TRUE(d.host->GetAudio()->isStreamRunning());
+        if (!ok) {
+            // The lists were filled again from the new library object.
+            EXPECT_EQ(Items(dialog.combo(kPrefInputDevice)), (QStringList{"Mono", "Eight", "Only44"}));
+            EXPECT_EQ(dialog.combo(kPrefInputDevice)->currentText(), "Eight");
+        }
+    }
 }
 
 TEST(PreferencesDialog, ADriverChangeProbesTheNewDriverAndWaitsForApply) {

@@ -44,3 +44,20 @@ if(TARGET mirelume)
   # Window focus and key delivery on the X server race a loaded machine: run alone.
   set_tests_properties(app_gui_tests PROPERTIES LABELS "app;gui" TIMEOUT 120 RUN_SERIAL TRUE)
 endif()
+
+# The real program on a JACK server and an X server of the test's own, the JACK server killed and
+# restarted under it (labels app, jack and gui; alone, as both the graph and the focus race a
+# loaded machine).
+if(TARGET mirelume AND TARGET mirelume_jack_testing)
+  add_executable(app_jack_gui_tests ${CMAKE_CURRENT_LIST_DIR}/jackgui/AppOnJackUnderXvfb_test.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(app_jack_gui_tests PRIVATE mirelume_apphost mirelume_jack_testing GTest::gtest
+                        GTest::gtest_main mirelume_options)
+  target_include_directories(app_jack_gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}
+                             ${PROJECT_SOURCE_DIR}/tests/host/app/support)
+  target_compile_definitions(app_jack_gui_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>")
+  add_dependencies(app_jack_gui_tests mirelume)
+  add_test(NAME app_jack_gui_tests COMMAND app_jack_gui_tests)
+  set_tests_properties(app_jack_gui_tests PROPERTIES LABELS "app;jack;gui" TIMEOUT 180 RESOURCE_LOCK jack
+                       RUN_SERIAL TRUE)
+endif()

@@ -58,6 +58,15 @@ JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) 
              WEXITSTATUS(status) == 0;
 }
 
+void JackServer::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ready_ = false;
+}
+
 JackServer::~JackServer() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);

@@ -15,6 +15,9 @@ public:
     JackServer& operator=(const JackServer&) = delete;
 
     bool Running() const { return ready_; }
+    // Ends the server at once, as `kill -9` does: its clients are left to find out for themselves.
+    // A server made afterwards in the same process takes the same name.
+    void Kill();
     const std::string& Name() const { return name_; }
 
 private:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -98,6 +99,69 @@ TEST(AppOnJack, ScreenshotModeNeverJoinsTheGraph) {
     EXPECT_FALSE(joined);
     EXPECT_TRUE(std::filesystem::is_regular_file(app.work() / "out.png"));
     EXPECT_NE(iplug::ReadWholeFile(app.settingsFile()).value_or("").find("driver=2\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Waits for a condition the test cannot be told about, checking every 20 ms.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST(AppOnJack, AMidiInputAbsentAtStartStaysChosenAndPlaysAtTheNextStart) {
+    JackServer server;
+    ASSERT_TRUE(server.Running());
+    const std::string keysPort = "mirelume-keys:midi_out";
+
+    app_testing::AppProcess app;
+    std::filesystem::create_directories(app.settingsFolder());
+    ASSERT_TRUE(iplug::ReplaceFileAtomically(app.settingsFile(),
+                                             "[audio]\ndriver=2\n\n[midi]\nindev=" + keysPort + "\n"));
+    {
+        // Another client watches for the program; the keyboard's port does not exist yet.
+        JackTestClient watcher("mirelume-watcher");
+        ASSERT_TRUE(watcher.Ok());
+        app.start({});
+        ASSERT_TRUE(watcher.WaitForPort("Mirelume:outport 1", 15s)) << app.wait(1ms).errors;
+        // The user's session runs a while before it is ended.
+        std::this_thread::sleep_for(3s);
+        ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+        const app_testing::Outcome run = app.wait(5s);
+        EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    }
+    const std::string settings = iplug::ReadWholeFile(app.settingsFile()).value_or("");
+    ASSERT_NE(settings.find("[midi]\nindev=" + keysPort + "\n"), std::string::npos) << settings;
+
+    // The keyboard is there at the next start: the program connects to it by itself.
+    JackTestClient keys("mirelume-keys", 60.0);
+    ASSERT_TRUE(keys.Ok());
+    ASSERT_EQ(keys.MidiOutName(), keysPort);
+    app.start({});
+    ASSERT_TRUE(keys.WaitForPort("Mirelume:outport 1", 15s)) << app.wait(1ms).errors;
+    ASSERT_TRUE(WaitUntil([&] { return !keys.Connections(keysPort).empty(); }, 10s)) << app.wait(1ms).errors;
+    ASSERT_TRUE(ConnectWithin(keys, "Mirelume:outport 1", keys.InputName(1)));
+
+    const uint64_t start = keys.Now() + 4096;
+    const uint64_t length = 48000 * 2 / 5;
+    ASSERT_TRUE(keys.Schedule(start, {0x90, 69, 64}));
+    ASSERT_TRUE(keys.Schedule(start + length, {0x80, 69, 0}));
+    ASSERT_TRUE(keys.WaitForFrames(start + length + 1024, 10s));
+    const std::vector<float> heard = keys.Recorded(1, start, start + length);
+    EXPECT_NEAR(testing_support::Fundamental(heard, 48000.0), 440.0, 4.4);
+    EXPECT_GT(testing_support::RmsDbfs(testing_support::FromOnset(heard, 9600)), -40.0);
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(5s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    EXPECT_NE(iplug::ReadWholeFile(app.settingsFile()).value_or("").find("indev=" + keysPort + "\n"),
+              std::string::npos);
 }
 
 } // namespace
