@@ -15,6 +15,7 @@
 #include "orvane_midi_cc.h"
 #include "qv_editor.h"
 #include "qvstate/ParamBlock.h"
+#include "vocalith.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ Mirelume::Mirelume(const iplug::InstanceInfo& info)
 
     initParams();
 
+    // The sung voices' shared tables are built here, once per process, so no later state load or
+    // activation pays for them (and the audio thread, which never makes a voice, cannot).
+    vocalith_warm_up();
     engine_ = orve_create(GetBlockSize(), GetSampleRate());
     orve_set_internal_exciter(engine_, true);
     orve_set_resonator_level(engine_, 0.8f);

@@ -119,10 +119,16 @@ uint32_t syllable_info(std::size_t row, const std::array<BuiltinLists, kBuiltinC
     return info | static_cast<uint32_t>(lists[row].on.size() << 2);
 }
 
+const vocalith::English& shared_english() {
+    // Loading the pronunciation dictionary costs about a quarter of planning a voice, and a
+    // words change plans four; every voice reads the same one, safely from several threads.
+    static const vocalith::English english;
+    return english;
+}
+
 std::vector<Lyric> build_lyric_table(std::string_view words, double female, double child) {
-    const vocalith::English english;
     const vocalith::Korean korean;
-    const std::vector<Syllable> syllables = vocalith::syllables::read_lyrics(words, english, korean);
+    const std::vector<Syllable> syllables = vocalith::syllables::read_lyrics(words, shared_english(), korean);
 
     std::vector<const Syllable*> sung;
     for (const Syllable& s : syllables)

@@ -12,6 +12,10 @@
 #include "control/score/Gesture.h"
 #include "phonetics/syllables/Segment.h"
 
+namespace vocalith {
+class English;
+}
+
 namespace vocalith_ffi {
 
 using GestureList = std::vector<vocalith::Gesture>;
@@ -73,5 +77,8 @@ inline constexpr std::size_t kMaxLyrics = 256;
 
 // The lyric table of `words` (UTF-8); empty when they give no sung syllable.
 std::vector<Lyric> build_lyric_table(std::string_view words, double female, double child);
+
+// The English reader every lyric table uses, with its dictionary loaded once per process.
+const vocalith::English& shared_english();
 
 } // namespace vocalith_ffi

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AllocationCounter.h"
 #include "FakeEditorServices.h"
 #include "PluginFixture.h"
@@ -109,6 +111,51 @@ TEST_F(AudioThread, SungVoicesOfALoadedStateAreBuiltByTheLoaderNeverInABlock) {
     ASSERT_EQ(orve_voice_sim_telemetry(engine(), telemetry, 336), 1);
     ASSERT_EQ(telemetry[0], 1.0f) << "the new voices sing";
     EXPECT_GT(telemetry[6], 150.0f) << "at the higher voice of the new body";
+}
+
+// The shared tables of the sung voices (dictionary, inventory, vowel targets) are built once, by
+// the thread that makes the plug-in object. A later load that brings other voices, and an audio
+// thread singing them, build nothing more and allocate nothing.
+TEST_F(AudioThread, SharedVoiceTablesAreBuiltOnceWhenThePluginIsMade) {
+    host_test::FakeEditorServices editor;
+    editor.onPush = [](OrvaneEngine* e) {
+        orve_set_voice_sim(e, true);
+        orve_set_voice_sim_body(e, 0.4f, 0.3f);
+        orve_set_voice_sim_words(e, "bright morning zorblax");
+    };
+    start();
+    ASSERT_EQ(vocalith_ffi::TableBuildCount(), 1);
+    EXPECT_EQ(vocalith_ffi::TableBuilderThread(), static_cast<std::int64_t>(::gettid()))
+        << "built by the thread that made the object";
+    const std::uint8_t document[] = {'{', '}'};
+    qv_store_editor_state(p(), document, 2);
+    iplug::IByteChunk state;
+    ASSERT_TRUE(plug->SerializeState(state));
+    ASSERT_EQ(plug->UnserializeState(state, 0), state.Size());
+    EXPECT_GT(orve_voice_sim_words_syllables(engine()), 3);
+
+    std::int64_t audioThread = 0;
+    std::int64_t allocated = -1;
+    float telemetry[336] = {};
+    std::thread audio([&] {
+        audioThread = static_cast<std::int64_t>(::gettid());
+        testing_support::AllocationScope allocations;
+        for (int k = 0; k < 4; ++k) {
+            plug->ProcessMidiMsg(IMidiMsg::NoteOn(0, 55 + 3 * k, 100));
+            blocks(60);
+            plug->ProcessMidiMsg(IMidiMsg::NoteOff(0, 55 + 3 * k, 0));
+            blocks(10);
+        }
+        plug->ProcessMidiMsg(IMidiMsg::NoteOn(0, 60, 100));
+        blocks(20);
+        allocated = allocations.Count();
+    });
+    audio.join();
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(vocalith_ffi::TableBuildCount(), 1) << "nothing was built again";
+    EXPECT_NE(vocalith_ffi::TableBuilderThread(), audioThread);
+    ASSERT_EQ(orve_voice_sim_telemetry(engine(), telemetry, 336), 1);
+    EXPECT_EQ(telemetry[0], 1.0f) << "the loaded voices sang";
 }
 
 TEST_F(AudioThread, TheCallersFloatingPointModeIsKept) {

@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 struct VoiceDeleter {
@@ -47,6 +52,41 @@ TEST(VocalithInterface, CountsEveryVoiceMadeAndFreed) {
     vocalith_destroy(v);
     vocalith_destroy(nullptr);
     EXPECT_EQ(vocalith_ffi::DestroyedCount(), destroyed + 1);
+}
+
+// Warm-ups and voice makers racing for the shared tables: one of them builds, once; the others
+// wait and then read the same tables (the same lyrics plan as on a voice made afterwards).
+TEST(VocalithInterface, SharedTablesAreBuiltOnceWhicheverThreadComesFirst) {
+    const bool fresh = vocalith_ffi::TableBuildCount() == 0;
+    const char* words = "quiet zorblax morning";
+    std::array<std::int64_t, 4> tids{};
+    std::array<int, 4> syllables{};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            tids[static_cast<std::size_t>(t)] = static_cast<std::int64_t>(::gettid());
+            ready.fetch_add(1);
+            while (ready.load() < 4) std::this_thread::yield();
+            if (t % 2 == 0) {
+                vocalith_warm_up();
+            } else {
+                auto v = make_voice(words);
+                syllables[static_cast<std::size_t>(t)] = static_cast<int>(vocalith_words_syllables(v.get()));
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(vocalith_ffi::TableBuildCount(), 1);
+    if (fresh) {
+        EXPECT_NE(std::find(tids.begin(), tids.end(), vocalith_ffi::TableBuilderThread()), tids.end());
+    }
+    vocalith_warm_up();
+    EXPECT_EQ(vocalith_ffi::TableBuildCount(), 1) << "a later call builds nothing";
+    auto later = make_voice(words);
+    const int expected = static_cast<int>(vocalith_words_syllables(later.get()));
+    EXPECT_GE(expected, 5);
+    EXPECT_EQ(syllables[1], expected);
+    EXPECT_EQ(syllables[3], expected);
 }
 
 TEST(VocalithInterface, LeadTimesOfBuiltinAndLyricIndices) {

@@ -39,6 +39,13 @@ typedef struct VocalithTelemetry {
     float area_scope[96]; // glottal area, cm^2
 } VocalithTelemetry;
 
+// Builds the tables every voice shares (pronunciation dictionary, phoneme inventory, vowel
+// targets), once per process; later calls return at once. Voice creation builds them too when
+// nothing did before, so calling this early only moves that cost to a moment of the caller's
+// choosing. A thread that creates a voice while they are being built waits for them. Never
+// throws.
+void vocalith_warm_up(void);
+
 VocalithVoice vocalith_create_with_words(const char* words, double sample_rate, double female, double child);
 VocalithVoice vocalith_create(double sample_rate, double female, double child);
 void vocalith_destroy(VocalithVoice voice);
