@@ -52,7 +52,7 @@ void Part::FilterFourExcitations(float mode, std::size_t n,
     }
 }
 
-void Part::LowPassFourPlucks(std::size_t n) noexcept {
+void Part::LowPassFourPlucks(std::size_t n, const std::array<bool, kMaxPolyphony>& lanes) noexcept {
     Lanes g{}, r{}, h{}, s1{}, s2{};
     for (std::size_t v = 0; v < 4; ++v) {
         const dspkit::Svf& f = pluckers_[v].filter();
@@ -69,15 +69,17 @@ void Part::LowPassFourPlucks(std::size_t n) noexcept {
         const Lanes low = g * band + s2;
         s1 = g * high + band;
         s2 = g * band + low;
-        for (std::size_t v = 0; v < 4; ++v) voicePlucks_[v][i] = low[v];
+        for (std::size_t v = 0; v < 4; ++v)
+            if (lanes[v]) voicePlucks_[v][i] = low[v];
     }
     for (std::size_t v = 0; v < 4; ++v) {
+        if (!lanes[v]) continue;
         pluckers_[v].filter().s1 = s1[v];
         pluckers_[v].filter().s2 = s2[v];
     }
 }
 
-void Part::BlockFourDcs(std::size_t n) noexcept {
+void Part::BlockFourDcs(std::size_t n, const std::array<bool, kMaxPolyphony>& lanes) noexcept {
     Lanes px{}, py{};
     for (std::size_t v = 0; v < 4; ++v) {
         px[v] = dcBlockers_[v].x;
@@ -87,9 +89,11 @@ void Part::BlockFourDcs(std::size_t n) noexcept {
         const Lanes x = {voiceInputs_[0][i], voiceInputs_[1][i], voiceInputs_[2][i], voiceInputs_[3][i]};
         py = x - px + kDcBlockerPole * py;
         px = x;
-        for (std::size_t v = 0; v < 4; ++v) voiceInputs_[v][i] = py[v];
+        for (std::size_t v = 0; v < 4; ++v)
+            if (lanes[v]) voiceInputs_[v][i] = py[v];
     }
     for (std::size_t v = 0; v < 4; ++v) {
+        if (!lanes[v]) continue;
         dcBlockers_[v].x = px[v];
         dcBlockers_[v].y = py[v];
     }
