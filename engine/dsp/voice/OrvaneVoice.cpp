@@ -130,6 +130,8 @@ constexpr uint32_t kMixChanged = 8u; // one bit per bank voice from here
 } // namespace
 
 void OrvaneVoice::ApplyPendingBankControls() noexcept {
+    // Plain loads before the locked exchanges here: nearly every block finds nothing pending.
+    if (pendingBankChanges_.load(std::memory_order_acquire) == 0) return;
     const uint32_t changes = pendingBankChanges_.exchange(0, std::memory_order_acq_rel);
     if (changes == 0) return;
     if (changes & kEnvelopeChanged)
@@ -170,6 +172,7 @@ void OrvaneVoice::Render(const float* in, float* outLeft, float* outRight, std::
 }
 
 void OrvaneVoice::ApplyPendingModel() noexcept {
+    if (pendingModel_.load(std::memory_order_acquire) < 0) return;
     const int32_t model = pendingModel_.exchange(-1, std::memory_order_acq_rel);
     if (model < 0) return;
     part_.Init(reverbBuffer_.data());
@@ -195,6 +198,7 @@ void OrvaneVoice::ApplyPendingModel() noexcept {
 }
 
 void OrvaneVoice::ApplyPendingPolyphony() noexcept {
+    if (pendingPolyphony_.load(std::memory_order_acquire) < 0) return;
     const int32_t requested = pendingPolyphony_.exchange(-1, std::memory_order_acq_rel);
     if (requested < 0) return;
     const int32_t polyphony = std::min(requested, kMaxPolyphony);
