@@ -823,7 +823,6 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
     std::size_t stringCount = 0;
     float cutoffs[kMaxPolyphony];
     float frequencies[kMaxPolyphony];
-    std::array<bool, kMaxPolyphony> filtered{};
     for (int32_t voice = 0; voice < polyphony_; ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
@@ -834,9 +833,6 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
         stringCount = StringVoiceTargets(voice, state, patch, frequency, n, input, voiceTargets_[v].data());
         cutoffs[v] = cutoff;
         frequencies[v] = frequency;
-        // As ProcessExcitationFilterMode: a filter at rest fed silence is left alone.
-        filtered[v] = !(excitationFilters_[v].AtRest() &&
-                        std::all_of(input, input + n, [](float x) { return x == 0.0f; }));
         std::fill(voiceOuts_[v].begin(), voiceOuts_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
         std::fill(voiceAuxes_[v].begin(), voiceAuxes_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
     }
@@ -844,7 +840,7 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
     // The excitation filters together, the plucks' bursts in voice order (they draw from the shared
     // random sequence) and their low-passes together, the DC blockers together.
     const std::array<bool, kMaxPolyphony> lanes = PlayingLanes();
-    FilterFourExcitations(mode, n, filtered);
+    FilterFourExcitations(mode, n, lanes);
     if (state.internal_exciter) {
         for (int32_t voice = 0; voice < polyphony_; ++voice) {
             const std::size_t v = static_cast<std::size_t>(voice);

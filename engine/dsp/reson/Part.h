@@ -223,6 +223,8 @@ private:
     std::array<float, kMaxBlockSize> silence_{};
     std::array<float, kMaxBlockSize> spareOut_{};
     std::array<float, kMaxBlockSize> spareAux_{};
+    // Where the lanes of voices the polyphony leaves out write their samples.
+    std::array<float, kMaxBlockSize> laneScratch_{};
 
     Reverb reverb_{};
     bool hasReverbMemory_ = false;

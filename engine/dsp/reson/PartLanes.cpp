@@ -62,6 +62,9 @@ void Part::LowPassFourPlucks(std::size_t n, const std::array<bool, kMaxPolyphony
         s1[v] = f.s1;
         s2[v] = f.s2;
     }
+    // A lane the polyphony leaves out writes to scratch, so the loop stores without branches.
+    float* rows[4];
+    for (std::size_t v = 0; v < 4; ++v) rows[v] = lanes[v] ? voicePlucks_[v].data() : laneScratch_.data();
     for (std::size_t i = 0; i < n; ++i) {
         const Lanes x = {voicePlucks_[0][i], voicePlucks_[1][i], voicePlucks_[2][i], voicePlucks_[3][i]};
         const Lanes high = (x - r * s1 - g * s1 - s2) * h;
@@ -69,8 +72,7 @@ void Part::LowPassFourPlucks(std::size_t n, const std::array<bool, kMaxPolyphony
         const Lanes low = g * band + s2;
         s1 = g * high + band;
         s2 = g * band + low;
-        for (std::size_t v = 0; v < 4; ++v)
-            if (lanes[v]) voicePlucks_[v][i] = low[v];
+        for (std::size_t v = 0; v < 4; ++v) rows[v][i] = low[v];
     }
     for (std::size_t v = 0; v < 4; ++v) {
         if (!lanes[v]) continue;
@@ -85,12 +87,13 @@ void Part::BlockFourDcs(std::size_t n, const std::array<bool, kMaxPolyphony>& la
         px[v] = dcBlockers_[v].x;
         py[v] = dcBlockers_[v].y;
     }
+    float* rows[4];
+    for (std::size_t v = 0; v < 4; ++v) rows[v] = lanes[v] ? voiceInputs_[v].data() : laneScratch_.data();
     for (std::size_t i = 0; i < n; ++i) {
         const Lanes x = {voiceInputs_[0][i], voiceInputs_[1][i], voiceInputs_[2][i], voiceInputs_[3][i]};
         py = x - px + kDcBlockerPole * py;
         px = x;
-        for (std::size_t v = 0; v < 4; ++v)
-            if (lanes[v]) voiceInputs_[v][i] = py[v];
+        for (std::size_t v = 0; v < 4; ++v) rows[v][i] = py[v];
     }
     for (std::size_t v = 0; v < 4; ++v) {
         if (!lanes[v]) continue;
