@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dspkit/Math.h"
+#include "dspkit/SampleChecks.h"
 #include "exciters/SampleRate.h"
 
 namespace Orvane {
@@ -220,7 +221,12 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
     if (samplesSinceNoteOn_ <= kMaxSamplesSinceNoteOn) samplesSinceNoteOn_ += static_cast<int32_t>(n);
 
     // Non-finite input is cleaned here already, so the exciters added below are not lost with it.
-    for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] = in != nullptr ? dspkit::Sanitize(in[i]) : 0.0f;
+    const int32_t count = static_cast<int32_t>(n);
+    if (in != nullptr) {
+        dspkit::SanitizeSpan(in, inputBuffer_.data(), count);
+    } else {
+        std::fill_n(inputBuffer_.begin(), n, 0.0f);
+    }
     outBuffer_.fill(0.0f);
     auxBuffer_.fill(0.0f);
 
@@ -239,7 +245,7 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
 
     if (velocity_ < 0.999f)
         for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] *= velocity_;
-    for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] = dspkit::Sanitize(inputBuffer_[i]);
+    dspkit::SanitizeSpan(inputBuffer_.data(), inputBuffer_.data(), count);
 
     if (UpdateRest(AllZero(inputBuffer_.data(), n), noteOn)) {
         // Nothing excites the resonators and what they still hold is inaudible: rest.
