@@ -34,7 +34,7 @@ void BM_ResonPart(benchmark::State& state) {
     state.counters["realtime"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * in.size() / 48000.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ResonPart)->ArgNames({"model", "polyphony"})->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 4}});
+BENCHMARK(BM_ResonPart)->ArgNames({"model", "polyphony"})->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 2, 3, 4}});
 
 // Four sympathetic-string voices ringing, their strings stepped one voice at a time (together 0) or
 // four at a time in vector lanes (together 1); both give the same samples.

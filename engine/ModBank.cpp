@@ -31,7 +31,13 @@ ModBank::Slot ModBank::Clean(const OrvaneModSlotC& r) noexcept {
 
 void ModBank::setSlot(int slot, const Slot& value) {
     if (slot < 0 || slot >= kSlots) return;
-    slots[slot].update(value, [this](Slot& next, const Slot& old) {
+    slots[slot].update(value, [this, slot](Slot& next, const Slot& old) {
+        const uint32_t bit = 1u << static_cast<uint32_t>(slot);
+        if (next.type != 0) {
+            inUse_.fetch_or(bit, std::memory_order_release);
+        } else {
+            inUse_.fetch_and(~bit, std::memory_order_release);
+        }
         if (next.type == 0 || next.sync) return;
         const double seconds = lastSeconds;
         next.anchorSeconds = seconds;

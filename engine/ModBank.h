@@ -6,6 +6,7 @@
 #include "dspkit/Relaxed.h"
 #include "orvane.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Orvane {
@@ -50,6 +51,10 @@ public:
     // Editor thread: publishes a slot (free-running slots keep their phase across edits).
     void setSlot(int slot, const Slot& value);
     Slot readSlot(int slot) const noexcept { return slots[slot].read(); }
+    // Audio thread: one bit per slot that may be on. A clear bit means the slot is off (or is being
+    // turned on and counts from the next read); reading an off slot costs two atomic operations
+    // per block that this spares.
+    uint32_t slotsInUse() const noexcept { return inUse_.load(std::memory_order_acquire); }
 
     // Audio thread: one slot's output at the given clock; 0 for an off slot.
     float slotValueFrom(int slot, const Slot& value, double beats, double seconds) noexcept;
@@ -72,6 +77,10 @@ public:
     // Clock of the latest evaluation: written by the audio thread, read when publishing.
     Relaxed<double> lastSeconds{0.0};
     Relaxed<double> lastBeats{0.0};
+
+private:
+    // Changed only under the slot's writer lock, before the new copy is published.
+    std::atomic<uint32_t> inUse_{0};
 };
 
 } // namespace Orvane

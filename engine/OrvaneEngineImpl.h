@@ -484,6 +484,8 @@ public:
     Relaxed<float> modBase[detail::kModTargetCount] = {};
     Relaxed<float> modValue[detail::kModTargetCount] = {};
     Relaxed<bool> modActive[detail::kModTargetCount] = {};
+    // Audio thread: some modActive entry was true after the last tick.
+    bool modTargetsActive = false;
     Relaxed<float> modPhaseOut[ModBank::kSlots] = {};
     Relaxed<float> modValueOut[ModBank::kSlots] = {};
     Relaxed<uint64_t> modSampleClock{0};

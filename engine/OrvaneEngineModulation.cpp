@@ -53,7 +53,14 @@ void OrvaneEngineImpl::ModTick(int32_t frames) noexcept {
 
     float acc[detail::kModTargetCount] = {};
     bool touched[detail::kModTargetCount] = {};
+    bool anyTouched = false;
+    const uint32_t inUse = modBank.slotsInUse();
     for (int i = 0; i < ModBank::kSlots; ++i) {
+        if ((inUse >> static_cast<uint32_t>(i) & 1u) == 0) { // off
+            modPhaseOut[i] = 0.0f;
+            modValueOut[i] = 0.0f;
+            continue;
+        }
         const ModBank::Slot slot = modBank.readSlot(i);
         if (slot.type == 0) {
             modPhaseOut[i] = 0.0f;
@@ -68,6 +75,7 @@ void OrvaneEngineImpl::ModTick(int32_t frames) noexcept {
             if (target < 0 || target >= detail::kModTargetCount) continue;
             acc[target] += slot.depths[r] * y;
             touched[target] = true;
+            anyTouched = true;
         }
     }
 
@@ -89,9 +97,14 @@ void OrvaneEngineImpl::ModTick(int32_t frames) noexcept {
             acc[b.target] += b.depth * a * static_cast<float>(std::sin(theta / b.period + b.offset));
             touched[b.target] = true;
         }
+        anyTouched = true;
     }
 
-    for (int i = 0; i < detail::kModTargetCount; ++i) {
+    // Nothing touched now and no target left modulated by the last tick: the loop would change
+    // nothing.
+    const bool visit = anyTouched || modTargetsActive;
+    modTargetsActive = false;
+    for (int i = 0; i < (visit ? detail::kModTargetCount : 0); ++i) {
         if (touched[i]) {
             float x = modBase[i] + acc[i];
             x = std::isfinite(x) ? dspkit::Clamp(x, 0.0f, 1.0f) : modBase[i].load();
@@ -103,6 +116,7 @@ void OrvaneEngineImpl::ModTick(int32_t frames) noexcept {
             if (applyModTarget(i, modBase[i])) modValue[i] = modBase[i].load();
             modActive[i] = false;
         }
+        modTargetsActive = modTargetsActive || modActive[i];
     }
     modSampleClock = modSampleClock.load() + static_cast<uint64_t>(frames > 0 ? frames : 0);
 }

@@ -41,7 +41,10 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
     motor.rateHz = motorRateHz;
     motor.depth = motorDepth;
     ModTick(frames);
-    if (exciterDirty.exchange(false, std::memory_order_acq_rel)) applyExciter();
+    // A plain load before the locked exchange: the flag is nearly always clear.
+    if (exciterDirty.load(std::memory_order_acquire) &&
+        exciterDirty.exchange(false, std::memory_order_acq_rel))
+        applyExciter();
     const int32_t step = maxBlock < 2 ? 1 : maxBlock;
     stats.lastSubBlockCount = 0;
     for (int32_t offset = 0; offset < frames; offset += step) {

@@ -27,7 +27,9 @@ void OrvaneEngineImpl::SetStrumCharacter(float attackMs, float decayMs, float re
 }
 
 void OrvaneEngineImpl::takeStrumCharacter() noexcept {
-    if (!strumCharacterDirty.exchange(false, std::memory_order_acq_rel)) return;
+    if (!strumCharacterDirty.load(std::memory_order_acquire) ||
+        !strumCharacterDirty.exchange(false, std::memory_order_acq_rel))
+        return;
     strum.setCharacter(pendingStrumCharacter[0], pendingStrumCharacter[1], pendingStrumCharacter[2],
                        pendingStrumCharacter[3], pendingStrumCharacter[4], pendingStrumCharacter[5],
                        pendingStrumNoiseOnly);

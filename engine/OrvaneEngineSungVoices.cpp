@@ -61,6 +61,9 @@ void OrvaneEngineImpl::takePendingSungVoices() noexcept {
         for (const SungVoiceSlot& s : sungVoices) anyFading = anyFading || s.fading != nullptr;
         SungVoiceSlot& slot = sungVoices[k];
         if (slot.retired.load(std::memory_order_acquire) != nullptr || anyFading) continue;
+        // A plain load first: nearly every block finds nothing handed over, and the exchange is a
+        // locked operation.
+        if (slot.pending.load(std::memory_order_acquire) == nullptr) continue;
         VocalithVoice incoming = slot.pending.exchange(nullptr, std::memory_order_acq_rel);
         if (!incoming) continue;
         VocalithVoice old = slot.live;

@@ -10,8 +10,10 @@ inline QApplication& benchApplication() {
     static char name[] = "mirelume_editor_bench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
+    // Never destroyed: a static application would be torn down after Qt's own statics at exit,
+    // which crashed the program once every benchmark had run.
+    static QApplication* a = new QApplication(argc, argv);
     static const bool fonts = MirelumeApp::loadKitFonts();
     (void)fonts;
-    return a;
+    return *a;
 }

@@ -139,6 +139,40 @@ TEST(Modulation, RoutesDriveTargetsAroundTheirBaseAndReleaseOnce) {
     EXPECT_FLOAT_EQ(engine->textureMix, 0.7f);
 }
 
+// The audio thread skips slots that are off without reading them: a slot turned on after idle
+// blocks (any of the eight) drives its target from the next block, and turning one off while another
+// stays on releases only its own target.
+TEST(Modulation, SlotsTurnedOnAfterIdleBlocksDriveTheirTargetsFromTheNextBlock) {
+    EnginePtr e = MakeEngine(256, 48000.0);
+    auto* engine = FromHandle(e.get());
+    orve_set_texture_mix(e.get(), 0.4f);
+    orve_set_reverb_mix(e.get(), 0.2f);
+    StereoBlock out(256);
+    for (int i = 0; i < 4; ++i) orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+    EXPECT_FLOAT_EQ(engine->textureMix, 0.4f);
+
+    const OrvaneModSlotC texture = lfo(0.0f, Orvane::kModTextureMix, 0.5f, 3); // square at phase 0: +1
+    const OrvaneModSlotC reverb = lfo(0.0f, Orvane::kModReverbMix, 0.25f, 3);
+    orve_mod_set_slot(e.get(), 7, &texture);
+    orve_mod_set_slot(e.get(), 2, &reverb);
+    orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+    EXPECT_FLOAT_EQ(engine->textureMix, 0.9f);
+    EXPECT_TRUE(engine->modActive[Orvane::kModReverbMix]);
+
+    orve_mod_clear_slot(e.get(), 7);
+    orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+    EXPECT_FLOAT_EQ(engine->textureMix, 0.4f);
+    EXPECT_FALSE(engine->modActive[Orvane::kModTextureMix]);
+    EXPECT_TRUE(engine->modActive[Orvane::kModReverbMix]);
+
+    orve_mod_clear_slot(e.get(), 2);
+    orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+    EXPECT_FALSE(engine->modActive[Orvane::kModReverbMix]);
+    orve_mod_set_slot(e.get(), 7, &texture);
+    orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+    EXPECT_FLOAT_EQ(engine->textureMix, 0.9f);
+}
+
 TEST(Modulation, FreeRunningPhaseStaysContinuousWhenTheRateChanges) {
     EnginePtr e = MakeEngine(480, 48000.0);
     OrvaneModSlotC r = lfo(2.0f, Orvane::kModResonatorPosition, 0.1f);

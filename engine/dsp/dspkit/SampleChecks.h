@@ -50,4 +50,23 @@ inline bool AllWithin(const float* x, int32_t n, float limit) noexcept {
     return within;
 }
 
+// out[i] = in[i] where it is finite, else +0, as Sanitize sample by sample (out may be in).
+inline void SanitizeSpan(const float* in, float* out, int32_t n) noexcept {
+    using sample_checks::Bits4;
+    const Bits4 exponent = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Bits4 v;
+        std::memcpy(&v, in + i, sizeof v);
+        v &= reinterpret_cast<Bits4>((v & exponent) != exponent); // all ones where finite
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) {
+        uint32_t b;
+        std::memcpy(&b, in + i, sizeof b);
+        if ((b & 0x7f800000u) == 0x7f800000u) b = 0;
+        std::memcpy(out + i, &b, sizeof b);
+    }
+}
+
 } // namespace dspkit

@@ -75,6 +75,10 @@ void Part::Init(uint16_t* reverbMemory) noexcept {
     noiseBurst_.fill(0.0f);
     outBuffer_.fill(0.0f);
     auxBuffer_.fill(0.0f);
+    spareString_.Init(false);
+    spareDispersiveString_.Init(true);
+    spareFmVoice_.Init();
+    silence_.fill(0.0f);
 
     hasReverbMemory_ = reverbMemory != nullptr;
     if (hasReverbMemory_) std::fill(reverbMemory, reverbMemory + Reverb::kMemorySize, uint16_t{0});
@@ -308,12 +312,13 @@ void Part::ProcessStep(const StrikeState& state, const Patch& patch, const float
     std::fill(aux, aux + n, 0.0f);
 
     const float mode = patch.excitationMode > 0.0f ? std::min(patch.excitationMode, 1.0f) : 0.0f;
-    const bool stringsTogether = voicesTogether_ && polyphony_ == kMaxPolyphony &&
-                                 (model_ == kSympatheticStrings || model_ == kSympatheticStringsQuantized);
+    const bool stringsTogether =
+        voicesTogether_ && (model_ == kSympatheticStrings || model_ == kSympatheticStringsQuantized);
     const bool modalTogether = voicesTogether_ && polyphony_ > 1 && model_ == kModal;
+    // A single dispersive string or FM voice is cheaper alone than in a vector of mostly spare lanes.
     const bool stringVoicesTogether =
         voicesTogether_ && polyphony_ > 1 && (model_ == kString || model_ == kStringAndReverb);
-    const bool fmTogether = voicesTogether_ && polyphony_ == kMaxPolyphony && model_ == kFmVoice;
+    const bool fmTogether = voicesTogether_ && polyphony_ > 1 && model_ == kFmVoice;
     const bool together = stringsTogether || modalTogether || stringVoicesTogether || fmTogether;
     if (fmTogether) RenderFMVoicesTogether(state, patch, in, out, aux, n, excitation, offset);
     if (stringsTogether)
@@ -350,20 +355,32 @@ void Part::ProcessStep(const StrikeState& state, const Patch& patch, const float
                 break;
         }
 
-        if (polyphony_ == 1) {
-            for (std::size_t i = 0; i < n; ++i) {
-                out[i] += outBuffer_[i];
-                aux[i] += auxBuffer_[i];
-            }
-        } else {
-            // Voices alternate between the sides, each as its two pickups' difference.
-            float* side = voice % 2 == 0 ? out : aux;
-            for (std::size_t i = 0; i < n; ++i) side[i] += outBuffer_[i] - auxBuffer_[i];
-        }
+        MixVoice(voice, outBuffer_.data(), auxBuffer_.data(), out, aux, n);
     }
 
     if (model_ == kStringAndReverb) ApplyReverb(patch, out, aux, n);
     limiter_.Process(out, aux, n, kModelGains[model_]);
+}
+
+std::array<bool, Part::kMaxPolyphony> Part::PlayingLanes() const noexcept {
+    std::array<bool, kMaxPolyphony> lanes{};
+    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice)
+        lanes[static_cast<std::size_t>(voice)] = voice < polyphony_;
+    return lanes;
+}
+
+void Part::MixVoice(int32_t voice, const float* voiceOut, const float* voiceAux, float* out, float* aux,
+                    std::size_t n) const noexcept {
+    if (polyphony_ == 1) {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] += voiceOut[i];
+            aux[i] += voiceAux[i];
+        }
+        return;
+    }
+    // Voices alternate between the sides, each as its two pickups' difference.
+    float* side = voice % 2 == 0 ? out : aux;
+    for (std::size_t i = 0; i < n; ++i) side[i] += voiceOut[i] - voiceAux[i];
 }
 
 void Part::ApplyReverb(const Patch& patch, float* out, float* aux, std::size_t n) noexcept {
@@ -471,8 +488,8 @@ void Part::RenderStringVoicesTogether(const StrikeState& state, const Patch& pat
                 ConfigureString(voice, k, stringCounts[v], state, patch, voiceTargets_[v].data(),
                                 voiceInputs_[v].data(), sympatheticInput_.data());
     }
-    if (polyphony_ == kMaxPolyphony && RenderFourDispersiveStrings(state, patch, out, aux, n, frequencies,
-                                                                   cutoffs, stringCounts, stringInputs))
+    if (RenderDispersiveStringsInLanes(state, patch, out, aux, n, frequencies, cutoffs, stringCounts,
+                                       stringInputs))
         return;
 
     for (int32_t voice = 0; voice < polyphony_; ++voice) {
@@ -492,23 +509,24 @@ void Part::RenderStringVoicesTogether(const StrikeState& state, const Patch& pat
                     sympatheticInput_[i] = (outBuffer_[i] - auxBuffer_[i]) * scale;
             }
         }
-        // Voices alternate between the sides, each as its two pickups' difference.
-        float* side = voice % 2 == 0 ? out : aux;
-        for (std::size_t i = 0; i < n; ++i) side[i] += outBuffer_[i] - auxBuffer_[i];
+        MixVoice(voice, outBuffer_.data(), auxBuffer_.data(), out, aux, n);
     }
 }
 
-bool Part::RenderFourDispersiveStrings(
+bool Part::RenderDispersiveStringsInLanes(
     const StrikeState& state, const Patch& patch, float* out, float* aux, std::size_t n,
     const std::array<float, kMaxPolyphony>& frequencies, const std::array<float, kMaxPolyphony>& cutoffs,
     const std::array<std::size_t, kMaxPolyphony>& stringCounts,
     const std::array<std::array<const float*, kNumStrings>, kMaxPolyphony>& stringInputs) noexcept {
-    String* strings[kMaxPolyphony];
-    const float* inputs[kMaxPolyphony];
-    const float* draws[kMaxPolyphony];
-    float* outs[kMaxPolyphony];
-    float* auxes[kMaxPolyphony];
-    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
+    const std::size_t voices = static_cast<std::size_t>(polyphony_);
+    // Spare lanes run a string that is never set, fed silence, into buffers nobody reads.
+    String* strings[kMaxPolyphony] = {&spareDispersiveString_, &spareDispersiveString_,
+                                      &spareDispersiveString_, &spareDispersiveString_};
+    const float* inputs[kMaxPolyphony] = {silence_.data(), silence_.data(), silence_.data(), silence_.data()};
+    const float* draws[kMaxPolyphony] = {silence_.data(), silence_.data(), silence_.data(), silence_.data()};
+    float* outs[kMaxPolyphony] = {spareOut_.data(), spareOut_.data(), spareOut_.data(), spareOut_.data()};
+    float* auxes[kMaxPolyphony] = {spareAux_.data(), spareAux_.data(), spareAux_.data(), spareAux_.data()};
+    for (std::size_t v = 0; v < voices; ++v) {
         if (stringCounts[v] != 1) return false;
         strings[v] = &strings_[v];
         inputs[v] = stringInputs[v][0];
@@ -521,7 +539,7 @@ bool Part::RenderFourDispersiveStrings(
 
     // The shared random sequence in the one-by-one order: each voice's pluck burst, then the n values
     // its string takes.
-    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         if (state.internal_exciter) {
             if (voice == activeVoice_ && state.strum)
@@ -530,30 +548,30 @@ bool Part::RenderFourDispersiveStrings(
         }
         String::DrawDispersionNoise(voiceDraws_[v].data(), n);
     }
+    const std::array<bool, kMaxPolyphony> lanes = PlayingLanes();
     if (state.internal_exciter) {
-        LowPassFourPlucks(n);
-        for (std::size_t v = 0; v < voiceInputs_.size(); ++v)
+        LowPassFourPlucks(n, lanes);
+        for (std::size_t v = 0; v < voices; ++v)
             for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
     }
-    BlockFourDcs(n);
+    BlockFourDcs(n, lanes);
 
-    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
+    for (std::size_t v = 0; v < voices; ++v) {
         std::fill(voiceOuts_[v].begin(), voiceOuts_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
         std::fill(voiceAuxes_[v].begin(), voiceAuxes_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
     }
     String::ProcessFourDispersive(strings, inputs, draws, outs, auxes, n);
 
     // What the one-by-one loop leaves behind: the last voice's pickups in the shared buffers.
-    const std::size_t last = kMaxPolyphony - 1;
+    const std::size_t last = voices - 1;
     for (std::size_t i = 0; i < n; ++i) {
         outBuffer_[i] = voiceOuts_[last][i];
         auxBuffer_[i] = voiceAuxes_[last][i];
         sympatheticInput_[i] = (voiceOuts_[last][i] - voiceAuxes_[last][i]) * 0.2f;
     }
-    // Voices alternate between the sides, each as its two pickups' difference, in voice order.
-    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
-        float* side = v % 2 == 0 ? out : aux;
-        for (std::size_t i = 0; i < n; ++i) side[i] += voiceOuts_[v][i] - voiceAuxes_[v][i];
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        MixVoice(voice, voiceOuts_[v].data(), voiceAuxes_[v].data(), out, aux, n);
     }
     return true;
 }
@@ -561,11 +579,12 @@ bool Part::RenderFourDispersiveStrings(
 void Part::RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
                                   float* aux, std::size_t n, const float* const* excitation,
                                   std::size_t offset) noexcept {
-    FMVoice* voices[kMaxPolyphony];
-    const float* inputs[kMaxPolyphony];
-    float* outs[kMaxPolyphony];
-    float* auxes[kMaxPolyphony];
-    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+    // Spare lanes run a voice that is never set, fed silence, into buffers nobody reads.
+    FMVoice* voices[kMaxPolyphony] = {&spareFmVoice_, &spareFmVoice_, &spareFmVoice_, &spareFmVoice_};
+    const float* inputs[kMaxPolyphony] = {silence_.data(), silence_.data(), silence_.data(), silence_.data()};
+    float* outs[kMaxPolyphony] = {spareOut_.data(), spareOut_.data(), spareOut_.data(), spareOut_.data()};
+    float* auxes[kMaxPolyphony] = {spareAux_.data(), spareAux_.data(), spareAux_.data(), spareAux_.data()};
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
         const float* own =
@@ -581,14 +600,13 @@ void Part::RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, 
     FMVoice::ProcessFour(voices, inputs, outs, auxes, n);
 
     // What the one-by-one loop leaves behind: the last voice's output in the shared buffers.
-    const std::size_t last = kMaxPolyphony - 1;
+    const std::size_t last = static_cast<std::size_t>(polyphony_ - 1);
     std::copy(inputs[last], inputs[last] + n, resonatorInput_.begin());
     std::copy(outs[last], outs[last] + n, outBuffer_.begin());
     std::copy(auxes[last], auxes[last] + n, auxBuffer_.begin());
-    // Voices alternate between the sides, each as its two pickups' difference, in voice order.
-    for (std::size_t v = 0; v < kMaxPolyphony; ++v) {
-        float* side = v % 2 == 0 ? out : aux;
-        for (std::size_t i = 0; i < n; ++i) side[i] += voiceOuts_[v][i] - voiceAuxes_[v][i];
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        MixVoice(voice, voiceOuts_[v].data(), voiceAuxes_[v].data(), out, aux, n);
     }
 }
 
@@ -750,16 +768,62 @@ void Part::RenderStringVoice(int32_t voice, const StrikeState& state, const Patc
     }
 }
 
+namespace {
+
+// Collects strings to step four at a time; a lone string steps by itself, spare lanes step a string
+// that is never set, fed silence, into buffers nobody reads.
+class StringLanes {
+public:
+    StringLanes(String& spare, const float* silence, float* spareOut, float* spareAux) noexcept
+        : spare_(spare), silence_(silence), spareOut_(spareOut), spareAux_(spareAux) {}
+
+    void Add(String& string, const float* in, float* out, float* aux, std::size_t n) noexcept {
+        strings_[count_] = &string;
+        in_[count_] = in;
+        out_[count_] = out;
+        aux_[count_] = aux;
+        if (++count_ == 4) Run(n);
+    }
+    void Run(std::size_t n) noexcept {
+        if (count_ == 1) {
+            strings_[0]->Process(in_[0], out_[0], aux_[0], n);
+        } else if (count_ > 1) {
+            for (std::size_t l = count_; l < 4; ++l) {
+                strings_[l] = &spare_;
+                in_[l] = silence_;
+                out_[l] = spareOut_;
+                aux_[l] = spareAux_;
+            }
+            String::ProcessFour(strings_, in_, out_, aux_, n);
+        }
+        count_ = 0;
+    }
+
+private:
+    String& spare_;
+    const float* silence_;
+    float* spareOut_;
+    float* spareAux_;
+    String* strings_[4] = {};
+    const float* in_[4] = {};
+    float* out_[4] = {};
+    float* aux_[4] = {};
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
 void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch& patch, const float* in,
                                            float* out, float* aux, std::size_t n,
                                            const float* const* excitation, std::size_t offset,
                                            float mode) noexcept {
     // Each voice's excitation first, in voice order as one voice at a time would take them (the
     // plucks draw from the shared random sequence; these plain strings draw nothing).
+    const std::size_t voices = static_cast<std::size_t>(polyphony_);
     std::size_t stringCount = 0;
     float cutoffs[kMaxPolyphony];
     float frequencies[kMaxPolyphony];
-    for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         const float frequency = NoteToFrequency(notes_[v] + state.tonic + state.fm);
         const float* own =
@@ -773,49 +837,46 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
         std::fill(voiceAuxes_[v].begin(), voiceAuxes_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
     }
 
-    // The four excitation filters together, the plucks' bursts in voice order (they draw from the
-    // shared random sequence) and their low-passes together, the DC blockers together.
-    FilterFourExcitations(mode, n);
+    // The excitation filters together, the plucks' bursts in voice order (they draw from the shared
+    // random sequence) and their low-passes together, the DC blockers together.
+    const std::array<bool, kMaxPolyphony> lanes = PlayingLanes();
+    FilterFourExcitations(mode, n, lanes);
     if (state.internal_exciter) {
-        for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+        for (int32_t voice = 0; voice < polyphony_; ++voice) {
             const std::size_t v = static_cast<std::size_t>(voice);
             if (voice == activeVoice_ && state.strum)
                 pluckers_[v].Trigger(frequencies[v], cutoffs[v] * 8.0f, patch.position);
             pluckers_[v].Excite(voicePlucks_[v].data(), n);
         }
-        LowPassFourPlucks(n);
-        for (std::size_t v = 0; v < voiceInputs_.size(); ++v)
+        LowPassFourPlucks(n, lanes);
+        for (std::size_t v = 0; v < voices; ++v)
             for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
     }
-    BlockFourDcs(n);
+    BlockFourDcs(n, lanes);
 
-    // Then string k of all four voices at once.
+    // Every voice's first string, which feeds the voice's other strings; then all those, four at a
+    // time. Each voice's strings add to its pickups in string order, as one at a time.
+    StringLanes group(spareString_, silence_.data(), spareOut_.data(), spareAux_.data());
     for (std::size_t k = 0; k < stringCount; ++k) {
-        String* strings[kMaxPolyphony];
-        const float* inputs[kMaxPolyphony];
-        float* outs[kMaxPolyphony];
-        float* auxes[kMaxPolyphony];
-        for (int32_t voice = 0; voice < kMaxPolyphony; ++voice) {
+        for (int32_t voice = 0; voice < polyphony_; ++voice) {
             const std::size_t v = static_cast<std::size_t>(voice);
-            inputs[v] = ConfigureString(voice, k, stringCount, state, patch, voiceTargets_[v].data(),
-                                        voiceInputs_[v].data(), voiceSympatheticInputs_[v].data());
-            strings[v] = &strings_[v + k * static_cast<std::size_t>(polyphony_)];
-            outs[v] = voiceOuts_[v].data();
-            auxes[v] = voiceAuxes_[v].data();
+            const float* input = ConfigureString(voice, k, stringCount, state, patch, voiceTargets_[v].data(),
+                                                 voiceInputs_[v].data(), voiceSympatheticInputs_[v].data());
+            group.Add(strings_[v + k * voices], input, voiceOuts_[v].data(), voiceAuxes_[v].data(), n);
         }
-        String::ProcessFour(strings, inputs, outs, auxes, n);
         if (k == 0) {
+            group.Run(n);
             const float scale = 0.2f / static_cast<float>(stringCount);
-            for (std::size_t v = 0; v < voiceInputs_.size(); ++v)
+            for (std::size_t v = 0; v < voices; ++v)
                 for (std::size_t i = 0; i < n; ++i)
                     voiceSympatheticInputs_[v][i] = (voiceOuts_[v][i] - voiceAuxes_[v][i]) * scale;
         }
     }
+    group.Run(n);
 
-    // Voices alternate between the sides, each as its two pickups' difference, in voice order.
-    for (std::size_t v = 0; v < voiceInputs_.size(); ++v) {
-        float* side = v % 2 == 0 ? out : aux;
-        for (std::size_t i = 0; i < n; ++i) side[i] += voiceOuts_[v][i] - voiceAuxes_[v][i];
+    for (int32_t voice = 0; voice < polyphony_; ++voice) {
+        const std::size_t v = static_cast<std::size_t>(voice);
+        MixVoice(voice, voiceOuts_[v].data(), voiceAuxes_[v].data(), out, aux, n);
     }
 }
 

@@ -47,9 +47,10 @@ public:
     // The next block rebuilds every voice (the owner asks for this on each model change it makes).
     void RequestFullReconfiguration() noexcept { fullReconfigure_ = dirty_ = true; }
     void SetBypass(bool bypass) noexcept { bypass_ = bypass; }
-    // Voices step together in vector lanes: four sympathetic-string voices their strings, several
-    // modal voices their excitation filters (on by default; the output is the same either way, which
-    // tests compare).
+    // Voices step together in vector lanes: the sympathetic strings at every polyphony (four strings
+    // to a vector), from two voices on the dispersive strings and FM voices (spare lanes idle) and the
+    // modal voices' excitation filters (on by default; the output is the same either way, which tests
+    // compare).
     void SetVoicesTogether(bool together) noexcept { voicesTogether_ = together; }
     // 1 extended, 2 voiced, anything else classic.
     void SetChordTable(int32_t table) noexcept { chordTable_ = table; }
@@ -117,14 +118,14 @@ private:
     void RenderStringVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
                                     float* aux, std::size_t n, const float* const* excitation,
                                     std::size_t offset, float mode) noexcept;
-    // The four single-string voices' plucks, DC blockers and dispersive strings in vector lanes, when
+    // The single-string voices' plucks, DC blockers and dispersive strings in vector lanes, when
     // every string runs at the output rate; returns false (having done nothing) otherwise.
-    bool RenderFourDispersiveStrings(
+    bool RenderDispersiveStringsInLanes(
         const StrikeState& state, const Patch& patch, float* out, float* aux, std::size_t n,
         const std::array<float, kMaxPolyphony>& frequencies, const std::array<float, kMaxPolyphony>& cutoffs,
         const std::array<std::size_t, kMaxPolyphony>& stringCounts,
         const std::array<std::array<const float*, kNumStrings>, kMaxPolyphony>& stringInputs) noexcept;
-    // Four FM voices in vector lanes (FMVoice::ProcessFour), mixed as the one-by-one loop mixes them.
+    // The FM voices in vector lanes (FMVoice::ProcessFour), mixed as the one-by-one loop mixes them.
     void RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
                                 float* aux, std::size_t n, const float* const* excitation,
                                 std::size_t offset) noexcept;
@@ -147,9 +148,15 @@ private:
     void FilterFourExcitations(float mode, std::size_t n,
                                const std::array<bool, kMaxPolyphony>& lanes = {true, true, true,
                                                                                true}) noexcept;
-    void BlockFourDcs(std::size_t n) noexcept;
-    // The low-pass of the four voices' plucks on voicePlucks_, in lanes.
-    void LowPassFourPlucks(std::size_t n) noexcept;
+    void BlockFourDcs(std::size_t n, const std::array<bool, kMaxPolyphony>& lanes) noexcept;
+    // The low-pass of the voices' plucks on voicePlucks_, in lanes.
+    void LowPassFourPlucks(std::size_t n, const std::array<bool, kMaxPolyphony>& lanes) noexcept;
+    // Lanes of the voices the polyphony uses.
+    std::array<bool, kMaxPolyphony> PlayingLanes() const noexcept;
+    // Adds a voice's two pickups to the part's output as the one-by-one loop does: both sides as
+    // they are for a single voice, else alternating sides with the pickups' difference.
+    void MixVoice(int32_t voice, const float* voiceOut, const float* voiceAux, float* out, float* aux,
+                  std::size_t n) const noexcept;
     // A string voice's excitation before its strings: string targets, gain, filter, pluck and DC
     // blocker applied to `input`. Returns the voice's number of strings.
     std::size_t PrepareStringVoice(int32_t voice, const StrikeState& state, const Patch& patch,
@@ -159,8 +166,8 @@ private:
     const float* ConfigureString(int32_t voice, std::size_t k, std::size_t stringCount,
                                  const StrikeState& state, const Patch& patch, const float* targets,
                                  const float* input, const float* sympatheticInput) noexcept;
-    // Four sympathetic-string voices with their strings stepped four at a time; the same output as
-    // rendering the voices one by one.
+    // The sympathetic-string voices with their strings stepped four at a time (every voice's first
+    // string, then the strings it feeds); the same output as rendering the voices one by one.
     void RenderSympatheticVoicesTogether(const StrikeState& state, const Patch& patch, const float* in,
                                          float* out, float* aux, std::size_t n,
                                          const float* const* excitation, std::size_t offset,
@@ -208,6 +215,16 @@ private:
     std::array<float, kMaxBlockSize> noiseBurst_{};
     std::array<float, kMaxBlockSize> outBuffer_{};
     std::array<float, kMaxBlockSize> auxBuffer_{};
+    // Lanes no voice uses: strings and an FM voice that are never set, fed silence and never heard.
+    // At rest and fed silence the strings stay silent, so one of each serves every spare lane.
+    String spareString_{};
+    String spareDispersiveString_{};
+    FMVoice spareFmVoice_{};
+    std::array<float, kMaxBlockSize> silence_{};
+    std::array<float, kMaxBlockSize> spareOut_{};
+    std::array<float, kMaxBlockSize> spareAux_{};
+    // Where the lanes of voices the polyphony leaves out write their samples.
+    std::array<float, kMaxBlockSize> laneScratch_{};
 
     Reverb reverb_{};
     bool hasReverbMemory_ = false;

@@ -52,7 +52,7 @@ void Part::FilterFourExcitations(float mode, std::size_t n,
     }
 }
 
-void Part::LowPassFourPlucks(std::size_t n) noexcept {
+void Part::LowPassFourPlucks(std::size_t n, const std::array<bool, kMaxPolyphony>& lanes) noexcept {
     Lanes g{}, r{}, h{}, s1{}, s2{};
     for (std::size_t v = 0; v < 4; ++v) {
         const dspkit::Svf& f = pluckers_[v].filter();
@@ -62,6 +62,9 @@ void Part::LowPassFourPlucks(std::size_t n) noexcept {
         s1[v] = f.s1;
         s2[v] = f.s2;
     }
+    // A lane the polyphony leaves out writes to scratch, so the loop stores without branches.
+    float* rows[4];
+    for (std::size_t v = 0; v < 4; ++v) rows[v] = lanes[v] ? voicePlucks_[v].data() : laneScratch_.data();
     for (std::size_t i = 0; i < n; ++i) {
         const Lanes x = {voicePlucks_[0][i], voicePlucks_[1][i], voicePlucks_[2][i], voicePlucks_[3][i]};
         const Lanes high = (x - r * s1 - g * s1 - s2) * h;
@@ -69,27 +72,31 @@ void Part::LowPassFourPlucks(std::size_t n) noexcept {
         const Lanes low = g * band + s2;
         s1 = g * high + band;
         s2 = g * band + low;
-        for (std::size_t v = 0; v < 4; ++v) voicePlucks_[v][i] = low[v];
+        for (std::size_t v = 0; v < 4; ++v) rows[v][i] = low[v];
     }
     for (std::size_t v = 0; v < 4; ++v) {
+        if (!lanes[v]) continue;
         pluckers_[v].filter().s1 = s1[v];
         pluckers_[v].filter().s2 = s2[v];
     }
 }
 
-void Part::BlockFourDcs(std::size_t n) noexcept {
+void Part::BlockFourDcs(std::size_t n, const std::array<bool, kMaxPolyphony>& lanes) noexcept {
     Lanes px{}, py{};
     for (std::size_t v = 0; v < 4; ++v) {
         px[v] = dcBlockers_[v].x;
         py[v] = dcBlockers_[v].y;
     }
+    float* rows[4];
+    for (std::size_t v = 0; v < 4; ++v) rows[v] = lanes[v] ? voiceInputs_[v].data() : laneScratch_.data();
     for (std::size_t i = 0; i < n; ++i) {
         const Lanes x = {voiceInputs_[0][i], voiceInputs_[1][i], voiceInputs_[2][i], voiceInputs_[3][i]};
         py = x - px + kDcBlockerPole * py;
         px = x;
-        for (std::size_t v = 0; v < 4; ++v) voiceInputs_[v][i] = py[v];
+        for (std::size_t v = 0; v < 4; ++v) rows[v][i] = py[v];
     }
     for (std::size_t v = 0; v < 4; ++v) {
+        if (!lanes[v]) continue;
         dcBlockers_[v].x = px[v];
         dcBlockers_[v].y = py[v];
     }

@@ -168,7 +168,8 @@ void TapeTexture::RenderSubBlock(const CallSettings& s, const float* inLeft, con
 }
 
 void TapeTexture::AdvanceHeads(const CallSettings& s, int32_t m) noexcept {
-    if (headResyncRequest.exchange(false, std::memory_order_acq_rel)) {
+    if (headResyncRequest.load(std::memory_order_acquire) &&
+        headResyncRequest.exchange(false, std::memory_order_acq_rel)) {
         const float phase = headPhase[0];
         headPhase[1] = phase;
         headPhase[2] = phase;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dspkit/Math.h"
+#include "dspkit/SampleChecks.h"
 #include "exciters/SampleRate.h"
 
 namespace Orvane {
@@ -130,6 +131,8 @@ constexpr uint32_t kMixChanged = 8u; // one bit per bank voice from here
 } // namespace
 
 void OrvaneVoice::ApplyPendingBankControls() noexcept {
+    // Plain loads before the locked exchanges here: nearly every block finds nothing pending.
+    if (pendingBankChanges_.load(std::memory_order_acquire) == 0) return;
     const uint32_t changes = pendingBankChanges_.exchange(0, std::memory_order_acq_rel);
     if (changes == 0) return;
     if (changes & kEnvelopeChanged)
@@ -170,6 +173,7 @@ void OrvaneVoice::Render(const float* in, float* outLeft, float* outRight, std::
 }
 
 void OrvaneVoice::ApplyPendingModel() noexcept {
+    if (pendingModel_.load(std::memory_order_acquire) < 0) return;
     const int32_t model = pendingModel_.exchange(-1, std::memory_order_acq_rel);
     if (model < 0) return;
     part_.Init(reverbBuffer_.data());
@@ -195,6 +199,7 @@ void OrvaneVoice::ApplyPendingModel() noexcept {
 }
 
 void OrvaneVoice::ApplyPendingPolyphony() noexcept {
+    if (pendingPolyphony_.load(std::memory_order_acquire) < 0) return;
     const int32_t requested = pendingPolyphony_.exchange(-1, std::memory_order_acq_rel);
     if (requested < 0) return;
     const int32_t polyphony = std::min(requested, kMaxPolyphony);
@@ -216,7 +221,12 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
     if (samplesSinceNoteOn_ <= kMaxSamplesSinceNoteOn) samplesSinceNoteOn_ += static_cast<int32_t>(n);
 
     // Non-finite input is cleaned here already, so the exciters added below are not lost with it.
-    for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] = in != nullptr ? dspkit::Sanitize(in[i]) : 0.0f;
+    const int32_t count = static_cast<int32_t>(n);
+    if (in != nullptr) {
+        dspkit::SanitizeSpan(in, inputBuffer_.data(), count);
+    } else {
+        std::fill_n(inputBuffer_.begin(), n, 0.0f);
+    }
     outBuffer_.fill(0.0f);
     auxBuffer_.fill(0.0f);
 
@@ -235,7 +245,7 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
 
     if (velocity_ < 0.999f)
         for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] *= velocity_;
-    for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] = dspkit::Sanitize(inputBuffer_[i]);
+    dspkit::SanitizeSpan(inputBuffer_.data(), inputBuffer_.data(), count);
 
     if (UpdateRest(AllZero(inputBuffer_.data(), n), noteOn)) {
         // Nothing excites the resonators and what they still hold is inaudible: rest.

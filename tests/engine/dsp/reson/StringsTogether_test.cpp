@@ -1,6 +1,7 @@
 // Four strings stepped together in vector lanes must sound exactly as four strings stepped one by
 // one: the same samples to the bit, for the strings alone and for the part's four voices; likewise
 // the modal voices' excitation filters in lanes.
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -106,11 +107,12 @@ TEST(StringsTogether, FourStringsInLanesMatchFourStringsInTurnBitForBit) {
     }
 }
 
-// Renders a phrase on a four-voice part: strikes on changing notes, an external excitation for the
-// active voice and an own excitation for one other voice.
+// Renders a phrase on a part: strikes on changing notes, an external excitation for the active voice
+// and an own excitation for one other voice. After a third and two thirds of the phrase the
+// polyphony may change to `laterPolyphonies` (voices added carry on from the state they were left in).
 std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitationMode, bool together,
                               int32_t polyphony = 4, float structureStart = 0.3f, float damping = 0.8f,
-                              float position = 0.3f) {
+                              float position = 0.3f, std::array<int32_t, 2> laterPolyphonies = {}) {
     dspkit::Random::Seed(33);
     std::vector<uint16_t> memory(reson::Reverb::kMemorySize);
     auto part = std::make_unique<reson::Part>();
@@ -127,6 +129,8 @@ std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitat
     const float* excitation[4] = {nullptr, nullptr, own.data(), nullptr};
     const float notes[] = {48.0f, 55.0f, 62.0f, 67.0f, 50.0f, 57.3f};
     for (std::size_t step = 0; step < 1200; ++step) {
+        if (step == 400 && laterPolyphonies[0] > 0) part->SetPolyphony(laterPolyphonies[0]);
+        if (step == 800 && laterPolyphonies[1] > 0) part->SetPolyphony(laterPolyphonies[1]);
         reson::StrikeState state;
         state.internal_exciter = internalExciter;
         state.strum = step % 150 == 0;
@@ -144,17 +148,35 @@ std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitat
     return all;
 }
 
-TEST(StringsTogether, FourSympatheticVoicesSoundTheSameTogetherAsOneByOne) {
+// Polyphonies for the lanes: each alone, and changes that add voices to lanes the part had left
+// alone, or take voices away and bring them back (a lane the polyphony does not use keeps its
+// voice's state as the one-by-one loop leaves it).
+struct PolyphonyCase {
+    int32_t polyphony;
+    std::array<int32_t, 2> later;
+};
+constexpr PolyphonyCase kPolyphonies[] = {{1, {}},     {2, {}},     {3, {}},    {4, {}},
+                                          {1, {4, 0}}, {4, {2, 4}}, {3, {1, 3}}};
+
+// Sympathetic strings step four at a time at every polyphony (a single voice's eight strings too):
+// every voice's first string, then the strings it feeds.
+TEST(StringsTogether, SympatheticVoicesSoundTheSameTogetherAsOneByOne) {
     for (int32_t model : {reson::Part::kSympatheticStrings, reson::Part::kSympatheticStringsQuantized}) {
-        for (bool internalExciter : {true, false}) {
-            // Low-pass excitation, and a shape between band- and high-pass.
-            const float mode = internalExciter ? -1.0f : 0.7f;
-            const std::vector<float> oneByOne = RenderPart(model, internalExciter, mode, false);
-            const std::vector<float> together = RenderPart(model, internalExciter, mode, true);
-            double energy = 0.0;
-            for (float x : together) energy += static_cast<double>(x) * x;
-            EXPECT_GT(energy, 0.1) << "model " << model; // the phrase sounds
-            EXPECT_TRUE(SameBits(oneByOne, together)) << "model " << model << " internal " << internalExciter;
+        for (const PolyphonyCase& p : kPolyphonies) {
+            for (bool internalExciter : {true, false}) {
+                // Low-pass excitation, and a shape between band- and high-pass.
+                const float mode = internalExciter ? -1.0f : 0.7f;
+                const std::vector<float> oneByOne =
+                    RenderPart(model, internalExciter, mode, false, p.polyphony, 0.3f, 0.8f, 0.3f, p.later);
+                const std::vector<float> together =
+                    RenderPart(model, internalExciter, mode, true, p.polyphony, 0.3f, 0.8f, 0.3f, p.later);
+                double energy = 0.0;
+                for (float x : together) energy += static_cast<double>(x) * x;
+                EXPECT_GT(energy, 0.1) << "model " << model; // the phrase sounds
+                EXPECT_TRUE(SameBits(oneByOne, together))
+                    << "model " << model << " polyphony " << p.polyphony << " then " << p.later[0] << ","
+                    << p.later[1] << " internal " << internalExciter;
+            }
         }
     }
 }
@@ -162,47 +184,52 @@ TEST(StringsTogether, FourSympatheticVoicesSoundTheSameTogetherAsOneByOne) {
 // Four dispersive string voices step their plucks, DC blockers and strings in lanes, with the random
 // values each string takes drawn beforehand in the one-by-one order: the same samples at every
 // dispersion (curved bridge, all-pass stretch, stretch with noise as the structure sweeps), with and
-// without the reverb, and at the polyphonies that stay one by one.
+// without the reverb, at every polyphony (spare lanes idle).
 TEST(StringsTogether, DispersiveStringVoicesSoundTheSameTogetherAsOneByOne) {
     for (int32_t model : {reson::Part::kString, reson::Part::kStringAndReverb}) {
         for (float structure : {0.05f, 0.3f, 0.7f}) {
-            for (int32_t polyphony : {3, 4}) {
+            for (const PolyphonyCase& p : kPolyphonies) {
                 for (bool internalExciter : {true, false}) {
                     const float mode = internalExciter ? -1.0f : 0.7f;
-                    const std::vector<float> oneByOne =
-                        RenderPart(model, internalExciter, mode, false, polyphony, structure);
-                    const std::vector<float> together =
-                        RenderPart(model, internalExciter, mode, true, polyphony, structure);
+                    const std::vector<float> oneByOne = RenderPart(
+                        model, internalExciter, mode, false, p.polyphony, structure, 0.8f, 0.3f, p.later);
+                    const std::vector<float> together = RenderPart(
+                        model, internalExciter, mode, true, p.polyphony, structure, 0.8f, 0.3f, p.later);
                     double energy = 0.0;
                     for (float x : together) energy += static_cast<double>(x) * x;
                     EXPECT_GT(energy, 0.1) << "model " << model << " structure " << structure;
                     EXPECT_TRUE(SameBits(oneByOne, together))
-                        << "model " << model << " structure " << structure << " polyphony " << polyphony
-                        << " internal " << internalExciter;
+                        << "model " << model << " structure " << structure << " polyphony " << p.polyphony
+                        << " then " << p.later[0] << "," << p.later[1] << " internal " << internalExciter;
                 }
             }
         }
     }
 }
 
-// Four FM voices step in lanes: the same samples as each voice in turn, with the internal envelope and
-// following an excitation, with the feedback bending the modulator's phase and raising its index, and
-// in the drone above damping 0.9.
+// FM voices step in lanes at every polyphony: the same samples as each voice in turn, with the
+// internal envelope and following an excitation, with the feedback bending the modulator's phase and
+// raising its index, and in the drone above damping 0.9.
 TEST(StringsTogether, FMVoicesSoundTheSameTogetherAsOneByOne) {
     struct Case {
         float structure, damping, position;
     };
-    for (bool internalExciter : {true, false}) {
-        for (const Case& c : {Case{0.1f, 0.8f, 0.3f}, Case{0.6f, 0.5f, 0.9f}, Case{0.4f, 0.95f, 0.7f}}) {
-            const std::vector<float> oneByOne = RenderPart(reson::Part::kFmVoice, internalExciter, 0.0f,
-                                                           false, 4, c.structure, c.damping, c.position);
-            const std::vector<float> together = RenderPart(reson::Part::kFmVoice, internalExciter, 0.0f, true,
-                                                           4, c.structure, c.damping, c.position);
-            double energy = 0.0;
-            for (float x : together) energy += static_cast<double>(x) * x;
-            EXPECT_GT(energy, 0.1) << "structure " << c.structure;
-            EXPECT_TRUE(SameBits(oneByOne, together))
-                << "structure " << c.structure << " damping " << c.damping << " internal " << internalExciter;
+    for (const PolyphonyCase& p : kPolyphonies) {
+        for (bool internalExciter : {true, false}) {
+            for (const Case& c : {Case{0.1f, 0.8f, 0.3f}, Case{0.6f, 0.5f, 0.9f}, Case{0.4f, 0.95f, 0.7f}}) {
+                const std::vector<float> oneByOne =
+                    RenderPart(reson::Part::kFmVoice, internalExciter, 0.0f, false, p.polyphony, c.structure,
+                               c.damping, c.position, p.later);
+                const std::vector<float> together =
+                    RenderPart(reson::Part::kFmVoice, internalExciter, 0.0f, true, p.polyphony, c.structure,
+                               c.damping, c.position, p.later);
+                double energy = 0.0;
+                for (float x : together) energy += static_cast<double>(x) * x;
+                EXPECT_GT(energy, 0.1) << "structure " << c.structure;
+                EXPECT_TRUE(SameBits(oneByOne, together))
+                    << "structure " << c.structure << " damping " << c.damping << " polyphony " << p.polyphony
+                    << " then " << p.later[0] << "," << p.later[1] << " internal " << internalExciter;
+            }
         }
     }
 }
@@ -210,18 +237,19 @@ TEST(StringsTogether, FMVoicesSoundTheSameTogetherAsOneByOne) {
 // Modal voices filter their excitations in lanes and then ring one by one: the same samples as
 // filtering and ringing each voice in turn, at every polyphony that takes the lanes.
 TEST(StringsTogether, ModalVoicesSoundTheSameTogetherAsOneByOne) {
-    for (int32_t polyphony : {2, 3, 4}) {
+    for (const PolyphonyCase& p : kPolyphonies) {
+        const int32_t polyphony = p.polyphony;
         for (bool internalExciter : {true, false}) {
             const float mode = internalExciter ? -1.0f : 0.7f;
-            const std::vector<float> oneByOne =
-                RenderPart(reson::Part::kModal, internalExciter, mode, false, polyphony);
-            const std::vector<float> together =
-                RenderPart(reson::Part::kModal, internalExciter, mode, true, polyphony);
+            const std::vector<float> oneByOne = RenderPart(reson::Part::kModal, internalExciter, mode, false,
+                                                           polyphony, 0.3f, 0.8f, 0.3f, p.later);
+            const std::vector<float> together = RenderPart(reson::Part::kModal, internalExciter, mode, true,
+                                                           polyphony, 0.3f, 0.8f, 0.3f, p.later);
             double energy = 0.0;
             for (float x : together) energy += static_cast<double>(x) * x;
             EXPECT_GT(energy, 0.1) << "polyphony " << polyphony;
-            EXPECT_TRUE(SameBits(oneByOne, together))
-                << "polyphony " << polyphony << " internal " << internalExciter;
+            EXPECT_TRUE(SameBits(oneByOne, together)) << "polyphony " << polyphony << " then " << p.later[0]
+                                                      << "," << p.later[1] << " internal " << internalExciter;
         }
     }
 }
