@@ -21,7 +21,8 @@ TEST(ExciterChainSummary, HoverText) {
         const char* text;
     };
     const std::vector<Case> cases{
-        {{"Mallet", "Noise", 35, true, true, std::nullopt}, "Mallet \u21C4 Noise 35% \u00B7 Env \u00B7 Filter"},
+        {{"Mallet", "Noise", 35, true, true, std::nullopt},
+         "Mallet \u21C4 Noise 35% \u00B7 Env \u00B7 Filter"},
         {{"Mallet", std::nullopt, 40, false, false, std::nullopt}, "Mallet"},
         {{"Mallet", "Noise", 0, false, false, std::nullopt}, "Mallet \u21C4 Noise 0%"},
         {{"Mallet", std::nullopt, 0, false, true, "LP\u2192BP 50%"}, "Mallet \u00B7 LP\u2192BP 50%"},
@@ -51,8 +52,8 @@ TEST(ExciterChainSummary, EqualityAndHashingCoverEveryField) {
 }
 
 TEST(FlatSlotAEntry, EqualByCaseAndPayload) {
-    const std::vector<E> distinct{E::classic(), E::ext(), E::vocalSynth(), E::kind(5), E::kind(6),
-                                  E::ghostLegacy(5), E::ghostLegacy(3)};
+    const std::vector<E> distinct{E::classic(), E::ext(),          E::vocalSynth(),  E::kind(5),
+                                  E::kind(6),   E::ghostLegacy(5), E::ghostLegacy(3)};
     std::unordered_set<E> set(distinct.begin(), distinct.end());
     EXPECT_EQ(set.size(), distinct.size());
     for (std::size_t i = 0; i < distinct.size(); ++i)
@@ -66,13 +67,14 @@ TEST(FlatSlotAEntry, EqualByCaseAndPayload) {
 }
 
 TEST(FlatSlotAEntry, EntriesAndNames) {
-    const std::vector<E> expected{E::kind(5), E::kind(6), E::kind(7), E::kind(8), E::kind(9),
+    const std::vector<E> expected{E::kind(5), E::kind(6), E::kind(7),  E::kind(8),   E::kind(9),
                                   E::kind(3), E::kind(4), E::kind(10), E::classic(), E::ext()};
-    const std::vector<std::string> names{"Mallet", "Plectrum", "Particles", "Flow", "Noise",
+    const std::vector<std::string> names{"Mallet", "Plectrum", "Particles", "Flow",    "Noise",
                                          "Morph",  "S&H",      "Ext/Voice", "Classic", "Ext \u00B7 open"};
     const std::vector<E> entries = flatSlotAEntries();
     ASSERT_EQ(entries, expected);
-    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(flatSlotADisplayName(entries[i]), names[i]) << i;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(flatSlotADisplayName(entries[i]), names[i]) << i;
 
     struct Case {
         E entry;
@@ -98,12 +100,12 @@ TEST(FlatSlotAEntry, SelectionFollowsTheStoredSetting) {
         E expected;
     };
     const std::vector<Case> cases{
-        {8, 0, false, true, E::classic()},      {8, 0, true, true, E::kind(4)},
-        {9, 0, true, false, E::classic()},      {9, 5, true, false, E::kind(5)},
-        {6, 7, true, true, E::kind(7)},         {6, 7, false, true, E::ext()},
-        {3, 0, true, true, E::ghostLegacy(3)},  {12, 0, true, true, E::classic()},
-        {0, 10, true, false, E::classic()},     {7, 5, true, true, E::kind(3)},
-        {9, 0, true, true, E::kind(10)},        {6, 0, true, true, E::ext()},
+        {8, 0, false, true, E::classic()},       {8, 0, true, true, E::kind(4)},
+        {9, 0, true, false, E::classic()},       {9, 5, true, false, E::kind(5)},
+        {6, 7, true, true, E::kind(7)},          {6, 7, false, true, E::ext()},
+        {3, 0, true, true, E::ghostLegacy(3)},   {12, 0, true, true, E::classic()},
+        {0, 10, true, false, E::classic()},      {7, 5, true, true, E::kind(3)},
+        {9, 0, true, true, E::kind(10)},         {6, 0, true, true, E::ext()},
         {5, 10, true, false, E::ghostLegacy(5)}, {-1, 0, true, true, E::classic()},
     };
     for (const Case& c : cases) {
@@ -122,11 +124,16 @@ TEST(ExciterSlotAKind, ResolvedKindInEffect) {
     using M = ResonatorModel;
     using K = ExciterSlotKind;
     const std::vector<Case> cases{
-        {7, 5, M::ssChorus, true, K::off},   {7, 5, M::modal, true, K::morph},
-        {0, 10, M::modal, false, K::off},    {1, 5, M::ssFormant, true, K::off},
-        {0, 9, M::modal, true, K::noise},    {0, 1, M::modal, true, K::off},
-        {12, 5, M::modal, true, K::mallet},  {9, 0, M::string, true, K::externalVoice},
-        {8, 6, M::stringReverb, true, K::sampleHold}, {0, 10, M::modal, true, K::externalVoice},
+        {7, 5, M::ssChorus, true, K::off},
+        {7, 5, M::modal, true, K::morph},
+        {0, 10, M::modal, false, K::off},
+        {1, 5, M::ssFormant, true, K::off},
+        {0, 9, M::modal, true, K::noise},
+        {0, 1, M::modal, true, K::off},
+        {12, 5, M::modal, true, K::mallet},
+        {9, 0, M::string, true, K::externalVoice},
+        {8, 6, M::stringReverb, true, K::sampleHold},
+        {0, 10, M::modal, true, K::externalVoice},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(resolvedExciterSlotAKind(c.mode, c.slotA, c.model, c.perVoiceExternal), c.expected)
