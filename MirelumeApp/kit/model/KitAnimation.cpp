@@ -27,6 +27,13 @@ double AnimationCurve::progress(double t) const {
             const double u = 1.0 - t / duration;
             return 1.0 - u * u * u;
         }
+        case Kind::easeInOut: {
+            if (duration <= 0 || t >= duration) return 1.0;
+            const double u = t / duration;
+            if (u < 0.5) return 4.0 * u * u * u;
+            const double v = 2.0 - 2.0 * u;
+            return 1.0 - v * v * v / 2.0;
+        }
         case Kind::spring:
             return 1.0 - springRemaining(t, response, dampingFraction);
         case Kind::linearRepeat:
@@ -38,6 +45,7 @@ double AnimationCurve::progress(double t) const {
 bool AnimationCurve::finished(double t) const {
     switch (kind) {
         case Kind::easeOut:
+        case Kind::easeInOut:
             return t >= duration;
         case Kind::spring: {
             // At rest once the envelope of the motion is below a thousandth of the distance.

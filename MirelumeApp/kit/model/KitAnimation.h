@@ -1,5 +1,5 @@
 #pragma once
-// The kit's animations (ease-out, spring, linear repeat) as plain value curves, stepped on the
+// The kit's animations (ease-out, ease-in-out, spring, linear repeat) as plain value curves, stepped on the
 // foundation's main-queue clock, so tests move them with the fake clock. With reduce-motion on,
 // every change is immediate.
 #include "foundation/MainQueue.h"
@@ -10,9 +10,9 @@
 namespace MirelumeApp {
 
 struct AnimationCurve {
-    enum class Kind { easeOut, spring, linearRepeat };
+    enum class Kind { easeOut, spring, linearRepeat, easeInOut };
     Kind kind = Kind::easeOut;
-    double duration = 0.35;         // ease-out: seconds; linear repeat: one period
+    double duration = 0.35;         // ease-out and ease-in-out: seconds; linear repeat: one period
     double response = 0.25;         // spring: seconds per oscillation of the undamped spring
     double dampingFraction = 0.825; // spring: 1 is critical damping
 
@@ -20,6 +20,7 @@ struct AnimationCurve {
     static AnimationCurve spring(double response = 0.25, double dampingFraction = 0.825) {
         return {Kind::spring, 0.0, response, dampingFraction};
     }
+    static AnimationCurve easeInOut(double seconds) { return {Kind::easeInOut, seconds, 0.25, 0.825}; }
     static AnimationCurve linearRepeat(double period) { return {Kind::linearRepeat, period, 0.25, 0.825}; }
 
     // Progress from 0 (start) towards 1 (target) after `t` seconds; a spring may overshoot 1.

@@ -115,8 +115,8 @@ TEST(VizExciterChainFromParams, FilterCutoffAndResonance) {
                                                {800, 0.5340200},
                                                {-1, std::nullopt},
                                                {kNaN, std::nullopt}}) {
-        const VizExciterChain chain =
-            VizExciterChain::fromParams(patchWith([&](OrvanePresetParams& p) { p.excitationCutoffHz = c.hz; }));
+        const VizExciterChain chain = VizExciterChain::fromParams(
+            patchWith([&](OrvanePresetParams& p) { p.excitationCutoffHz = c.hz; }));
         ASSERT_EQ(chain.filterCutoff.has_value(), c.position.has_value()) << c.hz;
         if (c.position) {
             EXPECT_NEAR(*chain.filterCutoff, *c.position, 1e-6) << c.hz;
@@ -126,9 +126,10 @@ TEST(VizExciterChainFromParams, FilterCutoffAndResonance) {
     struct Resonance {
         float value, expected;
     };
-    for (const Resonance& r : std::vector<Resonance>{{-1, 0.25f}, {1.7f, 1.0f}, {kNaN, 0.25f}, {0.6f, 0.6f}, {0, 0}}) {
-        const VizExciterChain chain =
-            VizExciterChain::fromParams(patchWith([&](OrvanePresetParams& p) { p.excitationResonance = r.value; }));
+    for (const Resonance& r :
+         std::vector<Resonance>{{-1, 0.25f}, {1.7f, 1.0f}, {kNaN, 0.25f}, {0.6f, 0.6f}, {0, 0}}) {
+        const VizExciterChain chain = VizExciterChain::fromParams(
+            patchWith([&](OrvanePresetParams& p) { p.excitationResonance = r.value; }));
         EXPECT_EQ(chain.filterResonance, r.expected) << r.value;
         EXPECT_EQ(chain.filterEngaged, r.value >= 0.0f) << r.value;
     }
@@ -148,9 +149,16 @@ TEST(VizExciterChainFromParams, FilterModeAndInertModels) {
         std::int64_t raw;
         bool inert;
     };
-    for (const Model& m : std::vector<Model>{
-             {3, true}, {6, true}, {11, true}, {99, true}, {0, false}, {1, false}, {2, false}, {4, false}, {5, false},
-             {-1, false}}) {
+    for (const Model& m : std::vector<Model>{{3, true},
+                                             {6, true},
+                                             {11, true},
+                                             {99, true},
+                                             {0, false},
+                                             {1, false},
+                                             {2, false},
+                                             {4, false},
+                                             {5, false},
+                                             {-1, false}}) {
         const VizExciterChain chain =
             VizExciterChain::fromParams(patchWith([&](OrvanePresetParams& p) { p.resonatorModel = m.raw; }));
         EXPECT_EQ(chain.filterInert, m.inert) << m.raw;
