@@ -85,7 +85,9 @@ void ExciterMixFader::paintEvent(QPaintEvent*) {
     const bool flat = horizontal(model_);
     // A rectangle for a span along the axis, `thickness` across and centred across.
     const auto across = [&](ExciterMixSpan span, double thickness) {
-        if (flat) return QRectF(frame.left() + span.start, frame.center().y() - thickness / 2.0, span.length, thickness);
+        if (flat)
+            return QRectF(frame.left() + span.start, frame.center().y() - thickness / 2.0, span.length,
+                          thickness);
         return QRectF(frame.center().x() - thickness / 2.0, frame.top() + span.start, thickness, span.length);
     };
     const double L = channel_->length();
@@ -124,11 +126,12 @@ ExciterMixFader::ExciterMixFader(ExciterMixFaderInputs inputs, QWidget* parent)
     layout_->addWidget(channel_, 1);
     layout_->addWidget(letterB_, 0, Qt::AlignCenter);
     setAccessibleName(QString::fromStdString(ExciterMixFaderModel::accessibleLabel()));
-    setAccessibleValueControl(this, {[this] {
-                                         return QString::fromStdString(
-                                             ExciterMixFaderModel::accessibleValue(model_.value()));
-                                     },
-                                     nullptr, nullptr, {}});
+    setAccessibleValueControl(
+        this,
+        {[this] { return QString::fromStdString(ExciterMixFaderModel::accessibleValue(model_.value())); },
+         nullptr,
+         nullptr,
+         {}});
     applyAxis();
 }
 
@@ -153,7 +156,8 @@ void ExciterMixFader::applyAxis() {
     layout_->setSpacing(static_cast<int>(ExciterMixFaderModel::spacing(model_.inputs().axis)));
     if (flat) {
         channel_->setMinimumSize(0, 0);
-        channel_->setMaximumSize(QWIDGETSIZE_MAX, static_cast<int>(ExciterMixFaderModel::kMaxHorizontalChannelHeight));
+        channel_->setMaximumSize(QWIDGETSIZE_MAX,
+                                 static_cast<int>(ExciterMixFaderModel::kMaxHorizontalChannelHeight));
         channel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     } else {
         channel_->setMinimumSize(0, 0);

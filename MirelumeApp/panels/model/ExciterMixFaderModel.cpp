@@ -18,7 +18,9 @@ bool ExciterMixFaderModel::write(float next) {
     return true;
 }
 
-bool ExciterMixFaderModel::pointerAt(double position, double length) { return write(valueAt(position, length)); }
+bool ExciterMixFaderModel::pointerAt(double position, double length) {
+    return write(valueAt(position, length));
+}
 
 bool ExciterMixFaderModel::restoreDefault() { return write(inputs_.defaultValue); }
 

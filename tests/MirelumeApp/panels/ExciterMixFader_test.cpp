@@ -39,7 +39,8 @@ protected:
     QPointF onChannel(ExciterMixFader* f, double along) const {
         QWidget* c = f->channel();
         const bool flat = f->inputs().axis == ExciterMixAxis::horizontal;
-        return Ev::windowPoint(c, flat ? QPointF(along, c->height() / 2.0) : QPointF(c->width() / 2.0, along));
+        return Ev::windowPoint(c,
+                               flat ? QPointF(along, c->height() / 2.0) : QPointF(c->width() / 2.0, along));
     }
 
     float value = 0.0f;

@@ -223,13 +223,16 @@ TEST_F(ReverbCard, Pictures) {
         ASSERT_EQ(card->holdPill()->isChecked(), s.held);
         turn();
         const QImage img = Pic::widget(card, 16, 2);
-        Pic::save(img, QStringLiteral("_%1%2%3").arg(s.width).arg(s.compact ? "_compact" : "").arg(s.held ? "_held" : ""));
+        Pic::save(img, QStringLiteral("_%1%2%3")
+                           .arg(s.width)
+                           .arg(s.compact ? "_compact" : "")
+                           .arg(s.held ? "_held" : ""));
         // The pill's border at its left edge's middle: the freeze colour at 0.55 over the card when
         // held (0.18 when not).
         const QRectF pill = QRectF(card->holdPill()->geometry()).translated(card->header()->pos());
         const QColor edge = Pic::at(img, QPointF(pill.left() + 0.7, pill.center().y()) + QPointF(16, 16));
-        EXPECT_EQ(Pic::near(edge, QColor(91, 129, 111), 24), s.held) << s.width << s.compact << s.held << " "
-                                                                        << edge.name().toStdString();
+        EXPECT_EQ(Pic::near(edge, QColor(91, 129, 111), 24), s.held)
+            << s.width << s.compact << s.held << " " << edge.name().toStdString();
         if (s.held) pressHold();
         delete card;
         card = nullptr;

@@ -61,7 +61,8 @@ TEST(ExciterMixFaderModel, ValueAtAlongTheChannel) {
                                            {30, 0, 0.0f},
                                            {-30, 0, 0.0f},
                                            {30, -10, 0.0f}}) {
-        EXPECT_EQ(ExciterMixFaderModel::valueAt(c.position, c.length), c.value) << c.position << "/" << c.length;
+        EXPECT_EQ(ExciterMixFaderModel::valueAt(c.position, c.length), c.value)
+            << c.position << "/" << c.length;
     }
 }
 
@@ -97,7 +98,8 @@ TEST(ExciterMixFaderModel, Geometry) {
     EXPECT_EQ(ExciterMixFaderModel::spacing(ExciterMixAxis::vertical), 3);
     EXPECT_EQ(kAllExciterMixAxes[0], ExciterMixAxis::vertical);
     EXPECT_EQ(kAllExciterMixAxes[1], ExciterMixAxis::horizontal);
-    EXPECT_EQ(std::unordered_set<ExciterMixAxis>(kAllExciterMixAxes.begin(), kAllExciterMixAxes.end()).size(), 2u);
+    EXPECT_EQ(std::unordered_set<ExciterMixAxis>(kAllExciterMixAxes.begin(), kAllExciterMixAxes.end()).size(),
+              2u);
 }
 
 TEST(ExciterMixFaderModel, AccessibleValue) {

@@ -65,13 +65,15 @@ TEST_F(ReverbTail, KnobsReachTheEngineThenThePatch) {
         int base;
         float OrvaneKit::OrvanePresetParams::*field;
     };
-    for (const Case& c : std::vector<Case>{{Knob::wet, 0.21f, 7, &OrvaneKit::OrvanePresetParams::reverbMix},
-                                           {Knob::size, 0.64f, 8, &OrvaneKit::OrvanePresetParams::reverbSize},
-                                           {Knob::damp, 0.12f, 9, &OrvaneKit::OrvanePresetParams::reverbDamping}}) {
+    for (const Case& c :
+         std::vector<Case>{{Knob::wet, 0.21f, 7, &OrvaneKit::OrvanePresetParams::reverbMix},
+                           {Knob::size, 0.64f, 8, &OrvaneKit::OrvanePresetParams::reverbSize},
+                           {Knob::damp, 0.12f, 9, &OrvaneKit::OrvanePresetParams::reverbDamping}}) {
         // When the patch changes, the engine already holds the value.
         std::vector<float> engineAtPatchChange;
-        auto token = patch.params.subscribe(
-            [&](const OrvaneKit::OrvanePresetParams&) { engineAtPatchChange.push_back(modBases(real.h())[c.base]); });
+        auto token = patch.params.subscribe([&](const OrvaneKit::OrvanePresetParams&) {
+            engineAtPatchChange.push_back(modBases(real.h())[c.base]);
+        });
         const OrvaneKit::OrvanePresetParams before = patch.params.get();
         model.set(c.knob, c.value);
         EXPECT_EQ(model.value(c.knob), c.value);
