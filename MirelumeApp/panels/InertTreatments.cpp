@@ -56,7 +56,8 @@ void placeCaption(const QWidget* section, QLabel* caption) {
 // Keeps the caption placed as the section moves and resizes.
 class CaptionFollower final : public QObject {
 public:
-    CaptionFollower(QWidget* section, QLabel* caption) : QObject(caption), section_(section), caption_(caption) {
+    CaptionFollower(QWidget* section, QLabel* caption)
+        : QObject(caption), section_(section), caption_(caption) {
         section->installEventFilter(this);
         place();
     }

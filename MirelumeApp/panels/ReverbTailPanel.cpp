@@ -163,10 +163,10 @@ ReverbTailPanel::ReverbTailPanel(ReverbTailPanelInputs inputs, QWidget* parent)
 
     auto* knobRow = new QHBoxLayout();
     knobRow->setSpacing(8);
-    for (const ReverbTailModel::KnobSpec& spec : ReverbTailModel::knobs()) {
-        const ReverbTailModel::Knob which = spec.knob;
+    for (const ReverbTailModel::KnobRow& row : ReverbTailModel::knobs()) {
+        const ReverbTailModel::Knob which = row.knob;
         KnobInputs k;
-        k.label = spec.label;
+        k.label = row.label;
         k.value = [this, which] { return model_.value(which); };
         k.setValue = [this, which](float v) {
             switch (which) {
@@ -182,12 +182,12 @@ ReverbTailPanel::ReverbTailPanel(ReverbTailPanelInputs inputs, QWidget* parent)
             }
         };
         k.onChange = [this, which](float v) { model_.set(which, v); };
-        k.defaultValue = spec.defaultValue;
+        k.defaultValue = row.defaultValue;
         k.size = ReverbTailModel::kKnobSize;
         k.fineEnabled = true;
         k.showsValueReadout = true;
-        k.externalAddress = spec.address;
-        k.movementParam = spec.movement;
+        k.externalAddress = row.address;
+        k.movementParam = row.movement;
         auto* knob = new OrvaneKnob(std::move(k), this);
         knobs_[static_cast<std::size_t>(which)] = knob;
         knobRow->addWidget(knob, 0, Qt::AlignVCenter);

@@ -8,8 +8,8 @@ namespace MirelumeApp {
 using OrvaneKit::OrvaneModTarget;
 using OrvaneKit::OrvaneParamAddress;
 
-const std::array<ReverbTailModel::KnobSpec, 3>& ReverbTailModel::knobs() {
-    static const std::array<KnobSpec, 3> table{{
+const std::array<ReverbTailModel::KnobRow, 3>& ReverbTailModel::knobs() {
+    static const std::array<KnobRow, 3> table{{
         {Knob::wet, "WET", 0.3f, OrvaneParamAddress::reverbMix, OrvaneModTarget::reverbMix},
         {Knob::size, "SIZE", 0.5f, OrvaneParamAddress::reverbSize, OrvaneModTarget::reverbSize},
         {Knob::damp, "DAMP", 0.5f, OrvaneParamAddress::reverbDamping, OrvaneModTarget::reverbDamping},

@@ -19,14 +19,14 @@ class ReverbTailModel {
 public:
     enum class Knob { wet, size, damp };
 
-    struct KnobSpec {
+    struct KnobRow {
         Knob knob;
         const char* label;
         float defaultValue;
         OrvaneKit::OrvaneParamAddress address;
         OrvaneKit::OrvaneModTarget movement;
     };
-    static const std::array<KnobSpec, 3>& knobs();
+    static const std::array<KnobRow, 3>& knobs();
     static constexpr float kKnobSize = 50;
 
     ReverbTailModel(OrvaneKit::OrvaneEngine* engine, OrvaneKit::OrvanePatch* patch)
