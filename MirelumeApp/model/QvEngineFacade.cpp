@@ -420,9 +420,7 @@ void QvEngineFacade::refreshSnapshot() {
     state.reverbShimmer = p.reverbShimmer;
     state.parallelMode = p.parallelMode;
     state.freeze = freeze_.get();
-    // The exciter chain is built from the patch by the exciter panel's code; until then it stays
-    // absent and the visualizer draws without it.
-    state.exciterChain.reset();
+    state.exciterChain = VizExciterChain::fromParams(p);
     snapshot_->replace(std::move(state));
 }
 

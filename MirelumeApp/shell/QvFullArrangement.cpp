@@ -5,7 +5,7 @@
 #include "shell/CloudControls.h"
 #include "shell/DelayPanel.h"
 #include "shell/GlissStrip.h"
-#include "shell/ReverbTailPanel.h"
+#include "panels/ReverbTailPanel.h"
 
 #include "kit/KitFonts.h"
 #include "kit/OrvaneDarkCard.h"

@@ -1,11 +1,14 @@
 #include "visualizers/VizFrameInput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "OrvaneKit/ExciterMode.h"
 #include "OrvaneKit/ExciterSlotKind.h"
 #include "OrvaneKit/OrvaneEngine.h"
+#include "OrvaneKit/ResonatorModel.h"
+#include "model/ExciterChainSummary.h"
 
 namespace MirelumeApp {
 
@@ -62,7 +65,64 @@ void eraseAll(std::string& text, std::string_view what) {
     }
 }
 
+// The schematic's spelling of a picker name: no per-voice mark, no legacy suffix, upper case.
+// ASCII letters only, so the middle dot's bytes pass through untouched.
+std::string schematicLabel(std::string label) {
+    eraseAll(label, "\u00B7V");
+    eraseAll(label, " (classic)");
+    std::transform(label.begin(), label.end(), label.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    return label;
+}
+
 } // namespace
+
+VizExciterChain VizExciterChain::fromParams(const OrvaneKit::OrvanePresetParams& params) {
+    using OrvaneKit::ExciterSlotKind;
+    using OrvaneKit::ResonatorModel;
+    const ResonatorModel model =
+        OrvaneKit::fromRaw<ResonatorModel>(params.resonatorModel).value_or(ResonatorModel::modal);
+    const bool frontEndAvailable = OrvaneKit::rawValue(model) < 6;
+
+    VizExciterChain chain;
+    const ExciterSlotKind kindA = resolvedExciterSlotAKind(params.exciterMode, params.exciterSlotAKind, model,
+                                                           /*perVoiceExternal*/ true);
+    chain.slotAPerVoice = kindA != ExciterSlotKind::off;
+    chain.envelopeLive = chain.slotAPerVoice;
+    chain.slotAName = schematicLabel(flatSlotADisplayName(flatSlotASelection(
+        params.exciterMode, params.exciterSlotAKind, frontEndAvailable, /*perVoiceExternal*/ true)));
+
+    // A slot B that only repeats slot A's kind is not a second slot.
+    const std::int64_t slotB = params.exciterSlotBKind;
+    if (kindA != ExciterSlotKind::off && slotB != 0 && slotB != OrvaneKit::rawValue(kindA)) {
+        const ExciterSlotKind kindB =
+            OrvaneKit::fromRaw<ExciterSlotKind>(slotB).value_or(ExciterSlotKind::off);
+        chain.slotBName = schematicLabel(std::string(OrvaneKit::flatMenuName(kindB)));
+    }
+
+    chain.mix = params.exciterMix;
+    chain.delay = params.exciterDelay;
+    chain.attack = params.exciterAttack;
+    chain.decay = params.exciterDecay;
+    chain.sustain = params.exciterSustain;
+    chain.release = params.exciterRelease;
+
+    // Negative cutoff or resonance means "not set". Plain comparisons: a NaN fails every one of
+    // them, so it neither engages the filter nor sets a cutoff.
+    const float cutoff = params.excitationCutoffHz;
+    const float resonance = params.excitationResonance;
+    const float mode = params.excitationMode;
+    chain.filterEngaged = cutoff >= 0.0f || resonance >= 0.0f || mode > 0.0f;
+    // The raw number, not the corrected model: an unknown model has no excitation filter either.
+    chain.filterInert = params.resonatorModel == 3 || params.resonatorModel >= 6;
+    chain.filterMode = mode <= 0.0f ? 0.0f : mode;
+    if (cutoff >= 0.0f) {
+        const float position = std::log10(std::max(20.0f, cutoff) / 20.0f) / 3.0f;
+        chain.filterCutoff = std::clamp(position, 0.0f, 1.0f);
+    }
+    chain.filterResonance = resonance >= 0.0f ? std::min(resonance, 1.0f) : 0.25f;
+    return chain;
+}
 
 std::vector<std::string> VizExciterChain::allSlotLabels() {
     std::vector<std::string> raw;
@@ -76,12 +136,8 @@ std::vector<std::string> VizExciterChain::allSlotLabels() {
     raw.emplace_back("Ext \u00B7 open");
 
     std::vector<std::string> labels;
-    for (std::string label : raw) {
-        eraseAll(label, "\u00B7V");
-        eraseAll(label, " (classic)");
-        // ASCII upper case only: the middle dot's bytes must pass through untouched.
-        std::transform(label.begin(), label.end(), label.begin(),
-                       [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    for (const std::string& rawLabel : raw) {
+        std::string label = schematicLabel(rawLabel);
         if (std::find(labels.begin(), labels.end(), label) == labels.end()) {
             labels.push_back(std::move(label));
         }

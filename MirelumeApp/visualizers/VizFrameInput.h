@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrvaneKit/OrvanePresetParams.h"
 #include "OrvaneKit/viz/VizTypes.h"
 
 namespace MirelumeApp {
@@ -44,6 +45,10 @@ struct VizExciterChain {
     float filterResonance = 0.0f;
 
     bool operator==(const VizExciterChain&) const = default;
+
+    // The chain as the patch describes it. Pure: reads nothing but the patch value; the envelope
+    // stages are the patch's own seconds (sustain its level), passed through unchanged.
+    static VizExciterChain fromParams(const OrvaneKit::OrvanePresetParams& params);
 
     // Every label the schematic can show, upper case, each once: the atlas is drawn from these.
     static std::vector<std::string> allSlotLabels();

@@ -2,7 +2,7 @@
 // The chain badge's row of glyphs: slot A's dot, the crossfade bar with its knob, slot B's dot, the
 // envelope glyph and the filter glyph, 4 points apart, in 7 × 3 points of padding. Dimmed glyphs
 // stand for the parts of the chain that are not in use.
-#include "kit/model/ExciterChainSummary.h"
+#include "model/ExciterChainSummary.h"
 
 #include <array>
 

@@ -12,7 +12,7 @@ namespace MirelumeApp {
 struct AnimationCurve {
     enum class Kind { easeOut, spring, linearRepeat, easeInOut };
     Kind kind = Kind::easeOut;
-    double duration = 0.35;         // ease-out: seconds; linear repeat: one period
+    double duration = 0.35;         // ease-out and ease-in-out: seconds; linear repeat: one period
     double response = 0.25;         // spring: seconds per oscillation of the undamped spring
     double dampingFraction = 0.825; // spring: 1 is critical damping
 

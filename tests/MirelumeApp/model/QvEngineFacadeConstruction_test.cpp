@@ -144,7 +144,19 @@ TEST_F(FacadeTest, FreezeFollowsTheEngineAndTheSnapshotFollowsThePatch) {
     edit([](OrvanePresetParams& p) { p.reverbMix = 0.42f; });
     turn();
     EXPECT_EQ(facade->snapshot()->read().reverbMix, 0.42f);
-    EXPECT_FALSE(facade->snapshot()->read().exciterChain.has_value());
+    EXPECT_EQ(facade->snapshot()->read().exciterChain,
+              MirelumeApp::VizExciterChain::fromParams(facade->patch().params.get()));
+
+    edit([](OrvanePresetParams& p) {
+        p.exciterSlotAKind = 9;
+        p.exciterMode = 0;
+    });
+    turn();
+    const std::optional<MirelumeApp::VizExciterChain> chain = facade->snapshot()->read().exciterChain;
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_EQ(chain->slotAName, "NOISE");
+    EXPECT_TRUE(chain->slotAPerVoice);
+    EXPECT_EQ(*chain, MirelumeApp::VizExciterChain::fromParams(facade->patch().params.get()));
 }
 
 TEST_F(FacadeTest, TheDelayModeSetterReachesTheEngineAndThePreference) {

@@ -28,7 +28,7 @@
 #include "shell/QvFullArrangement.h"
 #include "shell/QvModOverlay.h"
 #include "shell/QvStudioLayoutV2.h"
-#include "shell/ReverbTailPanel.h"
+#include "panels/ReverbTailPanel.h"
 #include "vizhost/QvVizHostView.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-// The chain summary's hover text and the badge's geometry: the row's frame, the crossfade knob's
+// The badge's geometry: the row's frame, the crossfade knob's
 // offset and the dimmed glyphs.
 #include "kit/model/ExciterChainBadgeModel.h"
 
@@ -12,23 +12,6 @@ using namespace MirelumeApp;
 namespace Badge = MirelumeApp::ExciterChainBadgeModel;
 
 ExciterChainSummary malletBow() { return {"Mallet", "Bow", 40, true, false, std::nullopt}; }
-
-TEST(ExciterChainSummary, HoverText) {
-    struct Case {
-        ExciterChainSummary summary;
-        const char* text;
-    };
-    const std::vector<Case> cases{
-        {malletBow(), "Mallet \u21C4 Bow 40% \u00B7 Env"},
-        {{"Mallet", std::nullopt, 40, false, false, std::nullopt}, "Mallet"},
-        {{"Mallet", std::nullopt, 40, false, true, std::nullopt}, "Mallet \u00B7 Filter"},
-        {{"Mallet", std::nullopt, 0, false, true, "LP"}, "Mallet \u00B7 LP"},
-        {{"Pluck", "Noise", 100, true, true, "HP"}, "Pluck \u21C4 Noise 100% \u00B7 Env \u00B7 HP"},
-        {{"Pluck", "Noise", 0, false, false, "HP"}, "Pluck \u21C4 Noise 0%"},
-        {{"Pluck", "Noise", -5, false, false, std::nullopt}, "Pluck \u21C4 Noise -5%"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.summary.hoverText(), c.text);
-}
 
 TEST(ExciterChainBadge, RowFrames) {
     EXPECT_DOUBLE_EQ(Badge::width(), 86);

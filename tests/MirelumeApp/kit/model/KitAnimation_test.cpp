@@ -76,3 +76,15 @@ TEST(KitAnimation, EaseInOutIsSlowAtBothEndsAndHalfwayAtHalfTime) {
 }
 
 } // namespace
+
+TEST(KitAnimation, EaseInOutIsSymmetricAndEndsAtItsDuration) {
+    const AnimationCurve c = AnimationCurve::easeInOut(0.18);
+    EXPECT_EQ(c.progress(0), 0.0);
+    EXPECT_NEAR(c.progress(0.09), 0.5, 1e-12);
+    // Slow at both ends: the first tenth moves as little as the last.
+    EXPECT_NEAR(c.progress(0.018), 1.0 - c.progress(0.162), 1e-12);
+    EXPECT_LT(c.progress(0.018), 0.018 / 0.18);
+    EXPECT_FALSE(c.finished(0.17));
+    EXPECT_TRUE(c.finished(0.18));
+    EXPECT_EQ(c.progress(0.2), 1.0);
+}

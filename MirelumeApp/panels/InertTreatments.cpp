@@ -1,0 +1,131 @@
+#include "panels/InertTreatments.h"
+
+#include "kit/BleedLayer.h"
+#include "kit/KitFonts.h"
+#include "kit/OvColor.h"
+#include "kit/model/OvTheme.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace MirelumeApp {
+
+namespace {
+
+const char* const kCaptionProperty = "mirelume.inertCaption";
+
+// The bleed layers that draw for `w` or anything inside it but sit outside it (a control's layer
+// is its sibling), so a treatment of `w` does not reach them by itself.
+std::vector<QWidget*> outsideBleedLayers(QWidget* w) {
+    std::vector<QWidget*> layers;
+    std::vector<QWidget*> widgets{w};
+    for (QWidget* child : w->findChildren<QWidget*>()) widgets.push_back(child);
+    for (QWidget* d : widgets) {
+        if (BleedLayer* layer = BleedLayer::of(d); layer && !w->isAncestorOf(layer)) layers.push_back(layer);
+    }
+    return layers;
+}
+
+void setOpacity(QWidget* w, double opacity) {
+    if (opacity >= 1.0) {
+        w->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(w);
+        w->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+// The caption over its section's rectangle: the section's width, its own height at that width
+// (wrapping in a narrow section rather than being cut), centred.
+void placeCaption(const QWidget* section, QLabel* caption) {
+    const QRect r = section->geometry();
+    const int h = caption->heightForWidth(r.width());
+    caption->setGeometry(r.left(), r.top() + (r.height() - h) / 2, r.width(), h);
+    caption->raise();
+}
+
+// Keeps the caption placed as the section moves and resizes.
+class CaptionFollower final : public QObject {
+public:
+    CaptionFollower(QWidget* section, QLabel* caption)
+        : QObject(caption), section_(section), caption_(caption) {
+        section->installEventFilter(this);
+        place();
+    }
+    void place() {
+        if (section_ && caption_) placeCaption(section_, caption_);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize) place();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> section_;
+    QPointer<QLabel> caption_;
+};
+
+} // namespace
+
+void inertControl(QWidget* control, bool inert) {
+    if (!control) return;
+    const double opacity = inert ? kInertOpacity : 1.0;
+    setOpacity(control, opacity);
+    for (QWidget* layer : outsideBleedLayers(control)) setOpacity(layer, opacity);
+    control->setAttribute(Qt::WA_TransparentForMouseEvents, inert);
+    control->setEnabled(!inert);
+}
+
+QLabel* exciterInertCaption(const QWidget* section) {
+    return section ? section->property(kCaptionProperty).value<QLabel*>() : nullptr;
+}
+
+void exciterInertCollapse(QWidget* section, bool inert, const QString& note) {
+    if (!section) return;
+    QSizePolicy policy = section->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    section->setSizePolicy(policy);
+    // Hidden: no drawing, no input and no accessible presence at once; the layout keeps its place.
+    section->setVisible(!inert);
+    for (QWidget* layer : outsideBleedLayers(section)) layer->setVisible(!inert);
+    section->setEnabled(!inert);
+
+    QLabel* caption = exciterInertCaption(section);
+    if (!caption && section->parentWidget()) {
+        caption = new QLabel(section->parentWidget());
+        caption->setObjectName(QStringLiteral("qv-exciter-inert-caption"));
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setWordWrap(true);
+        caption->setFont(ovFont(10, OvWeight::regular, OvFontDesign::monospaced));
+        QPalette pal = caption->palette();
+        pal.setColor(QPalette::WindowText, ovColor(OvTheme::inkDim));
+        caption->setPalette(pal);
+        section->setProperty(kCaptionProperty, QVariant::fromValue(caption));
+        new CaptionFollower(section, caption);
+    }
+    if (!caption) return;
+    if (inert) {
+        caption->setText(QStringLiteral("Envelope inactive"));
+        caption->setToolTip(note);
+        caption->setAccessibleName(QStringLiteral("Envelope inactive. ") + note);
+    } else {
+        caption->clear();
+        caption->setToolTip(QString());
+        caption->setAccessibleName(QString());
+    }
+    caption->setVisible(inert);
+    placeCaption(section, caption);
+}
+
+} // namespace MirelumeApp

@@ -1,0 +1,26 @@
+#pragma once
+// The two ways the exciter panels show a control or section that has no effect. Both keep the
+// widget's place in its layout, and both reach what a control draws outside its frame: a knob
+// draws its whole dial, caption and readout in a bleed layer beside it, so treating the knob
+// widget alone would leave the dial bright.
+//
+// `inertControl`: dimmed to 0.55, no pointer input, disabled (in that order).
+// `exciterInertCollapse`: the section hidden with its size kept (no input, no accessible
+// presence), and over its rectangle the centred caption "Envelope inactive", the note as tooltip.
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace MirelumeApp {
+
+inline constexpr double kInertOpacity = 0.55;
+
+void inertControl(QWidget* control, bool inert);
+
+void exciterInertCollapse(QWidget* section, bool inert, const QString& note);
+// The caption shown over a collapsed section (empty and hidden while the section is live); null
+// before the first call for that section.
+QLabel* exciterInertCaption(const QWidget* section);
+
+} // namespace MirelumeApp

@@ -1,0 +1,18 @@
+# The sound panels: their plain models without Qt (also run under the sanitizers; the reverb
+# model over a real engine), and their views on Qt's offscreen platform under a real facade
+# (label gui), hosted by the shared panel fixture in tests/support/panels.
+if(TARGET mirelume_panels_model)
+  mirelume_test_suite(panels_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model LINK mirelume_panels_model orvane_engine)
+endif()
+
+if(TARGET mirelume_panels AND TARGET mirelume_kit_testing)
+  file(GLOB _panels_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  add_executable(panels_tests ${_panels_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp
+                              ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
+  target_link_libraries(panels_tests PRIVATE mirelume_kit_testing mirelume_panels mirelume_editor_model GTest::gtest
+                                             GTest::gtest_main mirelume_options)
+  target_include_directories(panels_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+                                                  ${PROJECT_SOURCE_DIR}/engine/qvbrain)
+  gtest_discover_tests(panels_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
