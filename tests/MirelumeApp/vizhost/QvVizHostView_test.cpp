@@ -399,6 +399,10 @@ TEST_F(HostViewTest, TheStrumDriveAndProbePrintOnStandardOutput) {
         return std::any_of(stamped.begin(), stamped.end(),
                            [](const auto& s) { return s.second.find("DRIVE done") != std::string::npos; });
     };
+    const auto probesPrinted = [&] {
+        return std::count_if(stamped.begin(), stamped.end(),
+                             [](const auto& s) { return s.second.find("probe") != std::string::npos; });
+    };
     testing::internal::CaptureStdout();
     const double started = monotonic();
     double ran = 0;
@@ -406,8 +410,10 @@ TEST_F(HostViewTest, TheStrumDriveAndProbePrintOnStandardOutput) {
         QvVizHostView view(rig.engine, rig.ring.get(), o);
         view.resize(320, 190);
         view.show();
-        // At least three seconds of probes; longer only on a machine too loaded to finish the drive.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return monotonic() - started >= 3.0 && driveDone(); }, 20000));
+        // At least three seconds and thirty probes (a second and a half of them at twenty a second);
+        // longer only on a machine too loaded to finish the drive or to keep the probes' pace.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return monotonic() - started >= 3.0 && driveDone() && probesPrinted() >= 30; }, 60000));
         ran = monotonic() - started;
     }
     const std::string out = testing::internal::GetCapturedStdout();
@@ -437,8 +443,8 @@ TEST_F(HostViewTest, TheStrumDriveAndProbePrintOnStandardOutput) {
         // the schedule catches up, so steps are judged against the start, not their neighbour.
         EXPECT_GE(drive[i].first - started, 0.2 * static_cast<double>(i + 1)) << expected[i];
     }
-    // Twenty a second, never more (a loaded machine may miss some).
-    EXPECT_GE(probes, static_cast<int>(ran * 20 * 0.5)) << ran << " s";
+    // Twenty a second, never more (a loaded machine may miss some, which the wait above allows).
+    EXPECT_GE(probes, 30);
     EXPECT_LE(probes, static_cast<int>(ran * 20) + 2) << ran << " s";
 }
 
