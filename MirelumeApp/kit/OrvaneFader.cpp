@@ -18,11 +18,14 @@ namespace {
 
 constexpr int kBleed = 36; // the cap's shadow at drag: offset 12, blur 22
 
-double eventSeconds(const QMouseEvent* e) { return static_cast<double>(e->timestamp()) / 1000.0; }
-
 } // namespace
 
-OrvaneFader::OrvaneFader(FaderInputs inputs, QWidget* parent) : QWidget(parent), model_(std::move(inputs)) {
+OrvaneFader::OrvaneFader(FaderInputs inputs, QWidget* parent)
+    : QWidget(parent), model_(std::move(inputs)),
+      drag_(ControlDrag::Axis::horizontal,
+            {[this] { return model_.active(); }, [this](const DragUpdate& u) { dragTo(u); },
+             [this] { endDrag(); },
+             [this] { model_.reset(ViewEnvironment::get(this, Env::desktopControlGesture)); }}) {
     auto& in = model_.inputs();
     const auto write = in.setValue;
     in.setValue = [this, write](float v) {
@@ -82,39 +85,25 @@ bool OrvaneFader::event(QEvent* e) {
 }
 
 void OrvaneFader::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-    pressPoint_ = e->position();
-    resetOnRelease_ = false;
-    dragTo(e);
+    if (!drag_.press(e)) QWidget::mousePressEvent(e);
 }
 
 void OrvaneFader::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
-    pressPoint_ = e->position();
-    dragTo(e);
-    resetOnRelease_ = true;
+    if (!drag_.doubleClick(e)) QWidget::mouseDoubleClickEvent(e);
 }
 
 void OrvaneFader::mouseMoveEvent(QMouseEvent* e) {
-    if (!(e->buttons() & Qt::LeftButton) || !model_.active()) return QWidget::mouseMoveEvent(e);
-    dragTo(e);
+    if (!drag_.move(e)) QWidget::mouseMoveEvent(e);
 }
 
 void OrvaneFader::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
-    endDrag();
-    if (resetOnRelease_) {
-        resetOnRelease_ = false;
-        model_.reset(ViewEnvironment::get(this, Env::desktopControlGesture));
-    }
+    if (!drag_.release(e)) QWidget::mouseReleaseEvent(e);
 }
 
-void OrvaneFader::dragTo(QMouseEvent* e) {
+void OrvaneFader::dragTo(const DragUpdate& u) {
     const bool was = model_.active();
     model_.setWidth(width());
-    model_.dragUpdate(
-        {e->position().x() - pressPoint_.x(), eventSeconds(e), e->modifiers().testFlag(Qt::ShiftModifier)},
-        ViewEnvironment::get(this, Env::desktopControlGesture));
+    model_.dragUpdate(u, ViewEnvironment::get(this, Env::desktopControlGesture));
     if (!was) draggingChanged();
     showBubble();
 }

@@ -5,6 +5,7 @@
 // above and below (44 high); the row is drawn in the middle, the cap's shadow and the fill's glow
 // in a bleed layer.
 #include "kit/BleedLayer.h"
+#include "kit/ControlDrag.h"
 #include "kit/DesktopControlAffordances.h"
 #include "kit/model/FaderModel.h"
 #include "kit/model/KitAnimation.h"
@@ -46,7 +47,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void dragTo(QMouseEvent* event);
+    void dragTo(const DragUpdate& update);
     void endDrag();
     void draggingChanged();
     void showBubble();
@@ -66,8 +67,7 @@ private:
     QImage glowImage_;
     KitAnimator draggingAnimator_;
     double draggingAmount_ = 0;
-    QPointF pressPoint_;
-    bool resetOnRelease_ = false;
+    ControlDrag drag_;
     // The overlay showing this control's bubble, if any (never made just to hide a bubble).
     QPointer<BubbleOverlay> bubbleOverlay_;
 };

@@ -26,14 +26,16 @@ QFont readoutFont() { return ovFont(9, OvWeight::regular, OvFontDesign::monospac
 
 double lineHeight(const QFont& f) { return std::ceil(QFontMetricsF(f).height()); }
 
-double eventSeconds(const QMouseEvent* e) { return static_cast<double>(e->timestamp()) / 1000.0; }
-
 // How far the dial's drawing reaches beyond the frame (well, rings with their glow, cap shadow).
 int bleedFor(double size) { return static_cast<int>(std::ceil(0.25 * size)) + 12; }
 
 } // namespace
 
-OrvaneKnob::OrvaneKnob(KnobInputs inputs, QWidget* parent) : QWidget(parent), model_(std::move(inputs)) {
+OrvaneKnob::OrvaneKnob(KnobInputs inputs, QWidget* parent)
+    : QWidget(parent), model_(std::move(inputs)),
+      drag_(ControlDrag::Axis::vertical,
+            {[this] { return model_.active(); }, [this](const DragUpdate& u) { dragTo(u); },
+             [this] { endDrag(); }, [this] { reset(); }}) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(false);
     auto& in = model_.inputs();
@@ -181,41 +183,27 @@ bool OrvaneKnob::event(QEvent* e) {
 }
 
 void OrvaneKnob::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-    pressPoint_ = e->position();
-    resetOnRelease_ = false;
-    dragTo(e);
+    if (!drag_.press(e)) QWidget::mousePressEvent(e);
 }
 
 void OrvaneKnob::mouseDoubleClickEvent(QMouseEvent* e) {
-    // The second press of a double click starts a drag as any press does; the reset follows its end.
-    if (e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
-    pressPoint_ = e->position();
-    dragTo(e);
-    resetOnRelease_ = true;
+    if (!drag_.doubleClick(e)) QWidget::mouseDoubleClickEvent(e);
 }
 
 void OrvaneKnob::mouseMoveEvent(QMouseEvent* e) {
-    if (!(e->buttons() & Qt::LeftButton) || !model_.active()) return QWidget::mouseMoveEvent(e);
-    dragTo(e);
+    if (!drag_.move(e)) QWidget::mouseMoveEvent(e);
 }
 
 void OrvaneKnob::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
-    endDrag();
-    if (resetOnRelease_) {
-        resetOnRelease_ = false;
-        reset();
-    }
+    if (!drag_.release(e)) QWidget::mouseReleaseEvent(e);
 }
 
-void OrvaneKnob::dragTo(QMouseEvent* e) {
+void OrvaneKnob::dragTo(const DragUpdate& u) {
     const bool wasActive = model_.active();
     // A drag takes over from a reset's spring.
     if (resetAnimator_.running()) resetAnimator_.stop();
     shownValue_.reset();
-    const double ty = e->position().y() - pressPoint_.y();
-    model_.dragUpdate({ty, eventSeconds(e), e->modifiers().testFlag(Qt::ShiftModifier)}, environment());
+    model_.dragUpdate(u, environment());
     if (!wasActive) activeChanged();
     showBubble();
 }

@@ -5,6 +5,7 @@
 // panel gives the inputs (the value binding and callbacks); the widget only turns events into the
 // model's updates and paints. The dial draws in a bleed layer, as it reaches beyond the frame.
 #include "kit/BleedLayer.h"
+#include "kit/ControlDrag.h"
 #include "kit/DesktopControlAffordances.h"
 #include "kit/MachinedPaint.h"
 #include "kit/model/DrivenRing.h"
@@ -59,7 +60,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void dragTo(QMouseEvent* event);
+    void dragTo(const DragUpdate& update);
     void endDrag();
     void reset();
     void activeChanged();
@@ -82,8 +83,7 @@ private:
     double activeAmount_ = 0;
     double sweep_ = 0;
     std::optional<float> shownValue_; // the reset's spring, while it runs
-    QPointF pressPoint_;
-    bool resetOnRelease_ = false;
+    ControlDrag drag_;
     // The overlay showing this control's bubble, if any (never made just to hide a bubble).
     QPointer<BubbleOverlay> bubbleOverlay_;
 };

@@ -10,7 +10,8 @@
 
 namespace OrvaneKit {
 
-OrvaneMIDIInput::OrvaneMIDIInput(::OrvaneEngine* handle, std::unique_ptr<OrvaneMidiBackend> backend,
+OrvaneMIDIInput::OrvaneMIDIInput(::OrvaneEngine* handle,
+                                 std::unique_ptr<midiservice::MidiInputService> backend,
                                  std::shared_ptr<foundation::PreferenceSuite> preferences)
     : handle_(handle), backend_(std::move(backend)),
       preferences_(preferences ? std::move(preferences) : foundation::PreferenceSuite::standard()) {}

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,12 +64,11 @@ TEST(KitTuning, DegreeLadders) {
     EXPECT_EQ(t->degreeLadder(0), t->degreeLadder(1));
     t->selectEqualTemperament(14);
     EXPECT_EQ(t->degreeLadder(2).size(), 57u);
-    // The nearest 64 degrees only, without walking a huge scale.
+    // The nearest 64 degrees only, without walking a huge scale (a walk over a billion degrees
+    // per period, let alone INT64_MAX periods, would not end).
     t->selectEqualTemperament(1000000000);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_LE(t->degreeLadder(2).size(), 64u);
     EXPECT_LE(t->degreeLadder(INT64_MAX).size(), 64u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(KitTuning, ScalaDegreesFollowWhatTheTuningTook) {

@@ -212,8 +212,12 @@ TEST_F(AudioThread, MidiAudioAndReaderThreadsMeetOnlyThroughTheRings) {
             std::this_thread::yield();
         }
     });
+    // Blocks run until the other two threads have met the audio thread however they were
+    // scheduled: a loaded machine may start the MIDI thread or the reader only after hundreds of
+    // blocks.
     std::thread audio([&] {
-        for (int b = 0; b < 400; ++b) plug->AppProcess(ins, outs, kBlock);
+        for (int b = 0; b < 400 || accepted.load() < 200 || drained.load() == 0; ++b)
+            plug->AppProcess(ins, outs, kBlock);
     });
     audio.join();
     done.store(true);

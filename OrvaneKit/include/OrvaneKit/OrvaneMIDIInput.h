@@ -5,7 +5,7 @@
 // engine from the MIDI thread: they wait in a ring that whoever renders empties with
 // deliverPending() before each render. No deliverable starts one; callers that want the kit to
 // take MIDI on its own do.
-#include "OrvaneKit/OrvaneMidiBackend.h"
+#include <midiservice/MidiInputService.h>
 
 #include <foundation/PreferenceSuite.h>
 #include <orvane.h>
@@ -20,7 +20,7 @@
 
 namespace OrvaneKit {
 
-class OrvaneMIDIInput final : private OrvaneMidiBackend::Receiver {
+class OrvaneMIDIInput final : private midiservice::MidiInputService::Receiver {
 public:
     static constexpr std::string_view clientName = "Mirelume";
     static constexpr std::string_view portName = "Mirelume In";
@@ -30,7 +30,7 @@ public:
     using TuningMap = std::function<float(int note)>;
 
     // The engine handle is not owned. Without preferences, the standard ones.
-    OrvaneMIDIInput(::OrvaneEngine* handle, std::unique_ptr<OrvaneMidiBackend> backend,
+    OrvaneMIDIInput(::OrvaneEngine* handle, std::unique_ptr<midiservice::MidiInputService> backend,
                     std::shared_ptr<foundation::PreferenceSuite> preferences = nullptr);
     // Stops first, so no handler outlives the input.
     ~OrvaneMIDIInput();
@@ -77,7 +77,7 @@ private:
     void noteOff(std::uint8_t note);
 
     ::OrvaneEngine* handle_;
-    std::unique_ptr<OrvaneMidiBackend> backend_;
+    std::unique_ptr<midiservice::MidiInputService> backend_;
     std::shared_ptr<foundation::PreferenceSuite> preferences_;
     bool started_ = false;
     std::atomic<bool> portOpen_{false}; // read by the service's notification thread

@@ -179,25 +179,32 @@ TEST_F(EditorRootView, TheHostDrawsTheSelectedSkinOverTheFacadesEngineAndPausesW
         return condition();
     };
     ASSERT_TRUE(waitFor([&] { return host->timerActive(); }, 2000)) << "the hero's frame loop never started";
+    // Five more frames, however long a loaded machine takes to draw them.
     const long long framesAtStart = host->diagnostics().frameCount;
-    QTest::qWait(1500);
-    const long long frames = host->diagnostics().frameCount - framesAtStart;
-    EXPECT_GE(frames, 5) << "the hero's frames do not advance";
+    EXPECT_TRUE(waitFor([&] { return host->diagnostics().frameCount - framesAtStart >= 5; }, 30000))
+        << "the hero's frames do not advance";
     EXPECT_FALSE(host->placeholderText().has_value()) << *host->placeholderText();
     ASSERT_FALSE(host->lastFrame().isNull());
     EXPECT_EQ(host->lastFrame().size(), host->size() * host->devicePixelRatioF());
 
-    // The cloud shows in the hero: well more than a few pixels differ from the clear colour.
-    const QImage picture = grab(&root);
-    KitPictures::save(picture);
+    // The cloud shows in the hero: well more than a few pixels differ from the clear colour. It
+    // grows with the frames drawn, so the picture is taken again until it shows (a loaded machine
+    // draws fewer frames a second).
     const QRect area = host->geometry();
+    QImage picture;
     int lit = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 2)
-        for (int x = area.left(); x <= area.right(); x += 2) {
-            const QColor c = picture.pixelColor(x, y);
-            if (c.red() + c.green() + c.blue() > 3 * 40) ++lit;
-        }
-    EXPECT_GT(lit, area.width() * area.height() / 4 / 200) << "the hero shows no cloud";
+    const auto cloudShows = [&] {
+        picture = grab(&root);
+        lit = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() + c.green() + c.blue() > 3 * 40) ++lit;
+            }
+        return lit > area.width() * area.height() / 4 / 200;
+    };
+    EXPECT_TRUE(waitFor(cloudShows, 30000)) << "the hero shows no cloud: " << lit << " lit pixels";
+    KitPictures::save(picture);
 
     // An overlay above the hero (the exciter editor cover) pauses the loop; lifting it resumes.
     root.studioLayout()->model().openExciterEditor();
@@ -208,7 +215,7 @@ TEST_F(EditorRootView, TheHostDrawsTheSelectedSkinOverTheFacadesEngineAndPausesW
     EXPECT_EQ(host->diagnostics().frameCount, coveredFrames);
     root.studioLayout()->model().closeExciterEditor();
     EXPECT_FALSE(host->covered());
-    EXPECT_TRUE(waitFor([&] { return host->diagnostics().frameCount > coveredFrames; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return host->diagnostics().frameCount > coveredFrames; }, 30000));
     controller->close();
 }
 

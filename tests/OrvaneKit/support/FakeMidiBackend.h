@@ -1,7 +1,7 @@
 #pragma once
 // A MIDI service for tests: counts what the input asks of it and delivers packets and source
 // changes from a thread of the test, as a system MIDI thread would.
-#include "OrvaneKit/OrvaneMidiBackend.h"
+#include "midiservice/MidiInputService.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-class FakeMidiBackend final : public OrvaneKit::OrvaneMidiBackend {
+class FakeMidiBackend final : public midiservice::MidiInputService {
 public:
     struct Counts {
         std::atomic<int> opens{0};

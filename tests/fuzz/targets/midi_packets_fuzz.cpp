@@ -13,7 +13,7 @@
 
 namespace {
 // The packets come straight from the fuzzer; no service is opened.
-class SilentBackend final : public OrvaneKit::OrvaneMidiBackend {
+class SilentBackend final : public midiservice::MidiInputService {
 public:
     bool open(std::string_view, std::string_view, Receiver&) override { return true; }
     void connectAllSources() override {}

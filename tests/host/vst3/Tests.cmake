@@ -75,7 +75,7 @@ if(X11_FOUND AND PNG_FOUND AND TARGET MirelumeFX.vst3)
     MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3" MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   add_dependencies(vst3_view_tests vst3_view_host MirelumeFX.vst3)
   add_test(NAME vst3_view_tests COMMAND vst3_view_tests)
-  set_tests_properties(vst3_view_tests PROPERTIES LABELS "vst3;gui" TIMEOUT 120)
+  set_tests_properties(vst3_view_tests PROPERTIES LABELS "vst3;gui" TIMEOUT 180)
 endif()
 
 # The view inside a host that is a Qt program itself: one run on an X server the program starts,

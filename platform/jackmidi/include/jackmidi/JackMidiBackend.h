@@ -3,7 +3,7 @@
 // reach the receiver, on JACK's process thread). Port registrations anywhere on the server make a
 // worker thread of ours reconnect every MIDI output: JACK forbids server calls inside its own
 // notification callbacks.
-#include "OrvaneKit/OrvaneMidiBackend.h"
+#include "midiservice/MidiInputService.h"
 
 #include <condition_variable>
 #include <memory>
@@ -16,7 +16,7 @@ typedef struct _jack_port jack_port_t;
 
 namespace jackmidi {
 
-class JackMidiBackend final : public OrvaneKit::OrvaneMidiBackend {
+class JackMidiBackend final : public midiservice::MidiInputService {
 public:
     JackMidiBackend() = default;
     ~JackMidiBackend() override;

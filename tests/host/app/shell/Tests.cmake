@@ -12,7 +12,9 @@ if(TARGET mirelume AND TARGET mirelume_appshell)
   target_compile_definitions(app_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>"
                              MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   add_dependencies(app_tests mirelume)
-  gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS app TIMEOUT 60
+  # The tests wait for the program's lines with their own, longer bound on a loaded machine; the
+  # ctest limit only stops one that hangs.
+  gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS app TIMEOUT 240
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
 

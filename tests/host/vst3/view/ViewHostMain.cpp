@@ -207,14 +207,14 @@ int main(int argc, char** argv) {
                 check(attached == kResultOk, ("attached" + n).c_str(), std::to_string(attached));
                 check(frame.registrations() == 2, ("a descriptor handler and a timer registered" + n).c_str(),
                       std::to_string(frame.registrations()));
-                // One second of the host's loop paints the view; a loaded machine may need longer
-                // (the first opening builds the whole layout), so the loop goes on (up to 5 s) until
-                // the view is painted and the timer has run, and the time it took is reported.
+                // One second of the host's loop paints the view and calls its timer a few dozen
+                // times; a loaded machine may need longer for both, so the loop goes on (up to 20 s)
+                // and the time it took is reported.
                 frame.runFor(1000ms, display);
                 std::vector<std::uint32_t> pixels = window.capture();
                 Coverage c = measure(pixels);
                 int waitedMs = 1000;
-                for (; (c.notRed < 0.95 || frame.timerCalls() <= 10) && waitedMs < 5000; waitedMs += 250) {
+                for (; (c.notRed < 0.95 || frame.timerCalls() <= 10) && waitedMs < 20000; waitedMs += 250) {
                     frame.runFor(250ms, display);
                     pixels = window.capture();
                     c = measure(pixels);

@@ -31,7 +31,7 @@ HostRun RunViewHost(const std::string& display, const std::string& picture) {
     const std::string errors = picture + ".stderr";
     // The host must be done well within the test's time: a hang is a failure, not a stuck CI.
     const std::string command = "QV_D4_ROUTE_LOG=1 DISPLAY=" + display +
-                                " timeout 60 '" VIEW_HOST_PATH "' '" MIRELUME_FX_BUNDLE "' '" + picture +
+                                " timeout 150 '" VIEW_HOST_PATH "' '" MIRELUME_FX_BUNDLE "' '" + picture +
                                 "' 2>'" + errors + "'";
     HostRun run;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {

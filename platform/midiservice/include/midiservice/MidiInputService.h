@@ -1,13 +1,14 @@
 #pragma once
-// What the kit's MIDI input needs of a system MIDI service: a client with one input port whose
-// packets and source changes reach a receiver, and a way to connect every current source.
+// A system MIDI service as a MIDI input sees it: a client with one input port whose packets and
+// source changes reach a receiver, and a way to connect every current source. The services (JACK,
+// fakes in tests) implement it here, below the kit that plays what they receive.
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-namespace OrvaneKit {
+namespace midiservice {
 
-class OrvaneMidiBackend {
+class MidiInputService {
 public:
     class Receiver {
     public:
@@ -20,7 +21,7 @@ public:
         ~Receiver() = default;
     };
 
-    virtual ~OrvaneMidiBackend() = default;
+    virtual ~MidiInputService() = default;
     // Opens the client and its input port; false when the service is not there.
     virtual bool open(std::string_view clientName, std::string_view portName, Receiver& receiver) = 0;
     // Connects every current source to the port (sources already connected stay so).
@@ -29,4 +30,4 @@ public:
     virtual void close() = 0;
 };
 
-} // namespace OrvaneKit
+} // namespace midiservice
