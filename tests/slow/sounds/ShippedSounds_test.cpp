@@ -100,13 +100,12 @@ const Exception kPitchByTheirValues[] = {
 
 // Seconds of the tail that still carry an offset of 0.001 or more, and the stage that gives it.
 const Exception kOffsetByTheirValues[] = {
-    {"built-in", "Velvet Voice", "granular grains replay the FM tones' offset, reverb holds it"},
-    {"built-in", "FM Mad", "granular grains and reverb (FM at bloom 0.73)"},
-    {"factory", "Gentle Cloud", "granular grains and reverb"},
-    {"factory", "Frozen Glass", "granular grains and reverb size 0.85 hold the layer's offset"},
+    {"built-in", "Velvet Voice", "granular grains replay the FM tones' offset (0.0044 at +2 s)"},
+    {"factory", "Gentle Cloud", "granular grains (0.0009 at +0 s, at the edge)"},
+    {"factory", "Frozen Glass", "granular grains replay the layer's offset (0.0015 at +0 s)"},
     {"factory", "Full Bloom",
      "at polyphony 1 voice A leaves as its raw pickups, whose zero-frequency mode the plucks charge; "
-     "grains and reverb hold it (0.017 at +4 s, below 0.001 from +13 s)"},
+     "the grains hold it (0.017 at +4 s, below 0.001 from +11 s)"},
     {"*", "Runaway Chorus", "self-feeding bloom"},
 };
 
