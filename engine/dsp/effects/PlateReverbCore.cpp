@@ -1,6 +1,7 @@
 #include "effects/PlateReverbCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace plate {
@@ -23,6 +24,18 @@ inline int16_t ToSample(float value) noexcept {
     if (!(s > -32768.0f)) s = (s == s) ? -32768.0f : 0.0f;
     if (s > 32767.0f) s = 32767.0f;
     return static_cast<int16_t>(s);
+}
+
+// The loop's offset average: a one-pole low-pass at about 4.6 Hz of the core's rate, well below
+// anything the loop is meant to ring at. Once it has decayed below anything a 16-bit sample can
+// hold it is set to 0, so that a silent loop is recognised as such and skipped (under flush-to-zero
+// its last steps toward 0 would otherwise vanish and leave it stuck).
+constexpr float kOffsetCoefficient = 0.0006f;
+constexpr float kOffsetFloor = 1e-12f;
+
+inline float TrackOffset(float average, float value) noexcept {
+    average += kOffsetCoefficient * (value - average);
+    return std::fabs(average) < kOffsetFloor ? 0.0f : average;
 }
 
 } // namespace
@@ -62,11 +75,15 @@ void Reverb::Init(int16_t* memory, float sampleRate) noexcept {
     heldRampFrames_ = 0;
     lpCoefficient_ = 0.7f;
     lpState1_ = lpState2_ = 0.0f;
+    offset1_ = offset2_ = 0.0f;
     ringSilent_ = true;
 }
 
-bool Reverb::Silent() const noexcept {
-    return ringSilent_ && DampingInert(lpState1_, -kDiffusion) && DampingInert(lpState2_, kDiffusion);
+bool Reverb::Silent() const noexcept { return ringSilent_ && FiltersInert(); }
+
+bool Reverb::FiltersInert() const noexcept {
+    return offset1_ == 0.0f && offset2_ == 0.0f && DampingInert(lpState1_, -kDiffusion) &&
+           DampingInert(lpState2_, kDiffusion);
 }
 
 // With flush-to-zero a decaying damping state can stick a little above the smallest normal float:
@@ -144,9 +161,7 @@ bool Reverb::ProcessSettledSilence(uint64_t count, float& out) noexcept {
     if (wetGain_ + ramps.wet != wetGain_ || dryGain_ + ramps.dry != dryGain_ ||
         inputGain_ + ramps.input != inputGain_)
         return false;
-    if (!DampingInert(lpState1_, -kDiffusion) || !DampingInert(lpState2_, kDiffusion) ||
-        !(ringSilent_ || (ringSilent_ = RingSilent())))
-        return false;
+    if (!FiltersInert() || !(ringSilent_ || (ringSilent_ = RingSilent()))) return false;
     heldRampFrames_ = ramps.heldLeft;
     AdvancePosition(count);
     // What Process gives every frame of +0 input, in its two silent forms.
@@ -165,8 +180,8 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
 
     // The ring is looked at only when everything else is silent: a tail that has died out is then
     // found once, and the busy loop keeps no books.
-    if (skipSilence_ && DampingInert(lpState1_, -kDiffusion) && DampingInert(lpState2_, kDiffusion) &&
-        InputSilent(frames, count) && (ringSilent_ || (ringSilent_ = RingSilent()))) {
+    if (skipSilence_ && FiltersInert() && InputSilent(frames, count) &&
+        (ringSilent_ || (ringSilent_ = RingSilent()))) {
         if (wetStep == 0.0f && dryStep == 0.0f && inputStep == 0.0f) {
             // Settled gains: the additions would change nothing, so only the ring position and
             // the oscillators move, and silence times any gain is +0.
@@ -206,14 +221,16 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
 
         acc = apout + reverbTime_ * ReadInterpolated(kDel2, 6261.0f + 50.0f * lfo2);
         lpState1_ += lpCoefficient_ * (acc - lpState1_);
-        acc = AllPass(kDap1a, -kDiffusion, lpState1_);
+        offset1_ = TrackOffset(offset1_, lpState1_);
+        acc = AllPass(kDap1a, -kDiffusion, lpState1_ - offset1_);
         acc = AllPass(kDap1b, kDiffusion, acc);
         Write(kDel1, 0, acc);
         const float wetL = acc;
 
         acc = apout + reverbTime_ * ReadInterpolated(kDel1, 4460.0f + 40.0f * lfo1);
         lpState2_ += lpCoefficient_ * (acc - lpState2_);
-        acc = AllPass(kDap2a, kDiffusion, lpState2_);
+        offset2_ = TrackOffset(offset2_, lpState2_);
+        acc = AllPass(kDap2a, kDiffusion, lpState2_ - offset2_);
         acc = AllPass(kDap2b, -kDiffusion, acc);
         Write(kDel2, 0, acc);
         const float wetR = acc;

@@ -98,6 +98,8 @@ private:
     // A damping state that, with a silent ring and input, changes nothing and is heard as silence;
     // g is the gain of the first all-pass after it.
     bool DampingInert(float state, float g) const noexcept;
+    // Both damping states inert and both offset averages at 0: the loop filters add nothing.
+    bool FiltersInert() const noexcept;
     void SettleDamping() noexcept;
     static bool InputSilent(const Frame<float>* frames, uint64_t count) noexcept;
     void ProcessSilent(Frame<float>* frames, uint64_t count, float wetStep, float dryStep,
@@ -118,6 +120,11 @@ private:
     float lpCoefficient_ = 0.7f;
     float lpState1_ = 0.0f;
     float lpState2_ = 0.0f;
+    // Slow averages of the two damping outputs, taken out of the loop: without them a constant
+    // in the input is held and summed by every pass (the loop gain at zero frequency is the
+    // reverb time), so a small offset in what comes in leaves as a large, lasting one.
+    float offset1_ = 0.0f;
+    float offset2_ = 0.0f;
     // The ring held only zeros when last looked at, and nothing has been stored since.
     bool ringSilent_ = true;
     bool skipSilence_ = true;

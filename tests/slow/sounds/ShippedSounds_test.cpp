@@ -79,42 +79,33 @@ const Exception kUnpitched[] = {
      "alone are silent"},
 };
 
-// The string resonators (models 2 and 5) play sharp today: the stretch section's phase delay at
-// the fundamental is still part of the loop. These become passes when the string loop is tuned;
-// the list then goes.
-const Exception kKnownSharpStrings[] = {
-    {"*", "Plucked String", "model 2"},
-    {"built-in", "Nylon", "model 2"},
-    {"*", "Cathedral Strings", "model 5"},
-    {"library", "Stretch and Scrape", "model 2"},
-    {"library", "Frozen Choir", "model 5"},
-    {"library", "Looping Strings", "model 2"},
-    {"library", "Dorian Grey Gardens", "model 2"},
-};
-
 // Note 60's partial lies more than 5 cents from the note for a reason of the sound's own values.
+// Where a reverb runs (the output reverb at any mix, or the string-and-reverb model's own), the
+// partial measured over 0.1-0.5 s moves by a few cents with it, most sounds by +1 to +4: both
+// reverbs read their loop delays at taps that two slow oscillators (0.5 and 0.3 Hz) move, restarted
+// when the engine is prepared, so over the first half second the wet copy of the note is bent by
+// the taps' movement; held still, the reverbs' comb-like response moves the peak further. The
+// strings without a reverb sit within 1 cent.
 const Exception kPitchByTheirValues[] = {
     {"*", "FM Mad", "FM at ratio from structure 0.23: sidebands straddle the carrier"},
     {"library", "FM Train", "FM sidebands either side of the carrier (-12 and +12 cents)"},
     {"bank", "Velvet Voice", "FM sideband beside the carrier"},
     {"built-in", "Kalimba", "the modal bar's first mode at structure 0.18 (+5.8 cents)"},
-    {"bank", "Sitar Sympathy", "sympathetic strings' detuned copies beside the note"},
-    {"library", "Stretch Goals", "the stretch engine's octave head beats with the note"},
     {"library", "Shimmer Saw", "the stretch engine's heads beat with the note"},
     {"library", "Ensemble Chorus Pad", "the ensemble's chorus detunes the voices"},
-    {"library", "Distortion Stretch", "+5.0 cents: the stretch engine's tape heads beside the note"},
-    {"factory", "Frozen Glass", "+5.0 cents: the synced reel's grains beside the note"},
+    {"library", "Frozen Choir",
+     "the string-and-reverb model's own reverb at amount 0.41 (damping 0.61) bends the wet copy: "
+     "-5.3 cents, the string alone -1.8"},
 };
 
 // Seconds of the tail that still carry an offset of 0.001 or more, and the stage that gives it.
 const Exception kOffsetByTheirValues[] = {
-    {"built-in", "Velvet Voice", "granular grains replay the FM tones' offset, reverb holds it"},
-    {"built-in", "FM Mad", "granular grains and reverb (FM at bloom 0.73)"},
-    {"factory", "Gentle Cloud", "granular grains and reverb"},
-    {"factory", "Frozen Glass", "granular grains and reverb size 0.85 hold the layer's offset"},
+    {"built-in", "Velvet Voice", "granular grains replay the FM tones' offset (0.0044 at +2 s)"},
+    {"factory", "Gentle Cloud", "granular grains (0.0009 at +0 s, at the edge)"},
+    {"factory", "Frozen Glass", "granular grains replay the layer's offset (0.0015 at +0 s)"},
     {"factory", "Full Bloom",
      "at polyphony 1 voice A leaves as its raw pickups, whose zero-frequency mode the plucks charge; "
-     "grains and reverb hold it (0.017 at +4 s, below 0.001 from +13 s)"},
+     "the grains hold it (0.017 at +4 s, below 0.001 from +11 s)"},
     {"*", "Runaway Chorus", "self-feeding bloom"},
 };
 
@@ -161,7 +152,7 @@ void CheckSound(const Sound& s, double tailSeconds) {
         EXPECT_GT(dbfs(sounding), -50.0) << "note 60 alone must sound";
         const double hz = partialNear(note, 0.1, 0.5, kNote60Hz);
         const double cents = centsBetween(hz, kNote60Hz);
-        if (!Find(kKnownSharpStrings, s) && !Find(kPitchByTheirValues, s)) {
+        if (!Find(kPitchByTheirValues, s)) {
             EXPECT_NEAR(cents, 0.0, 5.0) << "note 60 at " << hz << " Hz";
         }
     }
@@ -220,7 +211,6 @@ TEST(ShippedSoundsList, EveryExceptionNamesAShippedSound) {
     check(kSustaining);
     check(kLongTailsByTheirValues);
     check(kUnpitched);
-    check(kKnownSharpStrings);
     check(kPitchByTheirValues);
     check(kOffsetByTheirValues);
 }
@@ -261,7 +251,7 @@ TEST_P(ShippedSoundsQuick, BoundedFreeOfOffsetAndInTune) {
         EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
     }
     const Take note = playNote60(quick, 0.5);
-    if (!Find(kKnownSharpStrings, quick) && !Find(kPitchByTheirValues, quick)) {
+    if (!Find(kPitchByTheirValues, quick)) {
         EXPECT_NEAR(centsBetween(partialNear(note, 0.1, 0.5, kNote60Hz), kNote60Hz), 0.0, 5.0);
     }
 }

@@ -222,6 +222,36 @@ TEST(PlateReverb, ImpulseGrowsADecorrelatedTailThatLastsLongerWithSize) {
     EXPECT_GT(late[1], 100.0 * late[0]);
 }
 
+TEST(PlateReverb, AnOffsetInTheInputIsNotHeldInTheTail) {
+    // A slight constant offset under the sound (a resonator or grain stage leaving one) must not be
+    // summed by the loop into a large, lasting one: the wet output carries at most a fraction of it
+    // while it comes in, and none of it a second after it stops.
+    for (double rate : {48000.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        auto reverb = Prepared(rate, 1.0f);
+        reverb->SetSize(1.0f);
+        const auto second = static_cast<size_t>(rate);
+        Stereo io = Noise(4 * second, 21, 0.2f);
+        for (size_t i = 0; i < io.l.size(); ++i) {
+            io.l[i] += 0.05f;
+            io.r[i] += 0.05f;
+        }
+        Stereo tail(2 * second);
+        ProcessAll(*reverb, io);
+        ProcessAll(*reverb, tail);
+        auto mean = [](const std::vector<float>& x, size_t from, size_t to) {
+            double m = 0.0;
+            for (size_t i = from; i < to; ++i) m += x[i];
+            return m / static_cast<double>(to - from);
+        };
+        for (const auto* channel : {&io.l, &io.r})
+            EXPECT_LT(std::fabs(mean(*channel, 3 * second, 4 * second)), 0.01);
+        for (const auto* channel : {&tail.l, &tail.r})
+            EXPECT_LT(std::fabs(mean(*channel, second, 2 * second)), 0.001);
+        EXPECT_GT(Energy(io.l, 3 * second, 4 * second), 1.0) << "the noise still rings";
+    }
+}
+
 TEST(PlateReverb, FreezeMutesInputAndSustainsTheTail) {
     auto frozen = Prepared(48000.0, 1.0f);
     auto open = Prepared(48000.0, 1.0f);
