@@ -2,6 +2,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/UserFile.h"
+#include "FileDescriptor.h"
 
 #include <cerrno>
 #include <cmath>
@@ -28,20 +29,7 @@ constexpr int kMaxDepth = 64;
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using detail::FileDescriptor;
 
 enum class FileState { missing, object, unreadable, failed };
 

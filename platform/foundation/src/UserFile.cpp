@@ -1,4 +1,5 @@
 #include "foundation/UserFile.h"
+#include "FileDescriptor.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,20 +22,7 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxCopies = 99;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using detail::FileDescriptor;
 
 void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
