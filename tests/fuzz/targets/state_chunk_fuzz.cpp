@@ -71,10 +71,9 @@ struct Edition {
     explicit Edition(iplug::EEdition kind) : kind(kind), plug(make(kind)) {
         // A new object's own state, and what a second new object saves after loading it.
         check(plug->SerializeState(freshState));
-        Mirelume* other = make(kind);
+        const std::unique_ptr<Mirelume> other(make(kind));
         check(other->UnserializeState(freshState, 0) == freshState.Size());
         check(other->SerializeState(freshAfterFresh));
-        delete other;
         busyState = makeBusyState(*plug);
     }
     static Mirelume* make(iplug::EEdition edition) {
@@ -118,7 +117,8 @@ struct Edition {
         return chunk;
     }
     iplug::EEdition kind;
-    Mirelume* plug;
+    // Owned, so the leak checker of the sanitizer builds sees the objects freed at exit.
+    std::unique_ptr<Mirelume> plug;
     iplug::IByteChunk freshState;
     iplug::IByteChunk freshAfterFresh;
     iplug::IByteChunk busyState;
