@@ -5,6 +5,7 @@
 #include "orvane.h"
 
 #include "dspkit/Math.h"
+#include "dspkit/TakeFlag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +42,7 @@ void OrvaneEngineImpl::Render(const float* exciterIn, const float* throughLeft, 
     motor.rateHz = motorRateHz;
     motor.depth = motorDepth;
     ModTick(frames);
-    // A plain load before the locked exchange: the flag is nearly always clear.
-    if (exciterDirty.load(std::memory_order_acquire) &&
-        exciterDirty.exchange(false, std::memory_order_acq_rel))
-        applyExciter();
+    if (dspkit::TakeFlag(exciterDirty)) applyExciter();
     const int32_t step = maxBlock < 2 ? 1 : maxBlock;
     stats.lastSubBlockCount = 0;
     for (int32_t offset = 0; offset < frames; offset += step) {

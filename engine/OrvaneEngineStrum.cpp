@@ -2,6 +2,7 @@
 #include "OrvaneEngineImpl.h"
 
 #include "dspkit/Math.h"
+#include "dspkit/TakeFlag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +28,7 @@ void OrvaneEngineImpl::SetStrumCharacter(float attackMs, float decayMs, float re
 }
 
 void OrvaneEngineImpl::takeStrumCharacter() noexcept {
-    if (!strumCharacterDirty.load(std::memory_order_acquire) ||
-        !strumCharacterDirty.exchange(false, std::memory_order_acq_rel))
-        return;
+    if (!dspkit::TakeFlag(strumCharacterDirty)) return;
     strum.setCharacter(pendingStrumCharacter[0], pendingStrumCharacter[1], pendingStrumCharacter[2],
                        pendingStrumCharacter[3], pendingStrumCharacter[4], pendingStrumCharacter[5],
                        pendingStrumNoiseOnly);

@@ -7,6 +7,7 @@
 #include "dspkit/Math.h"
 #include "dspkit/SampleChecks.h"
 #include "texture/TapeTexture.h"
+#include "dspkit/TakeFlag.h"
 
 namespace Orvane {
 
@@ -168,8 +169,7 @@ void TapeTexture::RenderSubBlock(const CallSettings& s, const float* inLeft, con
 }
 
 void TapeTexture::AdvanceHeads(const CallSettings& s, int32_t m) noexcept {
-    if (headResyncRequest.load(std::memory_order_acquire) &&
-        headResyncRequest.exchange(false, std::memory_order_acq_rel)) {
+    if (dspkit::TakeFlag(headResyncRequest)) {
         const float phase = headPhase[0];
         headPhase[1] = phase;
         headPhase[2] = phase;

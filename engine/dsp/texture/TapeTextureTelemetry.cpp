@@ -5,6 +5,7 @@
 
 #include "dspkit/Math.h"
 #include "texture/TapeTexture.h"
+#include "dspkit/TakeFlag.h"
 
 namespace Orvane {
 
@@ -49,8 +50,7 @@ void TapeTexture::PublishGrainSnapshot() noexcept {
 void TapeTexture::PublishLoopTelemetry(uint64_t frames) noexcept {
     if (!vizTelemetryEnabled) return;
     const float dt = sampleRate_ > 0.0f ? static_cast<float>(frames) / sampleRate_ : 0.0f;
-    const bool reset = telemetryResetRequest.load(std::memory_order_acquire) &&
-                       telemetryResetRequest.exchange(false, std::memory_order_acq_rel);
+    const bool reset = dspkit::TakeFlag(telemetryResetRequest);
     OrvaneLoopTapC* records = loopTaps_.WriteSlot();
     int32_t count = 0;
     const int32_t length = activeLength_;
