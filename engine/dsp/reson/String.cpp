@@ -15,8 +15,7 @@ namespace {
 
 constexpr float kSampleRate = 48000.0f;
 constexpr float kShortestDelay = 4.0f;
-constexpr float kLongestDelay = 2044.0f;     // leaves room for the Hermite read's extra taps
-constexpr float kAcBlockerPole = 0.9995833f; // 1 - 20 Hz / 48 kHz
+constexpr float kLongestDelay = 2044.0f; // leaves room for the Hermite read's extra taps
 // Loop delays are held to this range before their integer part is taken, so a runaway value can
 // never reach an undefined float-to-int conversion; the masks keep every read inside the line.
 constexpr float kDelayGuard = 4096.0f;
@@ -237,7 +236,7 @@ float String::Disperse(float d, float x, float noiseFilter) noexcept {
         s = stringLine_.ReadHermite(d);
     }
 
-    const float blocked = s - acBlockerX_ + kAcBlockerPole * acBlockerY_;
+    const float blocked = s - acBlockerX_ + kStringAcBlockerPole * acBlockerY_;
     acBlockerX_ = s;
     acBlockerY_ = blocked;
     s += (blocked - s) * bridgeCurving;

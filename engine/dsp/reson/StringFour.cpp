@@ -9,6 +9,7 @@
 #include "dspkit/Math.h"
 #include "dspkit/Random.h"
 #include "reson/String.h"
+#include "reson/StringTuning.h"
 
 namespace reson {
 namespace {
@@ -19,7 +20,6 @@ using Ints = int32_t __attribute__((vector_size(16)));
 
 constexpr float kDelayGuard = 4096.0f; // as the scalar reads: keeps the integer conversion defined
 constexpr float kShortestDelay = 4.0f; // as the scalar dispersive read
-constexpr float kAcBlockerPole = 0.9995833f;
 
 Lanes Gather(const float (&x)[4]) noexcept { return Lanes{x[0], x[1], x[2], x[3]}; }
 Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
@@ -204,7 +204,7 @@ public:
             stretchIndices = stretched ? (stretchIndices - 1) & kStretchMask : stretchIndices;
             sample = stretched ? stretchTap - apGain * w : sample;
 
-            const Lanes blocked = sample - acX + kAcBlockerPole * acY;
+            const Lanes blocked = sample - acX + kStringAcBlockerPole * acY;
             acX = sample;
             acY = blocked;
             sample += (blocked - sample) * bridgeCurving;

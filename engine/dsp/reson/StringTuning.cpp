@@ -17,7 +17,6 @@ constexpr double kLongestRead = 2044.0;
 constexpr int kLongestStretch = 1023;
 // The interpolator's earliest tap must be a sample already written.
 constexpr double kShortestRead = 1.0;
-constexpr double kAcBlockerPole = 0.9995833;
 // Least distance of the stretch section's share from a whole sample, so that rounding in the loop
 // cannot tip its length into the neighbouring one (the loop's delay would jump by up to a few samples).
 constexpr double kMargin = 0.02;
@@ -38,7 +37,7 @@ public:
         fixedDelay_ += 1.0 + 2.0 * std::arg((1.0 + g) - (1.0 - g) * z) / w_;
         // The curved bridge blends in its blocker, which leads the fundamental.
         if (bridgeCurving > 0.0) {
-            const Complex blocker = (1.0 - z) / (1.0 - kAcBlockerPole * z);
+            const Complex blocker = (1.0 - z) / (1.0 - static_cast<double>(kStringAcBlockerPole) * z);
             fixedDelay_ -= std::arg((1.0 - bridgeCurving) + bridgeCurving * blocker) / w_;
         }
     }

@@ -16,6 +16,10 @@
 
 namespace reson {
 
+// Pole of the curved bridge's AC blocker in the string loop (1 - 20 Hz / 48 kHz): the loop runs it and
+// the tuning takes its phase delay out of the loop's length, so both read this one value.
+inline constexpr float kStringAcBlockerPole = 0.9995833f;
+
 struct LoopTuningInput {
     float period;      // the loop's delay target: loop samples per cycle of the played pitch
     float lowPassG;    // g of the loop's state-variable low-pass (r = 2)
