@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -48,8 +49,16 @@ TEST_F(AppStudioLayout, DefaultWindowShowsTheFullLayoutAroundTheVisualizer) {
     for (int y = 0; y <= 5; ++y)
         for (int x = 0; x < picture.width(); ++x) off += picture.pixelColor(x, y) != QColor(13, 14, 16);
     EXPECT_EQ(off, 0) << "the chrome row shows the editor's background";
-    EXPECT_EQ(picture.pixelColor(620, 256), QColor(9, 10, 15))
-        << "the visualizer's clear colour at the hero's centre";
+    // The idle cloud's grains drift over the hero, so a single pixel may catch a faint one: most
+    // of a block at the hero's centre shows the visualizer's clear colour, give or take a grain's
+    // faint halo, and nothing of a panel's lighter face.
+    const auto nearClear = [](QColor c) {
+        return std::abs(c.red() - 9) <= 4 && std::abs(c.green() - 10) <= 4 && std::abs(c.blue() - 15) <= 4;
+    };
+    int clear = 0, block = 0;
+    for (int y = 236; y < 276; ++y)
+        for (int x = 600; x < 640; ++x, ++block) clear += nearClear(picture.pixelColor(x, y));
+    EXPECT_GT(clear, block * 3 / 4) << "the visualizer's clear colour at the hero's centre";
     picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppStudioLayout.default-1280x760.png"));
 }
 
