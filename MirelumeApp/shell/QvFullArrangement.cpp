@@ -12,9 +12,9 @@
 #include "kit/OvColor.h"
 #include "kit/QvChromeFade.h"
 #include "kit/QvKeyCatchers.h"
-#include "kit/QvExciterEditorCover.h"
+#include "panels/QvExciterEditorCover.h"
 #include "kit/QvFitToHeight.h"
-#include "kit/ResonatorPanel.h"
+#include "panels/ResonatorPanel.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/model/OvTheme.h"
 

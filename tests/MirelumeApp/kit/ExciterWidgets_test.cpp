@@ -7,7 +7,8 @@
 #include "kit/ExciterChainBadge.h"
 #include "kit/ExciterContourGraphic.h"
 #include "kit/OvColor.h"
-#include "kit/model/ResonatorPanelExciterState.h"
+#include "OrvaneKit/KnobCurves.h"
+#include "OrvaneKit/OrvanePresetParams.h"
 
 #include <QAccessible>
 
@@ -103,9 +104,11 @@ TEST_F(ContourWidget, PressesOnTheReadoutsDoNotDrag) {
 }
 
 TEST_F(ContourWidget, TheDefaultPatchAndItsReadouts) {
-    const ResonatorPanelExciterState s = ResonatorPanelExciterState::initial();
-    ExciterContourGraphic* g = make({s.exciterDelayKnob, s.exciterAttackKnob, s.exciterDecayKnob,
-                                     s.exciterSustainKnob, s.exciterReleaseKnob},
+    const OrvaneKit::OrvanePresetParams p;
+    ExciterContourGraphic* g = make({OrvaneKit::exciterDelayNormalized(p.exciterDelay),
+                                     OrvaneKit::exciterAttackNormalized(p.exciterAttack),
+                                     OrvaneKit::exciterDecayNormalized(p.exciterDecay), p.exciterSustain,
+                                     OrvaneKit::exciterReleaseNormalized(p.exciterRelease)},
                                     false, 240);
     showWindow();
     const std::vector<QString> expected{"DLY 0ms", "A 2ms", "D 100ms", "S 100%", "R 10ms"};

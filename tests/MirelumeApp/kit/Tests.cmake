@@ -13,9 +13,7 @@ if(TARGET mirelume_editor)
   target_compile_definitions(mirelume_kit_testing PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
 
   file(GLOB _kit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-  # The exciter editor cover runs over a real facade (real engine, the fake plug-in behind the port).
-  add_executable(widget_kit_tests ${_kit_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp
-                                  ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
+  add_executable(widget_kit_tests ${_kit_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   target_link_libraries(widget_kit_tests PRIVATE mirelume_kit_testing mirelume_editor_model GTest::gtest
                                                  GTest::gtest_main mirelume_options)
   target_include_directories(widget_kit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support

@@ -16,3 +16,13 @@ if(TARGET mirelume_panels AND TARGET mirelume_kit_testing)
   gtest_discover_tests(panels_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
+
+# The resonator panel's model against the recording fake, where the order of engine calls is the
+# fact under test.
+if(TARGET mirelume_panels_model)
+  mirelume_test_suite(panels_model_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model/recorded
+    LINK mirelume_panels_model flat_recorder)
+  if(TARGET panels_model_recorded_tests)
+    set_target_properties(panels_model_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+  endif()
+endif()

@@ -10,10 +10,10 @@
 
 #include "kit/QvChromeFade.h"
 #include "kit/QvKeyCatchers.h"
-#include "kit/QvExciterEditorCover.h"
+#include "panels/QvExciterEditorCover.h"
 #include "kit/QvFitToHeight.h"
 #include "kit/QvKeyCatchers.h"
-#include "kit/ResonatorPanel.h"
+#include "panels/ResonatorPanel.h"
 #include "kit/ViewEnvironment.h"
 #include "model/QvEditorPrefs.h"
 #include "model/QvStudioMetricsV2.h"

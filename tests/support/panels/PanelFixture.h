@@ -79,8 +79,10 @@ protected:
 
     QWindow* qwindow() const { return window->windowHandle(); }
 
-    foundation::ManualDriver driver;
     RealEngine real;
+    // The queue's one fake clock is the engine's: a second manual driver would take the queue's
+    // clock away from this one, and advancing it would then never reach a pending timer.
+    foundation::ManualDriver& driver = real.mainQueue;
     FakePluginPort port;
     std::shared_ptr<MirelumeApp::QvParamStore> store = std::make_shared<MirelumeApp::QvParamStore>();
     std::shared_ptr<MirelumeApp::QvEngineFacade> facade;

@@ -2,7 +2,7 @@
 // plot geometry, and the four-handle drag (picking, ties, kept handle, moot, separate decay and
 // sustain commits, degenerate plots, clamped values).
 #include "kit/model/ExciterContour.h"
-#include "kit/model/ResonatorPanelExciterState.h"
+#include "OrvaneKit/OrvanePresetParams.h"
 
 #include "OrvaneKit/KnobCurves.h"
 
@@ -141,30 +141,25 @@ TEST(ExciterContour, DisplayBindingCommitsEveryWrite) {
 
 TEST(ExciterContour, TheDefaultPatch) {
     // The default patch's exciter (0 s, 2 ms, 100 ms, full sustain, 10 ms) as knobs and readouts.
-    const ResonatorPanelExciterState s = ResonatorPanelExciterState::initial();
+    const OrvaneKit::OrvanePresetParams p;
     struct Case {
         Stage stage;
         float knob;
+        float expected;
         const char* readout;
     };
-    for (const Case& c : std::vector<Case>{{Stage::delay, 0.0f, "DLY 0ms"},
-                                           {Stage::attack, 0.08357162f, "A 2ms"},
-                                           {Stage::decay, 0.51241452f, "D 100ms"},
-                                           {Stage::sustain, 1.0f, "S 100%"},
-                                           {Stage::release, 0.25620726f, "R 10ms"}}) {
+    for (const Case& c : std::vector<Case>{
+             {Stage::delay, OrvaneKit::exciterDelayNormalized(p.exciterDelay), 0.0f, "DLY 0ms"},
+             {Stage::attack, OrvaneKit::exciterAttackNormalized(p.exciterAttack), 0.08357162f, "A 2ms"},
+             {Stage::decay, OrvaneKit::exciterDecayNormalized(p.exciterDecay), 0.51241452f, "D 100ms"},
+             {Stage::sustain, p.exciterSustain, 1.0f, "S 100%"},
+             {Stage::release, OrvaneKit::exciterReleaseNormalized(p.exciterRelease), 0.25620726f,
+              "R 10ms"}}) {
         SCOPED_TRACE(c.readout);
-        EXPECT_FLOAT_EQ(s.knob(c.stage), c.knob);
-        EXPECT_EQ(std::string(readoutAbbreviation(c.stage)) + " " +
-                      exciterContourReadout(c.stage, s.knob(c.stage)),
+        EXPECT_FLOAT_EQ(c.knob, c.expected);
+        EXPECT_EQ(std::string(readoutAbbreviation(c.stage)) + " " + exciterContourReadout(c.stage, c.knob),
                   c.readout);
     }
-    EXPECT_EQ(s.exciterSlotA, OrvaneKit::ExciterSlotKind::off);
-    EXPECT_EQ(s.exciterSlotB, OrvaneKit::ExciterSlotKind::off);
-    EXPECT_FLOAT_EQ(s.exciterSpreadKnob, 0.0f);
-    EXPECT_FLOAT_EQ(s.exciterMixKnob, 0.0f);
-    EXPECT_FLOAT_EQ(s.exciterSlotBFriction, 0.5f);
-    EXPECT_FLOAT_EQ(s.exciterSlotBHardness, 0.5f);
-    EXPECT_FLOAT_EQ(s.voiceWidthKnob, 1.0f);
 }
 
 TEST(ExciterContour, Geometry) {

@@ -1,4 +1,4 @@
-#include "kit/QvExciterEditorCover.h"
+#include "panels/QvExciterEditorCover.h"
 
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"

@@ -12,7 +12,7 @@
 #include "kit/ExciterContourGraphic.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OrvaneNumericField.h"
-#include "kit/QvExciterEditorCover.h"
+#include "panels/QvExciterEditorCover.h"
 #include "kit/QvFitToHeight.h"
 #include "kit/QvKeyCatchers.h"
 #include "kit/ViewEnvironment.h"
@@ -78,16 +78,17 @@ protected:
             [this](int i) { return port.paramDefault(static_cast<unsigned>(i)); }, services);
 
         window = std::make_unique<QWidget>();
-        window->resize(900, 300);
+        // As high as the cover needs for the whole panel at half size or more (the fit's floor).
+        window->resize(900, 420);
         hero = new Hero(window.get());
-        hero->setGeometry(260, 0, 640, 300);
+        hero->setGeometry(260, 0, 640, 420);
         // The studio layout's own exciter panel, beside the hero.
         ResonatorPanelInputs own;
         own.engine = &facade->engine();
         own.patch = &facade->patch();
         own.face = ResonatorPanelFace::simple;
         layoutPanel = new ResonatorPanel(own, window.get());
-        layoutPanel->setGeometry(0, 0, 250, 300);
+        layoutPanel->setGeometry(0, 0, 250, 420);
         cover = new QvExciterEditorCover(
             facade, state.showingEditor, state.openToken,
             [this] {
@@ -205,7 +206,7 @@ TEST_F(ExciterEditorCover, TheHostedPanel) {
     EXPECT_EQ(in.vocalLink, nullptr);
 
     // The default patch's exciter, through the kit curves.
-    const ResonatorPanelExciterState& s = panel->exciterState();
+    const ResonatorPanelViewState& s = panel->state();
     EXPECT_FLOAT_EQ(s.exciterDelayKnob, 0.0f);
     EXPECT_FLOAT_EQ(s.exciterAttackKnob, 0.08357162f);
     EXPECT_FLOAT_EQ(s.exciterDecayKnob, 0.51241452f);
@@ -245,14 +246,14 @@ TEST_F(ExciterEditorCover, AnAttackEditReachesThePatchTheEngineAndTheLayoutPanel
     Ev::move(qwindow(), shown(contour, handle + QPointF(plot * 0.25, 1)));
     Ev::move(qwindow(), shown(contour, handle + QPointF(plot * 0.5, 1)));
     Ev::release(qwindow(), shown(contour, handle + QPointF(plot * 0.5, 1)));
-    const float knob = cover->panel()->exciterState().exciterAttackKnob;
+    const float knob = cover->panel()->state().exciterAttackKnob;
     EXPECT_NEAR(knob, 0.08357162f + 0.5f, 0.03f);
     const float seconds = facade->patch().params.get().exciterAttack;
     EXPECT_FLOAT_EQ(seconds, OrvaneKit::exciterAttackSeconds(knob));
     real.render(1);
     EXPECT_NEAR(orve_get_exciter_attack(real.h()), seconds, 1e-6f);
     // The layout's own panel still shows the old attack until the cover closes.
-    EXPECT_FLOAT_EQ(layoutPanel->exciterState().exciterAttackKnob, 0.08357162f);
+    EXPECT_FLOAT_EQ(layoutPanel->state().exciterAttackKnob, 0.08357162f);
 
     // "Done" (through the scaled panel) closes; the reseed makes the layout's panel re-read.
     QAbstractButton* doneButton = cover->panel()->doneButton();
@@ -263,7 +264,7 @@ TEST_F(ExciterEditorCover, AnAttackEditReachesThePatchTheEngineAndTheLayoutPanel
     EXPECT_EQ(dones, 1);
     EXPECT_FALSE(cover->isShowing());
     EXPECT_EQ(state.reseedToken, 1);
-    EXPECT_FLOAT_EQ(layoutPanel->exciterState().exciterAttackKnob, knob);
+    EXPECT_FLOAT_EQ(layoutPanel->state().exciterAttackKnob, knob);
     EXPECT_EQ(layoutPanel->contour()->readoutText(ExciterContourStage::attack),
               cover->panel()->contour()->readoutText(ExciterContourStage::attack));
 }
@@ -287,8 +288,7 @@ TEST_F(ExciterEditorCover, TheScaledFieldsTakeScrollSteps) {
     EXPECT_TRUE(Ev::wheelLines(qwindow(), shown(fader, QRectF(fader->rect()).center()), 3));
     const float after = facade->patch().params.get().exciterAttack;
     EXPECT_GT(after, before);
-    EXPECT_FLOAT_EQ(cover->panel()->exciterState().exciterAttackKnob,
-                    OrvaneKit::exciterAttackNormalized(after));
+    EXPECT_FLOAT_EQ(cover->panel()->state().exciterAttackKnob, OrvaneKit::exciterAttackNormalized(after));
     EXPECT_EQ(hero->presses, 0);
 }
 

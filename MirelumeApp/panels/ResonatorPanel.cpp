@@ -1,0 +1,491 @@
+#include "panels/ResonatorPanel.h"
+
+#include "kit/KitFonts.h"
+#include "kit/OrvaneDarkCard.h"
+#include "kit/OrvaneKnob.h"
+#include "kit/OrvaneMenuPicker.h"
+#include "kit/OrvaneNumericField.h"
+#include "kit/OrvaneSheet.h"
+#include "kit/OvColor.h"
+#include "kit/PaintHelpers.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/model/OvTheme.h"
+
+#include "OrvaneKit/OrvaneEngine.h"
+#include "OrvaneKit/ResonatorModel.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace MirelumeApp {
+
+namespace {
+
+using Stage = ExciterContourStage;
+
+ExciterEnvelopeStage envelopeStage(Stage stage) {
+    switch (stage) {
+        case Stage::delay:
+            return ExciterEnvelopeStage::delay;
+        case Stage::attack:
+            return ExciterEnvelopeStage::attack;
+        case Stage::decay:
+            return ExciterEnvelopeStage::decay;
+        case Stage::sustain:
+            return ExciterEnvelopeStage::sustain;
+        case Stage::release:
+            break;
+    }
+    return ExciterEnvelopeStage::release;
+}
+
+const char* fieldLabel(Stage stage) {
+    switch (stage) {
+        case Stage::delay:
+            return "DELAY";
+        case Stage::attack:
+            return "ATTACK";
+        case Stage::decay:
+            return "DECAY";
+        case Stage::sustain:
+            return "SUS";
+        case Stage::release:
+            return "RELEASE";
+    }
+    return "";
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, OvRgb colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ovColor(colour));
+    label->setPalette(palette);
+    return label;
+}
+
+// The accent bar that opens a heading.
+class AccentBar final : public QWidget {
+public:
+    explicit AccentBar(QWidget* parent) : QWidget(parent) { setFixedSize(3, 11); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(continuousRoundedRect(QRectF(rect()), 1), ovColor(OvTheme::accent));
+    }
+};
+
+QFont chipFont() {
+    QFont f = ovFont(9, OvWeight::bold, OvFontDesign::monospaced);
+    setTracking(f, 0.5);
+    return f;
+}
+
+} // namespace
+
+// ---- the toggle chip ----
+
+ResonatorToggleChip::ResonatorToggleChip(const QString& title, bool on, QWidget* parent)
+    : QAbstractButton(parent), on_(on) {
+    setText(title);
+    setAccessibleName(title);
+    setCheckable(true);
+    setChecked(on);
+    setFont(chipFont());
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ResonatorToggleChip::setOn(bool on) {
+    on_ = on;
+    setChecked(on);
+    update();
+}
+
+QSize ResonatorToggleChip::sizeHint() const {
+    const QFontMetricsF fm(font());
+    return QSizeF(std::ceil(fm.horizontalAdvance(text()) + 2 * kPadX), std::ceil(fm.height() + 2 * kPadY))
+        .toSize();
+}
+
+void ResonatorToggleChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.fillPath(continuousRoundedRect(r, kRadius),
+               on_ ? ovColor(OvTheme::accent) : ovColor(OvTheme::scopeBg, 0.6));
+    strokeInside(p, r, kRadius, on_ ? ovColor(OvTheme::accent) : ovColor(OvTheme::knobChamfer), kBorder);
+    p.setFont(font());
+    p.setPen(on_ ? ovColor(OvTheme::scopeBg) : ovColor(OvTheme::inkFaint));
+    p.drawText(r, Qt::AlignCenter, text());
+}
+
+// ---- the voice meter ----
+
+ResonatorVoiceMeter::ResonatorVoiceMeter(std::function<std::int64_t()> activeVoices,
+                                         std::function<std::int64_t()> polyphony, QWidget* parent)
+    : QWidget(parent), activeVoices_(std::move(activeVoices)), polyphony_(std::move(polyphony)) {
+    setObjectName(QStringLiteral("qv-resonator-voice-meter"));
+    setAccessibleName(QStringLiteral("Voices"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+int ResonatorVoiceMeter::dotCount() const { return voiceMeterDotCount(polyphony_ ? polyphony_() : 1); }
+
+void ResonatorVoiceMeter::polyphonyChanged() {
+    updateGeometry();
+    update();
+}
+
+void ResonatorVoiceMeter::tick() {
+    const std::int64_t now = activeVoices_ ? activeVoices_() : 0;
+    if (now == active_) {
+        update();
+        return;
+    }
+    active_ = now;
+    animator_.animate(
+        shown_, static_cast<double>(now), AnimationCurve::easeOut(kEase),
+        [this](double v) {
+            shown_ = v;
+            update();
+        },
+        ViewEnvironment::get(this, Env::reduceMotion));
+}
+
+QSize ResonatorVoiceMeter::sizeHint() const {
+    const int n = dotCount();
+    return QSizeF(n * kDot + (n - 1) * kSpacing + 2 * kGlow, kDot + 2 * kGlow).toSize();
+}
+
+void ResonatorVoiceMeter::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    tick();
+    timer_ = foundation::MainQueue::main().startTimer(kInterval, [this] { tick(); });
+}
+
+void ResonatorVoiceMeter::hideEvent(QHideEvent* event) {
+    timer_.cancel();
+    QWidget::hideEvent(event);
+}
+
+void ResonatorVoiceMeter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const int n = dotCount();
+    const QColor lit = ovColor(OvTheme::accent);
+    const QColor unlit = ovColor(OvTheme::inkFaint, 0.22);
+    for (int i = 0; i < n; ++i) {
+        // How far the eased count has reached into this dot: 0 unlit, 1 lit.
+        const double amount = std::clamp(shown_ - i, 0.0, 1.0);
+        const QPointF centre(kGlow + i * (kDot + kSpacing) + kDot / 2.0, kGlow + kDot / 2.0);
+        if (amount > 0) {
+            QRadialGradient glow(centre, kDot / 2.0 + kGlow);
+            glow.setColorAt(0.5, ovColor(OvTheme::accent, 0.7 * amount));
+            glow.setColorAt(1.0, ovColor(OvTheme::accent, 0.0));
+            p.setBrush(glow);
+            p.drawEllipse(centre, kDot / 2.0 + kGlow, kDot / 2.0 + kGlow);
+        }
+        QColor fill;
+        fill.setRgbF(static_cast<float>(unlit.redF() + (lit.redF() - unlit.redF()) * amount),
+                     static_cast<float>(unlit.greenF() + (lit.greenF() - unlit.greenF()) * amount),
+                     static_cast<float>(unlit.blueF() + (lit.blueF() - unlit.blueF()) * amount),
+                     static_cast<float>(unlit.alphaF() + (lit.alphaF() - unlit.alphaF()) * amount));
+        p.setBrush(fill);
+        p.drawEllipse(centre, kDot / 2.0, kDot / 2.0);
+    }
+}
+
+// ---- the panel ----
+
+ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)), core_(inputs_.engine, inputs_.patch) {
+    setObjectName(QStringLiteral("qv-resonator-panel"));
+    core_.onModelChange = [this](std::int64_t raw) { modelChanged(raw); };
+
+    const ResonatorPanelFace face = inputs_.face;
+    auto* column = new QVBoxLayout(this);
+    const int padding = face == ResonatorPanelFace::chainEditor ? 0 : 12;
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(face == ResonatorPanelFace::automatic ? 10 : 6);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    buildHeader(column);
+    buildModelRow(column);
+    buildCoreKnobs(column);
+
+    voiceMeter_ = new ResonatorVoiceMeter(
+        [this]() -> std::int64_t { return inputs_.engine ? inputs_.engine->activeVoices() : 0; },
+        [this] { return core_.state.polyphony; }, this);
+    column->addWidget(voiceMeter_, 0, Qt::AlignLeft);
+
+    buildContour(column);
+    refreshControls();
+}
+
+ResonatorPanel::~ResonatorPanel() = default;
+
+void ResonatorPanel::buildHeader(QVBoxLayout* column) {
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("qv-resonator-header"));
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new AccentBar(header_), 0, Qt::AlignVCenter);
+    QFont titleFont = ovFont(12, OvWeight::bold, OvFontDesign::monospaced);
+    setTracking(titleFont, 0.5);
+    row->addWidget(textLabel(QStringLiteral("RESONATOR"), titleFont, OvTheme::inkDim, header_), 0,
+                   Qt::AlignVCenter);
+    row->addStretch(1);
+    // The sheet's rows come with the panel's advanced controls; until then it opens empty.
+    gear_ = new GearSheet(
+        QStringLiteral("ORVANE"), QStringLiteral("slider.horizontal.3"), [] { return new QWidget; }, header_);
+    gear_->setObjectName(QStringLiteral("qv-resonator-gear"));
+    row->addWidget(gear_, 0, Qt::AlignVCenter);
+    if (inputs_.face == ResonatorPanelFace::chainEditor) {
+        done_ = new PlainTextButton(QStringLiteral("Done"), ovFont(13, OvWeight::semibold),
+                                    ovColor(OvTheme::accent), header_);
+        done_->setObjectName(QStringLiteral("qv-exciter-chain-done"));
+        QObject::connect(done_, &QAbstractButton::clicked, this, [this] {
+            // The owner may rebuild our inputs from inside the action: hold it while it runs.
+            const auto done = inputs_.onChainDone;
+            if (done) done();
+        });
+        row->addWidget(done_, 0, Qt::AlignVCenter);
+    }
+    column->addWidget(header_);
+}
+
+void ResonatorPanel::buildModelRow(QVBoxLayout* column) {
+    auto* rowWidget = new QWidget(this);
+    auto* row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(textLabel(QStringLiteral("Model"), ovFont(11, OvWeight::regular, OvFontDesign::monospaced),
+                             OvTheme::inkDim, rowWidget),
+                   0, Qt::AlignVCenter);
+    std::vector<MenuPickerRow> rows;
+    for (OrvaneKit::ResonatorModel m : OrvaneKit::allCases<OrvaneKit::ResonatorModel>())
+        rows.push_back({QString::fromUtf8(OrvaneKit::displayName(m).data(),
+                                          static_cast<int>(OrvaneKit::displayName(m).size())),
+                        OrvaneKit::rawValue(m), true});
+    modelPicker_ = new OrvaneMenuPicker(
+        QStringLiteral("Model"), std::move(rows),
+        {[this] { return core_.state.model; }, [this](std::int64_t v) { core_.chooseModel(v); }}, rowWidget);
+    modelPicker_->setObjectName(QStringLiteral("qv-resonator-model"));
+    row->addWidget(modelPicker_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    column->addWidget(rowWidget);
+}
+
+void ResonatorPanel::buildCoreKnobs(QVBoxLayout* column) {
+    coreKnobs_ = new QWidget(this);
+    coreKnobs_->setObjectName(QStringLiteral("qv-resonator-core-knobs"));
+    auto* row = new QHBoxLayout(coreKnobs_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (inputs_.spreadsKnobs) row->addStretch(1);
+    for (const ResonatorCoreKnobRow& r : resonatorCoreKnobs()) {
+        const ResonatorCoreKnob which = r.knob;
+        KnobInputs k;
+        k.label = which == ResonatorCoreKnob::harmonics ? harmonicsKnobLabel(core_.state.model) : r.label;
+        k.value = [this, which] { return core_.coreKnobValue(which); };
+        k.setValue = [this, which](float v) { core_.setCoreKnobValue(which, v); };
+        k.onChange = [this, which](float v) { core_.commitCoreKnob(which, v); };
+        if (which == ResonatorCoreKnob::harmonics)
+            k.format = [this](float v) { return harmonicsReadout(core_.state.model, v); };
+        k.defaultValue = kResonatorCoreKnobDefault;
+        k.size = kResonatorCoreKnobSize;
+        k.fineEnabled = true;
+        k.showsValueReadout = true;
+        k.externalAddress = r.address;
+        k.movementParam = r.movement;
+        auto* knob = new OrvaneKnob(std::move(k), coreKnobs_);
+        knobs_[static_cast<std::size_t>(which)] = knob;
+        row->addWidget(knob, 0, Qt::AlignVCenter);
+    }
+    if (inputs_.spreadsKnobs) {
+        row->addStretch(1);
+        column->addWidget(coreKnobs_);
+    } else {
+        coreKnobs_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        column->addWidget(coreKnobs_, 0, Qt::AlignLeft);
+    }
+}
+
+void ResonatorPanel::buildContour(QVBoxLayout* column) {
+    ExciterContourInputs contour;
+    auto knob = [this](Stage stage) {
+        return OvBinding<float>{[this, stage] { return core_.exciterKnob(envelopeStage(stage)); },
+                                [this, stage](float n) { core_.setExciterKnob(envelopeStage(stage), n); }};
+    };
+    auto commit = [this](Stage stage, float n) {
+        core_.commitExciterContour(envelopeStage(stage), n);
+        refreshControls();
+    };
+    contour.delay = knob(Stage::delay);
+    contour.attack = knob(Stage::attack);
+    contour.decay = knob(Stage::decay);
+    contour.sustain = knob(Stage::sustain);
+    contour.release = knob(Stage::release);
+    contour.commit = commit;
+    contour.plotHeight = 60;
+    contour_ = new ExciterContourGraphic(std::move(contour), this);
+    column->addWidget(contour_);
+
+    for (Stage stage : kExciterContourStages) {
+        const ExciterDisplayRange range = displayRange(stage);
+        const bool level = stage == Stage::sustain;
+        auto* field = new OrvaneNumericField(
+            QString::fromLatin1(fieldLabel(stage)),
+            exciterContourDisplayBinding(stage, knob(stage), [commit, stage](float n) { commit(stage, n); }),
+            range.lower, range.upper, level ? 1.0f : 10.0f,
+            level ? QStringLiteral("%") : QStringLiteral("ms"),
+            [stage](float v) { return exciterContourNormalized(stage, v); },
+            [stage](float n) { return exciterContourDisplayValue(stage, n); }, this);
+        fields_[static_cast<int>(stage)] = field;
+        column->addWidget(field);
+    }
+    mootNote_ = textLabel(QStringLiteral("No effect: armed exciters are one-shot"),
+                          ovFont(OvTextStyle::caption), OvTheme::inkFaint, this);
+    column->addWidget(mootNote_);
+}
+
+void ResonatorPanel::setInputs(ResonatorPanelInputs inputs) {
+    const bool tokenChanged =
+        inputs.loadToken != inputs_.loadToken || inputs.reseedToken != inputs_.reseedToken;
+    const ResonatorPanelFace face = inputs_.face;
+    inputs_ = std::move(inputs);
+    inputs_.face = face;
+    core_.setTargets(inputs_.engine, inputs_.patch);
+    if (tokenChanged) reseed();
+}
+
+void ResonatorPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        reseed();
+    }
+}
+
+void ResonatorPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const double w = event->size().width();
+    if (widthProbeAccepts(w, core_.state.measuredWidth)) core_.state.measuredWidth = w;
+}
+
+double ResonatorPanel::panelWidth() const {
+    return resonatorPanelWidth(ViewEnvironment::get(this, Env::orvanePanelWidth), core_.state.measuredWidth);
+}
+
+void ResonatorPanel::paintEvent(QPaintEvent*) {
+    if (inputs_.face == ResonatorPanelFace::chainEditor) return;
+    QPainter p(this);
+    paintOrvaneDarkCard(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
+}
+
+bool ResonatorPanel::envelopeMoot() const {
+    using OrvaneKit::ExciterSlotKind;
+    const auto kind = [](std::int64_t raw) {
+        return OrvaneKit::fromRaw<ExciterSlotKind>(raw).value_or(ExciterSlotKind::off);
+    };
+    const ExciterSlotKind a = kind(core_.state.exciterSlotA);
+    const ExciterSlotKind b = kind(core_.state.exciterSlotB);
+    const auto armed = [](ExciterSlotKind k) { return k != ExciterSlotKind::off; };
+    if (!armed(a) && !armed(b)) return false;
+    return (!armed(a) || OrvaneKit::isOneShot(a)) && (!armed(b) || OrvaneKit::isOneShot(b));
+}
+
+void ResonatorPanel::reseed() {
+    if (!inputs_.patch) return;
+    core_.reseed();
+    ++rereads_;
+    refreshControls();
+}
+
+void ResonatorPanel::modelChanged(std::int64_t raw) {
+    // The picker's change handler: it runs while a model picker is on screen, for a pick and for
+    // the change a re-read makes alike.
+    if (modelPicker_ && modelPicker_->isVisible()) core_.applyModel(raw);
+    refreshControls();
+}
+
+void ResonatorPanel::refreshControls() {
+    modelPicker_->refresh();
+    if (OrvaneKnob* harmonics = knobs_[static_cast<std::size_t>(ResonatorCoreKnob::harmonics)]) {
+        const std::string label = harmonicsKnobLabel(core_.state.model);
+        if (harmonics->model().inputs().label != label) {
+            harmonics->model().inputs().label = label;
+            harmonics->updateGeometry();
+        }
+    }
+    for (OrvaneKnob* knob : knobs_) knob->refresh();
+    voiceMeter_->polyphonyChanged();
+
+    const bool moot = envelopeMoot();
+    contour_->setMoot(moot);
+    contour_->refresh();
+    for (Stage stage : kExciterContourStages) {
+        OrvaneNumericField* field = fields_[static_cast<int>(stage)];
+        field->refresh();
+        if (stage == Stage::delay) continue;
+        field->setEnabled(!moot);
+        if (moot && !field->graphicsEffect()) {
+            auto* effect = new QGraphicsOpacityEffect(field);
+            effect->setOpacity(kMootFieldOpacity);
+            field->setGraphicsEffect(effect);
+        } else if (!moot) {
+            field->setGraphicsEffect(nullptr);
+        }
+    }
+    mootNote_->setVisible(moot);
+}
+
+ResonatorToggleChip* ResonatorPanel::makeDryToggle(QWidget* parent) {
+    auto* chip = new ResonatorToggleChip(QStringLiteral("DRY"), core_.state.dryParity, parent);
+    chip->setObjectName(QStringLiteral("qv-resonator-dry"));
+    QObject::connect(chip, &QAbstractButton::clicked, chip, [this, chip] { chip->setOn(core_.toggleDry()); });
+    return chip;
+}
+
+ResonatorToggleChip* ResonatorPanel::makeTamerChip(const QString& title, bool on,
+                                                   std::function<void(bool)> set, QWidget* parent) {
+    auto* chip = new ResonatorToggleChip(title, on, parent);
+    // The chip keeps no state: the caller rebuilds it from the patch after `set`.
+    QObject::connect(chip, &QAbstractButton::clicked, chip,
+                     [chip, set = std::move(set)] { tamerChipPress(chip->isOn(), set); });
+    return chip;
+}
+
+QWidget* ResonatorPanel::makeSectionHeader(const QString& title, QWidget* trailing, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new AccentBar(header), 0, Qt::AlignVCenter);
+    QFont font = ovFont(10, OvWeight::semibold, OvFontDesign::monospaced);
+    setTracking(font, 0.2);
+    QLabel* label = textLabel(title, font, OvTheme::inkDim, header);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(label, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (trailing) {
+        trailing->setParent(header);
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    return header;
+}
+
+} // namespace MirelumeApp

@@ -1,0 +1,220 @@
+#pragma once
+// The resonator panel without its widgets: its inputs, the 44 values it shows (with their values
+// before the first re-read), the excitation filter model it owns, the re-read of the patch, the
+// values derived from them, and the core controls' edits. Every sound edit follows the panels'
+// two-step rule (the kit engine's setter, then the same value into the patch); the excitation
+// filter writes the patch first, and the DRY flag lives in the engine alone.
+#include "panels/model/ResonatorPanelModel.h"
+
+#include "OrvaneKit/ExciterMode.h"
+#include "OrvaneKit/ExciterSlotKind.h"
+#include "OrvaneKit/OrvaneModTarget.h"
+#include "OrvaneKit/OrvaneParamSpec.h"
+#include "OrvaneKit/OrvanePresetParams.h"
+#include "OrvaneKit/ResonatorModel.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace OrvaneKit {
+class OrvaneEngine;
+class OrvanePatch;
+} // namespace OrvaneKit
+
+namespace MirelumeApp {
+
+class VizVocalLink;
+
+enum class ResonatorPanelFace { automatic, simple, chainEditor };
+enum class ResonatorPanelLayout { collapsed, wide };
+// Which exciter slot the chain editor shows.
+enum class ExciterSlotFocus { a, b };
+// The exciter envelope's stages, in the contour's order.
+enum class ExciterEnvelopeStage { delay, attack, decay, sustain, release };
+
+struct ResonatorPanelInputs {
+    OrvaneKit::OrvaneEngine* engine = nullptr;
+    OrvaneKit::OrvanePatch* patch = nullptr;
+    std::int64_t loadToken = 0;
+    bool showLevel = false;
+    bool usesRefinedStudio = false;
+    bool spreadsKnobs = false;
+    bool allowsWideLayout = false;
+    bool usesFlatExciterPicker = false;
+    ResonatorPanelFace face = ResonatorPanelFace::automatic;
+    std::function<void()> onEditExciter;
+    bool isExciterEditing = false;
+    std::function<void()> onChainDone;
+    std::int64_t reseedToken = 0;
+    bool showsDesktopExciterFrontEnd = false;
+    bool splitsCompactArm = false;
+    // Accepted for the voice views that share the panel's inputs; the panel itself reads nothing
+    // from it.
+    std::shared_ptr<VizVocalLink> vocalLink;
+};
+
+// The kit's default patch, made once per process on first use.
+const OrvaneKit::OrvanePresetParams& resonatorPanelPresetDefaults();
+
+// The panel's own values. Knob values are positions 0…1 unless named otherwise.
+struct ResonatorPanelViewState {
+    std::int64_t model = 0; // ResonatorModel raw value
+    float structure = 0.5f;
+    float brightness = 0.5f;
+    float damping = 0.5f;
+    float position = 0.5f;
+    std::int64_t polyphony = 1;
+    std::int64_t chord = 0;
+    std::int64_t chordTable = 0;
+    float level = 0.8f;
+    std::int64_t exciter = 1; // ExciterMode raw value
+    bool vocalSynth = false;
+    float vocalToResonator = 0.0f;
+    float vocalVocalize = 0.0f;
+    float vocalDirect = 1.0f;
+    float vocalTension = 0.5f;
+    float vocalVibrato = 0.3f;
+    float vocalBody = 0.0f;
+    float vocalGlideKnob = 0.12f;
+    float vocalDynamics = 0.5f;
+    bool vocalWordsOn = false; // kept across re-reads
+    float friction = 0.5f;
+    float hardness = 0.5f;
+    std::int64_t exciterSlotA = 0; // ExciterSlotKind raw value
+    bool dryParity = false;        // kept across re-reads
+    float motorRateKnob = 0.0f;
+    std::int64_t motorSpeed = 0;
+    float motorDepthKnob = 0.6f;
+    float voiceWidthKnob = 1.0f;
+    float excitationCutoffKnob = 0.5f;
+    float excitationResonanceKnob = 0.0f;
+    float excitationModeKnob = 0.0f;
+    float excitationKeyTrackKnob = 1.0f;
+    float exciterDelayKnob = 0.0f;
+    float exciterAttackKnob = 0.0f;
+    float exciterDecayKnob = 0.0f;
+    float exciterSustainKnob = 1.0f;
+    float exciterReleaseKnob = 0.0f;
+    float exciterSpreadKnob = 0.0f;
+    std::int64_t exciterSlotB = 0; // ExciterSlotKind raw value
+    float exciterMixKnob = 0.0f;
+    float exciterSlotBFriction = 0.5f;
+    float exciterSlotBHardness = 0.5f;
+    ExciterSlotFocus exciterFocus = ExciterSlotFocus::a; // kept across re-reads
+    double measuredWidth = 0.0;                          // kept across re-reads; the width probe's
+
+    // The values of a new panel: the ones above, the exciter's taken from the default patch
+    // through the kit's seconds-to-knob curves.
+    static ResonatorPanelViewState initial();
+};
+
+// The motor rate knob a patch gives: the stored rate, else the speed's step [0, 2.5, 5.5, 9] Hz;
+// 0 unless that rate is finite and positive, else ln(2 × max(rate, 0.5)) / ln 18 within
+// 0.0001…1.
+float motorRateKnobFrom(std::optional<float> rateHz, std::int64_t speed);
+// Glide seconds to its knob: twice the glide, within 0…1.
+float vocalGlideKnobFrom(float glide);
+
+// The core knob row, left to right.
+enum class ResonatorCoreKnob { harmonics, bright, sustain, position };
+struct ResonatorCoreKnobRow {
+    ResonatorCoreKnob knob;
+    const char* label;
+    OrvaneKit::OrvaneParamAddress address;
+    OrvaneKit::OrvaneModTarget movement;
+};
+const std::array<ResonatorCoreKnobRow, 4>& resonatorCoreKnobs();
+inline constexpr float kResonatorCoreKnobSize = 54.0f;
+inline constexpr float kResonatorCoreKnobDefault = 0.5f;
+inline constexpr std::int64_t kSympQuantModel = 4;
+// The harmonics knob's caption and readout for the panel's model: "CHORD" and the chord's name
+// while the model picks chords, else "HARMONICS" and the percentage.
+std::string harmonicsKnobLabel(std::int64_t model);
+std::string harmonicsReadout(std::int64_t model, float structure);
+
+// The voice meter's dots for a stored polyphony: at least one, at most the engine's four voices.
+int voiceMeterDotCount(std::int64_t polyphony);
+inline constexpr int kVoiceMeterMaxDots = 4;
+
+// The width probe: whether a measured width replaces the stored one (above 0 and more than half
+// a point away from it).
+bool widthProbeAccepts(double measured, double stored);
+// The width the panel lays out for: the one the enclosing layout allots when it says, else its own
+// measurement.
+double resonatorPanelWidth(std::optional<double> allotted, double measured);
+// Every embedding passes the same four switches, so the panel is always collapsed.
+ResonatorPanelLayout resonatorPanelLayout(const ResonatorPanelInputs& inputs);
+
+// True exactly for morph, sample-and-hold and the external voice, the front end's own modes.
+bool exciterModeIsTrueFrontEnd(OrvaneKit::ExciterMode effectiveMode);
+// The name slot B shows.
+std::string exciterSlotBGhostName(OrvaneKit::ExciterSlotKind storedKind, bool isArmed, bool plain);
+// The note shown while the front end is idle, naming what arms it.
+std::string exciterFrontEndArmingNote(bool overrideAvailable);
+// An exciter time: "250ms" below a second, else "2.50s" (single precision, halves away from zero).
+std::string exciterSecLabel(float seconds);
+// A tamer chip's press: its setter with the opposite of what it shows.
+inline void tamerChipPress(bool on, const std::function<void(bool)>& set) {
+    if (set) set(!on);
+}
+
+class ResonatorPanelCore {
+public:
+    ResonatorPanelCore(OrvaneKit::OrvaneEngine* engine, OrvaneKit::OrvanePatch* patch)
+        : engine_(engine), patch_(patch) {}
+    ResonatorPanelCore(const ResonatorPanelCore&) = delete;
+    ResonatorPanelCore& operator=(const ResonatorPanelCore&) = delete;
+
+    void setTargets(OrvaneKit::OrvaneEngine* engine, OrvaneKit::OrvanePatch* patch);
+    OrvaneKit::OrvaneEngine* engine() const { return engine_; }
+    OrvaneKit::OrvanePatch* patch() const { return patch_; }
+
+    ResonatorPanelViewState state = ResonatorPanelViewState::initial();
+    ResonatorPanelModel excitation;
+    // Told the new raw model after every change of `state.model`, a pick's or a re-read's. The
+    // widget answers with `applyModel` while a model picker is on screen.
+    std::function<void(std::int64_t)> onModelChange;
+
+    // Re-reads the patch into the view state and the filter model. The filter's changed values
+    // go to the patch and then the engine; nothing else reaches the engine.
+    void reseed();
+
+    // ---- derived values ----
+    // The exciter mode that plays: a raw value naming no mode reads as mallet; front-end modes
+    // fall back to classic on the string-synth models.
+    OrvaneKit::ExciterMode effectiveExciterMode() const;
+    // The model in force: a raw value naming none reads as modal.
+    OrvaneKit::ResonatorModel resonatorModel() const;
+    // Slot A plays a per-voice exciter (per-voice external input allowed).
+    bool slotAArmed() const;
+
+    // ---- the core controls ----
+    // A pick in the model picker: the state, then `onModelChange` when it changed.
+    void chooseModel(std::int64_t raw);
+    // The model picker's change handler: the engine gets that model (modal for a raw value naming
+    // none), the patch the raw value unchanged.
+    void applyModel(std::int64_t raw);
+    float coreKnobValue(ResonatorCoreKnob knob) const;
+    void setCoreKnobValue(ResonatorCoreKnob knob, float v);
+    // A core knob's change: the engine's setter, then the patch field.
+    void commitCoreKnob(ResonatorCoreKnob knob, float v);
+    // Inverts the DRY flag and tells the engine; never the patch. Returns the new flag.
+    bool toggleDry();
+
+    // ---- the exciter envelope ----
+    float exciterKnob(ExciterEnvelopeStage stage) const;
+    void setExciterKnob(ExciterEnvelopeStage stage, float normalized);
+    // A stage's new knob position: kept, written into the patch in seconds (sustain as its level),
+    // then the engine gets the onset delay, or for the other stages the whole envelope.
+    void commitExciterContour(ExciterEnvelopeStage stage, float normalized);
+
+private:
+    OrvaneKit::OrvaneEngine* engine_;
+    OrvaneKit::OrvanePatch* patch_;
+};
+
+} // namespace MirelumeApp

@@ -1,0 +1,98 @@
+// The resonator panel over a real engine and a patch, offscreen: the plain model's re-read of a
+// patch whose excitation filter did not change (no engine call), the widget's re-read with the
+// refresh of its controls (a new load token), and one voice-meter reading with its repaint.
+#include "BenchApplication.h"
+
+#include "panels/ResonatorPanel.h"
+
+#include "OrvaneKit/OrvaneEngine.h"
+#include "OrvaneKit/OrvanePatch.h"
+
+#include <foundation/MainQueue.h>
+
+#include <benchmark/benchmark.h>
+
+#include <orvane.h>
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+using namespace MirelumeApp;
+
+struct EngineAndPatch {
+    EngineAndPatch()
+        : handle(orve_create(512, 48000.0), &orve_destroy),
+          engine(OrvaneKit::OrvaneEngine::adopting, handle.get(), 48000.0, 512) {
+        // A set filter, so the re-read compares real values (and finds them unchanged).
+        patch.edit([](OrvaneKit::OrvanePresetParams& p) {
+            p.excitationCutoffHz = 800.0f;
+            p.excitationResonance = 0.3f;
+            p.excitationMode = 0.25f;
+        });
+    }
+    foundation::ManualDriver driver;
+    std::unique_ptr<::OrvaneEngine, void (*)(::OrvaneEngine*)> handle;
+    OrvaneKit::OrvaneEngine engine;
+    OrvaneKit::OrvanePatch patch;
+};
+
+void BM_ResonatorPanelModelReseed(benchmark::State& state) {
+    EngineAndPatch rig;
+    ResonatorPanelCore core(&rig.engine, &rig.patch);
+    core.reseed(); // the first re-read pushes the filter once
+    for (auto _ : state) {
+        core.reseed();
+        benchmark::DoNotOptimize(core.state.excitationCutoffKnob);
+    }
+}
+BENCHMARK(BM_ResonatorPanelModelReseed);
+
+ResonatorPanelInputs panelInputs(EngineAndPatch& rig, std::int64_t token) {
+    ResonatorPanelInputs in;
+    in.engine = &rig.engine;
+    in.patch = &rig.patch;
+    in.loadToken = token;
+    in.spreadsKnobs = true;
+    in.usesFlatExciterPicker = true;
+    in.showsDesktopExciterFrontEnd = true;
+    in.face = ResonatorPanelFace::simple;
+    return in;
+}
+
+void BM_ResonatorPanelReread(benchmark::State& state) {
+    benchApplication();
+    EngineAndPatch rig;
+    std::int64_t token = 0;
+    ResonatorPanel panel(panelInputs(rig, token));
+    panel.resize(360, 700);
+    panel.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        panel.setInputs(panelInputs(rig, ++token));
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ResonatorPanelReread)->Unit(benchmark::kMicrosecond);
+
+void BM_ResonatorVoiceMeterTick(benchmark::State& state) {
+    benchApplication();
+    EngineAndPatch rig;
+    orve_set_resonator_polyphony(rig.handle.get(), 4);
+    ResonatorPanel panel(panelInputs(rig, 0));
+    panel.resize(360, 700);
+    panel.show();
+    QApplication::processEvents();
+    ResonatorVoiceMeter* meter = panel.voiceMeter();
+    for (auto _ : state) {
+        meter->tick();
+        meter->repaint();
+    }
+}
+BENCHMARK(BM_ResonatorVoiceMeterTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
