@@ -116,6 +116,12 @@ TEST_F(ResonatorPanelCoreTest, ARereadPushesAChangedFilterOnceAndKeepsItsOwnValu
     EXPECT_NEAR(orve_get_excitation_resonance(real.h()), 0.3f, 1e-6f);
     EXPECT_EQ(core.excitation.excitationCutoffLabel(), "LP→BP 50% 800 Hz");
     EXPECT_EQ(core.excitation.excitationResonanceLabel(), "30%");
+    // The filter's modulation bases (16 to 19) follow the values the engine was given.
+    const std::vector<float> b = modBases(real.h());
+    EXPECT_NEAR(b[16], 0.5302746f, 1e-6f); // the cutoff as its knob position
+    EXPECT_NEAR(b[17], 0.3f, 1e-6f);
+    EXPECT_EQ(b[18], 0.25f);
+    EXPECT_EQ(b[19], 1.0f);
     EXPECT_NEAR(core.state.excitationCutoffKnob, 0.5302746f, 1e-6f);
     EXPECT_EQ(core.state.excitationResonanceKnob, 0.3f);
     EXPECT_EQ(core.state.excitationModeKnob, 0.25f);
