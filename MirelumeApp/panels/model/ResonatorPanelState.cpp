@@ -166,6 +166,7 @@ void ResonatorPanelCore::reseed() {
     // One read of the patch; the filter's callbacks below write it, so keep a copy.
     const OrvanePresetParams p = patch_->params.get();
     const std::int64_t previousModel = state.model;
+    const std::int64_t previousSlotB = state.exciterSlotB;
     ResonatorPanelViewState& s = state;
     s.model = p.resonatorModel;
     s.structure = p.resonatorStructure;
@@ -239,6 +240,7 @@ void ResonatorPanelCore::reseed() {
     s.excitationKeyTrackKnob = excitation.excitationKeyTrack();
 
     if (s.model != previousModel && onModelChange) onModelChange(s.model);
+    if (s.exciterSlotB != previousSlotB && onSlotBChange) onSlotBChange(s.exciterSlotB);
 }
 
 ExciterMode ResonatorPanelCore::effectiveExciterMode() const {

@@ -6,6 +6,8 @@
 // filter writes the patch first, and the DRY flag lives in the engine alone.
 #include "panels/model/ResonatorPanelModel.h"
 
+#include "model/ExciterChainSummary.h"
+
 #include "OrvaneKit/ExciterMode.h"
 #include "OrvaneKit/ExciterSlotKind.h"
 #include "OrvaneKit/OrvaneModTarget.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace OrvaneKit {
 class OrvaneEngine;
@@ -162,6 +165,45 @@ inline void tamerChipPress(bool on, const std::function<void(bool)>& set) {
     if (set) set(!on);
 }
 
+// ---- the exciter slots ----
+
+// One row of a slot picker: its text, its tag and whether it may be chosen.
+template <class Tag> struct SlotPickerRow {
+    std::string text;
+    Tag tag;
+    bool enabled = true;
+};
+
+// The vowel the sung voice's first knob names: "AH", "EE", "OO", "EH", "OH" by fifths.
+std::string vowelReadout(float v);
+std::string vibratoReadout(float v); // "15 ct"
+std::string bodyReadout(float v);    // "MALE" … "M>F 50%" … "FEMALE" … "F>C 50%" … "CHILD"
+std::string glideReadout(float v);   // "60 ms"
+// The blend as whole percent for the chain summary: 0 at or below 0 (and for NaN), at most 100.
+int exciterMixPercent(float mix);
+
+// Slot A's shaping regime: the mode that plays on the model, and whether the pair does anything.
+struct SlotAShapingRegime {
+    OrvaneKit::ExciterMode effectiveMode = OrvaneKit::ExciterMode::classic;
+    bool modeDriven = false;
+    bool disabled = false;
+};
+
+// The knobs of the slots' shaping and the voice, with their fixed facts.
+enum class ExciterShapingKnob {
+    friction,
+    hardness,
+    level,
+    tension,
+    vibrato,
+    body,
+    glide,
+    dynamics,
+    slotBFriction,
+    slotBHardness,
+    stereo,
+};
+
 class ResonatorPanelCore {
 public:
     ResonatorPanelCore(OrvaneKit::OrvaneEngine* engine, OrvaneKit::OrvanePatch* patch)
@@ -204,6 +246,63 @@ public:
     void commitCoreKnob(ResonatorCoreKnob knob, float v);
     // Inverts the DRY flag and tells the engine; never the patch. Returns the new flag.
     bool toggleDry();
+
+    // ---- the exciter slots ----
+    // Slot A's kind in force (per-voice external allowed).
+    OrvaneKit::ExciterSlotKind slotAKind() const;
+    bool slotAOn() const { return slotAKind() != OrvaneKit::ExciterSlotKind::off; }
+    // Slot B counts while slot A is on and B holds another kind.
+    bool slotBIsArmed() const;
+    // The stored mode, made effective on the model, is one of the front end's own modes.
+    bool trueFrontEndMode() const;
+    // The sung voice is slot A's exciter: its switch on, the external mode stored, and the voice
+    // available in this build.
+    bool vocalSynthActive() const;
+    // The name a slot shows: slot A as its picker names its selection, slot B by its menu name
+    // while armed, else "Off".
+    std::string slotKindName(ExciterSlotFocus slot) const;
+    // The focus the deck shows: b reads as a while slot A is off (the stored focus stays).
+    ExciterSlotFocus effectiveFocus() const;
+
+    // The slot A picker, for a resonator model (raw; a value naming none reads as modal).
+    FlatSlotAEntry slotASelection(std::int64_t model) const;
+    std::vector<SlotPickerRow<FlatSlotAEntry>> slotARows(std::int64_t model) const;
+    // A slot A row chosen: the sung-voice switch, the mode, then slot A's kind, each into the
+    // state, the engine and the patch in the order the engine expects. The legacy row does
+    // nothing.
+    void chooseSlotA(const FlatSlotAEntry& entry);
+    // The slot B picker.
+    std::vector<SlotPickerRow<std::int64_t>> slotBRows() const;
+    bool slotBPickerEnabled() const { return slotAOn(); }
+    // A pick: the state, then `onSlotBChange` when it changed.
+    void chooseSlotB(std::int64_t raw);
+    // The slot B picker's change handler: the engine, then the patch.
+    void applySlotB(std::int64_t raw);
+    // Told the new raw slot B after every change of `state.exciterSlotB`, a pick's or a re-read's.
+    std::function<void(std::int64_t)> onSlotBChange;
+    // The deck's chips.
+    void setFocus(ExciterSlotFocus focus) { state.exciterFocus = focus; }
+
+    // ---- slot shaping ----
+    SlotAShapingRegime slotARegime(std::int64_t model) const;
+    std::string slotAFrictionLabel(std::int64_t model) const;
+    std::string slotAHardnessLabel(std::int64_t model) const;
+    float shapingValue(ExciterShapingKnob knob) const;
+    void setShapingValue(ExciterShapingKnob knob, float v);
+    // A shaping knob's change, in its own order of engine and patch.
+    void commitShaping(ExciterShapingKnob knob, float v);
+    // The shaping knob's readout ("%.0f%%" unless it has one of its own).
+    std::string shapingReadout(ExciterShapingKnob knob, float v) const;
+    // The blend: the patch, then the engine.
+    void commitMix(float v);
+    // A host write of the voice width: the knob, the engine and the patch.
+    void followVoiceWidth(float v) { commitShaping(ExciterShapingKnob::stereo, v); }
+
+    // Attack, decay, sustain and release have no audible effect: every playing slot is one-shot.
+    bool exciterEnvelopeStagesMoot() const;
+    // All six envelope knobs sit exactly where the default patch puts them.
+    bool exciterEnvelopeIsAtPresetDefaults() const;
+    ExciterChainSummary chainSummary() const;
 
     // ---- the exciter envelope ----
     float exciterKnob(ExciterEnvelopeStage stage) const;

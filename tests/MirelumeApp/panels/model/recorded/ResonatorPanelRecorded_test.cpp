@@ -150,3 +150,133 @@ TEST_F(RecordedResonatorPanel, AContourStage) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace MirelumeApp;
+using OrvaneKit::OrvanePresetParams;
+using Texts = std::vector<std::string>;
+
+// Every call as "name(args)" without the handle, reads left out, with the patch's changes marked
+// "patch" where they happen.
+class RecordedExciterChain : public ::testing::Test {
+protected:
+    RecordedExciterChain() {
+        flat_recorder::reset();
+        flat_recorder::setAnswer("orve_voice_sim_available", 1);
+        watch =
+            patch.params.subscribe([this](const OrvanePresetParams&) { ++patchChanges; }, {.dropFirst = 1});
+    }
+    Texts writes() const {
+        Texts out;
+        for (const flat_recorder::Call& call : flat_recorder::calls()) {
+            bool isRead = false;
+            for (const auto& f : flat_recorder::functions())
+                if (call.name == f.name) isRead = f.isRead;
+            if (isRead) continue;
+            std::string text = call.name + "(";
+            bool first = true;
+            for (const std::string& a : call.args) {
+                if (a == "h") continue;
+                text += (first ? "" : ", ") + a;
+                first = false;
+            }
+            out.push_back(text + ")");
+        }
+        return out;
+    }
+    // Runs an edit and lists, for each patch change, how many engine writes came before it.
+    template <class Edit> std::vector<std::size_t> writesBeforeEachPatchChange(Edit edit) {
+        std::vector<std::size_t> at;
+        auto probe = patch.params.subscribe([&](const OrvanePresetParams&) { at.push_back(writes().size()); },
+                                            {.dropFirst = 1});
+        edit();
+        return at;
+    }
+
+    foundation::ManualDriver driver;
+    OrvaneKit::OrvaneEngine engine{OrvaneKit::OrvaneEngine::adopting, flat_recorder::dummyHandle(), 48000.0,
+                                   512};
+    OrvaneKit::OrvanePatch patch;
+    ResonatorPanelCore core{&engine, &patch};
+    int patchChanges = 0;
+    foundation::Subscription watch;
+};
+
+TEST_F(RecordedExciterChain, ChoosingNoiseForSlotA) {
+    const auto at = writesBeforeEachPatchChange([this] { core.chooseSlotA(FlatSlotAEntry::kind(9)); });
+    EXPECT_EQ(writes(), (Texts{"orve_set_voice_sim_follow_knobs(1)", "orve_set_voice_sim(0)",
+                               "orve_set_exciter_mode(0)", "orve_set_exciter_slot_a_kind(9)"}));
+    // vocalSynth before the first call, the mode after the third, slot A after the fourth.
+    EXPECT_EQ(at, (std::vector<std::size_t>{0, 3, 4}));
+}
+
+TEST_F(RecordedExciterChain, TheLegacyRowCallsNothing) {
+    core.state.exciter = 2;
+    core.chooseSlotA(FlatSlotAEntry::ghostLegacy(2));
+    EXPECT_EQ(writes(), Texts{});
+    EXPECT_EQ(patchChanges, 0);
+}
+
+TEST_F(RecordedExciterChain, VocalSynthThenExtOpen) {
+    core.chooseSlotA(FlatSlotAEntry::vocalSynth());
+    EXPECT_EQ(writes(), (Texts{"orve_set_voice_sim_follow_knobs(1)", "orve_set_voice_sim(1)",
+                               "orve_set_exciter_mode(6)", "orve_set_exciter_slot_a_kind(0)"}));
+    flat_recorder::reset();
+    flat_recorder::setAnswer("orve_voice_sim_available", 1);
+    core.chooseSlotA(FlatSlotAEntry::ext());
+    EXPECT_EQ(writes(), (Texts{"orve_set_voice_sim_follow_knobs(1)", "orve_set_voice_sim(0)",
+                               "orve_set_exciter_mode(6)", "orve_set_exciter_slot_a_kind(0)"}));
+}
+
+TEST_F(RecordedExciterChain, SlotBPicksAndTheRereadWhileItsPickerIsOnScreen) {
+    bool pickerOnScreen = true;
+    core.onSlotBChange = [&](std::int64_t v) {
+        if (pickerOnScreen) core.applySlotB(v);
+    };
+    const auto at = writesBeforeEachPatchChange([this] { core.chooseSlotB(9); });
+    EXPECT_EQ(writes(), Texts{"orve_set_exciter_slot_b_kind(9)"});
+    EXPECT_EQ(at, std::vector<std::size_t>{1});
+
+    patch.edit([](OrvanePresetParams& p) { p.exciterSlotBKind = 6; });
+    flat_recorder::reset();
+    core.reseed();
+    EXPECT_EQ(writes(), Texts{"orve_set_exciter_slot_b_kind(6)"});
+    EXPECT_EQ(patch.params.get().exciterSlotBKind, 6);
+
+    pickerOnScreen = false;
+    patch.edit([](OrvanePresetParams& p) { p.exciterSlotBKind = 7; });
+    flat_recorder::reset();
+    core.reseed();
+    EXPECT_EQ(writes(), Texts{});
+}
+
+TEST_F(RecordedExciterChain, TheBlendStereoAndTheVoiceKnobs) {
+    auto at = writesBeforeEachPatchChange([this] { core.commitMix(0.4f); });
+    EXPECT_EQ(writes(), Texts{"orve_set_exciter_mix(0.4)"});
+    EXPECT_EQ(at, std::vector<std::size_t>{0}) << "the patch first";
+
+    flat_recorder::reset();
+    at = writesBeforeEachPatchChange([this] { core.commitShaping(ExciterShapingKnob::stereo, 0.25f); });
+    EXPECT_EQ(writes(), Texts{"orve_set_voice_width(0.25)"});
+    EXPECT_EQ(at, std::vector<std::size_t>{1}) << "the engine first";
+
+    flat_recorder::reset();
+    at = writesBeforeEachPatchChange([this] { core.commitShaping(ExciterShapingKnob::tension, 0.7f); });
+    EXPECT_EQ(writes(), Texts{"orve_set_voice_sim_tone(0.2, 0.7, 0.3)"});
+    EXPECT_EQ(at, std::vector<std::size_t>{0});
+
+    flat_recorder::reset();
+    at = writesBeforeEachPatchChange([this] { core.commitShaping(ExciterShapingKnob::glide, 0.12f); });
+    EXPECT_EQ(writes(), Texts{"orve_set_voice_sim_glide(0.06)"});
+    EXPECT_EQ(at, std::vector<std::size_t>{0});
+    EXPECT_FLOAT_EQ(patch.params.get().vocalGlide, 0.06f);
+
+    flat_recorder::reset();
+    core.followVoiceWidth(0.6f);
+    EXPECT_EQ(writes(), Texts{"orve_set_voice_width(0.6)"});
+    EXPECT_EQ(core.state.voiceWidthKnob, 0.6f);
+    EXPECT_EQ(patch.params.get().voiceWidth, 0.6f);
+}
+
+} // namespace
