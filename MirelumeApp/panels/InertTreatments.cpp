@@ -87,6 +87,14 @@ void inertControl(QWidget* control, bool inert) {
     control->setEnabled(!inert);
 }
 
+void dimmedControl(QWidget* control, bool dimmed) {
+    if (!control) return;
+    const double opacity = dimmed ? kDimmedOpacity : 1.0;
+    setOpacity(control, opacity);
+    for (QWidget* layer : outsideBleedLayers(control)) setOpacity(layer, opacity);
+    control->setEnabled(!dimmed);
+}
+
 QLabel* exciterInertCaption(const QWidget* section) {
     return section ? section->property(kCaptionProperty).value<QLabel*>() : nullptr;
 }

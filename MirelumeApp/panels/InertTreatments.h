@@ -15,8 +15,11 @@ class QWidget;
 namespace MirelumeApp {
 
 inline constexpr double kInertOpacity = 0.55;
+inline constexpr double kDimmedOpacity = 0.35;
 
 void inertControl(QWidget* control, bool inert);
+// A single knob or picker that does not apply: disabled and drawn at 0.35 (its bleed layer too).
+void dimmedControl(QWidget* control, bool dimmed);
 
 void exciterInertCollapse(QWidget* section, bool inert, const QString& note);
 // The caption shown over a collapsed section (empty and hidden while the section is live); null

@@ -209,9 +209,16 @@ void ResonatorVoiceMeter::paintEvent(QPaintEvent*) {
 // ---- the panel ----
 
 ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
-    : QWidget(parent), inputs_(std::move(inputs)), core_(inputs_.engine, inputs_.patch) {
+    : QWidget(parent), inputs_(std::move(inputs)), core_(inputs_.engine, inputs_.patch),
+      members_(
+          core_, [this] { return inputs_.face; }, [this] { exciterChanged(); }) {
     setObjectName(QStringLiteral("qv-resonator-panel"));
     core_.onModelChange = [this](std::int64_t raw) { modelChanged(raw); };
+    // The slot B picker's change handler: it runs while that picker is on screen, for a pick and
+    // for the change a re-read makes alike.
+    core_.onSlotBChange = [this](std::int64_t raw) {
+        if (members_.shownSlotBPicker()) core_.applySlotB(raw);
+    };
 
     const ResonatorPanelFace face = inputs_.face;
     auto* column = new QVBoxLayout(this);
@@ -224,6 +231,8 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
     buildHeader(column);
     buildModelRow(column);
     buildCoreKnobs(column);
+    deck_ = new ResonatorExciterDeck(members_, core_, false, this);
+    column->addWidget(deck_);
 
     voiceMeter_ = new ResonatorVoiceMeter(
         [this]() -> std::int64_t { return inputs_.engine ? inputs_.engine->activeVoices() : 0; },
@@ -396,22 +405,15 @@ void ResonatorPanel::paintEvent(QPaintEvent*) {
     paintOrvaneDarkCard(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
 }
 
-bool ResonatorPanel::envelopeMoot() const {
-    using OrvaneKit::ExciterSlotKind;
-    const auto kind = [](std::int64_t raw) {
-        return OrvaneKit::fromRaw<ExciterSlotKind>(raw).value_or(ExciterSlotKind::off);
-    };
-    const ExciterSlotKind a = kind(core_.state.exciterSlotA);
-    const ExciterSlotKind b = kind(core_.state.exciterSlotB);
-    const auto armed = [](ExciterSlotKind k) { return k != ExciterSlotKind::off; };
-    if (!armed(a) && !armed(b)) return false;
-    return (!armed(a) || OrvaneKit::isOneShot(a)) && (!armed(b) || OrvaneKit::isOneShot(b));
-}
-
 void ResonatorPanel::reseed() {
     if (!inputs_.patch) return;
     core_.reseed();
     ++rereads_;
+    exciterChanged();
+}
+
+void ResonatorPanel::exciterChanged() {
+    deck_->refresh();
     refreshControls();
 }
 
@@ -419,6 +421,7 @@ void ResonatorPanel::modelChanged(std::int64_t raw) {
     // The picker's change handler: it runs while a model picker is on screen, for a pick and for
     // the change a re-read makes alike.
     if (modelPicker_ && modelPicker_->isVisible()) core_.applyModel(raw);
+    if (deck_) deck_->refresh();
     refreshControls();
 }
 

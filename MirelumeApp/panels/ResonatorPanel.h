@@ -8,6 +8,7 @@
 // meter and the exciter contour with its fine fields.
 #include "kit/ExciterContourGraphic.h"
 #include "kit/model/KitAnimation.h"
+#include "panels/ResonatorExciterDeck.h"
 #include "panels/model/ResonatorPanelState.h"
 
 #include "foundation/MainQueue.h"
@@ -119,8 +120,10 @@ public:
     OrvaneNumericField* field(ExciterContourStage stage) const { return fields_[static_cast<int>(stage)]; }
     // The chain-editor face's done control (null in the other faces).
     QAbstractButton* doneButton() const { return done_; }
-    // The envelope stages have no effect: every armed exciter is one-shot.
-    bool envelopeMoot() const;
+    // The envelope stages have no effect: every playing exciter is one-shot.
+    bool envelopeMoot() const { return core_.exciterEnvelopeStagesMoot(); }
+    ResonatorExciterMembers& exciterMembers() { return members_; }
+    ResonatorExciterDeck* deck() const { return deck_; }
 
     // The members the sheet and the exciter sections place.
     ResonatorToggleChip* makeDryToggle(QWidget* parent);
@@ -138,6 +141,8 @@ protected:
 private:
     void reseed();
     void refreshControls();
+    // After a slot choice or a re-read: the deck is rebuilt, then the rest refreshed.
+    void exciterChanged();
     void modelChanged(std::int64_t raw);
     void buildHeader(QVBoxLayout* column);
     void buildModelRow(QVBoxLayout* column);
@@ -146,6 +151,8 @@ private:
 
     ResonatorPanelInputs inputs_;
     ResonatorPanelCore core_;
+    ResonatorExciterMembers members_;
+    ResonatorExciterDeck* deck_ = nullptr;
     bool shownOnce_ = false;
     int rereads_ = 0;
     QWidget* header_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -94,5 +95,45 @@ void BM_ResonatorVoiceMeterTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResonatorVoiceMeterTick)->Unit(benchmark::kMicrosecond);
+
+void BM_ResonatorChainSummary(benchmark::State& state) {
+    EngineAndPatch rig;
+    ResonatorPanelCore core(&rig.engine, &rig.patch);
+    core.state.model = 0;
+    core.state.exciter = 0;
+    core.state.exciterSlotA = 9;
+    core.state.exciterSlotB = 5;
+    core.state.exciterMixKnob = 0.35f;
+    core.state.exciterAttackKnob = 0.3f;
+    core.excitation.setExcitationCutoffHz(800.0f);
+    for (auto _ : state) {
+        const std::string text = core.chainSummary().hoverText();
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_ResonatorChainSummary);
+
+// A slot A choice as the menu makes it: the model's writes, then the deck rebuilt with its
+// widgets (their paint outside the timing).
+void BM_ResonatorDeckRefreshAfterSlotAChoice(benchmark::State& state) {
+    benchApplication();
+    EngineAndPatch rig;
+    ResonatorPanel panel(panelInputs(rig, 0));
+    panel.resize(360, 860);
+    panel.show();
+    QApplication::processEvents();
+    bool noise = false;
+    for (auto _ : state) {
+        noise = !noise;
+        const_cast<ResonatorPanelCore&>(panel.core())
+            .chooseSlotA(noise ? FlatSlotAEntry::kind(9) : FlatSlotAEntry::classic());
+        panel.deck()->refresh();
+        state.PauseTiming();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ResonatorDeckRefreshAfterSlotAChoice)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// The resonator panel's exciter members on Qt: the two slot pickers, the collapsed deck (header
+// with the A/B focus chips and the focused slot's picker; body with the slot's shaping knobs and
+// the mix column), slot A's shaping rows, slot B's shaping knobs, LEVEL, STEREO and the FOLLOW/SET
+// toggle. They read and write the panel's model; the deck is rebuilt from it on every `refresh`.
+#include "panels/model/ResonatorPanelState.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
+
+namespace MirelumeApp {
+
+class ExciterMixFader;
+class OrvaneChip;
+class OrvaneKnob;
+class OrvaneMenuPicker;
+
+// "FOLLOW" (accent-filled) while a knob follows its driver, "SET" while it is set by hand.
+class ResonatorFollowToggle final : public QAbstractButton {
+public:
+    ResonatorFollowToggle(bool isFollowing, std::function<void()> action, QWidget* parent = nullptr);
+    bool isFollowing() const { return following_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool following_;
+};
+
+// Builds the exciter members over the panel's model. `face` is the panel's; `changed` is told
+// after every edit that changes what other members show (a slot choice, a focus chip).
+class ResonatorExciterMembers {
+public:
+    ResonatorExciterMembers(ResonatorPanelCore& core, std::function<ResonatorPanelFace()> face,
+                            std::function<void()> changed)
+        : core_(core), face_(std::move(face)), changed_(std::move(changed)) {}
+
+    OrvaneMenuPicker* slotAPicker(std::int64_t model, QWidget* parent);
+    OrvaneMenuPicker* slotBPicker(QWidget* parent);
+    OrvaneMenuPicker* exciterKindPicker(ExciterSlotFocus slot, std::int64_t model, QWidget* parent);
+    // A row of knobs (friction, hardness, LEVEL, the voice's) and a stretch, in a column.
+    QWidget* slotAShapingRows(float size, bool showsLevel, std::int64_t model, QWidget* parent);
+    QWidget* slotBShapingKnobs(OrvaneKit::ExciterSlotKind kind, bool disabled, float size, QWidget* parent);
+    OrvaneKnob* levelKnob(float size, QWidget* parent);
+    OrvaneKnob* stereoKnob(float size, bool showsReadout, QWidget* parent);
+    static QLabel* deckCaption(const QString& text, QWidget* parent);
+
+    // The slot B picker on screen now, if any (its handler runs only while it is).
+    OrvaneMenuPicker* shownSlotBPicker() const;
+
+private:
+    OrvaneKnob* shapingKnob(ExciterShapingKnob which, const std::string& label, float defaultValue,
+                            float size, std::optional<OrvaneKit::OrvaneModTarget> movement, QWidget* parent);
+
+    ResonatorPanelCore& core_;
+    std::function<ResonatorPanelFace()> face_;
+    std::function<void()> changed_;
+    std::vector<QPointer<OrvaneMenuPicker>> slotBPickers_;
+};
+
+// The collapsed deck: two rows, rebuilt from the model on `refresh`.
+class ResonatorExciterDeck final : public QWidget {
+public:
+    ResonatorExciterDeck(ResonatorExciterMembers& members, ResonatorPanelCore& core,
+                         bool endsWithStereoAndMotor, QWidget* parent = nullptr);
+
+    void refresh();
+
+    OrvaneChip* chip(ExciterSlotFocus slot) const { return slot == ExciterSlotFocus::a ? chipA_ : chipB_; }
+    OrvaneMenuPicker* picker() const { return picker_; }
+    ExciterMixFader* mixFader() const { return mix_; }
+    QLabel* caption() const { return caption_; }
+    QLabel* slotTag() const { return tag_; }
+    // The focused slot's shaping knobs, left to right.
+    std::vector<OrvaneKnob*> shapingKnobs() const;
+    OrvaneKnob* stereo() const { return stereo_; }
+
+private:
+    void build();
+
+    ResonatorExciterMembers& members_;
+    ResonatorPanelCore& core_;
+    bool endsWithStereoAndMotor_;
+    QBoxLayout* column_ = nullptr;
+    QWidget* content_ = nullptr;
+    OrvaneChip* chipA_ = nullptr;
+    OrvaneChip* chipB_ = nullptr;
+    OrvaneMenuPicker* picker_ = nullptr;
+    ExciterMixFader* mix_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QLabel* tag_ = nullptr;
+    QWidget* knobs_ = nullptr;
+    OrvaneKnob* stereo_ = nullptr;
+};
+
+} // namespace MirelumeApp
