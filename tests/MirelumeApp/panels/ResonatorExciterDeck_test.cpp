@@ -10,6 +10,7 @@
 #include "kit/OrvaneChip.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OrvaneMenuPicker.h"
+#include "kit/DrivenIndicators.h"
 #include "panels/ExciterMixFader.h"
 #include "panels/ResonatorPanel.h"
 
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+
+#include "OrvaneKit/OrvaneParamSpec.h"
 
 #include <vector>
 
@@ -177,6 +180,44 @@ TEST_F(ExciterDeck, TheSungVoiceBringsItsKnobsToTheChainEditor) {
     EXPECT_EQ(knobLabels(),
               (std::vector<QString>{"VOWEL", "BREATH", "TENSION", "VIBRATO", "BODY", "GLIDE", "DYNAMICS"}));
     Pic::save(Pic::widget(deck(), 0), "-sung-voice");
+}
+
+TEST_F(ExciterDeck, StereoFollowsTheHostAndSlotBsPickerWaitsForSlotA) {
+    make();
+    auto* row = new QWidget(window.get());
+    auto* layout = new QHBoxLayout(row);
+    OrvaneKnob* stereo = panel->exciterMembers().stereoKnob(54, true, row);
+    OrvaneMenuPicker* slotB = panel->exciterMembers().slotBPicker(row);
+    layout->addWidget(stereo);
+    layout->addWidget(slotB);
+    host(row, QRect(10, 10, 300, 90));
+    panel->hide();
+    EXPECT_EQ(QString::fromStdString(stereo->model().caption()), "STEREO");
+    // Slot A is off in the default patch: the slot B picker is disabled (drawn at 0.35).
+    EXPECT_FALSE(slotB->isEnabled());
+
+    // The knob carries a follower of the voice width's host address whose write moves the knob,
+    // the engine and the patch. (The automation tracker keeps addresses below 64 only, and the
+    // voice width's is 79, so the write is handed to the follower's action here.)
+    HostParamFollowerAttachment* follower = nullptr;
+    for (QObject* child : stereo->children())
+        if (auto* f = dynamic_cast<HostParamFollowerAttachment*>(child)) follower = f;
+    ASSERT_NE(follower, nullptr);
+    EXPECT_EQ(follower->follower().address, OrvaneKit::OrvaneParamAddress::voiceWidth);
+    follower->follower().apply(0.6f);
+    turn();
+    EXPECT_FLOAT_EQ(stereo->model().value(), 0.6f);
+    EXPECT_FLOAT_EQ(facade->patch().params.get().voiceWidth, 0.6f);
+    EXPECT_FLOAT_EQ(panel->state().voiceWidthKnob, 0.6f);
+}
+
+TEST_F(ExciterDeck, MorphDrivesTheShapingPair) {
+    load(7, 0);
+    make();
+    EXPECT_EQ(deck()->picker()->shownText(), "Morph");
+    EXPECT_EQ(knobLabels(), (std::vector<QString>{"WAVE", "WIDTH"}));
+    for (OrvaneKnob* k : deck()->shapingKnobs()) EXPECT_TRUE(k->isEnabled());
+    Pic::save(Pic::widget(deck(), 0), "-morph");
 }
 
 TEST_F(ExciterDeck, FollowToggleAndBadge) {
