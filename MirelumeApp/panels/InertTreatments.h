@@ -17,6 +17,11 @@ namespace MirelumeApp {
 inline constexpr double kInertOpacity = 0.55;
 
 void inertControl(QWidget* control, bool inert);
+// The inert treatment with a further fade multiplied in (the particles panel's freeze dimming):
+// opacity (inert ? 0.55 : 1) × `fade`; input and enabled state follow `inert` alone.
+void fadedControl(QWidget* control, bool inert, double fade);
+// The opacity a treatment gave the control (1 when untreated).
+double treatedOpacity(const QWidget* control);
 
 void exciterInertCollapse(QWidget* section, bool inert, const QString& note);
 // The caption shown over a collapsed section (empty and hidden while the section is live); null

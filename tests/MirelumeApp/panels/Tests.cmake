@@ -16,3 +16,12 @@ if(TARGET mirelume_panels AND TARGET mirelume_kit_testing)
   gtest_discover_tests(panels_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
+
+# The panel models against the recording fake of the flat interface (call order and conversions).
+if(TARGET mirelume_panels_model AND TARGET flat_recorder)
+  mirelume_test_suite(panels_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/recorded
+                      LINK mirelume_panels_model flat_recorder)
+  if(TARGET panels_recorded_tests)
+    set_target_properties(panels_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+  endif()
+endif()

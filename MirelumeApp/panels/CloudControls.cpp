@@ -1,0 +1,693 @@
+#include "panels/CloudControls.h"
+
+#include "panels/CloudFlowLayouts.h"
+#include "panels/InertTreatments.h"
+
+#include "kit/KitFonts.h"
+#include "kit/KitIcons.h"
+#include "kit/OrvaneKnob.h"
+#include "kit/OvColor.h"
+#include "kit/model/OvTheme.h"
+
+#include "OrvaneKit/CloudEngineModeStore.h"
+#include "OrvaneKit/CloudModesDistribution.h"
+#include "OrvaneKit/CloudSharedSizeStore.h"
+#include "OrvaneKit/OrvanePatch.h"
+#include "OrvaneKit/ParticlesClockSweep.h"
+#include "OrvaneKit/StretchHeadsLockStore.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace MirelumeApp {
+
+using OrvaneKit::ParticlesClock;
+using Control = OrvaneKit::CloudControlLabels::Control;
+
+namespace {
+
+CloudControls::MixControlFactory& mixFactory() {
+    static CloudControls::MixControlFactory factory;
+    return factory;
+}
+
+QFont monoFont(qreal size, int weight, qreal tracking) {
+    QFont f = ovFont(size, weight, OvFontDesign::monospaced);
+    if (tracking != 0) setTracking(f, tracking);
+    return f;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, OvRgb colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ovColor(colour));
+    label->setPalette(pal);
+    return label;
+}
+
+// The accent bar of a heading: 3 × 11, corner radius 1.
+class AccentBar final : public QWidget {
+public:
+    AccentBar(OvRgb colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(3, 11); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ovColor(colour_));
+        p.drawRoundedRect(QRectF(rect()), 1, 1);
+    }
+
+private:
+    OvRgb colour_;
+};
+
+// A small square step button of the tempo stepper.
+class StepButton final : public QAbstractButton {
+public:
+    StepButton(const QString& glyph, const QString& name, QWidget* parent) : QAbstractButton(parent) {
+        setText(glyph);
+        setAccessibleName(name);
+        setFocusPolicy(Qt::NoFocus);
+        setFont(monoFont(10, OvWeight::semibold, 0));
+    }
+    QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ovColor(OvTheme::cardEdgeLight), 0.5));
+        p.setBrush(ovColor(OvTheme::cardSurface2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 3, 3);
+        p.setPen(ovColor(isDown() ? OvTheme::inkPrimary : OvTheme::inkDim));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+const QFont& pillFont() {
+    static const QFont f = monoFont(8, OvWeight::semibold, 0.3);
+    return f;
+}
+
+} // namespace
+
+// ---- pills ----
+
+CloudPill::CloudPill(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    setText(title);
+    setAccessibleName(title);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(pillFont());
+}
+
+void CloudPill::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+}
+
+void CloudPill::setDimmed(bool dimmed) {
+    if (dimmed_ == dimmed) return;
+    dimmed_ = dimmed;
+    update();
+}
+
+void CloudPill::setMinimumCell(QSize size) {
+    minimumCell_ = size;
+    updateGeometry();
+}
+
+QSize CloudPill::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const QSize natural = QSizeF(fm.horizontalAdvance(text()) + 14, fm.height() + 6).toSize() + QSize(1, 0);
+    return natural.expandedTo(minimumCell_);
+}
+
+void CloudPill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(drawOpacity());
+    p.setPen(Qt::NoPen);
+    p.setBrush(selected_ ? ovColor(OvTheme::bloom) : ovColor(OvTheme::scopeBg, 0.6));
+    p.drawRoundedRect(QRectF(rect()), 4, 4);
+    p.setFont(font());
+    p.setPen(ovColor(selected_ ? OvTheme::scopeBg : OvTheme::inkFaint));
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ---- the engine menu ----
+
+EngineMenuButton::EngineMenuButton(bool refined, std::function<std::vector<std::int64_t>()> offered,
+                                   std::function<std::int64_t()> current,
+                                   std::function<void(std::int64_t)> choose, QWidget* parent)
+    : QAbstractButton(parent), refined_(refined), offered_(std::move(offered)), current_(std::move(current)),
+      choose_(std::move(choose)) {
+    setObjectName(QStringLiteral("qv-engine-picker"));
+    setFocusPolicy(Qt::NoFocus);
+    setFont(ovFont(11, OvWeight::regular, OvFontDesign::monospaced));
+    if (refined_) setAccessibleName(QStringLiteral("Engine"));
+    menu_ = new QMenu(this);
+    QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+        rebuildMenu();
+        menu_->popup(mapToGlobal(QPoint(0, height())));
+    });
+}
+
+void EngineMenuButton::rebuildMenu() {
+    menu_->clear();
+    const std::int64_t now = current_ ? current_() : 0;
+    for (std::int64_t m : offered_ ? offered_() : std::vector<std::int64_t>{}) {
+        const QString title = QString::fromStdString(CloudControlsModel::engineMenuTitle(
+            CloudControlsModel::engineLabels[static_cast<std::size_t>(m)]));
+        QAction* action = menu_->addAction(title);
+        action->setCheckable(true);
+        action->setChecked(m == now);
+        QObject::connect(action, &QAction::triggered, this, [this, m] {
+            if (choose_) choose_(m);
+        });
+    }
+}
+
+QSize EngineMenuButton::sizeHint() const {
+    const QFontMetricsF fm(font());
+    double w = 12 + fm.horizontalAdvance(QStringLiteral("Spectral")) + 6 + 10;
+    double h = fm.height() + 6;
+    if (refined_) h = std::max(h, 32.0);
+    return QSizeF(w, h).toSize();
+}
+
+void EngineMenuButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.5);
+    const std::int64_t m = current_ ? current_() : 0;
+    const QString title = m >= 0 && m < 4
+                              ? QString::fromStdString(CloudControlsModel::engineMenuTitle(
+                                    CloudControlsModel::engineLabels[static_cast<std::size_t>(m)]))
+                              : QString();
+    const QColor ink = ovColor(OvTheme::accent);
+    if (!refined_) {
+        p.setPen(QPen(ovColor(OvTheme::cardEdgeLight), 0.5));
+        p.setBrush(ovColor(OvTheme::cardSurface2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+    }
+    p.setFont(font());
+    p.setPen(ink);
+    const QFontMetricsF fm(font());
+    p.drawText(QRectF(6, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    paintSymbol(p, QStringLiteral("chevron.down"), QPointF(width() - 10, height() / 2.0), 8, ink);
+}
+
+// ---- the seed controls ----
+
+void paintSeedScatterIcon(QPainter& p, QPointF centre, bool regular, const QColor& tint) {
+    using Icon = SeedScatterIconMetrics;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    for (std::size_t j = 0; j < 3; ++j) {
+        const QPointF c = centre + QPointF(Icon::xs[j], regular ? 0.0 : Icon::scatterYs[j]);
+        p.drawEllipse(c, Icon::dot / 2, Icon::dot / 2);
+    }
+    p.restore();
+}
+
+SeedCell::SeedCell(std::function<bool()> regular, QWidget* parent)
+    : QAbstractButton(parent), regular_(std::move(regular)) {
+    setObjectName(QStringLiteral("qv-seed-compact"));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SeedCell::paintEvent(QPaintEvent*) {
+    const bool regular = regular_ && regular_();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate = plateRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(regular ? ovColor(OvTheme::accent, 0.2) : ovColor(OvTheme::cardSurface2));
+    p.drawRoundedRect(plate, 6, 6);
+    const double border = regular ? 1.0 : 0.5;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(regular ? ovColor(OvTheme::accent) : ovColor(OvTheme::cardEdgeLight), border));
+    p.drawRoundedRect(plate.adjusted(border / 2, border / 2, -border / 2, -border / 2), 6, 6);
+    paintSeedScatterIcon(p, plate.center(), regular, ovColor(regular ? OvTheme::accent : OvTheme::inkDim));
+
+    const QFont caption = monoFont(10, OvWeight::semibold, 0.5);
+    p.setFont(caption);
+    p.setPen(ovColor(OvTheme::inkDim));
+    const double captionTop = plate.bottom() + 4;
+    p.drawText(QRectF(0, captionTop, width(), 13), Qt::AlignHCenter | Qt::AlignVCenter,
+               QStringLiteral("SEED"));
+    // The state word shrinks (to 0.7 at most) rather than leave the cell.
+    QFont state = monoFont(9, OvWeight::regular, 0);
+    const QString word = QString::fromStdString(CloudControlsModel::seedWord(regular));
+    const double natural = QFontMetricsF(state).horizontalAdvance(word);
+    if (natural > width())
+        state.setPixelSize(std::max(1, static_cast<int>(9 * std::max(0.7, width() / natural))));
+    p.setFont(state);
+    p.setPen(ovColor(OvTheme::inkFaint));
+    p.drawText(QRectF(0, captionTop + 13 + 4, width(), 12), Qt::AlignHCenter | Qt::AlignVCenter, word);
+}
+
+SeedSegment::SeedSegment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    setText(title);
+    setAccessibleName(title);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(monoFont(8, OvWeight::semibold, 0.5));
+}
+
+void SeedSegment::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+}
+
+QSize SeedSegment::sizeHint() const {
+    const QFontMetricsF fm(font());
+    return QSizeF(fm.horizontalAdvance(text()) + 16, fm.height() + 10).toSize() + QSize(1, 0);
+}
+
+void SeedSegment::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(selected_ ? ovColor(OvTheme::accent, 0.25) : ovColor(OvTheme::cardSurface2));
+    p.drawRoundedRect(r, 5, 5);
+    const double border = selected_ ? 1.0 : 0.5;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(selected_ ? ovColor(OvTheme::accent) : ovColor(OvTheme::cardEdgeLight), border));
+    p.drawRoundedRect(r.adjusted(border / 2, border / 2, -border / 2, -border / 2), 5, 5);
+    p.setFont(font());
+    p.setPen(ovColor(selected_ ? OvTheme::inkPrimary : OvTheme::inkDim));
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ---- the panel ----
+
+void CloudControls::setMixControlFactory(MixControlFactory factory) { mixFactory() = std::move(factory); }
+
+CloudControls::CloudControls(CloudControlsInputs inputs, QWidget* parent)
+    : QWidget(parent), model_(std::move(inputs)) {
+    setObjectName(QStringLiteral("qv-cloud-controls"));
+    build();
+    watchStores();
+    refresh();
+}
+
+CloudControls::~CloudControls() = default;
+
+void CloudControls::setInputs(CloudControlsInputs inputs) {
+    const bool newToken = inputs.loadToken != model_.inputs().loadToken;
+    const bool hostChanged = inputs.hostOwnsTempo != model_.inputs().hostOwnsTempo;
+    model_.setInputs(std::move(inputs));
+    if (hostChanged && bpmHeader_) {
+        // The tempo header switches between its host and stepper forms.
+        tempoDown_->setVisible(!model_.inputs().hostOwnsTempo);
+        tempoUp_->setVisible(!model_.inputs().hostOwnsTempo);
+        updateHostTempo();
+    }
+    if (newToken && shownOnce_) reseed();
+    refresh();
+}
+
+void CloudControls::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        reseed();
+    }
+}
+
+void CloudControls::reseed() {
+    model_.reseed();
+    if (model_.inputs().patch) lastLoopLengths_ = model_.inputs().patch->params.get().headLoopLength;
+    refresh();
+}
+
+void CloudControls::build() {
+    const CloudControlsInputs& in = model_.inputs();
+    auto* root = new QVBoxLayout(this);
+    const int inset = static_cast<int>(model_.verticalInset());
+    root->setContentsMargins(0, inset, 0, inset);
+    root->setSpacing(8);
+    const bool cloudish = in.section == CloudSection::full || in.section == CloudSection::cloud;
+    if (cloudish) {
+        if (!in.drawsBandsOnly) buildHeader(root);
+        if (!in.drawsBandsOnly && !model_.headerCarriesEngineMenu()) buildEngineLine(root);
+        buildKnobs(root);
+    }
+    if (!cloudish || in.section == CloudSection::full) buildBpmHeader(root);
+    root->addStretch(1);
+}
+
+void CloudControls::buildHeader(QVBoxLayout* root) {
+    const CloudControlsInputs& in = model_.inputs();
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("qv-cloud-header"));
+    auto* row = new QHBoxLayout(header_);
+    const int inset = static_cast<int>(model_.headerInset());
+    row->setContentsMargins(inset, 0, inset, 0);
+    row->setSpacing(6);
+    row->addWidget(new AccentBar(OvTheme::bloom, header_), 0, Qt::AlignVCenter);
+    row->addWidget(
+        textLabel(QStringLiteral("PARTICLES"), monoFont(12, OvWeight::bold, 0.5), OvTheme::inkDim, header_),
+        0, Qt::AlignVCenter);
+    if (model_.headerCarriesEngineMenu()) {
+        row->addWidget(textLabel(QStringLiteral("ENGINE"),
+                                 ovFont(11, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim,
+                                 header_),
+                       0, Qt::AlignVCenter);
+        menuButton_ = new EngineMenuButton(
+            true, [this] { return model_.offeredModes(); }, [this] { return model_.engineModeSelection(); },
+            [this](std::int64_t m) { model_.selectMode(m); }, header_);
+        row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+        header_->setMinimumHeight(static_cast<int>(model_.headerMinimumHeight()));
+    }
+    if (model_.headerShowsSubtitle())
+        row->addWidget(textLabel(QStringLiteral("\u00B7 granular texture"), monoFont(9, OvWeight::regular, 0),
+                                 OvTheme::inkFaint, header_),
+                       0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (OrvaneKit::CloudModesDistribution::clockVisible()) {
+        auto* clock = new QHBoxLayout;
+        clock->setSpacing(4);
+        freeSegment_ = new CloudPill(QStringLiteral("FREE"), header_);
+        syncSegment_ = new CloudPill(QStringLiteral("SYNC"), header_);
+        for (CloudPill* segment : {freeSegment_, syncSegment_}) {
+            if (in.usesRefinedStudio && in.section == CloudSection::cloud) segment->setMinimumCell({40, 32});
+            clock->addWidget(segment, 0, Qt::AlignVCenter);
+        }
+        QObject::connect(freeSegment_, &QAbstractButton::clicked, this, [this] {
+            model_.selectClock(ParticlesClock::free);
+            refresh();
+        });
+        QObject::connect(syncSegment_, &QAbstractButton::clicked, this, [this] {
+            model_.selectClock(ParticlesClock::sync);
+            refresh();
+        });
+        row->addLayout(clock);
+    }
+    if (in.mix && model_.mixSite() == MixSite::header && mixFactory()) {
+        mixWidget_ = mixFactory()(in, header_);
+        if (mixWidget_) row->addWidget(mixWidget_, 0, Qt::AlignVCenter);
+    }
+    root->addWidget(header_);
+}
+
+void CloudControls::buildEngineLine(QVBoxLayout* root) {
+    if (!OrvaneKit::CloudModesDistribution::engineVisible()) return;
+    const CloudControlsInputs& in = model_.inputs();
+    engineLine_ = new QWidget(this);
+    engineLine_->setObjectName(QStringLiteral("qv-engine-line"));
+    auto* row = new QHBoxLayout(engineLine_);
+    const int inset = static_cast<int>(model_.engineLineInset());
+    row->setContentsMargins(inset, 0, inset, 0);
+    if (in.engineSelectorStyle == CloudEngineSelectorStyle::pills) {
+        row->setSpacing(8);
+        row->addWidget(textLabel(QStringLiteral("ENGINE"), monoFont(9, OvWeight::semibold, 0.5),
+                                 OvTheme::inkFaint, engineLine_),
+                       0, Qt::AlignVCenter);
+        auto* pills = new QHBoxLayout;
+        pills->setSpacing(4);
+        // Every mode gets a pill; the ones not offered stay hidden until the current mode needs them.
+        for (std::int64_t m = 0; m < 4; ++m) {
+            auto* pill = new CloudPill(
+                QString::fromLatin1(CloudControlsModel::engineLabels[static_cast<std::size_t>(m)]),
+                engineLine_);
+            QObject::connect(pill, &QAbstractButton::clicked, this, [this, m] {
+                model_.selectMode(m);
+                refresh();
+            });
+            pills_[m] = pill;
+            pills->addWidget(pill, 0, Qt::AlignVCenter);
+        }
+        row->addLayout(pills);
+    } else {
+        row->addWidget(textLabel(QStringLiteral("ENGINE"),
+                                 ovFont(11, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim,
+                                 engineLine_),
+                       0, Qt::AlignVCenter);
+        menuButton_ = new EngineMenuButton(
+            in.usesRefinedStudio, [this] { return model_.offeredModes(); },
+            [this] { return model_.engineModeSelection(); }, [this](std::int64_t m) { model_.selectMode(m); },
+            engineLine_);
+        if (!in.usesRefinedStudio) menuButton_->setAccessibleName(QStringLiteral("ENGINE"));
+        row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+    if (model_.mixSite() == MixSite::engineLine) {
+        auto* globals = new QHBoxLayout;
+        globals->setSpacing(10);
+        if (in.mix) globals->addWidget(makeKnob(CloudKnob::mix), 0, Qt::AlignBottom);
+        globals->addWidget(makeKnob(CloudKnob::feedback), 0, Qt::AlignBottom);
+        row->addLayout(globals);
+    }
+    root->addWidget(engineLine_);
+}
+
+OrvaneKnob* CloudControls::makeKnob(CloudKnob which) {
+    const CloudKnobSpec& spec = CloudControlsModel::spec(which);
+    KnobInputs k;
+    k.label = model_.knobLabel(which);
+    k.value = [this, which] { return model_.value(which); };
+    k.setValue = [this, which](float v) { model_.setValue(which, v); };
+    k.onChange = [this, which](float v) {
+        model_.changed(which, v);
+        knobs_.at(which)->refresh();
+    };
+    k.defaultValue = spec.defaultValue;
+    k.format = [this, which](float v) { return model_.readout(which, v); };
+    k.size = model_.knobSize();
+    k.externalAddress = spec.address;
+    k.movementParam = spec.movement;
+    k.fineEnabled = true;
+    k.showsValueReadout = true;
+    auto* knob = new OrvaneKnob(std::move(k), this);
+    if (*spec.identifier) knob->setObjectName(QString::fromLatin1(spec.identifier));
+    knobs_[which] = knob;
+    return knob;
+}
+
+void CloudControls::buildKnobs(QVBoxLayout* root) {
+    const CloudControlsInputs& in = model_.inputs();
+    knobArea_ = new QWidget(this);
+    knobArea_->setObjectName(QStringLiteral("qv-cloud-knobs"));
+    const double spacing =
+        in.usesRefinedStudio && in.usesRoomyParticles && in.section == CloudSection::cloud ? 14 : 10;
+    auto* flow = new KnobFlowLayout(CloudLayouts::KnobFlow{spacing, 8}, knobArea_);
+    const int inset = in.section == CloudSection::full ? 16 : 8;
+    flow->setContentsMargins(inset, 0, inset, 0);
+    std::vector<CloudKnob> order{CloudKnob::position, CloudKnob::size, CloudKnob::density, CloudKnob::texture,
+                                 CloudKnob::tone};
+    if (model_.mixSite() == MixSite::outputGroup && in.mix) order.push_back(CloudKnob::mix);
+    if (model_.mixSite() != MixSite::engineLine) order.push_back(CloudKnob::feedback);
+    order.push_back(CloudKnob::spread);
+    order.push_back(CloudKnob::jitter);
+    for (CloudKnob which : order) {
+        OrvaneKnob* knob = makeKnob(which);
+        knob->setParent(knobArea_);
+        flow->addWidget(knob);
+    }
+    if (in.knobGrouping == CloudKnobGrouping::materialMotion) {
+        seedCell_ = new SeedCell([this] { return model_.state.seedDeterministic; }, knobArea_);
+        QObject::connect(seedCell_, &QAbstractButton::clicked, this, [this] {
+            model_.setSeed(!model_.state.seedDeterministic);
+            refresh();
+        });
+        flow->addWidget(seedCell_);
+    } else {
+        seedPill_ = new QWidget(knobArea_);
+        seedPill_->setObjectName(QStringLiteral("qv-seed-pill"));
+        auto* column = new QVBoxLayout(seedPill_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(3);
+        column->addWidget(textLabel(QString::fromStdString(model_.lbl(Control::seed)),
+                                    monoFont(8, OvWeight::semibold, 1.2), OvTheme::inkFaint, seedPill_));
+        auto* segments = new QHBoxLayout;
+        segments->setSpacing(4);
+        seedRegular_ = new SeedSegment(QStringLiteral("REGULAR"), seedPill_);
+        seedScatter_ = new SeedSegment(QStringLiteral("SCATTER"), seedPill_);
+        QObject::connect(seedRegular_, &QAbstractButton::clicked, this, [this] {
+            model_.setSeed(true);
+            refresh();
+        });
+        QObject::connect(seedScatter_, &QAbstractButton::clicked, this, [this] {
+            model_.setSeed(false);
+            refresh();
+        });
+        segments->addWidget(seedRegular_);
+        segments->addWidget(seedScatter_);
+        column->addLayout(segments);
+        flow->addWidget(seedPill_);
+    }
+    root->addWidget(knobArea_);
+}
+
+void CloudControls::buildBpmHeader(QVBoxLayout* root) {
+    bpmHeader_ = new QWidget(this);
+    bpmHeader_->setObjectName(QStringLiteral("qv-bpm-header"));
+    auto* row = new QHBoxLayout(bpmHeader_);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(6);
+    row->addWidget(new AccentBar(OvTheme::freeze, bpmHeader_), 0, Qt::AlignVCenter);
+    row->addWidget(textLabel(QStringLiteral("PLAYHEADS"), monoFont(12, OvWeight::bold, 0.5), OvTheme::inkDim,
+                             bpmHeader_),
+                   0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(
+        textLabel(QStringLiteral("BPM"), monoFont(9, OvWeight::regular, 0), OvTheme::inkFaint, bpmHeader_), 0,
+        Qt::AlignVCenter);
+    tempoDown_ = new StepButton(QStringLiteral("\u2212"), QStringLiteral("Tempo down"), bpmHeader_);
+    tempoUp_ = new StepButton(QStringLiteral("+"), QStringLiteral("Tempo up"), bpmHeader_);
+    QObject::connect(tempoDown_, &QAbstractButton::clicked, this, [this] {
+        model_.setBpm(model_.bpm() - 1);
+        updateHostTempo();
+    });
+    QObject::connect(tempoUp_, &QAbstractButton::clicked, this, [this] {
+        model_.setBpm(model_.bpm() + 1);
+        updateHostTempo();
+    });
+    row->addWidget(tempoDown_, 0, Qt::AlignVCenter);
+    row->addWidget(tempoUp_, 0, Qt::AlignVCenter);
+    tempoText_ = textLabel(QString(), ovFont(10, OvWeight::regular, OvFontDesign::monospaced),
+                           OvTheme::inkDim, bpmHeader_);
+    row->addWidget(tempoText_, 0, Qt::AlignVCenter);
+    const bool host = model_.inputs().hostOwnsTempo;
+    tempoDown_->setVisible(!host);
+    tempoUp_->setVisible(!host);
+    // The host form re-reads the engine's tempo every half second.
+    hostTempoTimer_ = foundation::MainQueue::main().startTimer(CloudControlsModel::kTempoPollSeconds, [this] {
+        if (model_.inputs().hostOwnsTempo) updateHostTempo();
+    });
+    updateHostTempo();
+    root->addWidget(bpmHeader_);
+}
+
+void CloudControls::updateHostTempo() {
+    if (!tempoText_) return;
+    tempoText_->setText(QString::fromStdString(model_.inputs().hostOwnsTempo ? model_.hostTempoText()
+                                                                             : model_.patchTempoText()));
+}
+
+void CloudControls::watchStores() {
+    const CloudControlsInputs& in = model_.inputs();
+    if (in.engineModeStore) {
+        watches_.push_back(in.engineModeStore->mode.subscribe(
+            [this](const std::int64_t&) {
+                if (model_.inputs().patch)
+                    model_.reseedHeadLengthDisplays(model_.inputs().patch->params.get().headLoopLength);
+                refresh();
+            },
+            {.dropFirst = 1, .dropRepeats = true}));
+        watches_.push_back(
+            in.engineModeStore->switching.subscribe([this](const bool&) { refresh(); }, {.dropFirst = 1}));
+    }
+    if (in.clockStore)
+        watches_.push_back(in.clockStore->clock.subscribe([this](const ParticlesClock&) { refresh(); },
+                                                          {.dropFirst = 1, .dropRepeats = true}));
+    if (in.sharedSizeStore)
+        watches_.push_back(in.sharedSizeStore->size.subscribe(
+            [this](const float&) {
+                model_.mirrorSharedLengthToFollowers();
+                refresh();
+            },
+            {.dropFirst = 1, .dropRepeats = true}));
+    if (in.stretchLockStore)
+        watches_.push_back(
+            in.stretchLockStore->locked.subscribe([this](const bool&) { refresh(); }, {.dropFirst = 1}));
+    if (in.patch) {
+        lastLoopLengths_ = in.patch->params.get().headLoopLength;
+        // The loop lengths with consecutive duplicates dropped.
+        watches_.push_back(in.patch->params.subscribe(
+            [this](const OrvaneKit::OrvanePresetParams& p) {
+                if (p.headLoopLength == lastLoopLengths_) return;
+                lastLoopLengths_ = p.headLoopLength;
+                model_.reseedHeadLengthDisplays(p.headLoopLength);
+            },
+            {.dropFirst = 1}));
+    }
+}
+
+void CloudControls::updateTempoPoll() {
+    if (!model_.tempoPollRuns()) {
+        tempoPoll_.cancel();
+        return;
+    }
+    if (tempoPoll_.active()) return;
+    tempoPoll_ = foundation::MainQueue::main().startTimer(CloudControlsModel::kTempoPollSeconds,
+                                                          [this] { model_.tempoTick(); });
+}
+
+CloudPill* CloudControls::clockSegment(ParticlesClock clock) const {
+    return clock == ParticlesClock::sync ? syncSegment_ : freeSegment_;
+}
+
+void CloudControls::refresh() {
+    const bool switching = model_.switching();
+    const std::int64_t current = model_.engineModeSelection();
+    const std::vector<std::int64_t> offered = model_.offeredModes();
+    for (auto& [m, pill] : pills_) {
+        pill->setVisible(std::find(offered.begin(), offered.end(), m) != offered.end());
+        pill->setSelected(m == current);
+        pill->setEnabled(!switching);
+        pill->setDimmed(switching && m != current);
+    }
+    if (menuButton_) {
+        menuButton_->setEnabled(!switching);
+        // The accessible value: the current mode's menu title.
+        menuButton_->setAccessibleDescription(QString::fromStdString(CloudControlsModel::engineMenuTitle(
+            current >= 0 && current < 4 ? CloudControlsModel::engineLabels[static_cast<std::size_t>(current)]
+                                        : "")));
+        menuButton_->update();
+    }
+    const ParticlesClock clock =
+        model_.inputs().clockStore ? model_.inputs().clockStore->clock.get() : ParticlesClock::free;
+    if (freeSegment_) freeSegment_->setSelected(clock == ParticlesClock::free);
+    if (syncSegment_) syncSegment_->setSelected(clock == ParticlesClock::sync);
+    updateTempoPoll();
+
+    for (auto& [which, knob] : knobs_) {
+        const std::string label = model_.knobLabel(which);
+        if (knob->model().inputs().label != label) {
+            knob->model().inputs().label = label;
+            knob->setAccessibleName(QString::fromStdString(knob->model().accessibleName()));
+            knob->updateGeometry();
+        }
+        const auto control = CloudControlsModel::control(which);
+        const double fade =
+            model_.opacity(which) / (model_.inert(which) ? CloudControlsModel::kInertOpacity : 1.0);
+        fadedControl(knob, model_.inert(which), fade);
+        knob->setVisible(!control || model_.visible(*control));
+        knob->refresh();
+    }
+    const bool regular = model_.state.seedDeterministic;
+    if (seedCell_) {
+        seedCell_->setAccessibleName(QString::fromStdString(model_.lbl(Control::seed)));
+        seedCell_->setAccessibleDescription(QString::fromStdString(CloudControlsModel::seedWord(regular)));
+        seedCell_->setToolTip(QString::fromStdString(CloudControlsModel::seedHelp(regular)));
+        seedCell_->setVisible(model_.visible(Control::seed));
+        fadedControl(seedCell_, model_.seedInert(),
+                     model_.grainClockOwnsOnsets() ? CloudControlsModel::kFreezeOpacity : 1.0);
+        seedCell_->update();
+    }
+    if (seedPill_) {
+        seedRegular_->setSelected(regular);
+        seedScatter_->setSelected(!regular);
+        seedPill_->setVisible(model_.visible(Control::seed));
+        fadedControl(seedPill_, model_.seedInert(),
+                     model_.grainClockOwnsOnsets() ? CloudControlsModel::kFreezeOpacity : 1.0);
+    }
+    updateHostTempo();
+    if (knobArea_ && knobArea_->layout()) knobArea_->layout()->invalidate();
+}
+
+} // namespace MirelumeApp
