@@ -20,6 +20,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 
 #include <cmath>
@@ -300,6 +301,57 @@ TEST_F(CloudPanel, EveryKnobReachesTheEngineThenThePatch) {
         EXPECT_FLOAT_EQ(v, 0.3f);
     EXPECT_FLOAT_EQ(mix, 0.3f) << "MIX writes the layout's binding too";
     EXPECT_FLOAT_EQ(sharedSizeStore.size.get(), 0.3f);
+}
+
+// Feedback has no getter: what it keeps on a 1 s tape through 2 s of silence shows it.
+TEST_F(CloudPanel, FeedbackKeepsTheTapeAlive) {
+    make(studioMain());
+    orve_set_buffer_length_seconds(real.h(), 1.0f);
+    const auto run = [&](double seconds, float amplitude) {
+        const int n = RealEngine::kBlock;
+        std::vector<float> through(static_cast<std::size_t>(n)), left(through.size()), right(through.size());
+        static double phase = 0;
+        for (int done = 0; done < static_cast<int>(seconds * RealEngine::kRate); done += n) {
+            for (float& x : through) {
+                x = amplitude * static_cast<float>(std::sin(phase));
+                phase += 2 * M_PI * 220.0 / RealEngine::kRate;
+            }
+            orve_render_ex(real.h(), nullptr, through.data(), through.data(), left.data(), right.data(), n);
+        }
+    };
+    const auto peak = [&] {
+        std::vector<float> points(192, 0.0f);
+        const int count = orve_copy_cloud_waveform(real.h(), points.data(), 192);
+        float top = 0;
+        for (int i = 0; i < count; ++i) top = std::max(top, std::fabs(points[static_cast<std::size_t>(i)]));
+        return top;
+    };
+    turnKnob(CloudKnob::feedback, 0.98f);
+    run(1.0, 0.5f);
+    run(2.0, 0.0f);
+    EXPECT_GT(peak(), 0.3f);
+    turnKnob(CloudKnob::feedback, 0.0f);
+    run(2.0, 0.0f);
+    EXPECT_EQ(peak(), 0.0f);
+    EXPECT_EQ(params().cloudFeedback, 0.0f);
+}
+
+TEST_F(CloudPanel, TheRefinedStudioCarriesTheMenuInItsHeader) {
+    CloudControlsInputs in = studioMain();
+    in.usesRefinedStudio = true;
+    make(in);
+    EXPECT_EQ(panel->engineLine(), nullptr) << "the header carries the engine menu";
+    ASSERT_NE(panel->engineMenu(), nullptr);
+    EXPECT_TRUE(panel->header()->isAncestorOf(panel->engineMenu()));
+    EXPECT_GE(panel->header()->height(), 44);
+    EXPECT_GE(panel->engineMenu()->height(), 32);
+    EXPECT_EQ(panel->engineMenu()->accessibleName(), "Engine");
+    EXPECT_EQ(panel->engineMenu()->accessibleDescription(), "Grains");
+    const QSize segment = panel->clockSegment(ParticlesClock::free)->size();
+    EXPECT_GE(segment.width(), 40);
+    EXPECT_GE(segment.height(), 32);
+    EXPECT_EQ(panel->header()->layout()->contentsMargins().left(), 0);
+    Pic::save(Pic::widget(panel->header(), 4), "-refined-header");
 }
 
 TEST_F(CloudPanel, SyncedGranularQuantisesWhatTheEngineGets) {
