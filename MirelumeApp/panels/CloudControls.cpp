@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QGridLayout>
+#include <QRadialGradient>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -291,6 +293,273 @@ void SeedSegment::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
+// ---- the stretch lock ----
+
+StretchLockCell::StretchLockCell(double size, std::function<bool()> locked,
+                                 std::function<std::string()> title, QWidget* parent)
+    : QAbstractButton(parent), size_(size), locked_(std::move(locked)), title_(std::move(title)) {
+    setObjectName(QStringLiteral("qv-stretch-lock"));
+    setAccessibleName(QStringLiteral("LOCK HEADS"));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QSize StretchLockCell::sizeHint() const {
+    const double title = std::max(0.13 * size_, 8.0);
+    const double state = std::max(0.11 * size_, 7.0);
+    return QSizeF(size_, size_ + 6 + title * 1.4 + 6 + state * 1.4).toSize();
+}
+
+void StretchLockCell::paintEvent(QPaintEvent*) {
+    const bool locked = locked_ && locked_();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate((width() - size_) / 2.0, 0, size_, size_);
+    p.setPen(Qt::NoPen);
+    p.setBrush(locked ? ovColor(OvTheme::accent, 0.2) : ovColor(OvTheme::cardSurface2));
+    p.drawRoundedRect(plate, 6, 6);
+    const double border = locked ? 1.0 : 0.5;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(locked ? ovColor(OvTheme::accent) : ovColor(OvTheme::cardEdgeLight), border));
+    p.drawRoundedRect(plate.adjusted(border / 2, border / 2, -border / 2, -border / 2), 6, 6);
+    paintSymbol(p, locked ? QStringLiteral("lock.fill") : QStringLiteral("lock.open.fill"), plate.center(),
+                std::max(0.22 * size_, 10.0), ovColor(locked ? OvTheme::accent : OvTheme::inkDim));
+    const double titleSize = std::max(0.13 * size_, 8.0);
+    QFont title = monoFont(titleSize, OvWeight::semibold, 0.5);
+    const QString titleText = QString::fromStdString(title_ ? title_() : std::string("LOCK"));
+    const double natural = QFontMetricsF(title).horizontalAdvance(titleText);
+    if (natural > width())
+        title.setPixelSize(std::max(1, static_cast<int>(titleSize * std::max(0.7, width() / natural))));
+    p.setFont(title);
+    p.setPen(ovColor(OvTheme::inkDim));
+    const double titleTop = plate.bottom() + 6;
+    p.drawText(QRectF(0, titleTop, width(), titleSize * 1.4), Qt::AlignCenter, titleText);
+    const double stateSize = std::max(0.11 * size_, 7.0);
+    p.setFont(monoFont(stateSize, OvWeight::regular, 0));
+    p.setPen(ovColor(OvTheme::inkFaint));
+    p.drawText(QRectF(0, titleTop + titleSize * 1.4 + 6, width(), stateSize * 1.4), Qt::AlignCenter,
+               QString::fromStdString(CloudControlsModel::lockState(locked)));
+}
+
+// ---- the playhead cards ----
+
+namespace {
+
+// The head's on/off button: the status dot and "HEAD n".
+class HeadOnButton final : public QAbstractButton {
+public:
+    HeadOnButton(CloudControlsModel& model, int head, QWidget* parent)
+        : QAbstractButton(parent), model_(model), head_(head) {
+        setText(QString::fromStdString(CloudControlsModel::headCaption(head)));
+        setAccessibleName(text());
+        setFocusPolicy(Qt::NoFocus);
+        setFont(monoFont(9, OvWeight::semibold, 0.5));
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(font());
+        return QSizeF(3 + 9 + 5 + fm.horizontalAdvance(text()) + 3, std::max(15.0, fm.height())).toSize() +
+               QSize(1, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const bool on = model_.state.headOn[static_cast<std::size_t>(head_)];
+        const QColor tint = ovColor(model_.headTint(head_));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(3 + 4.5, height() / 2.0);
+        if (on) {
+            // The glow: the tint fading out over 3 points around the dot.
+            QRadialGradient glow(centre, 4.5 + 3);
+            QColor inner = tint;
+            inner.setAlphaF(0.6f);
+            QColor outer = tint;
+            outer.setAlphaF(0.0f);
+            glow.setColorAt(0.55, inner);
+            glow.setColorAt(1.0, outer);
+            p.setPen(Qt::NoPen);
+            p.setBrush(glow);
+            p.drawEllipse(centre, 7.5, 7.5);
+        }
+        p.setBrush(on ? QBrush(tint) : QBrush(Qt::NoBrush));
+        QColor ring = tint;
+        ring.setAlphaF(on ? 1.0f : 0.5f);
+        p.setPen(QPen(ring, 1.2));
+        p.drawEllipse(centre, 4.5 - 0.6, 4.5 - 0.6);
+        p.setFont(font());
+        p.setPen(model_.desktopHeads() || on ? tint : ovColor(OvTheme::inkFaint));
+        p.drawText(QRectF(3 + 9 + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    CloudControlsModel& model_;
+    int head_;
+};
+
+// The head's tempo-sync toggle: "♪" on a 15 × 13 plate inside a hit area of at least 44 × 30.
+class HeadSyncToggle final : public QAbstractButton {
+public:
+    HeadSyncToggle(CloudControlsModel& model, int head, QWidget* parent)
+        : QAbstractButton(parent), model_(model), head_(head) {
+        setText(QStringLiteral("\u266A"));
+        setAccessibleName(QStringLiteral("Sync head %1").arg(head + 1));
+        setFocusPolicy(Qt::NoFocus);
+        setFont(ovFont(10, OvWeight::bold));
+    }
+    QSize sizeHint() const override { return {44, 30}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const bool synced = model_.headSynced(head_);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF plate(width() / 2.0 - 7.5, height() / 2.0 - 6.5, 15, 13);
+        p.setPen(Qt::NoPen);
+        p.setBrush(synced ? ovColor(model_.headTint(head_)) : ovColor(OvTheme::scopeBg, 0.6));
+        p.drawRoundedRect(plate, 3, 3);
+        p.setFont(font());
+        p.setPen(ovColor(synced ? OvTheme::scopeBg : OvTheme::inkFaint));
+        p.drawText(plate, Qt::AlignCenter, text());
+    }
+
+private:
+    CloudControlsModel& model_;
+    int head_;
+};
+
+} // namespace
+
+HeadCard::HeadCard(CloudControlsModel& model, int head, bool largeKnobs, QWidget* parent)
+    : QWidget(parent), model_(model), head_(head) {
+    setObjectName(QStringLiteral("qv-head-card-%1").arg(head + 1));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->setSpacing(3);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    on_ = new HeadOnButton(model_, head_, this);
+    QObject::connect(on_, &QAbstractButton::clicked, this, [this] {
+        model_.toggleHeadOn(head_);
+        refresh();
+    });
+    sync_ = new HeadSyncToggle(model_, head_, this);
+    QObject::connect(sync_, &QAbstractButton::clicked, this, [this] {
+        model_.toggleHeadSync(head_);
+        refresh();
+    });
+    header->addWidget(on_, 0, Qt::AlignVCenter);
+    header->addWidget(sync_, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    column->addLayout(header);
+    notice_ = textLabel(QString(), monoFont(7, OvWeight::medium, 0.2), OvTheme::inkFaint, this);
+    column->addWidget(notice_);
+
+    cluster_ = new QWidget(this);
+    QLayout* clusterLayout = nullptr;
+    if (model_.desktopHeads()) {
+        clusterLayout = new DesktopHeadKnobQLayout(CloudLayouts::DesktopHeadKnobLayout{5}, cluster_);
+    } else {
+        auto* row = new QHBoxLayout(cluster_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(5);
+        clusterLayout = row;
+    }
+    const float size = model_.headKnobSize(largeKnobs);
+    for (HeadKnob which : {HeadKnob::position, HeadKnob::speed, HeadKnob::division, HeadKnob::loopLength,
+                           HeadKnob::pitch, HeadKnob::pan}) {
+        KnobInputs k;
+        k.label = model_.headLabel(which);
+        k.value = [this, which] { return model_.headValue(head_, which); };
+        k.setValue = [this, which](float v) { model_.setHeadValue(head_, which, v); };
+        k.onChange = [this, which](float v) {
+            model_.headChanged(head_, which, v);
+            knobs_.at(which)->refresh();
+        };
+        k.defaultValue = model_.headDefault(head_, which);
+        k.format = [this, which](float v) { return model_.headReadout(head_, which, v); };
+        k.size = size;
+        k.movementParam = model_.headTarget(head_, which);
+        k.fineEnabled = true;
+        k.showsValueReadout = true;
+        k.forceValueReadoutVisible = which == HeadKnob::loopLength;
+        if (which != HeadKnob::loopLength && which != HeadKnob::position)
+            k.snap = [this, which](float v) { return model_.headSnap(which, v); };
+        if (which == HeadKnob::position)
+            k.snap = [this](float v) { return model_.headSnap(HeadKnob::position, v); };
+        if (which == HeadKnob::loopLength)
+            k.onReset = [this] {
+                model_.resetHeadLoopLength(head_);
+                knobs_.at(HeadKnob::loopLength)->refresh();
+            };
+        if (CloudControlsModel::headRing(which, 0.0f))
+            k.ringPosition = [which](float r) { return *CloudControlsModel::headRing(which, r); };
+        auto* knob = new OrvaneKnob(std::move(k), cluster_);
+        knobs_[which] = knob;
+        clusterLayout->addWidget(knob);
+    }
+    column->addWidget(cluster_, 0, model_.desktopHeads() ? Qt::Alignment() : Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+std::vector<HeadKnob> HeadCard::shownKnobs() const {
+    std::vector<HeadKnob> shown;
+    for (HeadKnob which : {HeadKnob::position, HeadKnob::speed, HeadKnob::division, HeadKnob::loopLength,
+                           HeadKnob::pitch, HeadKnob::pan})
+        if (!knobs_.at(which)->isHidden()) shown.push_back(which);
+    return shown;
+}
+
+void HeadCard::refresh() {
+    const bool silent = model_.headSilent(head_);
+    const bool on = model_.state.headOn[static_cast<std::size_t>(head_)];
+    on_->setEnabled(!silent);
+    on_->update();
+    sync_->setVisible(model_.headShowsSyncToggle(head_));
+    sync_->setEnabled(!silent);
+    const bool clockSyncs = model_.clock() == ParticlesClock::sync;
+    fadedControl(sync_, clockSyncs, 1.0);
+    if (silent) sync_->setEnabled(false);
+    sync_->update();
+    const std::string notice = model_.silentNotice(head_);
+    notice_->setText(QString::fromStdString(notice));
+    notice_->setVisible(!notice.empty());
+    const std::vector<HeadKnob> seats = model_.headSeats(head_);
+    const bool dimmed = model_.headReadoutDimmed(head_);
+    for (auto& [which, knob] : knobs_) {
+        const bool shown = std::find(seats.begin(), seats.end(), which) != seats.end();
+        knob->setVisible(shown);
+        const std::string label = model_.headLabel(which);
+        if (knob->model().inputs().label != label) {
+            knob->model().inputs().label = label;
+            knob->setAccessibleName(QString::fromStdString(knob->model().accessibleName()));
+            knob->updateGeometry();
+        }
+        knob->model().inputs().valueReadoutDimmed = dimmed;
+        fadedControl(knob, model_.headKnobInert(head_, which),
+                     model_.headKnobFreezeDimmed(which) ? CloudControlsModel::kFreezeOpacity : 1.0);
+        knob->refresh();
+    }
+    fadedControl(cluster_, silent, model_.desktopHeads() || on ? 1.0 : 0.4);
+    if (cluster_->layout()) cluster_->layout()->invalidate();
+    update();
+}
+
+void HeadCard::paintEvent(QPaintEvent*) {
+    const bool silent = model_.headSilent(head_);
+    const bool on = model_.state.headOn[static_cast<std::size_t>(head_)];
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ovColor(OvTheme::scopeBg, silent ? 0.3 : 0.5));
+    p.drawRoundedRect(r, 8, 8);
+    QColor border = ovColor(model_.headTint(head_));
+    border.setAlphaF(silent ? 0.12f : (on ? 0.45f : 0.18f));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(border, 1));
+    p.drawRoundedRect(r, 8, 8);
+}
+
 // ---- the panel ----
 
 void CloudControls::setMixControlFactory(MixControlFactory factory) { mixFactory() = std::move(factory); }
@@ -345,7 +614,10 @@ void CloudControls::build() {
         if (!in.drawsBandsOnly && !model_.headerCarriesEngineMenu()) buildEngineLine(root);
         buildKnobs(root);
     }
-    if (!cloudish || in.section == CloudSection::full) buildBpmHeader(root);
+    if (!cloudish || in.section == CloudSection::full) {
+        buildBpmHeader(root);
+        buildHeads(root);
+    }
     root->addStretch(1);
 }
 
@@ -529,7 +801,65 @@ void CloudControls::buildKnobs(QVBoxLayout* root) {
         column->addLayout(segments);
         flow->addWidget(seedPill_);
     }
+    lockCell_ = new StretchLockCell(
+        model_.knobSize(), [this] { return model_.stretchLocked(); }, [this] { return model_.lockTitle(); },
+        knobArea_);
+    QObject::connect(lockCell_, &QAbstractButton::clicked, this, [this] {
+        // The value the cell drew: every publish of the lock repaints it.
+        model_.setStretchHeadsLocked(!model_.stretchLocked());
+        refresh();
+    });
+    flow->addWidget(lockCell_);
     root->addWidget(knobArea_);
+}
+
+void CloudControls::buildHeads(QVBoxLayout* root) {
+    const CloudControlsInputs& in = model_.inputs();
+    headsArea_ = new QWidget(this);
+    headsArea_->setObjectName(QStringLiteral("qv-playheads"));
+    const bool row = in.section == CloudSection::playheadsRow;
+    for (int i = 0; i < 3; ++i)
+        cards_[static_cast<std::size_t>(i)] = new HeadCard(model_, i, !row, headsArea_);
+    if (row) {
+        auto* layout = new QHBoxLayout(headsArea_);
+        layout->setContentsMargins(8, 0, 8, 0);
+        layout->setSpacing(12);
+        for (HeadCard* card : cards_) layout->addWidget(card, 1);
+    } else {
+        arrangeHeads();
+    }
+    root->addWidget(headsArea_);
+}
+
+void CloudControls::arrangeHeads() {
+    if (!headsArea_ || model_.inputs().section == CloudSection::playheadsRow) return;
+    // The grid when two cards of at least 280 fit side by side with the padding, else a column.
+    const bool grid = width() >= 16 + 280 + 10 + 280 + 16;
+    if (headsArea_->layout() && grid == headsInGrid_) return;
+    headsInGrid_ = grid;
+    delete headsArea_->layout();
+    if (grid) {
+        auto* layout = new QGridLayout(headsArea_);
+        layout->setContentsMargins(16, 0, 16, 0);
+        layout->setSpacing(10);
+        layout->addWidget(cards_[0], 0, 0);
+        layout->addWidget(cards_[1], 0, 1);
+        layout->addWidget(cards_[2], 1, 0, 1, 2);
+        for (HeadCard* card : cards_) card->setMinimumWidth(280);
+    } else {
+        auto* layout = new QVBoxLayout(headsArea_);
+        layout->setContentsMargins(16, 0, 16, 0);
+        layout->setSpacing(10);
+        for (HeadCard* card : cards_) {
+            card->setMinimumWidth(0);
+            layout->addWidget(card);
+        }
+    }
+}
+
+void CloudControls::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeHeads();
 }
 
 void CloudControls::buildBpmHeader(QVBoxLayout* root) {
@@ -686,6 +1016,15 @@ void CloudControls::refresh() {
         fadedControl(seedPill_, model_.seedInert(),
                      model_.grainClockOwnsOnsets() ? CloudControlsModel::kFreezeOpacity : 1.0);
     }
+    if (lockCell_) {
+        const bool locked = model_.stretchLocked();
+        lockCell_->setVisible(model_.mode() == CloudControlsModel::Mode::stretch);
+        lockCell_->setAccessibleDescription(QString::fromStdString(CloudControlsModel::lockState(locked)));
+        lockCell_->setToolTip(QString::fromStdString(CloudControlsModel::lockHelp(locked)));
+        lockCell_->update();
+    }
+    for (HeadCard* card : cards_)
+        if (card) card->refresh();
     updateHostTempo();
     if (knobArea_ && knobArea_->layout()) knobArea_->layout()->invalidate();
 }

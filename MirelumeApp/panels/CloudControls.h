@@ -103,6 +103,54 @@ private:
     bool selected_ = false;
 };
 
+// The stretch lock: the padlock on its plate, the title and ON/OFF; one accessible button
+// ("LOCK HEADS", identifier "qv-stretch-lock") whose description is the state.
+class StretchLockCell final : public QAbstractButton {
+public:
+    StretchLockCell(double size, std::function<bool()> locked, std::function<std::string()> title,
+                    QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double size_;
+    std::function<bool()> locked_;
+    std::function<std::string()> title_;
+};
+
+class CloudControlsModel;
+
+// The card of one playhead: the on/off button with its status dot and caption, the sync toggle,
+// the silent notice and the knob cluster.
+class HeadCard final : public QWidget {
+public:
+    HeadCard(CloudControlsModel& model, int head, bool largeKnobs, QWidget* parent = nullptr);
+    int head() const { return head_; }
+    QAbstractButton* onButton() const { return on_; }
+    QAbstractButton* syncToggle() const { return sync_; }
+    QLabel* notice() const { return notice_; }
+    QWidget* cluster() const { return cluster_; }
+    OrvaneKnob* knob(HeadKnob which) const { return knobs_.at(which); }
+    // The knobs the card shows now, in order.
+    std::vector<HeadKnob> shownKnobs() const;
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CloudControlsModel& model_;
+    int head_;
+    QAbstractButton* on_ = nullptr;
+    QAbstractButton* sync_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QWidget* cluster_ = nullptr;
+    std::map<HeadKnob, OrvaneKnob*> knobs_;
+};
+
 // The three dots, drawn centred on `centre`.
 void paintSeedScatterIcon(QPainter& p, QPointF centre, bool regular, const QColor& tint);
 
@@ -137,6 +185,12 @@ public:
     QLabel* tempoText() const { return tempoText_; }
     QAbstractButton* tempoStep(int direction) const { return direction < 0 ? tempoDown_ : tempoUp_; }
     QWidget* knobArea() const { return knobArea_; }
+    HeadCard* headCard(int head) const {
+        return head >= 0 && head < 3 ? cards_[static_cast<std::size_t>(head)] : nullptr;
+    }
+    // The heads page's arrangement: the two-column grid, or else the column.
+    bool headsInGrid() const { return headsInGrid_; }
+    StretchLockCell* stretchLock() const { return lockCell_; }
     bool tempoPollRunning() const { return tempoPoll_.active(); }
 
     // Re-reads everything the panel shows (labels, selections, dimming, readouts).
@@ -144,9 +198,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
+    void buildHeads(QVBoxLayout* root);
+    void arrangeHeads();
     void buildHeader(QVBoxLayout* root);
     void buildEngineLine(QVBoxLayout* root);
     void buildKnobs(QVBoxLayout* root);
@@ -176,6 +233,10 @@ private:
     QLabel* tempoText_ = nullptr;
     QAbstractButton* tempoDown_ = nullptr;
     QAbstractButton* tempoUp_ = nullptr;
+    std::array<HeadCard*, 3> cards_{};
+    QWidget* headsArea_ = nullptr;
+    bool headsInGrid_ = false;
+    StretchLockCell* lockCell_ = nullptr;
     foundation::Timer tempoPoll_;
     foundation::Timer hostTempoTimer_;
     std::vector<foundation::Subscription> watches_;

@@ -2,6 +2,8 @@
 
 #include "OrvaneKit/CloudEngineModeStore.h"
 #include "OrvaneKit/CloudHeadDivisionLadder.h"
+#include "OrvaneKit/CloudHeadRatioLadder.h"
+#include "OrvaneKit/ParticlesClockTuning.h"
 #include "OrvaneKit/CloudModesDistribution.h"
 #include "OrvaneKit/CloudSharedSizeStore.h"
 #include "OrvaneKit/GrainClock.h"
@@ -537,6 +539,363 @@ void CloudControlsModel::setSeed(bool deterministic) {
 std::string CloudControlsModel::seedHelp(bool deterministic) {
     return deterministic ? "SEED: REGULAR. Even, repeatable grain placement. Click for SCATTER."
                          : "SEED: SCATTER. Probabilistic grain placement. Click for REGULAR.";
+}
+
+} // namespace MirelumeApp
+
+// ---- the playheads ----
+
+namespace MirelumeApp {
+
+using OrvaneKit::OrvaneModTarget;
+using OrvaneKit::OrvanePresetParams;
+using OrvaneKit::ParticlesClock;
+namespace Push = OrvaneKit::ParticlesClockPush;
+
+OrvaneKit::ParticlesClockState CloudControlsModel::derivedClock() const {
+    return OrvaneKit::ParticlesClockState::derive(in_.patch->params.get(), *engine(),
+                                                  OrvaneKit::CloudModesDistribution::clockVisible());
+}
+
+OvRgb CloudControlsModel::headTint(int head) const {
+    return in_.headTints[static_cast<std::size_t>(head) % in_.headTints.size()];
+}
+
+bool CloudControlsModel::headSynced(int head) const {
+    return clock() == ParticlesClock::sync || state.headSync[static_cast<std::size_t>(head)];
+}
+
+bool CloudControlsModel::desktopHeads() const {
+    return in_.section == CloudSection::playheadsRow && !in_.usesRefinedStudio;
+}
+
+std::string CloudControlsModel::silentNotice(int head) const {
+    if (!headSilent(head)) return {};
+    const auto m = static_cast<std::size_t>(mode());
+    return std::string(engineLabels[m]) + " IS " + std::to_string(voiceCount()) + " VOICE" +
+           (mode() == Mode::spectral ? "" : "S") + " \u2014 HEAD " + std::to_string(head + 1) + " IS SILENT";
+}
+
+bool CloudControlsModel::headShowsSyncToggle(int head) const {
+    if (mode() != Mode::granular && mode() != Mode::stretch) return false;
+    if (mode() == Mode::stretch && head >= 1 && stretchLocked()) return false;
+    return visible(Control::headSync);
+}
+
+std::vector<HeadKnob> CloudControlsModel::headSeats(int head) const {
+    std::vector<HeadKnob> seats;
+    if (mode() != Mode::stretch && visible(Control::headPosition)) seats.push_back(HeadKnob::position);
+    if (mode() == Mode::loopingDelay) {
+        seats.push_back(HeadKnob::loopLength);
+    } else if (mode() == Mode::spectral || (mode() == Mode::stretch && head >= 1 && stretchLocked())) {
+        // No second seat.
+    } else if (headSynced(head)) {
+        if (visible(Control::headDivision)) seats.push_back(HeadKnob::division);
+    } else if (visible(Control::headSpeed)) {
+        seats.push_back(HeadKnob::speed);
+    }
+    if (visible(Control::headPitch)) seats.push_back(HeadKnob::pitch);
+    if (visible(Control::headPan)) seats.push_back(HeadKnob::pan);
+    return seats;
+}
+
+bool CloudControlsModel::headKnobInert(int, HeadKnob knob) const {
+    return knob == HeadKnob::position && mode() == Mode::spectral;
+}
+
+bool CloudControlsModel::headKnobFreezeDimmed(HeadKnob knob) const {
+    if (knob == HeadKnob::loopLength) return freezeDimmed(Control::size);
+    if (knob == HeadKnob::pitch) return freezeDimmed(Control::headPitch);
+    return false;
+}
+
+std::optional<OrvaneModTarget> CloudControlsModel::headTarget(int head, HeadKnob knob) const {
+    if (head < 0 || head > 2) return std::nullopt;
+    int offset = 0;
+    switch (knob) {
+        case HeadKnob::speed:
+            offset = 0;
+            break;
+        case HeadKnob::pitch:
+            offset = 1;
+            break;
+        case HeadKnob::position:
+            offset = 2;
+            break;
+        case HeadKnob::pan:
+            offset = 3;
+            break;
+        case HeadKnob::loopLength:
+            offset = 4;
+            break;
+        case HeadKnob::division:
+            offset = 5;
+            break;
+    }
+    return static_cast<OrvaneModTarget>(static_cast<int>(OrvaneModTarget::head1Speed) + 6 * head + offset);
+}
+
+float CloudControlsModel::headDefault(int head, HeadKnob knob) const {
+    static constexpr std::array<float, 3> pans{0.5f, 0.2f, 0.8f};
+    switch (knob) {
+        case HeadKnob::position:
+            return static_cast<float>(head) / 3.0f;
+        case HeadKnob::division:
+            return OrvaneKit::CloudHeadDivisionLadder::knob(0.0f);
+        case HeadKnob::loopLength:
+            return in_.sharedSizeStore ? in_.sharedSizeStore->size.get() : 0.5f;
+        case HeadKnob::pan:
+            return pans[static_cast<std::size_t>(head) % 3];
+        case HeadKnob::speed:
+        case HeadKnob::pitch:
+            return 0.5f;
+    }
+    return 0.5f;
+}
+
+float CloudControlsModel::headValue(int head, HeadKnob knob) const {
+    const auto i = static_cast<std::size_t>(head);
+    switch (knob) {
+        case HeadKnob::position: {
+            const std::vector<float> pos = in_.headPos.get ? in_.headPos.get() : std::vector<float>{};
+            return i < pos.size() ? pos[i] : 0.0f;
+        }
+        case HeadKnob::speed:
+            return state.headSpeed[i];
+        case HeadKnob::division:
+            return state.headDiv[i];
+        case HeadKnob::loopLength:
+            return state.headLen[i];
+        case HeadKnob::pitch:
+            return state.headPitch[i];
+        case HeadKnob::pan:
+            return state.headPanV[i];
+    }
+    return 0.0f;
+}
+
+void CloudControlsModel::setHeadValue(int head, HeadKnob knob, float v) {
+    const auto i = static_cast<std::size_t>(head);
+    switch (knob) {
+        case HeadKnob::position:
+            if (in_.headPos.get && in_.headPos.set) {
+                std::vector<float> pos = in_.headPos.get();
+                if (i < pos.size()) {
+                    pos[i] = v;
+                    in_.headPos.set(std::move(pos));
+                }
+            }
+            break;
+        case HeadKnob::speed:
+            state.headSpeed[i] = v;
+            break;
+        case HeadKnob::division:
+            state.headDiv[i] = v;
+            break;
+        case HeadKnob::loopLength:
+            state.headLen[i] = v;
+            break;
+        case HeadKnob::pitch:
+            state.headPitch[i] = v;
+            break;
+        case HeadKnob::pan:
+            state.headPanV[i] = v;
+            break;
+    }
+}
+
+void CloudControlsModel::headChanged(int head, HeadKnob knob, float k) {
+    if (!engine() || !in_.patch) return;
+    const auto i = static_cast<std::size_t>(head);
+    OrvaneKit::OrvanePatch& patch = *in_.patch;
+    switch (knob) {
+        case HeadKnob::position:
+            Push::cloudHeadPosition(head, k, *engine(), derivedClock());
+            patch.edit([i, k](OrvanePresetParams& p) { p.headPosition[i] = k; });
+            break;
+        case HeadKnob::speed: {
+            const float s = CloudHeadEncoding::speedPercent(k);
+            Push::cloudHeadSpeed(head, s, *engine(), derivedClock());
+            patch.edit([i, s](OrvanePresetParams& p) { p.headSpeedPercent[i] = s; });
+            break;
+        }
+        case HeadKnob::division: {
+            const float b = OrvaneKit::CloudHeadDivisionLadder::beatsSigned(k);
+            Push::cloudHeadSyncBeats(head, b, *engine(), derivedClock());
+            patch.edit([i, b](OrvanePresetParams& p) { p.headSyncBeats[i] = b; });
+            break;
+        }
+        case HeadKnob::loopLength:
+            state.headLenFollow[i] = false;
+            patch.edit([i, k](OrvanePresetParams& p) { p.headLoopLength[i] = k; });
+            Push::cloudHeadLoopLength(head, k, *engine(), derivedClock());
+            break;
+        case HeadKnob::pitch: {
+            const auto n = static_cast<float>(std::lround((static_cast<double>(k) - 0.5) * 48.0));
+            Push::cloudHeadPitch(head, n, *engine(), derivedClock());
+            patch.edit([i, n](OrvanePresetParams& p) { p.headPitch[i] = n; });
+            break;
+        }
+        case HeadKnob::pan: {
+            const float p = (k - 0.5f) * 2.0f;
+            engine()->setCloudHeadPan(head, p);
+            patch.edit([i, p](OrvanePresetParams& params) { params.headPan[i] = p; });
+            break;
+        }
+    }
+}
+
+void CloudControlsModel::resetHeadLoopLength(int head) {
+    if (!engine() || !in_.patch) return;
+    const auto i = static_cast<std::size_t>(head);
+    state.headLenFollow[i] = true;
+    state.headLen[i] = in_.sharedSizeStore ? in_.sharedSizeStore->size.get() : 0.5f;
+    in_.patch->edit([i](OrvanePresetParams& p) { p.headLoopLength[i] = -1.0f; });
+    Push::cloudHeadLoopLength(head, -1.0f, *engine(), derivedClock());
+}
+
+std::string CloudControlsModel::headReadout(int head, HeadKnob knob, float k) const {
+    switch (knob) {
+        case HeadKnob::position:
+            return syncLabel(Control::headPosition, k).value_or(percent(k));
+        case HeadKnob::speed:
+            return speedLabel(k);
+        case HeadKnob::division:
+            return divLabel(k);
+        case HeadKnob::loopLength:
+            return headLengthLabel(k, state.headLenFollow[static_cast<std::size_t>(head)]);
+        case HeadKnob::pitch: {
+            if (clock() != ParticlesClock::sync) return pitchLabel(k);
+            const auto n = std::lround((static_cast<double>(k) - 0.5) * 48.0);
+            const PitchSyncLadder ladder =
+                in_.pitchSyncLadderContext ? in_.pitchSyncLadderContext() : PitchSyncLadder{{}, 12};
+            return OrvaneKit::ParticlesClockTuning::degreeLabel(n, ladder.ladder, ladder.degreesPerPeriod);
+        }
+        case HeadKnob::pan:
+            return panReadout(k);
+    }
+    return {};
+}
+
+float CloudControlsModel::headSnap(HeadKnob knob, float v) const {
+    switch (knob) {
+        case HeadKnob::position:
+            return mode() == Mode::loopingDelay && clock() == ParticlesClock::sync
+                       ? OrvaneKit::CloudHeadRatioLadder::snap(v)
+                       : v;
+        case HeadKnob::speed:
+            return snapSpeed(v);
+        case HeadKnob::division:
+            return OrvaneKit::CloudHeadDivisionLadder::snap(v);
+        case HeadKnob::pitch:
+            return snapPitch(v);
+        case HeadKnob::pan:
+            return snapPan(v);
+        case HeadKnob::loopLength:
+            return v;
+    }
+    return v;
+}
+
+std::optional<float> CloudControlsModel::headRing(HeadKnob knob, float r) {
+    switch (knob) {
+        case HeadKnob::position:
+            return 1.0f - r;
+        case HeadKnob::speed:
+            return speedRing(r);
+        case HeadKnob::loopLength:
+            return r;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string CloudControlsModel::headLabel(HeadKnob knob) const {
+    switch (knob) {
+        case HeadKnob::position:
+            return lbl(Control::headPosition);
+        case HeadKnob::speed:
+            return lbl(Control::headSpeed);
+        case HeadKnob::division:
+            return lbl(Control::headDivision);
+        case HeadKnob::loopLength:
+            return "LENGTH";
+        case HeadKnob::pitch:
+            return lbl(Control::headPitch);
+        case HeadKnob::pan:
+            return lbl(Control::headPan);
+    }
+    return {};
+}
+
+void CloudControlsModel::toggleHeadOn(int head) {
+    const auto i = static_cast<std::size_t>(head);
+    const bool on = !state.headOn[i];
+    state.headOn[i] = on;
+    if (engine()) engine()->setCloudHeadEnabled(head, on);
+    if (in_.patch) in_.patch->edit([i, on](OrvanePresetParams& p) { p.headEnabled[i] = on; });
+}
+
+void CloudControlsModel::toggleHeadSync(int head) {
+    if (!engine() || !in_.patch) return;
+    const auto i = static_cast<std::size_t>(head);
+    const bool sync = !state.headSync[i];
+    state.headSync[i] = sync;
+    Push::cloudHeadSync(head, sync, *engine(), derivedClock());
+    in_.patch->edit([i, sync](OrvanePresetParams& p) { p.headSync[i] = sync; });
+}
+
+std::string CloudControlsModel::panReadout(float k) {
+    const float p = (k - 0.5f) * 2.0f;
+    if (std::fabs(p) < 0.02f) return "C";
+    return std::to_string(static_cast<int>(std::fabs(p) * 100.0f)) + (p < 0.0f ? "L" : "R");
+}
+
+float CloudControlsModel::snapSpeed(float k) {
+    const float s = CloudHeadEncoding::speedPercent(k);
+    if (std::fabs(s - 100.0f) <= 10.0f) return 0.8535534f;
+    if (std::fabs(s + 100.0f) <= 10.0f) return 0.14644662f;
+    return k;
+}
+
+float CloudControlsModel::snapPan(float k) { return std::fabs(k - 0.5f) <= 0.03f ? 0.5f : k; }
+
+float CloudControlsModel::speedRing(float r) {
+    const float b = 400.0f * r - 200.0f;
+    const float sign = b > 0.0f ? 1.0f : (b < 0.0f ? -1.0f : 0.0f);
+    return 0.5f + 0.5f * sign * std::sqrt(std::min(std::fabs(b) / 200.0f, 1.0f));
+}
+
+// ---- the stretch lock ----
+
+bool CloudControlsModel::stretchLocked() const {
+    return in_.stretchLockStore && in_.stretchLockStore->locked.get();
+}
+
+void CloudControlsModel::setStretchHeadsLocked(bool locked) {
+    const bool was = stretchLocked();
+    if (in_.stretchLockStore) in_.stretchLockStore->set(locked);
+    if (engine()) engine()->setCloudStretchHeadsLocked(locked);
+    if (in_.patch) in_.patch->edit([locked](OrvanePresetParams& p) { p.stretchHeadsLocked = locked; });
+    if (!(was && !locked) || !in_.patch || !engine()) return;
+    bool changed = false;
+    for (int head : {1, 2}) {
+        const auto i = static_cast<std::size_t>(head);
+        const auto& speeds = in_.patch->params.get().headSpeedPercent;
+        if (i < speeds.size() && speeds[i] == 0.0f) {
+            engine()->setCloudHeadSpeed(head, 50.0f);
+            in_.patch->edit([i](OrvanePresetParams& p) { p.headSpeedPercent[i] = 50.0f; });
+            state.headSpeed[i] = 0.75f;
+            changed = true;
+        }
+    }
+    if (changed && in_.onChipApplied) in_.onChipApplied();
+}
+
+std::string CloudControlsModel::lockHelp(bool locked) {
+    return locked
+               ? "LOCK: heads 2/3 mirror head 1's shared loop transport. Click to unlock independent speeds."
+               : "UNLOCKED: heads 2/3 run independent speeds over the same shared loop. Click to lock.";
 }
 
 } // namespace MirelumeApp

@@ -11,6 +11,7 @@
 #include "OrvaneKit/OrvaneModTarget.h"
 #include "OrvaneKit/OrvaneParamSpec.h"
 #include "OrvaneKit/ParticlesClock.h"
+#include "OrvaneKit/ParticlesClockState.h"
 
 #include <array>
 #include <cstdint>
@@ -135,6 +136,9 @@ struct SeedScatterIconMetrics {
     static constexpr std::array<double, 3> scatterYs{-3.5, 2.5, -1.0};
 };
 
+// The six knobs of one playhead card.
+enum class HeadKnob { position, speed, division, loopLength, pitch, pan };
+
 class CloudControlsModel {
 public:
     using Control = OrvaneKit::CloudControlLabels::Control;
@@ -228,8 +232,57 @@ public:
     // clock owns the onsets.
     bool seedInert() const { return mode() != Mode::granular; }
 
+    // ---- the playheads ----
+    static constexpr int kHeads = 3;
+    OvRgb headTint(int head) const;
+    int voiceCount() const { return mode() == Mode::spectral ? 1 : 3; }
+    bool headSilent(int head) const { return head >= voiceCount(); }
+    bool headSynced(int head) const;
+    // The studio's playheads row (not the refined variant).
+    bool desktopHeads() const;
+    bool headReadoutDimmed(int head) const {
+        return desktopHeads() && !state.headOn[static_cast<std::size_t>(head)];
+    }
+    float headKnobSize(bool largeKnobs) const { return largeKnobs ? 50.0f : 44.0f; }
+    static std::string headCaption(int head) { return "HEAD " + std::to_string(head + 1); }
+    // "SPECTRAL IS 1 VOICE — HEAD 2 IS SILENT"; empty for a head that sounds.
+    std::string silentNotice(int head) const;
+    bool headShowsSyncToggle(int head) const;
+    // The knobs the card shows now, in cluster order.
+    std::vector<HeadKnob> headSeats(int head) const;
+    bool headKnobInert(int head, HeadKnob knob) const;
+    bool headKnobFreezeDimmed(HeadKnob knob) const;
+    std::optional<OrvaneKit::OrvaneModTarget> headTarget(int head, HeadKnob knob) const;
+    float headDefault(int head, HeadKnob knob) const;
+    float headValue(int head, HeadKnob knob) const;
+    void setHeadValue(int head, HeadKnob knob, float v);
+    // What a change does after the binding write.
+    void headChanged(int head, HeadKnob knob, float v);
+    std::string headReadout(int head, HeadKnob knob, float v) const;
+    // The knob's snap; identity where it has none.
+    float headSnap(HeadKnob knob, float v) const;
+    // Where the ring of a live modulation value r (0 to 1) is drawn; none for knobs without a ring.
+    static std::optional<float> headRing(HeadKnob knob, float r);
+    std::string headLabel(HeadKnob knob) const;
+    // The loop-length knob's own reset: the head follows the cloud size again.
+    void resetHeadLoopLength(int head);
+    void toggleHeadOn(int head);
+    void toggleHeadSync(int head);
+    static std::string panReadout(float knob);
+    static float snapSpeed(float knob);
+    static float snapPan(float knob);
+    static float speedRing(float r);
+
+    // ---- the stretch lock ----
+    bool stretchLocked() const;
+    void setStretchHeadsLocked(bool locked);
+    std::string lockTitle() const { return in_.section == CloudSection::full ? "LOCK HEADS" : "LOCK"; }
+    static std::string lockState(bool locked) { return locked ? "ON" : "OFF"; }
+    static std::string lockHelp(bool locked);
+
 private:
     OrvaneKit::OrvaneEngine* engine() const { return in_.engine; }
+    OrvaneKit::ParticlesClockState derivedClock() const;
     CloudControlsInputs in_;
 };
 
