@@ -5,12 +5,14 @@
 
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
+#include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
 #include "kit/model/OvTheme.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
 #include "OrvaneKit/CloudModesDistribution.h"
+#include "OrvaneKit/CloudQuickPreset.h"
 #include "OrvaneKit/CloudSharedSizeStore.h"
 #include "OrvaneKit/OrvanePatch.h"
 #include "OrvaneKit/ParticlesClockSweep.h"
@@ -20,6 +22,8 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QRadialGradient>
+
+#include <utility>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -429,6 +433,114 @@ private:
 
 } // namespace
 
+OrvaneKnob* makeHeadKnob(CloudControlsModel& model, int head, HeadKnob which, float size, QWidget* parent,
+                         std::function<void()> changed) {
+    CloudControlsModel* m = &model;
+    KnobInputs k;
+    k.label = m->headLabel(which);
+    k.value = [m, head, which] { return m->headValue(head, which); };
+    k.setValue = [m, head, which](float v) { m->setHeadValue(head, which, v); };
+    k.onChange = [m, head, which, changed](float v) {
+        m->headChanged(head, which, v);
+        if (changed) changed();
+    };
+    k.defaultValue = m->headDefault(head, which);
+    k.format = [m, head, which](float v) { return m->headReadout(head, which, v); };
+    k.size = size;
+    k.movementParam = m->headTarget(head, which);
+    k.fineEnabled = true;
+    k.showsValueReadout = true;
+    k.forceValueReadoutVisible = which == HeadKnob::loopLength;
+    if (which != HeadKnob::loopLength) k.snap = [m, which](float v) { return m->headSnap(which, v); };
+    if (which == HeadKnob::loopLength)
+        k.onReset = [m, head, changed] {
+            m->resetHeadLoopLength(head);
+            if (changed) changed();
+        };
+    if (CloudControlsModel::headRing(which, 0.0f))
+        k.ringPosition = [which](float r) { return *CloudControlsModel::headRing(which, r); };
+    auto* knob = new OrvaneKnob(std::move(k), parent);
+    knob->setObjectName(QStringLiteral("qv-head%1-").arg(head + 1) +
+                        QString::fromLatin1(std::array{"position", "speed", "division", "length", "pitch",
+                                                       "pan"}[static_cast<std::size_t>(which)]));
+    return knob;
+}
+
+// ---- the quick presets ----
+
+namespace {
+
+// One chip of the presets card: its look changes only while pressed.
+class PresetChip final : public QAbstractButton {
+public:
+    PresetChip(const QString& name, QWidget* parent) : QAbstractButton(parent) {
+        setText(name);
+        setAccessibleName(name);
+        setAccessibleDescription(
+            QStringLiteral("Sets a starting point for the cloud knobs; they stay live after."));
+        setFocusPolicy(Qt::NoFocus);
+        setFont(monoFont(9, OvWeight::semibold, 0.5));
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(font());
+        return QSizeF(fm.horizontalAdvance(text()) + 20, fm.height() + 14).toSize() + QSize(1, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const bool pressed = isDown();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        p.setPen(Qt::NoPen);
+        p.setBrush(pressed ? ovColor(OvTheme::accent, 0.25) : ovColor(OvTheme::cardSurface2));
+        p.drawRoundedRect(r, 6, 6);
+        const double border = pressed ? 1.0 : 0.5;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(pressed ? ovColor(OvTheme::accent) : ovColor(OvTheme::cardEdgeLight), border));
+        p.drawRoundedRect(r.adjusted(border / 2, border / 2, -border / 2, -border / 2), 6, 6);
+        p.setFont(font());
+        p.setPen(ovColor(pressed ? OvTheme::inkPrimary : OvTheme::inkDim));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+CloudPresetChips::CloudPresetChips(OrvaneKit::OrvaneEngine* engine, OrvaneKit::OrvanePatch* patch,
+                                   std::function<void()> onApplied, QWidget* parent)
+    : QWidget(parent), engine_(engine), patch_(patch), onApplied_(std::move(onApplied)) {
+    setObjectName(QStringLiteral("qv-cloud-presets"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(6);
+    column->addWidget(
+        textLabel(QStringLiteral("PRESETS"), monoFont(10, OvWeight::semibold, 2), OvTheme::inkFaint, this));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    for (const OrvaneKit::CloudQuickPreset& preset : OrvaneKit::CloudQuickPreset::slate()) {
+        auto* chip = new PresetChip(QString::fromStdString(preset.name), this);
+        QObject::connect(chip, &QAbstractButton::clicked, this, [this, id = preset.id] { apply(id); });
+        chips_.push_back(chip);
+        row->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+    column->addLayout(row);
+}
+
+void CloudPresetChips::apply(const std::string& id) {
+    for (const OrvaneKit::CloudQuickPreset& preset : OrvaneKit::CloudQuickPreset::slate()) {
+        if (preset.id != id) continue;
+        if (patch_ && engine_) preset.apply(*patch_, *engine_);
+        if (onApplied_) onApplied_();
+        return;
+    }
+}
+
+void CloudPresetChips::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintOrvaneDarkCard(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
+}
+
 HeadCard::HeadCard(CloudControlsModel& model, int head, bool largeKnobs, QWidget* parent)
     : QWidget(parent), model_(model), head_(head) {
     setObjectName(QStringLiteral("qv-head-card-%1").arg(head + 1));
@@ -467,33 +579,8 @@ HeadCard::HeadCard(CloudControlsModel& model, int head, bool largeKnobs, QWidget
     const float size = model_.headKnobSize(largeKnobs);
     for (HeadKnob which : {HeadKnob::position, HeadKnob::speed, HeadKnob::division, HeadKnob::loopLength,
                            HeadKnob::pitch, HeadKnob::pan}) {
-        KnobInputs k;
-        k.label = model_.headLabel(which);
-        k.value = [this, which] { return model_.headValue(head_, which); };
-        k.setValue = [this, which](float v) { model_.setHeadValue(head_, which, v); };
-        k.onChange = [this, which](float v) {
-            model_.headChanged(head_, which, v);
-            knobs_.at(which)->refresh();
-        };
-        k.defaultValue = model_.headDefault(head_, which);
-        k.format = [this, which](float v) { return model_.headReadout(head_, which, v); };
-        k.size = size;
-        k.movementParam = model_.headTarget(head_, which);
-        k.fineEnabled = true;
-        k.showsValueReadout = true;
-        k.forceValueReadoutVisible = which == HeadKnob::loopLength;
-        if (which != HeadKnob::loopLength && which != HeadKnob::position)
-            k.snap = [this, which](float v) { return model_.headSnap(which, v); };
-        if (which == HeadKnob::position)
-            k.snap = [this](float v) { return model_.headSnap(HeadKnob::position, v); };
-        if (which == HeadKnob::loopLength)
-            k.onReset = [this] {
-                model_.resetHeadLoopLength(head_);
-                knobs_.at(HeadKnob::loopLength)->refresh();
-            };
-        if (CloudControlsModel::headRing(which, 0.0f))
-            k.ringPosition = [which](float r) { return *CloudControlsModel::headRing(which, r); };
-        auto* knob = new OrvaneKnob(std::move(k), cluster_);
+        OrvaneKnob* knob = makeHeadKnob(model_, head_, which, size, cluster_,
+                                        [this, which] { knobs_.at(which)->refresh(); });
         knobs_[which] = knob;
         clusterLayout->addWidget(knob);
     }
@@ -607,11 +694,20 @@ void CloudControls::build() {
     auto* root = new QVBoxLayout(this);
     const int inset = static_cast<int>(model_.verticalInset());
     root->setContentsMargins(0, inset, 0, inset);
-    root->setSpacing(8);
+    root->setSpacing(static_cast<int>(model_.bodySpacing()));
     const bool cloudish = in.section == CloudSection::full || in.section == CloudSection::cloud;
     if (cloudish) {
         if (!in.drawsBandsOnly) buildHeader(root);
         if (!in.drawsBandsOnly && !model_.headerCarriesEngineMenu()) buildEngineLine(root);
+        if (model_.showsChips()) {
+            chips_ = new CloudPresetChips(in.engine, in.patch, in.onChipApplied, this);
+            auto* padded = new QHBoxLayout;
+            const int inset = in.section == CloudSection::full ? 16 : 8;
+            padded->setContentsMargins(inset, 0, inset, 0);
+            padded->addWidget(chips_);
+            padded->addStretch(1);
+            root->addLayout(padded);
+        }
         buildKnobs(root);
     }
     if (!cloudish || in.section == CloudSection::full) {
@@ -749,41 +845,164 @@ OrvaneKnob* CloudControls::makeKnob(CloudKnob which) {
     return knob;
 }
 
+namespace {
+
+// A knob group of the grouped arrangement: the title beside a 0.5-point rule over the knobs' flow.
+class KnobGroupBox final : public QWidget {
+public:
+    KnobGroupBox(const QString& title, double knobSpacing, double stackSpacing, QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("qv-knob-group-") + title.toLower());
+        setAccessibleName(title);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(static_cast<int>(stackSpacing));
+        auto* titleRow = new QHBoxLayout;
+        titleRow->setSpacing(6);
+        titleRow->addWidget(textLabel(title, monoFont(10, OvWeight::semibold, 0.8), OvTheme::inkFaint, this),
+                            0, Qt::AlignVCenter);
+        auto* rule = new Rule(this);
+        titleRow->addWidget(rule, 1, Qt::AlignVCenter);
+        column->addLayout(titleRow);
+        flow_ = new KnobFlowLayout(CloudLayouts::KnobFlow{knobSpacing, 8});
+        column->addLayout(flow_);
+    }
+    KnobFlowLayout* flow() const { return flow_; }
+
+private:
+    class Rule final : public QWidget {
+    public:
+        explicit Rule(QWidget* parent) : QWidget(parent) {
+            setFixedHeight(1);
+            setMinimumWidth(8);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(QRectF(0, 0, width(), 0.5), ovColor(OvTheme::cardEdgeLight));
+        }
+    };
+    KnobFlowLayout* flow_;
+};
+
+} // namespace
+
 void CloudControls::buildKnobs(QVBoxLayout* root) {
+    if (model_.grouped() || model_.inputs().drawsBandsOnly)
+        buildGrouped(root);
+    else
+        buildFlat(root);
+}
+
+void CloudControls::buildGrouped(QVBoxLayout* root) {
     const CloudControlsInputs& in = model_.inputs();
+    const bool refinedCloud = in.usesRefinedStudio && in.section == CloudSection::cloud;
+    const bool roomy = refinedCloud && in.usesRoomyParticles;
     knobArea_ = new QWidget(this);
     knobArea_->setObjectName(QStringLiteral("qv-cloud-knobs"));
-    const double spacing =
-        in.usesRefinedStudio && in.usesRoomyParticles && in.section == CloudSection::cloud ? 14 : 10;
-    auto* flow = new KnobFlowLayout(CloudLayouts::KnobFlow{spacing, 8}, knobArea_);
-    const int inset = in.section == CloudSection::full ? 16 : 8;
-    flow->setContentsMargins(inset, 0, inset, 0);
-    std::vector<CloudKnob> order{CloudKnob::position, CloudKnob::size, CloudKnob::density, CloudKnob::texture,
-                                 CloudKnob::tone};
-    if (model_.mixSite() == MixSite::outputGroup && in.mix) order.push_back(CloudKnob::mix);
-    if (model_.mixSite() != MixSite::engineLine) order.push_back(CloudKnob::feedback);
-    order.push_back(CloudKnob::spread);
-    order.push_back(CloudKnob::jitter);
-    for (CloudKnob which : order) {
-        OrvaneKnob* knob = makeKnob(which);
-        knob->setParent(knobArea_);
-        flow->addWidget(knob);
-    }
-    if (in.knobGrouping == CloudKnobGrouping::materialMotion) {
-        seedCell_ = new SeedCell([this] { return model_.state.seedDeterministic; }, knobArea_);
-        QObject::connect(seedCell_, &QAbstractButton::clicked, this, [this] {
-            model_.setSeed(!model_.state.seedDeterministic);
-            refresh();
-        });
-        flow->addWidget(seedCell_);
+    QLayout* bands = nullptr;
+    if (roomy) {
+        auto* column = new QVBoxLayout(knobArea_);
+        column->setSpacing(14);
+        column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        bands = column;
     } else {
-        seedPill_ = new QWidget(knobArea_);
+        bands = new BandFlowLayout(CloudLayouts::BandFlow{16, refinedCloud ? 4.0 : 10.0}, knobArea_);
+    }
+    const int inset = refinedCloud ? 0 : (in.section == CloudSection::full ? 16 : 8);
+    bands->setContentsMargins(inset, 0, inset, 0);
+    const double knobSpacing = roomy ? 14 : 10;
+    const double stackSpacing = refinedCloud ? (roomy ? 6 : 4) : 6;
+    using Group = OrvaneKit::CloudControlLabels::KnobGroup;
+
+    auto* material = new KnobGroupBox(QStringLiteral("MATERIAL"), knobSpacing, stackSpacing, knobArea_);
+    for (CloudKnob k : {CloudKnob::size, CloudKnob::density, CloudKnob::texture, CloudKnob::tone})
+        material->flow()->addWidget(makeKnob(k));
+    groups_[Group::material] = material;
+
+    auto* output = new KnobGroupBox(QStringLiteral("OUTPUT"), knobSpacing, stackSpacing, knobArea_);
+    if (model_.mixInOutputBand() && in.mix) output->flow()->addWidget(makeKnob(CloudKnob::mix));
+    if (!model_.feedbackOnEngineLine()) output->flow()->addWidget(makeKnob(CloudKnob::feedback));
+    groups_[Group::output] = output;
+
+    auto* motion = new KnobGroupBox(QStringLiteral("MOTION"), knobSpacing, stackSpacing, knobArea_);
+    for (CloudKnob k : {CloudKnob::position, CloudKnob::spread}) motion->flow()->addWidget(makeKnob(k));
+    jitterRow_ = new QWidget(motion);
+    auto* jitter = new QHBoxLayout(jitterRow_);
+    jitter->setContentsMargins(0, 0, 0, 0);
+    jitter->setSpacing(6);
+    jitter->addWidget(makeKnob(CloudKnob::jitter), 0, Qt::AlignBottom);
+    seedCell_ = new SeedCell([this] { return model_.state.seedDeterministic; }, jitterRow_);
+    QObject::connect(seedCell_, &QAbstractButton::clicked, this, [this] {
+        model_.setSeed(!model_.state.seedDeterministic);
+        refresh();
+    });
+    jitter->addWidget(seedCell_, 0, Qt::AlignBottom);
+    motion->flow()->addWidget(jitterRow_);
+    // In the stretch mode: head 1's loop length and the lock, at the common knob size.
+    headOneLength_ = makeHeadKnob(model_, 0, HeadKnob::loopLength, model_.knobSize(), motion, [this] {
+        if (headOneLength_) headOneLength_->refresh();
+    });
+    motion->flow()->addWidget(headOneLength_);
+    lockCell_ = new StretchLockCell(
+        model_.knobSize(), [this] { return model_.stretchLocked(); }, [this] { return model_.lockTitle(); },
+        motion);
+    QObject::connect(lockCell_, &QAbstractButton::clicked, this, [this] {
+        // The value the cell drew: every publish of the lock repaints it.
+        model_.setStretchHeadsLocked(!model_.stretchLocked());
+        refresh();
+    });
+    motion->flow()->addWidget(lockCell_);
+    groups_[Group::motion] = motion;
+
+    for (Group g : {Group::material, Group::output, Group::motion}) bands->addWidget(groups_[g]);
+    root->addWidget(knobArea_);
+}
+
+void CloudControls::buildFlat(QVBoxLayout* root) {
+    const CloudControlsInputs& in = model_.inputs();
+    const bool full = in.section == CloudSection::full;
+    knobArea_ = new QWidget(this);
+    knobArea_->setObjectName(QStringLiteral("qv-cloud-knobs"));
+    auto* column = new QVBoxLayout(knobArea_);
+    column->setContentsMargins(full ? 16 : 8, 0, full ? 16 : 8, 0);
+    column->setSpacing(10);
+    std::vector<CloudKnob> first{CloudKnob::position, CloudKnob::size, CloudKnob::density};
+    if (!model_.feedbackOnEngineLine()) first.push_back(CloudKnob::feedback);
+    const std::vector<CloudKnob> second{CloudKnob::texture, CloudKnob::spread, CloudKnob::tone};
+    if (full) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(28);
+        for (CloudKnob k : first) row->addWidget(makeKnob(k));
+        for (CloudKnob k : second) row->addWidget(makeKnob(k));
+        row->addStretch(1);
+        column->addLayout(row);
+    } else {
+        for (const std::vector<CloudKnob>* knobs : {&std::as_const(first), &second}) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(10);
+            row->addStretch(1);
+            for (CloudKnob k : *knobs) row->addWidget(makeKnob(k));
+            row->addStretch(1);
+            column->addLayout(row);
+        }
+    }
+    // The jitter row: the jitter knob and the seed pill.
+    if (OrvaneKit::CloudModesDistribution::jitterVisible()) {
+        jitterRow_ = new QWidget(knobArea_);
+        auto* row = new QHBoxLayout(jitterRow_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(full ? 24 : 16);
+        if (!full) row->addStretch(1);
+        row->addWidget(makeKnob(CloudKnob::jitter));
+        seedPill_ = new QWidget(jitterRow_);
         seedPill_->setObjectName(QStringLiteral("qv-seed-pill"));
-        auto* column = new QVBoxLayout(seedPill_);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(3);
-        column->addWidget(textLabel(QString::fromStdString(model_.lbl(Control::seed)),
-                                    monoFont(8, OvWeight::semibold, 1.2), OvTheme::inkFaint, seedPill_));
+        auto* pill = new QVBoxLayout(seedPill_);
+        pill->setContentsMargins(0, 0, 0, 0);
+        pill->setSpacing(3);
+        pill->addWidget(textLabel(QString::fromStdString(model_.lbl(Control::seed)),
+                                  monoFont(8, OvWeight::semibold, 1.2), OvTheme::inkFaint, seedPill_));
         auto* segments = new QHBoxLayout;
         segments->setSpacing(4);
         seedRegular_ = new SeedSegment(QStringLiteral("REGULAR"), seedPill_);
@@ -798,18 +1017,11 @@ void CloudControls::buildKnobs(QVBoxLayout* root) {
         });
         segments->addWidget(seedRegular_);
         segments->addWidget(seedScatter_);
-        column->addLayout(segments);
-        flow->addWidget(seedPill_);
+        pill->addLayout(segments);
+        row->addWidget(seedPill_);
+        row->addStretch(1);
+        column->addWidget(jitterRow_);
     }
-    lockCell_ = new StretchLockCell(
-        model_.knobSize(), [this] { return model_.stretchLocked(); }, [this] { return model_.lockTitle(); },
-        knobArea_);
-    QObject::connect(lockCell_, &QAbstractButton::clicked, this, [this] {
-        // The value the cell drew: every publish of the lock repaints it.
-        model_.setStretchHeadsLocked(!model_.stretchLocked());
-        refresh();
-    });
-    flow->addWidget(lockCell_);
     root->addWidget(knobArea_);
 }
 
@@ -996,15 +1208,24 @@ void CloudControls::refresh() {
         const double fade =
             model_.opacity(which) / (model_.inert(which) ? CloudControlsModel::kInertOpacity : 1.0);
         fadedControl(knob, model_.inert(which), fade);
-        knob->setVisible(!control || model_.visible(*control));
+        // The flat rows place every knob; the grouped bands leave out what the mode ignores.
+        const bool inBands = model_.grouped() || model_.inputs().drawsBandsOnly;
+        knob->setVisible(!inBands || !control || model_.visible(*control));
         knob->refresh();
     }
     const bool regular = model_.state.seedDeterministic;
+    for (auto& [group, box] : groups_) box->setVisible(model_.bandShown(group));
+    if (jitterRow_ && (model_.grouped() || model_.inputs().drawsBandsOnly))
+        jitterRow_->setVisible(OrvaneKit::CloudModesDistribution::jitterVisible() &&
+                               model_.visible(Control::jitter));
+    if (headOneLength_) {
+        headOneLength_->setVisible(model_.mode() == CloudControlsModel::Mode::stretch);
+        headOneLength_->refresh();
+    }
     if (seedCell_) {
         seedCell_->setAccessibleName(QString::fromStdString(model_.lbl(Control::seed)));
         seedCell_->setAccessibleDescription(QString::fromStdString(CloudControlsModel::seedWord(regular)));
         seedCell_->setToolTip(QString::fromStdString(CloudControlsModel::seedHelp(regular)));
-        seedCell_->setVisible(model_.visible(Control::seed));
         fadedControl(seedCell_, model_.seedInert(),
                      model_.grainClockOwnsOnsets() ? CloudControlsModel::kFreezeOpacity : 1.0);
         seedCell_->update();
@@ -1012,7 +1233,6 @@ void CloudControls::refresh() {
     if (seedPill_) {
         seedRegular_->setSelected(regular);
         seedScatter_->setSelected(!regular);
-        seedPill_->setVisible(model_.visible(Control::seed));
         fadedControl(seedPill_, model_.seedInert(),
                      model_.grainClockOwnsOnsets() ? CloudControlsModel::kFreezeOpacity : 1.0);
     }

@@ -123,6 +123,30 @@ private:
 
 class CloudControlsModel;
 
+// One knob of a playhead card (also the MOTION band's head 1 loop length); `changed` runs after
+// every change and after the loop length's own reset.
+OrvaneKnob* makeHeadKnob(CloudControlsModel& model, int head, HeadKnob which, float size, QWidget* parent,
+                         std::function<void()> changed);
+
+// The quick presets card: "PRESETS" over one row of the slate's five chips; a press applies the
+// preset to the patch and the engine, then calls `onApplied`.
+class CloudPresetChips final : public QWidget {
+public:
+    CloudPresetChips(OrvaneKit::OrvaneEngine* engine, OrvaneKit::OrvanePatch* patch,
+                     std::function<void()> onApplied, QWidget* parent = nullptr);
+    const std::vector<QAbstractButton*>& chips() const { return chips_; }
+    void apply(const std::string& id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    OrvaneKit::OrvaneEngine* engine_;
+    OrvaneKit::OrvanePatch* patch_;
+    std::function<void()> onApplied_;
+    std::vector<QAbstractButton*> chips_;
+};
+
 // The card of one playhead: the on/off button with its status dot and caption, the sync toggle,
 // the silent notice and the knob cluster.
 class HeadCard final : public QWidget {
@@ -191,6 +215,14 @@ public:
     // The heads page's arrangement: the two-column grid, or else the column.
     bool headsInGrid() const { return headsInGrid_; }
     StretchLockCell* stretchLock() const { return lockCell_; }
+    CloudPresetChips* presetChips() const { return chips_; }
+    // A band of the grouped arrangement (null in the flat form).
+    QWidget* knobGroup(OrvaneKit::CloudControlLabels::KnobGroup group) const {
+        const auto it = groups_.find(group);
+        return it == groups_.end() ? nullptr : it->second;
+    }
+    OrvaneKnob* headOneLength() const { return headOneLength_; }
+    QWidget* jitterRow() const { return jitterRow_; }
     bool tempoPollRunning() const { return tempoPoll_.active(); }
 
     // Re-reads everything the panel shows (labels, selections, dimming, readouts).
@@ -202,6 +234,8 @@ protected:
 
 private:
     void build();
+    void buildGrouped(QVBoxLayout* root);
+    void buildFlat(QVBoxLayout* root);
     void buildHeads(QVBoxLayout* root);
     void arrangeHeads();
     void buildHeader(QVBoxLayout* root);
@@ -234,6 +268,10 @@ private:
     QAbstractButton* tempoDown_ = nullptr;
     QAbstractButton* tempoUp_ = nullptr;
     std::array<HeadCard*, 3> cards_{};
+    std::map<OrvaneKit::CloudControlLabels::KnobGroup, QWidget*> groups_;
+    QWidget* jitterRow_ = nullptr;
+    OrvaneKnob* headOneLength_ = nullptr;
+    CloudPresetChips* chips_ = nullptr;
     QWidget* headsArea_ = nullptr;
     bool headsInGrid_ = false;
     StretchLockCell* lockCell_ = nullptr;

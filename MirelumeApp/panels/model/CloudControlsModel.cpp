@@ -547,9 +547,11 @@ std::string CloudControlsModel::seedHelp(bool deterministic) {
 
 namespace MirelumeApp {
 
+using OrvaneKit::CloudModesDistribution;
 using OrvaneKit::OrvaneModTarget;
 using OrvaneKit::OrvanePresetParams;
 using OrvaneKit::ParticlesClock;
+namespace Labels = OrvaneKit::CloudControlLabels;
 namespace Push = OrvaneKit::ParticlesClockPush;
 
 OrvaneKit::ParticlesClockState CloudControlsModel::derivedClock() const {
@@ -864,6 +866,57 @@ float CloudControlsModel::speedRing(float r) {
     const float b = 400.0f * r - 200.0f;
     const float sign = b > 0.0f ? 1.0f : (b < 0.0f ? -1.0f : 0.0f);
     return 0.5f + 0.5f * sign * std::sqrt(std::min(std::fabs(b) / 200.0f, 1.0f));
+}
+
+// ---- the body ----
+
+bool CloudControlsModel::groupHasVisibleCell(Labels::KnobGroup group) const {
+    if (group == Labels::KnobGroup::output) {
+        if (mixSite() == MixSite::engineLine) return false;
+        if (in_.inertTreatment == CloudInertTreatment::dim) return true;
+        if (Labels::isActive(Control::feedback, mode())) return true;
+        if (!in_.mix) return false;
+        return mixInOutputBand();
+    }
+    return in_.inertTreatment == CloudInertTreatment::dim || Labels::groupHasLiveControl(group, mode());
+}
+
+bool CloudControlsModel::bandShown(Labels::KnobGroup group) const {
+    switch (group) {
+        case Labels::KnobGroup::material:
+            return in_.bands.contains(CloudBands::material) && groupHasVisibleCell(group);
+        case Labels::KnobGroup::output:
+            return in_.bands.contains(CloudBands::output) && groupHasVisibleCell(group);
+        case Labels::KnobGroup::motion:
+            return in_.bands.contains(CloudBands::motion) && groupHasVisibleCell(group);
+    }
+    return false;
+}
+
+bool CloudControlsModel::mixInOutputBand() const {
+    const bool cloudish = in_.section == CloudSection::full || in_.section == CloudSection::cloud;
+    return cloudish && in_.mixPlacement == CloudMixPlacement::motionKnob && grouped();
+}
+
+bool CloudControlsModel::feedbackOnEngineLine() const { return mixSite() == MixSite::engineLine; }
+
+bool CloudControlsModel::showsChips() const {
+    const bool cloudish = in_.section == CloudSection::full || in_.section == CloudSection::cloud;
+    return cloudish && in_.showsPresetChips && CloudModesDistribution::chipsVisible() && !in_.drawsBandsOnly;
+}
+
+double CloudControlsModel::bodySpacing() const {
+    switch (in_.section) {
+        case CloudSection::full:
+            return grouped() ? 4 : 6;
+        case CloudSection::cloud:
+            return grouped() ? 4 : 8;
+        case CloudSection::heads:
+            return 10;
+        case CloudSection::playheadsRow:
+            return in_.usesRefinedStudio ? 2 : 6;
+    }
+    return 6;
 }
 
 // ---- the stretch lock ----

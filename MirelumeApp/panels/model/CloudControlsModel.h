@@ -273,6 +273,19 @@ public:
     static float snapPan(float knob);
     static float speedRing(float r);
 
+    // ---- the body ----
+    bool grouped() const { return in_.knobGrouping == CloudKnobGrouping::materialMotion; }
+    bool groupHasVisibleCell(OrvaneKit::CloudControlLabels::KnobGroup group) const;
+    // Whether the grouped arrangement draws the band now.
+    bool bandShown(OrvaneKit::CloudControlLabels::KnobGroup group) const;
+    // Whether the MIX knob sits in the OUTPUT band.
+    bool mixInOutputBand() const;
+    // Whether the feedback knob sits on the engine line rather than with the cloud knobs.
+    bool feedbackOnEngineLine() const;
+    bool showsChips() const;
+    // Spacing of the body's stack.
+    double bodySpacing() const;
+
     // ---- the stretch lock ----
     bool stretchLocked() const;
     void setStretchHeadsLocked(bool locked);
