@@ -952,3 +952,70 @@ std::string CloudControlsModel::lockHelp(bool locked) {
 }
 
 } // namespace MirelumeApp
+
+namespace MirelumeApp::CloudInstances {
+
+namespace {
+CloudControlsInputs shared(CloudControlsInputs in) {
+    in.inertTreatment = CloudInertTreatment::hide;
+    in.labelStyle = CloudLabelStyle::full;
+    in.showsSubtitle = true;
+    in.usesRefinedStudio = false;
+    in.usesRoomyParticles = false;
+    in.bands = CloudBands::all();
+    in.drawsBandsOnly = false;
+    return in;
+}
+} // namespace
+
+CloudControlsInputs studioMain(CloudControlsInputs in, OvBinding<float> mix,
+                               std::function<void()> onChipApplied) {
+    in = shared(std::move(in));
+    in.section = CloudSection::cloud;
+    in.mix = std::move(mix);
+    in.onChipApplied = std::move(onChipApplied);
+    in.showsPresetChips = false;
+    in.engineSelectorStyle = CloudEngineSelectorStyle::menu;
+    in.knobGrouping = CloudKnobGrouping::materialMotion;
+    in.mixPlacement = CloudMixPlacement::motionKnob;
+    in.selectableEngineModes = std::vector<std::int64_t>{0, 1, 2};
+    in.hostOwnsTempo = false;
+    return in;
+}
+
+CloudControlsInputs studioPlayheadsRow(CloudControlsInputs in, bool hostOwnsTempo) {
+    in = shared(std::move(in));
+    in.section = CloudSection::playheadsRow;
+    in.mix.reset();
+    in.showsPresetChips = true;
+    in.engineSelectorStyle = CloudEngineSelectorStyle::pills;
+    in.knobGrouping = CloudKnobGrouping::flat;
+    in.mixPlacement = CloudMixPlacement::header;
+    in.selectableEngineModes.reset();
+    in.hostOwnsTempo = hostOwnsTempo;
+    return in;
+}
+
+CloudControlsInputs compactParticlesPage(CloudControlsInputs in, CloudBands bands, bool drawsBandsOnly,
+                                         std::function<void()> clockRepushTuningLadder,
+                                         std::function<PitchSyncLadder()> pitchSyncLadderContext) {
+    in = shared(std::move(in));
+    in.section = CloudSection::cloud;
+    in.labelStyle = CloudLabelStyle::compact;
+    in.showsSubtitle = false;
+    in.knobGrouping = CloudKnobGrouping::materialMotion;
+    in.bands = bands;
+    in.drawsBandsOnly = drawsBandsOnly;
+    in.clockRepushTuningLadder = std::move(clockRepushTuningLadder);
+    in.pitchSyncLadderContext = std::move(pitchSyncLadderContext);
+    return in;
+}
+
+CloudControlsInputs compactHeadsPage(CloudControlsInputs in) {
+    in = shared(std::move(in));
+    in.section = CloudSection::heads;
+    in.showsPresetChips = true;
+    return in;
+}
+
+} // namespace MirelumeApp::CloudInstances

@@ -85,6 +85,24 @@ struct CloudControlsInputs {
     std::array<OvRgb, 3> headTints{OvRgb{212, 164, 74}, OvRgb{143, 216, 180}, OvRgb{223, 106, 60}};
 };
 
+// The four ways the editor's layouts use the panel: each sets the options of its instance on inputs
+// that already carry the engine, patch, load token, stores and head positions.
+namespace CloudInstances {
+// The studio's main panel: the cloud section, grouped, menu selector, MIX in the OUTPUT band,
+// inert controls hidden, modes 0 to 2, full labels; `onChipApplied` schedules the facade's re-read.
+CloudControlsInputs studioMain(CloudControlsInputs in, OvBinding<float> mix,
+                               std::function<void()> onChipApplied);
+// The studio's playheads row: pills, flat, mix in the header, chips requested, the tempo owned by
+// the host when it supplies one.
+CloudControlsInputs studioPlayheadsRow(CloudControlsInputs in, bool hostOwnsTempo);
+// The compact particles page: the cloud section with compact labels, no subtitle, the page's bands.
+CloudControlsInputs compactParticlesPage(CloudControlsInputs in, CloudBands bands, bool drawsBandsOnly,
+                                         std::function<void()> clockRepushTuningLadder,
+                                         std::function<PitchSyncLadder()> pitchSyncLadderContext);
+// The compact heads page: the heads section with chips requested.
+CloudControlsInputs compactHeadsPage(CloudControlsInputs in);
+} // namespace CloudInstances
+
 // What the panel keeps of its own between patches (the cloud size lives in the shared store).
 struct CloudViewState {
     float position = 0.0f;
