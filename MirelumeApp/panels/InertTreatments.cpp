@@ -78,9 +78,16 @@ private:
 
 } // namespace
 
-void inertControl(QWidget* control, bool inert) {
+void inertControl(QWidget* control, bool inert) { fadedControl(control, inert, 1.0); }
+
+double treatedOpacity(const QWidget* control) {
+    const auto* effect = control ? qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect()) : nullptr;
+    return effect ? effect->opacity() : 1.0;
+}
+
+void fadedControl(QWidget* control, bool inert, double fade) {
     if (!control) return;
-    const double opacity = inert ? kInertOpacity : 1.0;
+    const double opacity = (inert ? kInertOpacity : 1.0) * fade;
     setOpacity(control, opacity);
     for (QWidget* layer : outsideBleedLayers(control)) setOpacity(layer, opacity);
     control->setAttribute(Qt::WA_TransparentForMouseEvents, inert);

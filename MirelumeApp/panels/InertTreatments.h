@@ -20,6 +20,11 @@ inline constexpr double kDimmedOpacity = 0.35;
 void inertControl(QWidget* control, bool inert);
 // A single knob or picker that does not apply: disabled and drawn at 0.35 (its bleed layer too).
 void dimmedControl(QWidget* control, bool dimmed);
+// The inert treatment with a further fade multiplied in (the particles panel's freeze dimming):
+// opacity (inert ? 0.55 : 1) × `fade`; input and enabled state follow `inert` alone.
+void fadedControl(QWidget* control, bool inert, double fade);
+// The opacity a treatment gave the control (1 when untreated).
+double treatedOpacity(const QWidget* control);
 
 void exciterInertCollapse(QWidget* section, bool inert, const QString& note);
 // The caption shown over a collapsed section (empty and hidden while the section is live); null

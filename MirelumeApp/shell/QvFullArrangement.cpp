@@ -229,34 +229,13 @@ CloudControlsInputs QvFullArrangement::cloudInputs(bool playheads) const {
     in.clockStore = &model_.clockStore;
     in.sharedSizeStore = &model_.sharedSizeStore;
     in.stretchLockStore = &model_.stretchLockStore;
-    in.inertTreatment = CloudInertTreatment::hide;
     in.frozen = facade_.freeze();
-    in.labelStyle = CloudLabelStyle::full;
-    in.showsSubtitle = true;
-    in.usesRefinedStudio = false;
-    in.usesRoomyParticles = false;
-    in.bands = CloudBands::all();
-    in.drawsBandsOnly = false;
-    if (playheads) {
-        in.section = CloudSection::playheadsRow;
-        in.showsPresetChips = true;
-        in.engineSelectorStyle = CloudEngineSelectorStyle::pills;
-        in.knobGrouping = CloudKnobGrouping::flat;
-        in.mixPlacement = CloudMixPlacement::header;
-        in.hostOwnsTempo = facade_.autoDriver().hasLiveHostTempo();
-    } else {
-        in.section = CloudSection::cloud;
-        in.mix =
-            OvBinding<float>{[this] { return model_.mix.get(); }, [this](float m) { model_.mix.set(m); }};
-        in.onChipApplied = [this] { facade_.scheduleReseed(); };
-        in.showsPresetChips = false;
-        in.engineSelectorStyle = CloudEngineSelectorStyle::menu;
-        in.knobGrouping = CloudKnobGrouping::materialMotion;
-        in.mixPlacement = CloudMixPlacement::motionKnob;
-        in.selectableEngineModes = std::vector<std::int64_t>{0, 1, 2};
-        in.hostOwnsTempo = false;
-    }
-    return in;
+    if (playheads)
+        return CloudInstances::studioPlayheadsRow(std::move(in), facade_.autoDriver().hasLiveHostTempo());
+    return CloudInstances::studioMain(
+        std::move(in),
+        OvBinding<float>{[this] { return model_.mix.get(); }, [this](float m) { model_.mix.set(m); }},
+        [this] { facade_.scheduleReseed(); });
 }
 
 void QvFullArrangement::buildFxPanel() {

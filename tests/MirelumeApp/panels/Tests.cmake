@@ -17,12 +17,12 @@ if(TARGET mirelume_panels AND TARGET mirelume_kit_testing)
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
 
-# The resonator panel's model against the recording fake, where the order of engine calls is the
-# fact under test.
-if(TARGET mirelume_panels_model)
-  mirelume_test_suite(panels_model_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model/recorded
-    LINK mirelume_panels_model flat_recorder)
-  if(TARGET panels_model_recorded_tests)
-    set_target_properties(panels_model_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+# The panel models against the recording fake of the flat interface, where the order of engine
+# calls and their conversions are the facts under test.
+if(TARGET mirelume_panels_model AND TARGET flat_recorder)
+  mirelume_test_suite(panels_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/recorded
+                      ${CMAKE_CURRENT_LIST_DIR}/model/recorded LINK mirelume_panels_model flat_recorder)
+  if(TARGET panels_recorded_tests)
+    set_target_properties(panels_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
   endif()
 endif()

@@ -2,7 +2,8 @@
 // A sound panel hosted as the studio layout hosts it: a real engine behind a real facade (the fake
 // plug-in behind the port), a window carrying the environment the layout and the root view write
 // (gesture relay, host defaults, movement values, modulation bridge, the hero not covered), events
-// through the window and the fake main-queue clock.
+// through the window and the fake main-queue clock (the engine's own: one manual driver per test, so
+// `driver.advance` moves the clock the queue reads).
 #include "KitEvents.h"
 #include "KitTestApp.h"
 
@@ -10,8 +11,14 @@
 #include "model/RealEngine.h"
 
 #include "kit/ViewEnvironment.h"
+#include "kit/model/OrvaneOption.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvParamStore.h"
+
+#include "OrvaneKit/CloudEngineModeStore.h"
+#include "OrvaneKit/CloudSharedSizeStore.h"
+#include "OrvaneKit/ParticlesClockSweep.h"
+#include "OrvaneKit/StretchHeadsLockStore.h"
 
 #include "foundation/MainQueue.h"
 #include "foundation/PreferenceSuite.h"
@@ -22,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace MirelumeTest {
 
@@ -51,6 +59,9 @@ protected:
         set(window.get(), Env::movementValuesBox, facade->modValuesBox());
         set(window.get(), Env::desktopModBridge, facade->modBridge());
         set(window.get(), Env::qvVizCovered, false);
+        set(window.get(), Env::midiLearnSession,
+            std::shared_ptr<MirelumeApp::MidiLearnSession>(std::shared_ptr<void>(), &facade->midiLearn()));
+        set(window.get(), Env::orvaneForceValueReadouts, true);
         turn();
     }
     ~PanelFixture() override {
@@ -79,14 +90,26 @@ protected:
 
     QWindow* qwindow() const { return window->windowHandle(); }
 
+    // The binding the layouts share between the particles panels and the tape view.
+    MirelumeApp::OvBinding<std::vector<float>> headPosBinding() {
+        return {[this] { return headPos; }, [this](std::vector<float> v) { headPos = std::move(v); }};
+    }
+
     RealEngine real;
-    // The queue's one fake clock is the engine's: a second manual driver would take the queue's
-    // clock away from this one, and advancing it would then never reach a pending timer.
+    // The queue has one installed driver: the real engine's, made with it. A second manual driver
+    // made beside it would be the one not installed, and advancing its clock would never bring a
+    // timer due.
     foundation::ManualDriver& driver = real.mainQueue;
     FakePluginPort port;
     std::shared_ptr<MirelumeApp::QvParamStore> store = std::make_shared<MirelumeApp::QvParamStore>();
     std::shared_ptr<MirelumeApp::QvEngineFacade> facade;
     std::unique_ptr<QWidget> window;
+    // The four cloud stores a layout owns and shares among its particles panels.
+    OrvaneKit::CloudEngineModeStore engineModeStore;
+    OrvaneKit::ParticlesClockStore clockStore;
+    OrvaneKit::CloudSharedSizeStore sharedSizeStore;
+    OrvaneKit::StretchHeadsLockStore stretchLockStore;
+    std::vector<float> headPos{0.0f, 0.0f, 0.0f};
 };
 
 } // namespace MirelumeTest
