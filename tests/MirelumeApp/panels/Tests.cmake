@@ -3,6 +3,15 @@
 # (label gui), hosted by the shared panel fixture in tests/support/panels.
 if(TARGET mirelume_panels_model)
   mirelume_test_suite(panels_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model LINK mirelume_panels_model orvane_engine)
+  # The effect cards' models behind a real facade over the recording fake, where what a card
+  # sends to the engine (and that a re-read sends nothing) is the fact under test.
+  mirelume_test_suite(panels_model_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/recorded
+    LINK mirelume_panels_model mirelume_editor_model_core flat_recorder
+    EXTRA ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
+  if(TARGET panels_model_recorded_tests)
+    set_target_properties(panels_model_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+    target_include_directories(panels_model_recorded_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain)
+  endif()
 endif()
 
 if(TARGET mirelume_panels AND TARGET mirelume_kit_testing)
