@@ -259,7 +259,6 @@ void CompactTrackingControl::chooseForm() {
 
 BloomBus::BloomBus(BloomBusInputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(inputs), built_(inputs), model_(inputs.engine, inputs.patch) {
-    setObjectName(QStringLiteral("qv-bloom-card"));
     if (built_.usesKnobTier)
         buildKnobTier();
     else
@@ -515,9 +514,9 @@ void BloomBus::showState() {
 void BloomBus::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (built_.usesKnobTier)
-        paintOrvaneDarkCard(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
+        backdrop_.paint(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
     else
-        paintOrvaneDarkCard(p, QRectF(rect()), 8, ovColor(OvTheme::cardSurface2));
+        backdrop_.paint(p, QRectF(rect()), 8, ovColor(OvTheme::cardSurface2));
 }
 
 } // namespace MirelumeApp

@@ -11,6 +11,8 @@
 #include <foundation/MainQueue.h>
 
 #include <QAbstractButton>
+#include "panels/CardPieces.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -163,6 +165,7 @@ private:
     const BloomBusInputs built_;
     BloomBusModel model_;
     bool shownOnce_ = false;
+    CardBackdrop backdrop_;
     OrvaneKnob* bloomKnob_ = nullptr;
     OrvaneKnob* droneKnob_ = nullptr;
     OrvaneSelector* trackingSelector_ = nullptr;

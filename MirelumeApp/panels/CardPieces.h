@@ -4,6 +4,7 @@
 #include "kit/OvColor.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
@@ -21,6 +22,21 @@ protected:
 
 private:
     QColor colour_;
+};
+
+// The dark card behind an effect card, drawn once per size, radius, surface and pixel ratio and
+// then copied: its grain overlay and sheen blend over the whole card, which costs more than the
+// controls on it.
+class CardBackdrop {
+public:
+    void paint(QPainter& p, const QRectF& rect, qreal radius, const QColor& surface);
+
+private:
+    QImage image_;
+    QRectF rect_;
+    qreal radius_ = -1;
+    QColor surface_;
+    qreal ratio_ = 0;
 };
 
 // A card title: monospaced, tracked, in inkDim, marked as a heading for accessibility.

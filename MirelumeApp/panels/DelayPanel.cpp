@@ -111,7 +111,7 @@ void DelayPanel::applyStyle() {
 
 void DelayPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintOrvaneDarkCard(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
+    backdrop_.paint(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
 }
 
 } // namespace MirelumeApp

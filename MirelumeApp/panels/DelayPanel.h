@@ -5,6 +5,8 @@
 // header).
 #include "panels/model/DelayPanelModel.h"
 
+#include "panels/CardPieces.h"
+
 #include <QWidget>
 
 #include <array>
@@ -56,6 +58,7 @@ private:
     DelayPanelInputs inputs_;
     DelayPanelModel model_;
     bool shownOnce_ = false;
+    CardBackdrop backdrop_;
     QBoxLayout* stack_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* title_ = nullptr;
