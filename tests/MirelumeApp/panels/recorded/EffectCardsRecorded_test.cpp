@@ -1,4 +1,4 @@
-// The bloom and delay cards' models over the recording engine, where what the card sends to the
+// The bloom, delay and voice models over the recording engine, where what the card sends to the
 // engine is the fact: each edit is one setter call with the value before its one patch write, the
 // SYNC switch pressed twice is two calls and two patch writes, and re-reading after a preset load
 // through a real facade, or a change made elsewhere, sends nothing at all.
@@ -10,6 +10,7 @@
 #include "OrvaneKit/OrvanePatch.h"
 #include "panels/model/BloomBusModel.h"
 #include "panels/model/DelayPanelModel.h"
+#include "panels/model/VoiceBlockModel.h"
 
 #include <FlatRecorder.h>
 
@@ -26,6 +27,7 @@ namespace {
 using MirelumeApp::BloomBusModel;
 using MirelumeApp::DelayPanelModel;
 using MirelumeApp::QvEngineFacade;
+using MirelumeApp::VoiceBlockModel;
 using Strings = std::vector<std::string>;
 
 class RecordedCards : public ::testing::Test {
@@ -148,6 +150,20 @@ TEST_F(RecordedCards, APresetLoadThenReseedSendsNothingFromTheCards) {
     EXPECT_TRUE(delay.sync);
     EXPECT_TRUE(delay.pingPong);
     EXPECT_EQ(bloom.bloom, 0.9f);
+}
+
+// The voice block writes the patch first and then sends both sends together.
+TEST_F(RecordedCards, EitherSendSendsThePair) {
+    VoiceBlockModel voice(&ownEngine, &ownPatch, {[] { return std::int64_t{0}; }, {}}, nullptr);
+    voice.setToResonator(0.3f);
+    flat_recorder::reset();
+    voice.setDirect(0.6f);
+    EXPECT_EQ(flat_recorder::callTexts(true), (Strings{"orve_set_voice_sim_sends(h, 0.3, 0.6)"}));
+    flat_recorder::reset();
+    voice.setToResonator(0.0f);
+    voice.setDirect(1.0f);
+    EXPECT_EQ(flat_recorder::callTexts(true),
+              (Strings{"orve_set_voice_sim_sends(h, 0, 0.6)", "orve_set_voice_sim_sends(h, 0, 1)"}));
 }
 
 } // namespace
