@@ -105,10 +105,12 @@ TEST_F(VoiceBlockView, FadersAreThePatchsSends) {
               "Vocal synth to resonator");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(content->directFader())->text(QAccessible::Name),
               "Vocal synth direct");
-    // Resets: TO RESONATOR 0, DIRECT 1, each written into the patch.
-    content->toResonatorFader()->model().reset(nullptr);
-    content->directFader()->model().reset(nullptr);
-    turn();
+    // Double-click resets through the sheet's window: TO RESONATOR 0, DIRECT 1, each written into
+    // the patch and sent with the other.
+    for (OrvaneFader* fader : {content->toResonatorFader(), content->directFader()}) {
+        Ev::doubleClick(Ev::windowOf(fader), Ev::windowPoint(fader, QPointF(fader->width() / 2.0, 22)));
+        turn();
+    }
     EXPECT_EQ(facade->patch().params.get().vocalToResonator, 0.0f);
     EXPECT_EQ(facade->patch().params.get().vocalDirect, 1.0f);
     EXPECT_EQ(content->toResonatorReadout()->text(), "0%");
