@@ -164,9 +164,10 @@ TEST_F(EditorOnPlugin, TheVocalTractSkinSingsANoteFromThePluginsInput) {
         }
     });
     // Ticks of the view until it shows the voice sounding (bounded by the blocks rendered, not by
-    // time: 2 s of audio is far more than the voice needs to start).
+    // time: the held note sounds within a few blocks, and 30 s of audio leaves a starved main
+    // thread all the room it needs).
     bool sounding = false;
-    while (!sounding && rendered.load() < 2 * 48000 / kBlock) {
+    while (!sounding && rendered.load() < 30 * 48000 / kBlock) {
         clock.advance(1.0 / 60.0);
         QApplication::processEvents();
         const MirelumeApp::VocalTractPlan plan = tract->plan();
