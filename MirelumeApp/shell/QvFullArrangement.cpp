@@ -1,9 +1,9 @@
 #include "shell/QvFullArrangement.h"
 
-#include "shell/BloomBus.h"
+#include "panels/BloomBus.h"
 #include "shell/BufferWaveformView.h"
 #include "shell/CloudControls.h"
-#include "shell/DelayPanel.h"
+#include "panels/DelayPanel.h"
 #include "shell/GlissStrip.h"
 #include "panels/ReverbTailPanel.h"
 

@@ -17,12 +17,16 @@ if(TARGET mirelume_panels AND TARGET mirelume_kit_testing)
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
 
-# The panel models against the recording fake of the flat interface, where the order of engine
-# calls and their conversions are the facts under test.
+# The panel models against the recording fake of the flat interface (some behind a real facade),
+# where the order of engine calls, their conversions and that a re-read sends nothing are the facts
+# under test.
 if(TARGET mirelume_panels_model AND TARGET flat_recorder)
   mirelume_test_suite(panels_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/recorded
-                      ${CMAKE_CURRENT_LIST_DIR}/model/recorded LINK mirelume_panels_model flat_recorder)
+                      ${CMAKE_CURRENT_LIST_DIR}/model/recorded
+                      LINK mirelume_panels_model mirelume_editor_model_core flat_recorder
+                      EXTRA ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
   if(TARGET panels_recorded_tests)
     set_target_properties(panels_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+    target_include_directories(panels_recorded_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain)
   endif()
 endif()

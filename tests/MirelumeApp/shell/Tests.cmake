@@ -36,4 +36,9 @@ if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
   target_include_directories(editor_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host)
   gtest_discover_tests(editor_services_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  # The vocal tract skin chosen by the environment, which the editor reads once per process.
+  add_test(NAME editor_services_vocal_tract
+           COMMAND editor_services_tests --gtest_filter=EditorOnPlugin.TheVocalTractSkin*)
+  set_tests_properties(editor_services_vocal_tract PROPERTIES LABELS gui TIMEOUT 120
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_VIZ_SKIN=vocalTract")
 endif()

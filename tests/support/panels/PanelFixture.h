@@ -85,6 +85,13 @@ protected:
         driver.runPending();
         QApplication::processEvents();
     }
+    // Moves the main queue's clock and lets what fell due run. The engine's manual driver was
+    // installed after `driver`, so its clock is the queue's: advancing `driver` would never reach
+    // a pending timer's time.
+    void advance(double seconds) {
+        real.mainQueue.advance(seconds);
+        turn();
+    }
     // A new load token, as the facade bumps it after a preset load or a host restore.
     void bumpLoadToken() { facade->loadToken.set(facade->loadToken.get() + 1); }
 

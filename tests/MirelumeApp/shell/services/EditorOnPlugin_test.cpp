@@ -11,6 +11,7 @@
 #include "shell/QvAboutLicense.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvStudioLayoutV2.h"
+#include "shell/QvVocalTractView.h"
 #include "shell/services/QvEditorShellServices.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -124,6 +128,55 @@ TEST_F(EditorOnPlugin, TheEditorOpensOnTheStudioLayoutAndItsAboutWindowShowsTheP
     QApplication::processEvents();
     EXPECT_FALSE(model.showingAboutLicense.get());
     plug->CloseWindow();
+}
+
+// The vocal tract skin in the hero of the real plug-in's editor: blocks rendered on a second
+// thread sing a note that arrives through the plug-in's MIDI input, and the view reaches the
+// sounding state with the note's name. The environment chooses the skin once per process, so this
+// runs in a program run of its own (ctest: editor_services_vocal_tract).
+TEST_F(EditorOnPlugin, TheVocalTractSkinSingsANoteFromThePluginsInput) {
+    const char* skin = std::getenv("QV_VIZ_SKIN");
+    if (!skin || std::string_view(skin) != "vocalTract") GTEST_SKIP() << "needs QV_VIZ_SKIN=vocalTract";
+    start();
+    reset();
+    QWidget parent;
+    parent.resize(1280, 760);
+    parent.show();
+    auto* root =
+        dynamic_cast<MirelumeApp::QvEditorRootView*>(static_cast<QWidget*>(plug->OpenWindow(&parent)));
+    ASSERT_NE(root, nullptr);
+    clock.runPending();
+    QApplication::processEvents();
+    auto* tract = dynamic_cast<MirelumeApp::QvVocalTractView*>(root->hero());
+    ASSERT_NE(tract, nullptr);
+    ASSERT_TRUE(tract->ticking());
+
+    // The sung voice as the exciter, as the exciter menu sets it, then A4 through the MIDI input.
+    orve_set_voice_sim(engine(), true);
+    orve_set_exciter_mode(engine(), 6);
+    plug->ProcessMidiMsg(iplug::IMidiMsg::NoteOn(0, 69, 110));
+    std::atomic<bool> stop{false};
+    std::atomic<int> rendered{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            block();
+            rendered.fetch_add(1);
+        }
+    });
+    // Ticks of the view until it shows the voice sounding (bounded by the blocks rendered, not by
+    // time: the held note sounds within a few blocks, and 30 s of audio leaves a starved main
+    // thread all the room it needs).
+    bool sounding = false;
+    while (!sounding && rendered.load() < 30 * 48000 / kBlock) {
+        clock.advance(1.0 / 60.0);
+        QApplication::processEvents();
+        const MirelumeApp::VocalTractPlan plan = tract->plan();
+        sounding = plan.active && plan.find("A4") != nullptr;
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(sounding) << "after " << rendered.load() << " blocks";
 }
 
 } // namespace

@@ -62,6 +62,34 @@ TEST_F(AppStudioLayout, DefaultWindowShowsTheFullLayoutAroundTheVisualizer) {
     picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppStudioLayout.default-1280x760.png"));
 }
 
+// The vocal tract skin chosen by the environment: the hero draws the resting tract (no audio runs in
+// screenshot mode), a tube of equal sections outlined at 45 % over the scope background.
+TEST_F(AppStudioLayout, TheVocalTractSkinShowsTheRestingTract) {
+    app.environment = {{"QV_VIZ_SKIN", "vocalTract"}};
+    const app_testing::Outcome run = app.runToEnd({"--no-io", "--screenshot", "out.png"});
+    ASSERT_EQ(run.status, std::optional(0)) << run.errors;
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString((app.work() / "out.png").string()), "PNG"));
+    ASSERT_EQ(picture.size(), QSize(1280, 760));
+    const auto near = [](QColor c, QColor want, int tolerance) {
+        return std::abs(c.red() - want.red()) <= tolerance &&
+               std::abs(c.green() - want.green()) <= tolerance &&
+               std::abs(c.blue() - want.blue()) <= tolerance;
+    };
+    EXPECT_TRUE(near(picture.pixelColor(400, 60), QColor(10, 11, 13), 1)) << "the hero's scope background";
+    // The hero is 480 × 436 at (380, 38): the tube's edges run 28.8 above and below y 38 + 0.44 ×
+    // 436. Down one column, the brightest pixel is the outline at 45 % over the background (an edge
+    // that falls on a pixel row), and the inside of the tube is not lit.
+    QColor brightest(0, 0, 0);
+    for (int y = 190; y < 270; ++y)
+        if (picture.pixelColor(620, y).red() > brightest.red()) brightest = picture.pixelColor(620, y);
+    EXPECT_TRUE(near(brightest, QColor(110, 105, 95), 4)) << brightest.name().toStdString();
+    int inside = 0;
+    for (int y = 205; y < 255; ++y) inside += near(picture.pixelColor(620, y), QColor(10, 11, 13), 1);
+    EXPECT_EQ(inside, 50) << "no glow inside the resting tube";
+    picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppStudioLayout.vocal-tract-1280x760.png"));
+}
+
 TEST_F(AppStudioLayout, KeptMaximisedHeroStartsMaximisedHidesItsChromeAndStaysKept) {
     fs::create_directories(app.settingsFolder());
     std::ofstream(editorSuite()) << R"({"orvane.desktop.vizMaximized": true})";
