@@ -116,6 +116,7 @@ public:
     void SetResonatorLevel(float x) noexcept;
     void SetResonatorParity(bool on) noexcept;
     bool GetResonatorParity() const noexcept { return resonatorParity; }
+    int GetResonatorModel() const noexcept { return resonatorModel; }
     void SetInternalExciter(bool on) noexcept;
     void SetVelocityToBrightness(bool on) noexcept;
     bool GetVelocityToBrightness() const noexcept { return velocityToBrightness; }

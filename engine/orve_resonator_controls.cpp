@@ -25,6 +25,9 @@ extern "C" {
 void orve_set_resonator_model(OrvaneEngine* e, int model) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) { x.SetResonatorModel(model); });
 }
+int orve_get_resonator_model(OrvaneEngine* e) {
+    return Orvane::ReadEngine(e, 0, [](OrvaneEngineImpl& x) { return x.GetResonatorModel(); });
+}
 void orve_set_resonator_structure(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorStructure(v);

@@ -202,6 +202,8 @@ uint32_t orve_auto_get_drift_snapshot(OrvaneEngine* e);
 
 // ---- resonator and exciter controls ----
 void orve_set_resonator_model(OrvaneEngine* e, int model);
+// The model last set, as given (the engine plays an unknown one as model 0).
+int orve_get_resonator_model(OrvaneEngine* e); // null: 0
 void orve_set_resonator_structure(OrvaneEngine* e, float x);
 void orve_set_resonator_brightness(OrvaneEngine* e, float x);
 void orve_set_resonator_damping(OrvaneEngine* e, float x);

@@ -77,6 +77,7 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
         SETTER(orve_set_resonator_damping(e, 0.2f)),
         SETTER(orve_set_resonator_position(e, 0.2f)),
         SETTER(orve_set_resonator_level(e, 0.2f)),
+        GETTER(orve_get_resonator_model(e), 0),
         SETTER(orve_set_resonator_parity(e, true)),
         GETTER(orve_get_resonator_parity(e), false),
         SETTER(orve_set_internal_exciter(e, true)),

@@ -177,6 +177,8 @@ public:
 
     // ---- resonator, drone and layer ----
     void setResonatorModel(ResonatorModel m) { orve_set_resonator_model(handle_, rawValue(m)); }
+    // The raw model last set (what the engine was told, even a number naming no model).
+    std::int64_t resonatorModel() { return orve_get_resonator_model(handle_); }
     void setResonatorStructure(float v) { orve_set_resonator_structure(handle_, v); }
     void setResonatorBrightness(float v) { orve_set_resonator_brightness(handle_, v); }
     void setResonatorDamping(float v) { orve_set_resonator_damping(handle_, v); }

@@ -112,6 +112,7 @@ const std::vector<FunctionInfo>& functions() {
         {"orve_auto_get_register_snapshot", true, 0},
         {"orve_auto_get_drift_snapshot", true, 0},
         {"orve_set_resonator_model", false, 0},
+        {"orve_get_resonator_model", true, 0},
         {"orve_set_resonator_structure", false, 0},
         {"orve_set_resonator_brightness", false, 0},
         {"orve_set_resonator_damping", false, 0},
@@ -796,6 +797,11 @@ extern "C" uint32_t orve_auto_get_drift_snapshot(OrvaneEngine* e) {
 
 extern "C" void orve_set_resonator_model(OrvaneEngine* e, int model) {
     flat_recorder::record("orve_set_resonator_model", {handleText(e), std::to_string(model)});
+}
+
+extern "C" int orve_get_resonator_model(OrvaneEngine* e) {
+    flat_recorder::record("orve_get_resonator_model", {handleText(e)});
+    return static_cast<int>(answer("orve_get_resonator_model"));
 }
 
 extern "C" void orve_set_resonator_structure(OrvaneEngine* e, float x) {
