@@ -18,21 +18,21 @@ MidiSettingsRow MidiSettingsModel::row(const OrvaneMidiCcSlot& slot) {
     r.ccText = "CC " + std::to_string(slot.cc);
     r.name = slot.name();
     switch (slot.kind) {
-    case OrvaneMidiCcSlot::Kind::standard:
-        r.detail = slot.rangeLabel();
-        r.button = "Clear";
-        r.action = MidiSettingsRow::Action::clear;
-        break;
-    case OrvaneMidiCcSlot::Kind::learned:
-        r.detail = "learned \u00b7 " + slot.rangeLabel();
-        r.button = hasDefault(slot.cc) ? "Default" : "Clear";
-        r.action = MidiSettingsRow::Action::restore;
-        break;
-    case OrvaneMidiCcSlot::Kind::cleared:
-        r.detail = "cleared";
-        r.button = "Restore";
-        r.action = MidiSettingsRow::Action::restore;
-        break;
+        case OrvaneMidiCcSlot::Kind::standard:
+            r.detail = slot.rangeLabel();
+            r.button = "Clear";
+            r.action = MidiSettingsRow::Action::clear;
+            break;
+        case OrvaneMidiCcSlot::Kind::learned:
+            r.detail = "learned \u00b7 " + slot.rangeLabel();
+            r.button = hasDefault(slot.cc) ? "Default" : "Clear";
+            r.action = MidiSettingsRow::Action::restore;
+            break;
+        case OrvaneMidiCcSlot::Kind::cleared:
+            r.detail = "cleared";
+            r.button = "Restore";
+            r.action = MidiSettingsRow::Action::restore;
+            break;
     }
     return r;
 }

@@ -18,10 +18,10 @@ struct MidiSettingsRow {
 
     std::int64_t cc = 0;
     OrvaneKit::OrvaneMidiCcSlot::Kind kind = OrvaneKit::OrvaneMidiCcSlot::Kind::standard;
-    std::string ccText;  // "CC 20"
-    std::string name;    // the slot's name ("Not mapped" without a target)
-    std::string detail;  // range label, "learned · " + range label, "cleared"; empty: no detail line
-    std::string button;  // "Clear", "Default", "Restore"
+    std::string ccText; // "CC 20"
+    std::string name;   // the slot's name ("Not mapped" without a target)
+    std::string detail; // range label, "learned · " + range label, "cleared"; empty: no detail line
+    std::string button; // "Clear", "Default", "Restore"
     Action action = Action::clear;
 
     bool cleared() const { return kind == OrvaneKit::OrvaneMidiCcSlot::Kind::cleared; }

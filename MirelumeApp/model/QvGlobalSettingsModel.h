@@ -17,12 +17,14 @@ struct QvGlobalSettingsModel {
         "How a delay handles a time change. Fade crossfades to the new time. Tape glides, which sweeps "
         "the pitch. Applies to the Studio panel's delay and to the cloud engine's looping delay.";
     static constexpr const char* kSwitchLabel = "Respond to MIDI CC";
-    static constexpr const char* kCaptionOff = "Off: the host's own automation and MIDI learn control the "
-                                               "parameters. Turn on to use the CC map below, for example with "
-                                               "Korvalt.";
-    static constexpr const char* kCaptionOn = "CCs from the host (a controller, or a MIDI FX such as Korvalt) "
-                                              "move the controls below. If the host also automates a control, "
-                                              "the last one to move it wins.";
+    static constexpr const char* kCaptionOff =
+        "Off: the host's own automation and MIDI learn control the "
+        "parameters. Turn on to use the CC map below, for example with "
+        "Korvalt.";
+    static constexpr const char* kCaptionOn =
+        "CCs from the host (a controller, or a MIDI FX such as Korvalt) "
+        "move the controls below. If the host also automates a control, "
+        "the last one to move it wins.";
     static constexpr const char* kHostedNote = "Every MIDI channel the host sends.";
     static constexpr const char* kApplicationNote = "MIDI input device and channel: Preferences (Ctrl+,).";
 

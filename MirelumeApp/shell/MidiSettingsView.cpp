@@ -151,7 +151,8 @@ private:
 
 } // namespace
 
-MidiSettingsView::MidiSettingsView(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
+MidiSettingsView::MidiSettingsView(Inputs inputs, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("qv-midi-settings"));
     setMaximumWidth(kMaxWidth);
     // On the editor's background wherever it is hosted (a scroll area fills behind its content).
@@ -166,8 +167,8 @@ MidiSettingsView::MidiSettingsView(Inputs inputs, QWidget* parent) : QWidget(par
     if (inputs_.channel) {
         auto* line = new QHBoxLayout;
         line->addWidget(settingsLabel(QStringLiteral("CC CHANNEL"),
-                                      ovFont(11, OvWeight::semibold, OvFontDesign::monospaced), OvTheme::inkDim,
-                                      this));
+                                      ovFont(11, OvWeight::semibold, OvFontDesign::monospaced),
+                                      OvTheme::inkDim, this));
         line->addStretch(1);
         channelPicker_ = new QComboBox(this);
         channelPicker_->setObjectName(QStringLiteral("qv-midi-cc-channel"));
@@ -189,8 +190,8 @@ MidiSettingsView::MidiSettingsView(Inputs inputs, QWidget* parent) : QWidget(par
         line->addWidget(channelPicker_);
         column->addLayout(line);
     } else if (inputs_.channelNote) {
-        auto* note = settingsLabel(QString::fromStdString(*inputs_.channelNote), ovFont(11), OvTheme::inkFaint, this,
-                                   true);
+        auto* note = settingsLabel(QString::fromStdString(*inputs_.channelNote), ovFont(11),
+                                   OvTheme::inkFaint, this, true);
         note->setObjectName(QStringLiteral("qv-midi-channel-note"));
         column->addWidget(note);
     }
@@ -199,8 +200,9 @@ MidiSettingsView::MidiSettingsView(Inputs inputs, QWidget* parent) : QWidget(par
     auto* learnLine = new QHBoxLayout;
     learnLine->setSpacing(10);
     learn_ = new SettingsTextButton(QStringLiteral("Learn"),
-                                    SettingsTextButton::Look::filled(ovFont(13, OvWeight::semibold), OvTheme::background,
-                                                                     OvTheme::accent, 6, 14, 6),
+                                    SettingsTextButton::Look::filled(ovFont(13, OvWeight::semibold),
+                                                                     OvTheme::background, OvTheme::accent, 6,
+                                                                     14, 6),
                                     this);
     learn_->setObjectName(QStringLiteral("qv-midi-learn"));
     QObject::connect(learn_, &QAbstractButton::clicked, this, [this] {
@@ -208,8 +210,9 @@ MidiSettingsView::MidiSettingsView(Inputs inputs, QWidget* parent) : QWidget(par
         if (inputs_.onLearn) inputs_.onLearn();
     });
     learnLine->addWidget(learn_, 0, Qt::AlignVCenter);
-    learnLine->addWidget(
-        settingsLabel(QString::fromLatin1(MidiSettingsModel::kHint), ovFont(11), OvTheme::inkFaint, this, true), 1);
+    learnLine->addWidget(settingsLabel(QString::fromLatin1(MidiSettingsModel::kHint), ovFont(11),
+                                       OvTheme::inkFaint, this, true),
+                         1);
     column->addLayout(learnLine);
 
     // 3. The table.
@@ -233,7 +236,8 @@ void MidiSettingsView::rebuildTable() {
     rows_ = MidiSettingsModel::rows(inputs_.session->engine());
     std::vector<MidiCcRowView*> views;
     views.reserve(rows_.size());
-    for (const MidiSettingsRow& row : rows_) views.push_back(new MidiCcRowView(row, *inputs_.session, table_));
+    for (const MidiSettingsRow& row : rows_)
+        views.push_back(new MidiCcRowView(row, *inputs_.session, table_));
     static_cast<MidiCcTable*>(table_)->setRows(std::move(views));
 }
 

@@ -33,7 +33,7 @@ public:
         // The CC receive channel: -1 all, 0..15 channels 1 to 16. None: no picker.
         std::optional<OvBinding<std::int64_t>> channel;
         std::optional<std::string> channelNote; // shown when there is no channel binding
-        std::function<void()> onLearn;         // after learning has started
+        std::function<void()> onLearn;          // after learning has started
     };
 
     explicit MidiSettingsView(Inputs inputs, QWidget* parent = nullptr);

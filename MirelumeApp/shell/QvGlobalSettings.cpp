@@ -18,8 +18,9 @@ namespace MirelumeApp {
 using Mode = OrvaneKit::OrvaneEngine::DelayTimeChangeMode;
 using Model = QvGlobalSettingsModel;
 
-QvGlobalSettings::QvGlobalSettings(std::shared_ptr<QvEngineFacade> facade, std::function<void()> onAboutLicense,
-                                   std::function<void()> onMidiLearn, QWidget* parent)
+QvGlobalSettings::QvGlobalSettings(std::shared_ptr<QvEngineFacade> facade,
+                                   std::function<void()> onAboutLicense, std::function<void()> onMidiLearn,
+                                   QWidget* parent)
     : QWidget(parent), facade_(std::move(facade)), onAboutLicense_(std::move(onAboutLicense)),
       onMidiLearn_(std::move(onMidiLearn)) {
     setObjectName(QStringLiteral("qv-global-settings"));
@@ -38,8 +39,8 @@ QvGlobalSettings::QvGlobalSettings(std::shared_ptr<QvEngineFacade> facade, std::
     // 2. The delay block.
     auto* delay = new QVBoxLayout;
     delay->setSpacing(6);
-    delay->addWidget(
-        settingsLabel(QStringLiteral("DELAY TIME CHANGE"), ovFont(10, OvWeight::medium), OvTheme::inkDim, this));
+    delay->addWidget(settingsLabel(QStringLiteral("DELAY TIME CHANGE"), ovFont(10, OvWeight::medium),
+                                   OvTheme::inkDim, this));
     std::weak_ptr<QvEngineFacade> weak = facade_;
     OvBinding<Mode> mode{[weak] {
                              const auto f = weak.lock();
@@ -48,20 +49,24 @@ QvGlobalSettings::QvGlobalSettings(std::shared_ptr<QvEngineFacade> facade, std::
                          [weak](Mode m) {
                              if (const auto f = weak.lock()) f->setDelayTimeChangeMode(m);
                          }};
-    delayPicker_ = new OrvaneSelector(std::nullopt, std::move(mode),
-                                      std::vector<OrvaneOption<Mode>>{{"Fade", Mode::fade}, {"Tape", Mode::tape}},
-                                      ovColor(OvTheme::accent), false, false, this);
+    delayPicker_ =
+        new OrvaneSelector(std::nullopt, std::move(mode),
+                           std::vector<OrvaneOption<Mode>>{{"Fade", Mode::fade}, {"Tape", Mode::tape}},
+                           ovColor(OvTheme::accent), false, false, this);
     delayPicker_->setObjectName(QStringLiteral("qv-delay-time-change"));
     delay->addWidget(delayPicker_);
-    delay->addWidget(settingsLabel(QString::fromLatin1(Model::kDelayHelp), ovFont(10), OvTheme::inkDim, this, true));
+    delay->addWidget(
+        settingsLabel(QString::fromLatin1(Model::kDelayHelp), ovFont(10), OvTheme::inkDim, this, true));
     stack->addLayout(delay);
 
     // 3. The MIDI block.
     midiBlock_ = new QVBoxLayout;
     midiBlock_->setSpacing(6);
-    midiBlock_->addWidget(settingsLabel(QStringLiteral("MIDI"), ovFont(10, OvWeight::medium), OvTheme::inkDim, this));
+    midiBlock_->addWidget(
+        settingsLabel(QStringLiteral("MIDI"), ovFont(10, OvWeight::medium), OvTheme::inkDim, this));
     if (state_.showsSwitch()) {
-        switch_ = new SettingsSwitch(QString::fromLatin1(Model::kSwitchLabel), ovFont(11), OvTheme::accent, this);
+        switch_ =
+            new SettingsSwitch(QString::fromLatin1(Model::kSwitchLabel), ovFont(11), OvTheme::accent, this);
         switch_->setObjectName(QStringLiteral("qv-midi-cc-enabled"));
         QObject::connect(switch_, &QAbstractButton::clicked, this, [weak](bool on) {
             if (const auto f = weak.lock()) f->setPluginMidiCcEnabled(on);
@@ -76,8 +81,8 @@ QvGlobalSettings::QvGlobalSettings(std::shared_ptr<QvEngineFacade> facade, std::
     // 4. to 6. The divider, the About button and the spacer that keeps everything at the top.
     stack->addWidget(new SettingsDivider(OvTheme::cardEdgeLight, 1.0, this));
     QFont aboutFont = ovFont(13);
-    about_ = new SettingsTextButton(QStringLiteral("About & License..."), SettingsTextButton::Look::plain(aboutFont, OvTheme::inkPrimary),
-                                    this);
+    about_ = new SettingsTextButton(QStringLiteral("About & License..."),
+                                    SettingsTextButton::Look::plain(aboutFont, OvTheme::inkPrimary), this);
     about_->setObjectName(QStringLiteral("qv-about-license"));
     QObject::connect(about_, &QAbstractButton::clicked, this, [this] {
         if (onAboutLicense_) onAboutLicense_();

@@ -12,7 +12,8 @@
 namespace MirelumeApp {
 
 // A label in a font and colour; `wraps` lets it flow over as many lines as its width needs.
-QLabel* settingsLabel(const QString& text, const QFont& font, OvRgb colour, QWidget* parent, bool wraps = false);
+QLabel* settingsLabel(const QString& text, const QFont& font, OvRgb colour, QWidget* parent,
+                      bool wraps = false);
 
 class SettingsTextButton final : public QAbstractButton {
 public:

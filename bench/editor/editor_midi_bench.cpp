@@ -1,6 +1,7 @@
 // MIDI learn and the controller map over a real engine and facade (the fake plug-in behind the
 // port), offscreen: the MIDI table's rebuild for the default map plus 16 learned controllers (the
-// old rows' deletion and the relayout included, the paint not), and one tick of the learn poll while nothing has been learned.
+// old rows' deletion and the relayout included, the paint not), and one tick of the learn poll while nothing
+// has been learned.
 #include "BenchApplication.h"
 
 #include "model/FakePluginPort.h"
@@ -42,11 +43,13 @@ struct Rig {
     }
     // Binds 16 controllers without a default assignment, as 16 learns would.
     void learnSixteen() {
-        const auto [code, min, max] = OrvaneKit::OrvaneMidiCcMap::learnRow(OrvaneKit::OrvaneParamAddress::bloom);
+        const auto [code, min, max] =
+            OrvaneKit::OrvaneMidiCcMap::learnRow(OrvaneKit::OrvaneParamAddress::bloom);
         int learned = 0;
         for (int cc = 0; cc < 128 && learned < 16; ++cc) {
             if (MidiSettingsModel::hasDefault(cc)) continue;
-            orve_midi_cc_learn(handle.get(), cc, static_cast<int>(OrvaneKit::rawValue(OrvaneKit::OrvaneParamAddress::bloom)),
+            orve_midi_cc_learn(handle.get(), cc,
+                               static_cast<int>(OrvaneKit::rawValue(OrvaneKit::OrvaneParamAddress::bloom)),
                                code, min, max);
             ++learned;
         }

@@ -31,7 +31,9 @@ void LearnFixture::open(iplug::EEdition edition) {
     services.standardPrefs = foundation::PreferenceSuite::inMemory("standard");
     facade_ = MirelumeApp::QvEngineFacade::make(
         engine(), p(), store_, kRate, kBlock,
-        [this](int i) { return std::pair<double, double>(plug->GetParam(i)->GetMin(), plug->GetParam(i)->GetMax()); },
+        [this](int i) {
+            return std::pair<double, double>(plug->GetParam(i)->GetMin(), plug->GetParam(i)->GetMax());
+        },
         [this](int i) { return plug->GetParam(i)->GetDefault(); }, services);
     clock.runPending();
 

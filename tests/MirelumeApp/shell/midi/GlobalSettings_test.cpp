@@ -30,10 +30,12 @@ using Mode = OrvaneKit::OrvaneEngine::DelayTimeChangeMode;
 namespace Ev = MirelumeTest::KitEvents;
 namespace Pic = MirelumeTest::KitPictures;
 
-const char* kOff = "Off: the host's own automation and MIDI learn control the parameters. Turn on to use the CC "
-                   "map below, for example with Korvalt.";
-const char* kOn = "CCs from the host (a controller, or a MIDI FX such as Korvalt) move the controls below. If the "
-                  "host also automates a control, the last one to move it wins.";
+const char* kOff =
+    "Off: the host's own automation and MIDI learn control the parameters. Turn on to use the CC "
+    "map below, for example with Korvalt.";
+const char* kOn =
+    "CCs from the host (a controller, or a MIDI FX such as Korvalt) move the controls below. If the "
+    "host also automates a control, the last one to move it wins.";
 
 class GlobalSettings : public MirelumeTest::LearnFixture {
 protected:
@@ -60,7 +62,9 @@ protected:
         Ev::release(Ev::windowOf(strip), at);
         turn();
     }
-    std::optional<bool> storedFlag() { return editorSuite()->boolean(MirelumeApp::QvEditorPrefs::pluginMidiCcKey); }
+    std::optional<bool> storedFlag() {
+        return editorSuite()->boolean(MirelumeApp::QvEditorPrefs::pluginMidiCcKey);
+    }
     bool midiShown() { return panel->midiScroll() && panel->midiScroll()->isVisible(); }
     QString note() {
         auto* label = panel->findChild<QLabel*>("qv-midi-channel-note");
@@ -167,7 +171,8 @@ TEST_F(GlobalSettings, TheSwitchGatesControllersInTheEffectsBlocks) {
     makePanel(iplug::EEdition::kHostedEffect);
     const auto& entries = OrvaneKit::OrvaneMidiCcMap::entries();
     const auto bloomEntry = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
-        return e.target == OrvaneKit::OrvaneMidiCcEntry::Target::parameter(OrvaneKit::OrvaneParamAddress::bloom);
+        return e.target ==
+               OrvaneKit::OrvaneMidiCcEntry::Target::parameter(OrvaneKit::OrvaneParamAddress::bloom);
     });
     ASSERT_NE(bloomEntry, entries.end());
     const int cc = static_cast<int>(bloomEntry->cc);

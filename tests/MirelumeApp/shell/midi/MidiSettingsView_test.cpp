@@ -63,7 +63,9 @@ protected:
             if (r.cc == cc) return &r;
         return nullptr;
     }
-    std::string stored() { return MirelumeApp::QvEditorPrefs::midiCcOverrides(*editorSuite()).value_or("<none>"); }
+    std::string stored() {
+        return MirelumeApp::QvEditorPrefs::midiCcOverrides(*editorSuite()).value_or("<none>");
+    }
     // A controller number the default map does not assign.
     static std::int64_t freeController() {
         for (std::int64_t cc = 0; cc < 128; ++cc)
@@ -72,8 +74,8 @@ protected:
     }
     void learn(std::int64_t cc, OrvaneParamAddress address) {
         const auto [code, min, max] = OrvaneMidiCcMap::learnRow(address);
-        orve_midi_cc_learn(engine(), static_cast<int>(cc), static_cast<int>(OrvaneKit::rawValue(address)), code, min,
-                           max);
+        orve_midi_cc_learn(engine(), static_cast<int>(cc), static_cast<int>(OrvaneKit::rawValue(address)),
+                           code, min, max);
         session().mapChanged();
         turn();
     }
@@ -215,7 +217,8 @@ TEST_F(MidiSettings, LearnStartsLearningThenRunsTheLearnAction) {
 TEST_F(MidiSettings, TheChannelLineTakesItsThreeForms) {
     std::int64_t channel = 3;
     MidiSettingsView::Inputs inputs;
-    inputs.channel = MirelumeApp::OvBinding<std::int64_t>{[&] { return channel; }, [&](std::int64_t c) { channel = c; }};
+    inputs.channel =
+        MirelumeApp::OvBinding<std::int64_t>{[&] { return channel; }, [&](std::int64_t c) { channel = c; }};
     inputs.channelNote = "not shown";
     auto* view = makeView(std::move(inputs));
     QComboBox* picker = view->channelPicker();
