@@ -116,7 +116,8 @@ double peakOverMedian(const std::vector<float>& x, std::size_t start, double hz)
     PFFFT_Setup* setup = pffft_new_setup(n, PFFFT_REAL);
     auto* buf = static_cast<float*>(pffft_aligned_malloc(n * sizeof(float)));
     for (int i = 0; i < n; ++i)
-        buf[i] = static_cast<float>(x[start + static_cast<std::size_t>(i)] * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / n)));
+        buf[i] = static_cast<float>(x[start + static_cast<std::size_t>(i)] *
+                                    (0.5 - 0.5 * std::cos(2.0 * M_PI * i / n)));
     pffft_transform_ordered(setup, buf, buf, nullptr, PFFFT_FORWARD);
     std::vector<float> band;
     float peak = 0.0f;
