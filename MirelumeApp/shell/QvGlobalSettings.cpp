@@ -3,6 +3,7 @@
 #include "kit/DarkAppearance.h"
 #include "kit/KitFonts.h"
 #include "kit/OrvaneSelector.h"
+#include "kit/OrvaneSwitch.h"
 #include "kit/OvColor.h"
 #include "model/QvEngineFacade.h"
 #include "shell/MidiSettingsView.h"
@@ -65,8 +66,9 @@ QvGlobalSettings::QvGlobalSettings(std::shared_ptr<QvEngineFacade> facade,
     midiBlock_->addWidget(
         settingsLabel(QStringLiteral("MIDI"), ovFont(10, OvWeight::medium), OvTheme::inkDim, this));
     if (state_.showsSwitch()) {
-        switch_ =
-            new SettingsSwitch(QString::fromLatin1(Model::kSwitchLabel), ovFont(11), OvTheme::accent, this);
+        switch_ = new OrvaneSwitch(QString::fromLatin1(Model::kSwitchLabel), OrvaneSwitch::Size::mini,
+                                   ovColor(OvTheme::accent), true, this);
+        switch_->setLabelFont(ovFont(11));
         switch_->setObjectName(QStringLiteral("qv-midi-cc-enabled"));
         QObject::connect(switch_, &QAbstractButton::clicked, this, [weak](bool on) {
             if (const auto f = weak.lock()) f->setPluginMidiCcEnabled(on);

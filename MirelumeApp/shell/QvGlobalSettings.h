@@ -22,7 +22,7 @@ namespace MirelumeApp {
 class MidiSettingsView;
 class OrvaneSelector;
 class QvEngineFacade;
-class SettingsSwitch;
+class OrvaneSwitch;
 class SettingsTextButton;
 
 class QvGlobalSettings final : public QWidget {
@@ -33,7 +33,7 @@ public:
 
     // ---- what shows ----
     OrvaneSelector* delayPicker() const { return delayPicker_; }
-    SettingsSwitch* midiCcSwitch() const { return switch_; }
+    OrvaneSwitch* midiCcSwitch() const { return switch_; }
     QLabel* caption() const { return caption_; }
     QScrollArea* midiScroll() const { return midiScroll_; }
     MidiSettingsView* midiSettings() const { return midiSettings_; }
@@ -56,7 +56,7 @@ private:
 
     QVBoxLayout* midiBlock_ = nullptr;
     OrvaneSelector* delayPicker_ = nullptr;
-    SettingsSwitch* switch_ = nullptr;
+    OrvaneSwitch* switch_ = nullptr;
     QLabel* caption_ = nullptr;
     QScrollArea* midiScroll_ = nullptr;
     MidiSettingsView* midiSettings_ = nullptr;

@@ -60,38 +60,4 @@ void SettingsDivider::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), ovColor(colour_, opacity_));
 }
 
-SettingsSwitch::SettingsSwitch(const QString& label, const QFont& font, OvRgb tint, QWidget* parent)
-    : QAbstractButton(parent), font_(font), tint_(tint) {
-    setText(label);
-    setAccessibleName(label);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize SettingsSwitch::sizeHint() const {
-    const QFontMetricsF metrics(font_);
-    const int textWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(text())));
-    return {kTrackWidth + kGap + textWidth,
-            std::max(kTrackHeight, static_cast<int>(std::ceil(metrics.height())))};
-}
-
-void SettingsSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(0.0, (height() - kTrackHeight) / 2.0, kTrackWidth, kTrackHeight);
-    QPainterPath shape;
-    shape.addRoundedRect(track, kTrackHeight / 2.0, kTrackHeight / 2.0);
-    painter.fillPath(shape, isChecked() ? ovColor(tint_) : ovColor(OvTheme::cardEdgeLight));
-    const qreal knob = kTrackHeight - 4.0;
-    const qreal x = isChecked() ? track.right() - 2.0 - knob : track.left() + 2.0;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255));
-    painter.drawEllipse(QRectF(x, track.top() + 2.0, knob, knob));
-    painter.setFont(font_);
-    painter.setPen(ovColor(OvTheme::inkPrimary));
-    painter.drawText(QRectF(kTrackWidth + kGap, 0, width() - kTrackWidth - kGap, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
 } // namespace MirelumeApp

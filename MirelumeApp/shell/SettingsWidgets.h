@@ -1,6 +1,6 @@
 #pragma once
 // Small plain widgets of the settings views: a text in one font and colour, a text button (plain,
-// or filled on a rounded shape), a hairline divider and a mini switch with its label.
+// or filled on a rounded shape) and a hairline divider.
 #include "kit/model/OvTheme.h"
 
 #include <QAbstractButton>
@@ -63,25 +63,6 @@ protected:
 private:
     OvRgb colour_;
     qreal opacity_;
-};
-
-// A mini switch: the track and knob, then its label, one checkable button named by the label.
-class SettingsSwitch final : public QAbstractButton {
-public:
-    static constexpr int kTrackWidth = 26;
-    static constexpr int kTrackHeight = 15;
-    static constexpr int kGap = 8;
-
-    SettingsSwitch(const QString& label, const QFont& font, OvRgb tint, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QFont font_;
-    OvRgb tint_;
 };
 
 } // namespace MirelumeApp

@@ -7,6 +7,7 @@
 #include "kit/KitEvents.h"
 #include "kit/KitPictures.h"
 #include "kit/OrvaneSelector.h"
+#include "kit/OrvaneSwitch.h"
 #include "model/QvEditorPrefs.h"
 #include "shell/MidiSettingsView.h"
 #include "shell/QvGlobalSettings.h"
