@@ -302,7 +302,7 @@ const std::shared_ptr<VizVocalLink>& QvEngineFacade::vocalLink() {
 MidiLearnSession& QvEngineFacade::midiLearn() {
     if (!midiLearn_) {
         midiLearn_ =
-            std::make_unique<MidiLearnSession>(*engine_, [prefs = editorPrefs_](const std::string& text) {
+            std::make_unique<MidiLearnSession>(engine_, [prefs = editorPrefs_](const std::string& text) {
                 QvEditorPrefs::setMidiCcOverrides(text, *prefs);
             });
     }

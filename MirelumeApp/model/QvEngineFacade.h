@@ -153,6 +153,11 @@ public:
     void* attachedPlugin() const { return attachedPlugin_; }
     bool isHostedFormat() const { return isHostedFormat_; }
     bool pluginDetached() const { return pluginDetached_; }
+    // Whether the plug-in answers the MIDI controllers its host sends (always in the application).
+    // Setting it, in the hosted edition and only when it differs from the live flag, announces
+    // the change first, then sets the flag and stores it for later instances.
+    bool pluginMidiCcEnabled();
+    void setPluginMidiCcEnabled(bool on);
     bool reseedScheduled() const { return reseedScheduled_; }
     bool reseedPending() const { return reseedPending_; }
     int dragDepth() const { return dragDepth_; }

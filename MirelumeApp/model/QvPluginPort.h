@@ -17,6 +17,11 @@ public:
     // ---- edition ----
     virtual bool isHostedFormat(void* plugin) = 0; // null: false
 
+    // ---- whether the plug-in answers MIDI controllers from its host ----
+    virtual int getMidiCcEnabled(void* plugin) = 0; // null: 0; the application: always 1
+    // Ignored in the application, whose controllers are always on.
+    virtual void setMidiCcEnabled(void* plugin, int on) = 0;
+
     // ---- shadows of editor choices the audio block needs ----
     virtual int getExciterModeShadow(void* plugin) = 0; // null: 0
     virtual void setExciterModeShadow(void* plugin, int mode) = 0;

@@ -171,7 +171,19 @@ void QvEditorRootView::writeEnvironment() {
     ViewEnvironment::set(this, Env::desktopParamDefaults, facade ? facade->paramDefaults() : nullptr);
     ViewEnvironment::set(this, Env::movementValuesBox,
                          facade ? facade->modValuesBox() : MovementValuesBox::empty());
-    ViewEnvironment::set(this, Env::midiLearnSession, facade ? borrowed(&facade->midiLearn()) : nullptr);
+    writeLearnEnvironment(this, facade);
+}
+
+void QvEditorRootView::writeLearnEnvironment(QWidget* widget, const std::shared_ptr<QvEngineFacade>& facade) {
+    ViewEnvironment::set(widget, Env::midiLearnSession, facade ? borrowed(&facade->midiLearn()) : nullptr);
+    // What every knob calls at the start of a drag: the session's `touched`, while the facade lives.
+    std::function<void(std::optional<OrvaneKit::OrvaneParamAddress>)> touched;
+    if (facade)
+        touched = [weak = std::weak_ptr<QvEngineFacade>(facade)](
+                      std::optional<OrvaneKit::OrvaneParamAddress> address) {
+            if (const auto self = weak.lock()) self->midiLearn().touched(address);
+        };
+    ViewEnvironment::set(widget, Env::midiLearnTouched, std::move(touched));
 }
 
 QWidget* QvEditorRootView::makeHero(VisualizerSkinID skin) {
@@ -241,8 +253,9 @@ void QvEditorRootView::resizeEvent(QResizeEvent*) { layOut(); }
 void QvEditorRootView::layOut() {
     if (content_) content_->setGeometry(rect());
     if (banner_) {
-        const QSize size = banner_->sizeHint();
-        banner_->setGeometry((width() - size.width()) / 2, kBannerTop, size.width(), size.height());
+        const int bannerWidth = MidiLearnBanner::widthIn(width());
+        banner_->setGeometry((width() - bannerWidth) / 2, kBannerTop, bannerWidth,
+                             banner_->sizeHint().height());
         banner_->raise();
     }
 }

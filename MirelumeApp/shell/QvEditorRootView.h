@@ -89,6 +89,10 @@ public:
     QvStudioLayoutV2* studioLayout() const { return studioLayout_; }
     MidiLearnBanner* banner() const { return banner_; }
 
+    // The facade's learn session and its `touched` as every knob below `widget` finds them (none
+    // without a facade).
+    static void writeLearnEnvironment(QWidget* widget, const std::shared_ptr<QvEngineFacade>& facade);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -14,6 +14,7 @@
 
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
+#include "kit/OrvaneSwitch.h"
 #include "kit/OvColor.h"
 
 namespace MirelumeApp {
@@ -184,29 +185,6 @@ private:
     VisualizerPickerModel& model_;
 };
 
-// The hi-res switch: a track with a knob.
-class Switch : public QAbstractButton {
-public:
-    explicit Switch(QWidget* parent) : QAbstractButton(parent) {
-        setCheckable(true);
-        setFixedSize(38, 22);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath track;
-        track.addRoundedRect(QRectF(rect()), 11, 11);
-        p.fillPath(track, isChecked() ? ovColor(OvTheme::accent) : ovColor(OvTheme::cardEdgeLight));
-        const qreal x = isChecked() ? width() - 20 : 2;
-        p.setBrush(QColor(255, 255, 255));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(x, 2, 18, 18));
-    }
-};
-
 class HiResRow : public QWidget {
 public:
     HiResRow(VisualizerPickerModel& model, QWidget* parent) : QWidget(parent) {
@@ -219,9 +197,10 @@ public:
         text->addWidget(label(QString::fromLatin1(VisualizerPickerModel::kHiResSubtitle), ovFont(11),
                               OvTheme::inkDim, this));
         h->addLayout(text, 1);
-        auto* toggle = new Switch(this);
+        // The row's title is the switch's name; the switch itself shows no label.
+        auto* toggle = new OrvaneSwitch(QString::fromLatin1(VisualizerPickerModel::kHiResTitle),
+                                        OrvaneSwitch::Size::regular, ovColor(OvTheme::accent), false, this);
         toggle->setObjectName(QStringLiteral("qv-picker-hires"));
-        toggle->setAccessibleName(QString::fromLatin1(VisualizerPickerModel::kHiResTitle));
         toggle->setChecked(model.hiResOn());
         QObject::connect(toggle, &QAbstractButton::toggled, this,
                          [&model](bool on) { model.setHiResOn(on); });

@@ -50,6 +50,8 @@ public:
     bool perfDiagEnabled(void*) override { return false; }
     void perfBlockStats(void*, std::uint64_t*, std::uint64_t*, double*, std::int32_t*) override {}
     int perfDrainBlockCosts(void*, std::uint64_t*, std::int32_t*, int) override { return 0; }
+    int getMidiCcEnabled(void*) override { return 1; }
+    void setMidiCcEnabled(void*, int) override {}
 };
 
 struct Fixture {

@@ -10,6 +10,8 @@ FlatPluginPort& FlatPluginPort::shared() {
 }
 
 bool FlatPluginPort::isHostedFormat(void* p) { return qv_is_hosted_format(p); }
+int FlatPluginPort::getMidiCcEnabled(void* p) { return qv_get_midi_cc_enabled(p); }
+void FlatPluginPort::setMidiCcEnabled(void* p, int on) { qv_set_midi_cc_enabled(p, on); }
 int FlatPluginPort::getExciterModeShadow(void* p) { return qv_get_exciter_mode_shadow(p); }
 void FlatPluginPort::setExciterModeShadow(void* p, int mode) { qv_set_exciter_mode_shadow(p, mode); }
 void FlatPluginPort::setExciterSlotAKindShadow(void* p, int kind) {

@@ -12,6 +12,8 @@ public:
     static FlatPluginPort& shared();
 
     bool isHostedFormat(void* plugin) override;
+    int getMidiCcEnabled(void* plugin) override;
+    void setMidiCcEnabled(void* plugin, int on) override;
     int getExciterModeShadow(void* plugin) override;
     void setExciterModeShadow(void* plugin, int mode) override;
     void setExciterSlotAKindShadow(void* plugin, int kind) override;

@@ -58,6 +58,7 @@ TEST_F(EditorRootView, WithoutAFacadeTheHeroStandsAloneOnTheBackground) {
     EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopControlGesture), nullptr);
     EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopParamDefaults), nullptr);
     EXPECT_EQ(ViewEnvironment::get(hero, Env::midiLearnSession), nullptr);
+    EXPECT_FALSE(ViewEnvironment::get(hero, Env::midiLearnTouched));
     EXPECT_EQ(ViewEnvironment::get(hero, Env::movementValuesBox), MirelumeApp::MovementValuesBox::empty());
 
     // The views of their own fall through to the visualizer host without a facade.
@@ -88,6 +89,13 @@ TEST_F(EditorRootView, WithAFacadeTheStudioLayoutHoldsTheHeroAndTheEnvironmentCa
     EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopParamDefaults), controller->facade()->paramDefaults());
     EXPECT_EQ(ViewEnvironment::get(hero, Env::movementValuesBox), facade.modValuesBox());
     EXPECT_EQ(ViewEnvironment::get(hero, Env::midiLearnSession).get(), &controller->facade()->midiLearn());
+    // Knobs reach the session's touched: a touch while learning arms the engine.
+    const auto touched = ViewEnvironment::get(hero, Env::midiLearnTouched);
+    ASSERT_TRUE(touched);
+    controller->facade()->midiLearn().start();
+    touched(OrvaneKit::OrvaneParamAddress::bloom);
+    EXPECT_EQ(controller->facade()->midiLearn().armed.get(), OrvaneKit::OrvaneParamAddress::bloom);
+    controller->facade()->midiLearn().stop();
     EXPECT_EQ(ViewEnvironment::get(hero, Env::desktopModBridge), controller->facade()->modBridge());
     EXPECT_FALSE(ViewEnvironment::get(hero, Env::qvVizCovered));
 
@@ -97,6 +105,7 @@ TEST_F(EditorRootView, WithAFacadeTheStudioLayoutHoldsTheHeroAndTheEnvironmentCa
     controller->facade()->midiLearn().isActive.set(true);
     EXPECT_TRUE(root.banner()->isVisibleTo(&root));
     EXPECT_EQ(root.banner()->y(), 56);
+    EXPECT_EQ(root.banner()->x() + root.banner()->width() / 2, root.width() / 2) << "centred";
 
     const QImage picture = grab(&root);
     KitPictures::save(picture);

@@ -89,6 +89,17 @@ bool FakePluginPort::isHostedFormat(void* plugin) {
     return plugin && hosted_;
 }
 
+int FakePluginPort::getMidiCcEnabled(void* plugin) {
+    record("qv_get_midi_cc_enabled", plugin);
+    if (!plugin) return 0;
+    return !hosted_ || midiCc_ ? 1 : 0;
+}
+
+void FakePluginPort::setMidiCcEnabled(void* plugin, int on) {
+    record("qv_set_midi_cc_enabled", plugin, {number(on)});
+    if (plugin && hosted_) midiCc_ = on != 0;
+}
+
 int FakePluginPort::getExciterModeShadow(void* plugin) {
     record("qv_get_exciter_mode_shadow", plugin);
     return plugin ? exciterMode_ : 0;

@@ -43,6 +43,8 @@ public:
 
     // ---- the test's hands on the state (not recorded) ----
     void setHostedFormat(bool hosted) { hosted_ = hosted; }
+    // The hosted edition's controller switch (the application's is always on).
+    bool midiCcFlag() const { return midiCc_; }
     // The host (automation, a generic editor) sets a plain value: it is marked host-dirty.
     void setHostParamValue(unsigned index, double value);
     // A value set without marking it dirty, as a restored state does.
@@ -76,6 +78,8 @@ public:
 
     // ---- QvPluginPort ----
     bool isHostedFormat(void* plugin) override;
+    int getMidiCcEnabled(void* plugin) override;
+    void setMidiCcEnabled(void* plugin, int on) override;
     int getExciterModeShadow(void* plugin) override;
     void setExciterModeShadow(void* plugin, int mode) override;
     void setExciterSlotAKindShadow(void* plugin, int kind) override;
@@ -109,6 +113,7 @@ private:
 
     std::vector<Call> calls_;
     bool hosted_ = false;
+    bool midiCc_ = false;
     std::array<double, MirelumeApp::kHostParamCount> values_{};
     std::array<bool, MirelumeApp::kHostParamCount> dirty_{};
     int exciterMode_ = 0;
