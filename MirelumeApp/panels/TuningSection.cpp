@@ -201,7 +201,8 @@ TuningSection::TuningSection(std::shared_ptr<TuningModel> model, QWidget* parent
     auto* referenceColumn = new QVBoxLayout(reference_);
     referenceColumn->setContentsMargins(0, 0, 0, 0);
     referenceColumn->setSpacing(4);
-    caption_ = textLine({}, ovFont(10, OvWeight::semibold, OvFontDesign::monospaced), OvTheme::inkDim, reference_);
+    caption_ =
+        textLine({}, ovFont(10, OvWeight::semibold, OvFontDesign::monospaced), OvTheme::inkDim, reference_);
     referenceColumn->addWidget(caption_);
     FaderInputs inputs;
     inputs.accessibilityLabel = "Reference A4";
@@ -227,7 +228,8 @@ TuningSection::TuningSection(std::shared_ptr<TuningModel> model, QWidget* parent
     importButton_ = new ImportButton(importRow);
     connect(importButton_, &QAbstractButton::clicked, this, [this] { showImporter(); });
     row->addWidget(importButton_, 0, Qt::AlignVCenter);
-    errorLabel_ = textLine({}, ovFont(9, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim, importRow);
+    errorLabel_ =
+        textLine({}, ovFont(9, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim, importRow);
     errorLabel_->hide();
     row->addWidget(errorLabel_, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -268,7 +270,8 @@ void TuningSection::rebuildChips() {
             if (const auto m = weak.lock()) m->selectBankScale(static_cast<std::int64_t>(i));
         }));
     }
-    if (custom) chips.push_back(new TuningChip(QString::fromStdString(*model_->customScaleName.get()), true, {}));
+    if (custom)
+        chips.push_back(new TuningChip(QString::fromStdString(*model_->customScaleName.get()), true, {}));
     grid_->setChips(std::move(chips));
 }
 
@@ -282,13 +285,17 @@ void TuningSection::refreshReference() {
 
 long TuningSection::wholeSteps(float v) { return std::lround(static_cast<double>(v) * a4Span); }
 
-float TuningSection::snapPosition(float v) { return static_cast<float>(static_cast<double>(wholeSteps(v)) / a4Span); }
+float TuningSection::snapPosition(float v) {
+    return static_cast<float>(static_cast<double>(wholeSteps(v)) / a4Span);
+}
 
 QString TuningSection::positionText(float v) {
     return QStringLiteral("%1 Hz").arg(wholeSteps(v) + static_cast<long>(lowestA4));
 }
 
-int TuningSection::heightForWidth(int width) const { return layout() ? layout()->totalHeightForWidth(width) : -1; }
+int TuningSection::heightForWidth(int width) const {
+    return layout() ? layout()->totalHeightForWidth(width) : -1;
+}
 
 void TuningSection::showImporter() {
     if (importer_) return;
@@ -319,14 +326,15 @@ void TuningSection::handleImport(const QString& path) {
     setImportError(std::nullopt);
     // Only a regular file of bounded size is opened, without blocking: a pipe, a device or a huge
     // file is refused at once and the tuning stays as it was.
-    const foundation::UserFileRead read =
-        foundation::UserFile::read(std::filesystem::path(path.toStdString()), OrvaneKit::ScaleBank::maxFileBytes);
+    const foundation::UserFileRead read = foundation::UserFile::read(
+        std::filesystem::path(path.toStdString()), OrvaneKit::ScaleBank::maxFileBytes);
     if (read.state != foundation::UserFileRead::State::read) {
         setImportError(refusal);
         return;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.bytes.data());
-    const std::optional<std::string> text = OrvaneKit::OrvaneTuning::sclText(std::span(bytes, read.bytes.size()));
+    const std::optional<std::string> text =
+        OrvaneKit::OrvaneTuning::sclText(std::span(bytes, read.bytes.size()));
     if (!text || !OrvaneKit::OrvaneTuning::sclDegreeCount(*text)) {
         setImportError(refusal);
         return;

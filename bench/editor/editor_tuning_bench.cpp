@@ -26,7 +26,8 @@ void BM_TuningComposedPush(benchmark::State& state) {
     foundation::ManualDriver mainQueue;
     ::OrvaneEngine* handle = orve_create(512, 48000.0);
     {
-        auto engine = std::make_shared<OrvaneKit::OrvaneEngine>(OrvaneKit::OrvaneEngine::adopting, handle, 48000.0, 512);
+        auto engine = std::make_shared<OrvaneKit::OrvaneEngine>(OrvaneKit::OrvaneEngine::adopting, handle,
+                                                                48000.0, 512);
         AutoPlayerDriver::Setup setup;
         setup.engine = engine;
         setup.patch = std::make_shared<OrvaneKit::OrvanePatch>();
@@ -38,7 +39,8 @@ void BM_TuningComposedPush(benchmark::State& state) {
         auto model = TuningModel::make(engine, driver, {}, nullptr, services);
         const std::string wanted = state.range(0) == 12 ? "Pythagorean" : "31-EDO";
         for (std::size_t i = 0; i < model->bankEntries.get().size(); ++i)
-            if (model->bankEntries.get()[i].name == wanted) model->selectBankScale(static_cast<std::int64_t>(i));
+            if (model->bankEntries.get()[i].name == wanted)
+                model->selectBankScale(static_cast<std::int64_t>(i));
         if (!model->tuning() || model->tuning()->degreesPerPeriod() != state.range(0)) {
             state.SkipWithError("the shipped scale bank was not found beside the program");
         } else {

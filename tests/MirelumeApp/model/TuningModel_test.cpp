@@ -44,9 +44,9 @@ struct Pushed {
 class TuningModelTest : public ::testing::Test {
 protected:
     TuningModelTest() {
-        folder = fs::temp_directory_path() /
-                 ("tuning-model-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("tuning-model-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         prefs = foundation::PreferenceSuite::openFile(folder / "standard.json");
@@ -162,7 +162,8 @@ TEST_F(TuningModelTest, ABankScaleComposesTheTablesFromTheReferencePitch) {
     EXPECT_EQ(model->currentLabel(), "Pythagorean");
     EXPECT_EQ(prefs->string("tuning.scale"), "Pythagorean");
     // The root sounds at 432 × 2^(−9/12) ≈ 256.87 Hz: 59.682 as a fractional MIDI note.
-    const float rootPitch = static_cast<float>(69.0 + 12.0 * std::log2(432.0 * std::exp2(-9.0 / 12.0) / 440.0));
+    const float rootPitch =
+        static_cast<float>(69.0 + 12.0 * std::log2(432.0 * std::exp2(-9.0 / 12.0) / 440.0));
     EXPECT_NEAR(rootPitch, 59.682f, 1e-3f);
     ASSERT_NE(model->tuning(), nullptr);
     EXPECT_NEAR(model->tuning()->fractionalMidi(0), rootPitch, 1e-3f);
@@ -183,8 +184,9 @@ TEST_F(TuningModelTest, ABankScaleComposesTheTablesFromTheReferencePitch) {
     EXPECT_NEAR(ladder.front(), -24.0f, 1e-3f);
     EXPECT_NEAR(ladder.back(), 24.0f, 1e-3f);
     // A Pythagorean fifth is 701.955 cents.
-    EXPECT_NE(std::find_if(ladder.begin(), ladder.end(), [](float v) { return std::fabs(v - 7.01955f) < 1e-3f; }),
-              ladder.end());
+    EXPECT_NE(
+        std::find_if(ladder.begin(), ladder.end(), [](float v) { return std::fabs(v - 7.01955f) < 1e-3f; }),
+        ladder.end());
     // The box follows the push.
     EXPECT_TRUE(model->midiTuningBox()->tuned());
     EXPECT_NEAR(model->midiTuningBox()->pitch(60), rootPitch, 1e-3f);
@@ -283,7 +285,8 @@ TEST_F(TuningModelTest, ThePreferencesChooseTheStartWithoutHostState) {
         {"an unknown bank name", [](auto& p) { p.set("tuning.scale", "Nowhere"); }, 0, std::nullopt, 440.0},
         {"a pitch below the window", [](auto& p) { p.set("tuning.refA4", 414.9); }, 0, std::nullopt, 440.0},
         {"a pitch above the window", [](auto& p) { p.set("tuning.refA4", 466.1); }, 0, std::nullopt, 440.0},
-        {"a pitch at the window's edge", [](auto& p) { p.set("tuning.refA4", 415.0); }, 0, std::nullopt, 415.0},
+        {"a pitch at the window's edge", [](auto& p) { p.set("tuning.refA4", 415.0); }, 0, std::nullopt,
+         415.0},
         {"nothing stored", [](auto&) {}, 0, std::nullopt, 440.0},
     };
     for (const auto& c : cases) {
@@ -339,8 +342,8 @@ TEST_F(TuningModelTest, HostStateRulesAndLeavesThePreferencesAlone) {
 
 TEST_F(TuningModelTest, TheMapRetunesTheKitsMidiInput) {
     FakeMidiBackend::Counts counts;
-    auto input = std::make_shared<OrvaneKit::OrvaneMIDIInput>(real.h(), std::make_unique<FakeMidiBackend>(counts),
-                                                              foundation::PreferenceSuite::inMemory("midi"));
+    auto input = std::make_shared<OrvaneKit::OrvaneMIDIInput>(
+        real.h(), std::make_unique<FakeMidiBackend>(counts), foundation::PreferenceSuite::inMemory("midi"));
     open(nullptr, shippedBank(), input);
     EXPECT_FALSE(input->tuningMap());
     model->selectBankScale(indexOf("19-EDO"));
@@ -365,8 +368,8 @@ TEST_F(TuningModelTest, TheShippedBankReadsWhole) {
     open();
     const auto& entries = model->bankEntries.get();
     const std::vector<std::string> wanted = {"Pythagorean",  "Meantone 1/4", "Werckmeister III", "Vallotti",
-                                             "Just 5-limit", "Just 7-limit", "19-EDO",
-                                             "22-EDO",       "24-EDO",       "31-EDO"};
+                                             "Just 5-limit", "Just 7-limit", "19-EDO",           "22-EDO",
+                                             "24-EDO",       "31-EDO"};
     for (const auto& name : wanted) EXPECT_GT(indexOf(name), 0) << name;
     std::set<std::string> names;
     for (std::size_t i = 1; i < entries.size(); ++i) {

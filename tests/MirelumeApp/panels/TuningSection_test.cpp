@@ -41,9 +41,9 @@ class Section : public ::testing::Test {
 protected:
     Section() {
         MirelumeTest::kitApp();
-        folder = fs::temp_directory_path() /
-                 ("tuning-section-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("tuning-section-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         prefs = foundation::PreferenceSuite::openFile(folder / "standard.json");
@@ -130,8 +130,9 @@ protected:
     TuningSection* section = nullptr;
 };
 
-const std::string kMeantone = "! meantone.scl\nquarter-comma meantone\n 12\n!\n76.049\n193.157\n310.265\n"
-                              "386.314\n503.422\n579.471\n696.578\n772.627\n889.735\n1006.843\n1082.892\n2/1\n";
+const std::string kMeantone =
+    "! meantone.scl\nquarter-comma meantone\n 12\n!\n76.049\n193.157\n310.265\n"
+    "386.314\n503.422\n579.471\n696.578\n772.627\n889.735\n1006.843\n1082.892\n2/1\n";
 
 TEST_F(Section, ABankOfOnlyStandardShowsOneChipOnAndNoFader) {
     show(folder / "none");
@@ -222,7 +223,8 @@ TEST_F(Section, AnImportedScaleBecomesTheCustomChip) {
     EXPECT_FALSE(section->importError().has_value());
     const auto states = chipStates();
     ASSERT_EQ(states.back(), (std::pair<QString, bool>{"meantone", true}));
-    for (std::size_t i = 0; i + 1 < states.size(); ++i) EXPECT_FALSE(states[i].second) << states[i].first.toStdString();
+    for (std::size_t i = 0; i + 1 < states.size(); ++i)
+        EXPECT_FALSE(states[i].second) << states[i].first.toStdString();
     EXPECT_TRUE(section->faderShown());
     EXPECT_EQ(prefs->string("tuning.customScl"), kMeantone);
     picture("custom-chip");

@@ -55,7 +55,9 @@ public:
         if (client_ != nullptr) jack_client_close(client_);
     }
     bool ok() const { return port_ != nullptr; }
-    bool connectedTo(const std::string& port) const { return jack_port_connected_to(port_, port.c_str()) != 0; }
+    bool connectedTo(const std::string& port) const {
+        return jack_port_connected_to(port_, port.c_str()) != 0;
+    }
     void send(std::vector<std::uint8_t> bytes) {
         std::lock_guard lock(mutex_);
         queued_.push_back(std::move(bytes));
@@ -68,7 +70,8 @@ private:
         jack_midi_clear_buffer(buffer);
         std::unique_lock lock(source->mutex_, std::try_to_lock); // test-only client: may wait a cycle
         if (!lock.owns_lock()) return 0;
-        for (const auto& bytes : source->queued_) jack_midi_event_write(buffer, 0, bytes.data(), bytes.size());
+        for (const auto& bytes : source->queued_)
+            jack_midi_event_write(buffer, 0, bytes.data(), bytes.size());
         source->queued_.clear();
         return 0;
     }
@@ -106,8 +109,8 @@ TEST(TuningJackMidi, ANoteFromJackPlaysAtItsTunedPitch) {
 
     auto backend = std::make_unique<jackmidi::JackMidiBackend>();
     jackmidi::JackMidiBackend* jack = backend.get();
-    auto input = std::make_shared<OrvaneKit::OrvaneMIDIInput>(real.h(), std::move(backend),
-                                                              foundation::PreferenceSuite::inMemory("tuning-jack-midi"));
+    auto input = std::make_shared<OrvaneKit::OrvaneMIDIInput>(
+        real.h(), std::move(backend), foundation::PreferenceSuite::inMemory("tuning-jack-midi"));
     MirelumeApp::TuningModel::Services services;
     services.preferences = setup.preferences;
     services.scalesFolder = OrvaneKit::ScaleBank::folderOfThisModule();

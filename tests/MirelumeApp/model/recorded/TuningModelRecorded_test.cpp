@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 std::vector<std::string> tableCalls() {
     std::vector<std::string> names;
     for (const auto& call : flat_recorder::calls()) {
-        for (const char* name : {"orve_auto_set_freq_table", "orve_auto_set_note_table", "orve_layer_set_freq_table",
-                                 "orve_layer_set_note_table", "orve_set_tuning_ladder", "orve_set_resonator_note"})
+        for (const char* name :
+             {"orve_auto_set_freq_table", "orve_auto_set_note_table", "orve_layer_set_freq_table",
+              "orve_layer_set_note_table", "orve_set_tuning_ladder", "orve_set_resonator_note"})
             if (call.name == name) names.push_back(call.name);
     }
     return names;
@@ -60,23 +61,24 @@ TEST(TuningModelRecorded, PushesGoOutInOrderAndReplaceTheEqualTemperedTable) {
     flat_recorder::reset();
     model->selectBankScale(1);
     EXPECT_EQ(tableCalls(), (std::vector<std::string>{"orve_auto_set_freq_table", "orve_layer_set_freq_table",
-                                                       "orve_set_tuning_ladder", "orve_set_resonator_note"}));
+                                                      "orve_set_tuning_ladder", "orve_set_resonator_note"}));
 
     flat_recorder::reset();
     driver->pushNoteTable();
     // The driver's layer table first, then the hook's three tuned tables and no equal-tempered one.
-    EXPECT_EQ(tableCalls(), (std::vector<std::string>{"orve_layer_set_note_table", "orve_auto_set_freq_table",
-                                                       "orve_layer_set_freq_table", "orve_set_tuning_ladder"}));
+    EXPECT_EQ(tableCalls(),
+              (std::vector<std::string>{"orve_layer_set_note_table", "orve_auto_set_freq_table",
+                                        "orve_layer_set_freq_table", "orve_set_tuning_ladder"}));
 
     flat_recorder::reset();
     clock.advance(1.0);
     EXPECT_EQ(tableCalls(), (std::vector<std::string>{"orve_auto_set_freq_table", "orve_layer_set_freq_table",
-                                                       "orve_set_tuning_ladder"}));
+                                                      "orve_set_tuning_ladder"}));
 
     flat_recorder::reset();
     model->selectBankScale(0);
     EXPECT_EQ(tableCalls(), (std::vector<std::string>{"orve_layer_set_note_table", "orve_auto_set_note_table",
-                                                       "orve_set_resonator_note", "orve_set_tuning_ladder"}));
+                                                      "orve_set_resonator_note", "orve_set_tuning_ladder"}));
     const auto ladders = flat_recorder::callsTo("orve_set_tuning_ladder");
     ASSERT_EQ(ladders.size(), 1u);
     EXPECT_EQ(ladders[0].args.back(), "0");
@@ -85,7 +87,8 @@ TEST(TuningModelRecorded, PushesGoOutInOrderAndReplaceTheEqualTemperedTable) {
     model.reset();
     flat_recorder::reset();
     driver->pushNoteTable();
-    EXPECT_EQ(tableCalls(), (std::vector<std::string>{"orve_layer_set_note_table", "orve_auto_set_note_table"}));
+    EXPECT_EQ(tableCalls(),
+              (std::vector<std::string>{"orve_layer_set_note_table", "orve_auto_set_note_table"}));
     fs::remove_all(bank);
 }
 
