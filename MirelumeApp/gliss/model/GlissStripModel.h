@@ -100,6 +100,8 @@ public:
     explicit GlissStripModel(GlissStripModelInputs inputs);
 
     const GlissStripModelInputs& inputs() const { return in_; }
+    // The tuning read by the grid, as the host's environment hands it down (none: equal temperament).
+    void setTuningModel(TuningModel* tuning) { in_.tuningModel = tuning; }
 
     // ---- effective values and the grid ----
     GlissMode mode() const;
