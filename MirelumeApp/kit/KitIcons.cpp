@@ -180,6 +180,14 @@ const QHash<QString, Draw>& table() {
         };
         m["record.circle"] = [](const Pen& d) { recordCircle(d, false); };
         m["record.circle.fill"] = [](const Pen& d) { recordCircle(d, true); };
+        m["play.fill"] = [](const Pen& d) {
+            QPainterPath tri;
+            tri.moveTo(0.22, 0.12);
+            tri.lineTo(0.86, 0.5);
+            tri.lineTo(0.22, 0.88);
+            tri.closeSubpath();
+            d.fill(tri);
+        };
         m["stop.fill"] = [](const Pen& d) {
             QPainterPath sq;
             sq.addRoundedRect(QRectF(0.16, 0.16, 0.68, 0.68), 0.1, 0.1);
@@ -288,6 +296,7 @@ const QStringList& symbolNames() {
                                       "snowflake",
                                       "record.circle",
                                       "record.circle.fill",
+                                      "play.fill",
                                       "stop.fill",
                                       "film.fill",
                                       "waveform",

@@ -125,7 +125,9 @@ QvEngineFacade::QvEngineFacade(Passkey, OrvaneKit::EngineHandle handle, void* pl
     lastAutoConfig_ = seed.config;
 
     // Step 14.
-    tuningModel_ = std::make_unique<TuningModel>(*engine_, autoDriver_.get(), starting);
+    TuningModel::Services tuningServices;
+    tuningServices.preferences = standardPrefs_;
+    tuningModel_ = TuningModel::make(engine_, autoDriver_, {}, &starting, std::move(tuningServices));
 
     // Step 15: the router, normalising on the host's ranges.
     router_ = std::make_unique<QvParamRouter>(

@@ -277,7 +277,7 @@ private:
     std::shared_ptr<AutoPlayerDriver> autoDriver_;
     std::shared_ptr<MovementValuesBox> modValuesBox_;
     std::unique_ptr<ModTelemetryPoll> modPoll_;
-    std::unique_ptr<TuningModel> tuningModel_;
+    std::shared_ptr<TuningModel> tuningModel_;
     foundation::Published<bool> freeze_{this, false};
     std::unique_ptr<MidiLearnSession> midiLearn_;
     foundation::Published<OrvaneKit::OrvaneEngine::DelayTimeChangeMode> delayTimeChangeMode_{

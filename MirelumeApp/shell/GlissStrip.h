@@ -1,16 +1,23 @@
 #pragma once
-// The performance ribbon, standing in with its inputs until the ribbon lands. Like the ribbon it
-// reads the tuning model from the view environment.
-#include "shell/PanelStandIn.h"
-
+// The performance ribbon as the layouts place it: the octave column (octave up, the key button,
+// octave down), the auto-player's transport card, and the ribbon column (a 30-point header row,
+// filled by the strip's settings later, over the ribbon). It plays through the gliss strip's model
+// and reads the tuning model from the view environment.
 #include "model/GlissMode.h"
+
+#include "kit/model/OrvaneOption.h"
 
 #include "OrvaneKit/GlissScale.h"
 #include "OrvaneKit/RidgeDensity.h"
 
+#include <QWidget>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QAbstractButton;
 
 namespace OrvaneKit {
 class CustomScaleStore;
@@ -20,6 +27,9 @@ class OrvaneEngine;
 namespace MirelumeApp {
 
 class AutoPlayerDriver;
+class DesktopAutoTransport;
+class GlissRibbon;
+class GlissStripModel;
 class TuningModel;
 
 struct GlissStripInputs {
@@ -39,17 +49,41 @@ struct GlissStripInputs {
     std::shared_ptr<OrvaneKit::CustomScaleStore> customScales;
 };
 
-class GlissStrip final : public PanelStandInBody {
+class GlissStrip final : public QWidget {
 public:
-    explicit GlissStrip(GlissStripInputs inputs, QWidget* parent = nullptr)
-        : PanelStandInBody(QStringLiteral("GlissStrip"), {1264, 96}, parent), inputs_(std::move(inputs)) {}
+    explicit GlissStrip(GlissStripInputs inputs, QWidget* parent = nullptr);
+    ~GlissStrip() override;
+
     const GlissStripInputs& inputs() const { return inputs_; }
-    void setInputs(GlissStripInputs inputs) { inputs_ = std::move(inputs); }
     // The tuning model it plays in, from the environment.
     TuningModel* tuningModel() const;
 
+    GlissStripModel& model() const { return *model_; }
+    GlissRibbon* ribbon() const { return ribbon_; }
+    DesktopAutoTransport* transport() const { return transport_; }
+    QAbstractButton* keyButton() const { return keyButton_; }
+    QAbstractButton* octaveUp() const { return octaveUp_; }
+    QAbstractButton* octaveDown() const { return octaveDown_; }
+
+    QSize sizeHint() const override { return {1264, 96}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    class KeyButton;
+    class OctaveButton;
+
     GlissStripInputs inputs_;
+    std::unique_ptr<GlissStripModel> model_;
+    GlissRibbon* ribbon_ = nullptr;
+    DesktopAutoTransport* transport_ = nullptr;
+    QAbstractButton* keyButton_ = nullptr;
+    QAbstractButton* octaveUp_ = nullptr;
+    QAbstractButton* octaveDown_ = nullptr;
 };
 
 } // namespace MirelumeApp

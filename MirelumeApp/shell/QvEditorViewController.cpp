@@ -1,5 +1,6 @@
 #include "shell/QvEditorViewController.h"
 
+#include "gliss/model/GlissStripModel.h"
 #include "kit/DesktopPointerRegistry.h"
 #include "kit/KitFonts.h"
 #include "kit/model/DesktopControlProbe.h"
@@ -119,6 +120,7 @@ void QvEditorViewController::viewDidLoad() {
         facadeServices.envHooks = [extra = services_.envHooks](QvEnvHooksSetup& setup) {
             // The control kit's lines and geometry, which the model cannot reach itself.
             setup.installProbeSinks = [](std::function<void(const std::string&)> sink) {
+                GlissDesktopProbe::setSink(sink);
                 DesktopControlProbe::sink() = std::move(sink);
             };
             setup.geometryLines = &DesktopPointerRegistry::geometryLines;

@@ -107,7 +107,7 @@ TEST_F(Look, FontsAreTheShippedFamiliesAtExactWeights) {
 
 TEST_F(Look, EveryIconDrawsAndUnknownNamesDrawNothing) {
     const QStringList& names = symbolNames();
-    EXPECT_EQ(names.size(), 30);
+    EXPECT_EQ(names.size(), 31);
     constexpr int cell = 21;
     const QImage sheet = Pic::paint(
         QSizeF(cell * 7, cell * 5),

@@ -179,19 +179,26 @@ TEST_F(SoundTest, AnEditRequestSelectsTheSlotAndBumpsTheCounter) {
 
 TEST_F(SoundTest, TuningChangesLandInThePatchAndThePreferences) {
     auto& tuning = facade->tuningModel();
-    tuning.setBankName("Pelog");
-    tuning.setCustomScaleText("! x.scl\n");
+    // The facade's model reads the bank the build puts beside the programs.
+    ASSERT_GT(tuning.bankEntries.get().size(), 1u);
+    const std::string bankName = tuning.bankEntries.get()[1].name;
+    tuning.selectBankScale(1);
     tuning.referenceA4.set(432.0);
-    const auto& p = facade->patch().params.get();
+    auto p = facade->patch().params.get();
     EXPECT_TRUE(p.hasHostTuningState);
-    EXPECT_EQ(p.tuningBankName, "Pelog");
-    EXPECT_EQ(p.tuningCustomSclText, "! x.scl\n");
+    EXPECT_EQ(p.tuningBankName, bankName);
+    EXPECT_EQ(p.tuningCustomSclText, "");
     EXPECT_EQ(p.tuningRefA4, 432.0);
-    EXPECT_EQ(editorPrefs->string("orvane.desktop.tuning.bank"), "Pelog");
+    EXPECT_EQ(editorPrefs->string("orvane.desktop.tuning.bank"), bankName);
     EXPECT_EQ(editorPrefs->real("orvane.desktop.tuning.refA4"), 432.0);
-    tuning.customScaleName.set(std::string("mine"));
-    EXPECT_EQ(facade->patch().params.get().tuningCustomSclName, "mine");
+    const std::string text = "! mine.scl\nmine\n1\n2/1\n";
+    tuning.loadCustomScl(text, "mine");
+    p = facade->patch().params.get();
+    EXPECT_EQ(p.tuningBankName, "");
+    EXPECT_EQ(p.tuningCustomSclName, "mine");
+    EXPECT_EQ(p.tuningCustomSclText, text);
     EXPECT_EQ(editorPrefs->string("orvane.desktop.tuning.customName"), "mine");
+    EXPECT_EQ(editorPrefs->string("orvane.desktop.tuning.customText"), text);
 }
 
 TEST_F(SoundTest, AHostDivisionChangeUpdatesTheDriverWithoutAWriteBack) {

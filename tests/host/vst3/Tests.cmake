@@ -35,7 +35,9 @@ target_compile_definitions(vst3_host_tests PRIVATE ${_vst3_bundles})
 add_dependencies(vst3_host_tests ${_vst3_deps})
 if(TARGET MirelumeFX.vst3)
   # The real bundle's checks compare with the parameter table and measure spectra.
-  target_link_libraries(vst3_host_tests PRIVATE orvane_qvbrain pffft mirelume_fx_edition)
+  target_link_libraries(vst3_host_tests PRIVATE orvane_qvbrain pffft mirelume_fx_edition orvane_kit)
+  # The application's copy of the scale bank, compared with the bundle's.
+  add_dependencies(vst3_host_tests mirelume_scales)
 endif()
 
 # Ardour's scanner, a real host's view of the bundles (label vst3; skipped when not installed).

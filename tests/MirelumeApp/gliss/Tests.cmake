@@ -1,0 +1,11 @@
+# The gliss strip's widgets on Qt's offscreen platform (label gui) over a real engine and driver.
+# (The kit's test support is defined by a later Tests.cmake; it is linked by name.)
+if(TARGET mirelume_gliss)
+  file(GLOB _gliss_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  add_executable(gliss_tests ${_gliss_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(gliss_tests PRIVATE mirelume_kit_testing mirelume_gliss mirelume_editor_model GTest::gtest
+                                            GTest::gtest_main mirelume_options)
+  target_include_directories(gliss_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/engine/qvbrain)
+  gtest_discover_tests(gliss_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
