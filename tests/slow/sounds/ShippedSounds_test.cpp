@@ -104,8 +104,8 @@ const Exception kOffsetByTheirValues[] = {
     {"factory", "Gentle Cloud", "granular grains (0.0009 at +0 s, at the edge)"},
     {"factory", "Frozen Glass", "granular grains replay the layer's offset (0.0015 at +0 s)"},
     {"factory", "Full Bloom",
-     "at polyphony 1 voice A leaves as its raw pickups, whose zero-frequency mode the plucks charge; "
-     "the grains hold it (0.017 at +4 s, below 0.001 from +11 s)"},
+     "the particles' grains (heads at 0, +12 and -12) window the low notes, each keeping part of a "
+     "cycle: up to 0.0021 in a second of the tail, from a resonator bus under 0.0003"},
     {"*", "Runaway Chorus", "self-feeding bloom"},
 };
 
@@ -320,7 +320,7 @@ TEST(ShippedSoundsPlacement, ANoteAloneSoundsOnTheFirstVoicesSide) {
 
 TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     // It used to ring on after the phrase and pile up an offset until the output sat at full
-    // scale: 30 s after the phrase it must stay below -1 dBFS all the way, and end.
+    // scale: for 30 s after the phrase it must stay below -1 dBFS, and end without an offset.
     const Sound* s = findSound("factory", "Full Bloom");
     ASSERT_NE(s, nullptr);
     const Take phrase = playPhrase(*s, kPhraseEnd + 30.0);
