@@ -11,6 +11,7 @@
 #include "MidiControllerMap.h"
 #include "ModTargetTable.h"
 #include "NoteIdTable.h"
+#include "ParticlesDcPath.h"
 #include "dspkit/Relaxed.h"
 #include "ScopeRing.h"
 #include "SungVoiceSlot.h"
@@ -380,6 +381,7 @@ public:
     float cloudInR[kControlFrames] = {};
     float cloudOutL[kControlFrames] = {};
     float cloudOutR[kControlFrames] = {};
+    ParticlesDcPath particlesDc;
 
     VibratoMotor motor;
     Relaxed<float> motorRateHz{0.0f};

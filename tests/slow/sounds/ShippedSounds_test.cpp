@@ -98,17 +98,6 @@ const Exception kPitchByTheirValues[] = {
      "-5.3 cents, the string alone -1.8"},
 };
 
-// Seconds of the tail that still carry an offset of 0.001 or more, and the stage that gives it.
-const Exception kOffsetByTheirValues[] = {
-    {"built-in", "Velvet Voice", "granular grains replay the FM tones' offset (0.0044 at +2 s)"},
-    {"factory", "Gentle Cloud", "granular grains (0.0009 at +0 s, at the edge)"},
-    {"factory", "Frozen Glass", "granular grains replay the layer's offset (0.0015 at +0 s)"},
-    {"factory", "Full Bloom",
-     "the particles' grains (heads at 0, +12 and -12) window the low notes, each keeping part of a "
-     "cycle: up to 0.0021 in a second of the tail, from a resonator bus under 0.0003"},
-    {"*", "Runaway Chorus", "self-feeding bloom"},
-};
-
 // Sounds whose resonator places each voice on one side: with polyphony above 1 the resonator part
 // sends even voices left and odd voices right, and a note played alone strikes voice 1, so it
 // comes out on the right (the string-and-reverb model turns that by its position, and the string
@@ -139,10 +128,7 @@ void CheckSound(const Sound& s, double tailSeconds) {
 
     // No offset in any second of the tail.
     double at = 0.0;
-    const double offset = worstSecondMean(phrase, kPhraseEnd, &at);
-    if (!Find(kOffsetByTheirValues, s)) {
-        EXPECT_LT(offset, 0.001) << "at " << at << " s";
-    }
+    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << "at " << at << " s";
 
     // In tune.
     const double sounding = peak(note, 0.1, 0.5);
@@ -212,7 +198,6 @@ TEST(ShippedSoundsList, EveryExceptionNamesAShippedSound) {
     check(kLongTailsByTheirValues);
     check(kUnpitched);
     check(kPitchByTheirValues);
-    check(kOffsetByTheirValues);
 }
 
 TEST(ShippedSoundsRuler, FindsAPartialToATenthOfACent) {
@@ -247,9 +232,7 @@ TEST_P(ShippedSoundsQuick, BoundedFreeOfOffsetAndInTune) {
     ASSERT_TRUE(allFinite(phrase));
     EXPECT_LT(peak(phrase, 0.0, phrase.seconds()), 1.0);
     double at = 0.0;
-    if (!Find(kOffsetByTheirValues, quick)) {
-        EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
-    }
+    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
     const Take note = playNote60(quick, 0.5);
     if (!Find(kPitchByTheirValues, quick)) {
         EXPECT_NEAR(centsBetween(partialNear(note, 0.1, 0.5, kNote60Hz), kNote60Hz), 0.0, 5.0);
@@ -320,7 +303,8 @@ TEST(ShippedSoundsPlacement, ANoteAloneSoundsOnTheFirstVoicesSide) {
 
 TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     // It used to ring on after the phrase and pile up an offset until the output sat at full
-    // scale: for 30 s after the phrase it must stay below -1 dBFS, and end without an offset.
+    // scale: for 30 s after the phrase it must stay below -1 dBFS, carry no offset in any second,
+    // and end.
     const Sound* s = findSound("factory", "Full Bloom");
     ASSERT_NE(s, nullptr);
     const Take phrase = playPhrase(*s, kPhraseEnd + 30.0);
@@ -328,7 +312,7 @@ TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     EXPECT_LT(dbfs(peak(phrase, 0.0, phrase.seconds())), -1.0);
     EXPECT_LT(dbfs(peak(phrase, phrase.seconds() - 2.0, phrase.seconds())), -60.0);
     double at = 0.0;
-    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd + 15.0, &at), 0.001) << at;
+    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
 }
 
 } // namespace
