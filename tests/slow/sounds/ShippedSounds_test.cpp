@@ -66,8 +66,11 @@ const Exception kSustaining[] = {
 const Exception kLongTailsByTheirValues[] = {
     {"factory", "Gentle Cloud", "bloom 0.25 into the layer voice, reverb size 0.6"},
     {"factory", "Frozen Glass", "a synced 8-beat reel replayed by the grains, reverb size 0.85"},
-    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -51 dBFS"},
-    {"bank", "Orvane Halo", "the granular halo replays the reel past 15 s"},
+    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -46 dBFS"},
+    {"bank", "Orvane Halo",
+     "head 3 loops half the reel (head 3 loop length 0.5) and replays it at -34 to -39 dBFS past "
+     "+15 s over voice A's strings at -51 dBFS; the record's own values (the bank gives it no "
+     "description); the kit's \"Orvane Halo\", whose text says decay wins, ends"},
     {"library", "Ensemble Chorus Pad", "the stretch engine replays its buffer"},
     {"library", "Granular Autumn", "granular heads replay the reel at cloud feedback 0.67"},
 };
