@@ -317,8 +317,8 @@ public:
     // The layer voice runs two resonator voices at least. It is a drone fed the bloom's held
     // level: with a single voice all eight of its strings take that level directly and it leaves
     // as the two raw pickups. Through the particles and back into the bloom that loop gains more
-    // than it loses: even with no offset anywhere in the chain, "Full Bloom" at one layer voice
-    // has the layer at its limiter within 4 s and the output at full scale by 8 s. From two voices
+    // than it loses: with the string loop's and the particles' offsets gone, "Full Bloom" at one
+    // layer voice has the layer at its limiter by 6 s and the output at full scale by 9 s. From two voices
     // on, one voice takes the level and leaves as its pickups' difference, and the bloom dies away.
     static constexpr int LayerPolyphony(int voices) noexcept { return voices >= 4 ? 4 : 2; }
 
