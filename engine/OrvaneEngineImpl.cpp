@@ -98,6 +98,7 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     bloomMeanL = bloomMeanR = 0.0f;
     bloomSumL = bloomSumR = 0.0;
     for (float* cloud : {cloudInL, cloudInR, cloudOutL, cloudOutR}) std::fill_n(cloud, kControlFrames, 0.0f);
+    particlesDc.Prepare(sampleRate);
     controlPhase = 0;
     cellPeak = 0.0f;
     droneGainRamp = droneLevel;

@@ -11,6 +11,7 @@
 #include "MidiControllerMap.h"
 #include "ModTargetTable.h"
 #include "NoteIdTable.h"
+#include "ParticlesDcPath.h"
 #include "dspkit/Relaxed.h"
 #include "ScopeRing.h"
 #include "SungVoiceSlot.h"
@@ -316,9 +317,10 @@ public:
     OrvaneVoice voiceB;
     // The layer voice runs two resonator voices at least. It is a drone fed the bloom's held
     // level: with a single voice all eight of its strings take that level directly and it leaves
-    // as the two raw pickups, whose shared zero-frequency mode the level keeps charging; the bloom
-    // then feeds on it and the particles and the reverb pile its offset up to full scale. From two
-    // voices on, each voice leaves as its pickups' difference, which has no such mode.
+    // as the two raw pickups. Through the particles and back into the bloom that loop gains more
+    // than it loses: with the string loop's and the particles' offsets gone, "Full Bloom" at one
+    // layer voice has the layer at its limiter by 6 s and the output at full scale by 9 s. From two voices
+    // on, one voice takes the level and leaves as its pickups' difference, and the bloom dies away.
     static constexpr int LayerPolyphony(int voices) noexcept { return voices >= 4 ? 4 : 2; }
 
     // Note and layer state.
@@ -381,6 +383,7 @@ public:
     float cloudInR[kControlFrames] = {};
     float cloudOutL[kControlFrames] = {};
     float cloudOutR[kControlFrames] = {};
+    ParticlesDcPath particlesDc;
 
     VibratoMotor motor;
     Relaxed<float> motorRateHz{0.0f};

@@ -113,6 +113,7 @@ void OrvaneEngineImpl::renderParticlesCell() noexcept {
     } else {
         texture.Process(cloudInL, cloudInR, cloudOutL, cloudOutR, static_cast<uint64_t>(n));
     }
+    particlesDc.Process(cloudOutL, cloudOutR, n);
 }
 
 void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* throughLeft,

@@ -177,6 +177,11 @@ void String::ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
                 sample = Disperse(d, x, targets.noiseFilter);
             } else {
                 sample = stringLine_.ReadHermite(d);
+                // The loop's share of its AC blocker: no zero-frequency mode rings on.
+                const float blocked = sample - acBlockerX_ + kStringAcBlockerPole * acBlockerY_;
+                acBlockerX_ = sample;
+                acBlockerY_ = blocked;
+                sample += (blocked - sample) * LoopBlockerBlend(0.0f);
             }
             sample += in[s];
 
@@ -239,7 +244,7 @@ float String::Disperse(float d, float x, float noiseFilter) noexcept {
     const float blocked = s - acBlockerX_ + kStringAcBlockerPole * acBlockerY_;
     acBlockerX_ = s;
     acBlockerY_ = blocked;
-    s += (blocked - s) * bridgeCurving;
+    s += (blocked - s) * LoopBlockerBlend(bridgeCurving);
 
     const float a = std::fabs(s) - 0.025f;
     curvedBridge_ = (std::fabs(a) + a) * (s > 0.0f ? 1.0f : -1.5f);

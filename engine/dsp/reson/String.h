@@ -1,7 +1,7 @@
 #pragma once
-// One string: a Karplus-Strong-style delay loop with a three-tap FIR loss filter and a low-pass in
-// the loop, optional dispersion (an all-pass stretch section, a noise-modulated delay and a curved
-// bridge), and a second pickup read part-way along the string.
+// One string: a Karplus-Strong-style delay loop with a three-tap FIR loss filter, a low-pass and a
+// share of an AC blocker in the loop, optional dispersion (an all-pass stretch section, a
+// noise-modulated delay and a curved bridge), and a second pickup read part-way along the string.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -177,7 +177,7 @@ private:
 
     dspkit::Svf iirDamping_{};
 
-    // DC blocker for the curved-bridge nonlinearity.
+    // AC blocker of the loop (a share of it in every loop; more with the curved bridge).
     float acBlockerX_ = 0.0f;
     float acBlockerY_ = 0.0f;
 };

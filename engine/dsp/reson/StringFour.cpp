@@ -207,9 +207,15 @@ public:
             const Lanes blocked = sample - acX + kStringAcBlockerPole * acY;
             acX = sample;
             acY = blocked;
-            sample += (blocked - sample) * bridgeCurving;
+            sample += (blocked - sample) * (bridgeCurving + (1.0f - bridgeCurving) * kStringDcLeak);
             const Lanes over = Abs(sample) - 0.025f;
             curvedBridge = (Abs(over) + over) * (sample > Lanes{} ? Splat(1.0f) : Splat(-1.5f));
+        } else {
+            // The plain loop's share of its AC blocker, as the scalar loop's.
+            const Lanes blocked = sample - acX + kStringAcBlockerPole * acY;
+            acX = sample;
+            acY = blocked;
+            sample += (blocked - sample) * LoopBlockerBlend(0.0f);
         }
         sample += input;
 
@@ -266,11 +272,11 @@ public:
             s.auxSample_[1] = aux1[l];
             s.srcPhase_ = srcPhase[l];
             s.stringLine_.writeIndex = writeIndices[l];
+            s.acBlockerX_ = acX[l];
+            s.acBlockerY_ = acY[l];
             if constexpr (kDispersive) {
                 s.dispersionNoise_ = dispersionNoise[l];
                 s.curvedBridge_ = curvedBridge[l];
-                s.acBlockerX_ = acX[l];
-                s.acBlockerY_ = acY[l];
                 s.stretchLine_.writeIndex = stretchIndices[l];
             }
         }
@@ -281,7 +287,7 @@ private:
         compensationStep{};
     Lanes firX1{}, firX2{}, firDamping{}, firDampingStep{}, firBrightness{}, firBrightnessStep{};
     Lanes g{}, r{}, h{}, s1{}, s2{}, out0{}, out1{}, aux0{}, aux1{}, srcPhase{};
-    // The dispersive read's state: the jitter noise, the curved bridge, its DC blocker, the
+    // The loop's AC blocker; the dispersive read's state: the jitter noise, the curved bridge, the
     // all-pass stretch line.
     Lanes noiseFilter{}, dispersionNoise{}, curvedBridge{}, acX{}, acY{};
     float* lines[4] = {};

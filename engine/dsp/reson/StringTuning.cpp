@@ -35,10 +35,11 @@ public:
         // Critically damped bilinear low-pass: g^2 (1 + z)^2 / ((1 + g) - (1 - g) z)^2.
         const double g = lowPassG;
         fixedDelay_ += 1.0 + 2.0 * std::arg((1.0 + g) - (1.0 - g) * z) / w_;
-        // The curved bridge blends in its blocker, which leads the fundamental.
-        if (bridgeCurving > 0.0) {
+        // Every loop blends in its AC blocker (the curved bridge more of it), which leads the fundamental.
+        {
+            const double blend = static_cast<double>(LoopBlockerBlend(static_cast<float>(bridgeCurving)));
             const Complex blocker = (1.0 - z) / (1.0 - static_cast<double>(kStringAcBlockerPole) * z);
-            fixedDelay_ -= std::arg((1.0 - bridgeCurving) + bridgeCurving * blocker) / w_;
+            fixedDelay_ -= std::arg((1.0 - blend) + blend * blocker) / w_;
         }
     }
 

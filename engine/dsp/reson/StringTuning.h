@@ -16,9 +16,24 @@
 
 namespace reson {
 
-// Pole of the curved bridge's AC blocker in the string loop (1 - 20 Hz / 48 kHz): the loop runs it and
+// Pole of the AC blocker in the string loop (1 - 20 / 48000, a corner near 3.2 Hz): the loop runs it and
 // the tuning takes its phase delay out of the loop's length, so both read this one value.
 inline constexpr float kStringAcBlockerPole = 0.9995833f;
+
+// Share of the blocker's output in every loop read, plain or dispersive. Without it the loop passes
+// zero frequency with the gain of its fundamental, so it keeps a zero-frequency mode that rings as
+// long as the string: a pluck's slow residue, or a ringing string retuned to a new note (its line
+// then holds a part of a cycle), leaves an offset on both pickups for seconds. With a fifth of the
+// blocker in the loop that offset becomes a slow swing that falls by e in an eighth of a second, while
+// the fundamental loses 1.8 / f nepers a second more (f in Hz): by that loss alone a 65 Hz string
+// would take some 250 s to fall by 60 dB.
+inline constexpr float kStringDcLeak = 0.2f;
+
+// The blocker's share in a loop read: the curved bridge blends it in by its curving (0..1), on top of
+// the share every loop takes.
+constexpr float LoopBlockerBlend(float bridgeCurving) noexcept {
+    return bridgeCurving + (1.0f - bridgeCurving) * kStringDcLeak;
+}
 
 struct LoopTuningInput {
     float period;      // the loop's delay target: loop samples per cycle of the played pitch

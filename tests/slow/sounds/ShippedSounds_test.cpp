@@ -66,8 +66,11 @@ const Exception kSustaining[] = {
 const Exception kLongTailsByTheirValues[] = {
     {"factory", "Gentle Cloud", "bloom 0.25 into the layer voice, reverb size 0.6"},
     {"factory", "Frozen Glass", "a synced 8-beat reel replayed by the grains, reverb size 0.85"},
-    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -51 dBFS"},
-    {"bank", "Orvane Halo", "the granular halo replays the reel past 15 s"},
+    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -46 dBFS"},
+    {"bank", "Orvane Halo",
+     "head 3 loops half the reel (head 3 loop length 0.5) and replays it at -34 to -39 dBFS past "
+     "+15 s over voice A's strings at -51 dBFS; the record's own values (the bank gives it no "
+     "description); the kit's \"Orvane Halo\", whose text says decay wins, ends"},
     {"library", "Ensemble Chorus Pad", "the stretch engine replays its buffer"},
     {"library", "Granular Autumn", "granular heads replay the reel at cloud feedback 0.67"},
 };
@@ -96,17 +99,6 @@ const Exception kPitchByTheirValues[] = {
     {"library", "Frozen Choir",
      "the string-and-reverb model's own reverb at amount 0.41 (damping 0.61) bends the wet copy: "
      "-5.3 cents, the string alone -1.8"},
-};
-
-// Seconds of the tail that still carry an offset of 0.001 or more, and the stage that gives it.
-const Exception kOffsetByTheirValues[] = {
-    {"built-in", "Velvet Voice", "granular grains replay the FM tones' offset (0.0044 at +2 s)"},
-    {"factory", "Gentle Cloud", "granular grains (0.0009 at +0 s, at the edge)"},
-    {"factory", "Frozen Glass", "granular grains replay the layer's offset (0.0015 at +0 s)"},
-    {"factory", "Full Bloom",
-     "at polyphony 1 voice A leaves as its raw pickups, whose zero-frequency mode the plucks charge; "
-     "the grains hold it (0.017 at +4 s, below 0.001 from +11 s)"},
-    {"*", "Runaway Chorus", "self-feeding bloom"},
 };
 
 // Sounds whose resonator places each voice on one side: with polyphony above 1 the resonator part
@@ -139,10 +131,7 @@ void CheckSound(const Sound& s, double tailSeconds) {
 
     // No offset in any second of the tail.
     double at = 0.0;
-    const double offset = worstSecondMean(phrase, kPhraseEnd, &at);
-    if (!Find(kOffsetByTheirValues, s)) {
-        EXPECT_LT(offset, 0.001) << "at " << at << " s";
-    }
+    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << "at " << at << " s";
 
     // In tune.
     const double sounding = peak(note, 0.1, 0.5);
@@ -212,7 +201,6 @@ TEST(ShippedSoundsList, EveryExceptionNamesAShippedSound) {
     check(kLongTailsByTheirValues);
     check(kUnpitched);
     check(kPitchByTheirValues);
-    check(kOffsetByTheirValues);
 }
 
 TEST(ShippedSoundsRuler, FindsAPartialToATenthOfACent) {
@@ -247,9 +235,7 @@ TEST_P(ShippedSoundsQuick, BoundedFreeOfOffsetAndInTune) {
     ASSERT_TRUE(allFinite(phrase));
     EXPECT_LT(peak(phrase, 0.0, phrase.seconds()), 1.0);
     double at = 0.0;
-    if (!Find(kOffsetByTheirValues, quick)) {
-        EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
-    }
+    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
     const Take note = playNote60(quick, 0.5);
     if (!Find(kPitchByTheirValues, quick)) {
         EXPECT_NEAR(centsBetween(partialNear(note, 0.1, 0.5, kNote60Hz), kNote60Hz), 0.0, 5.0);
@@ -320,7 +306,8 @@ TEST(ShippedSoundsPlacement, ANoteAloneSoundsOnTheFirstVoicesSide) {
 
 TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     // It used to ring on after the phrase and pile up an offset until the output sat at full
-    // scale: 30 s after the phrase it must stay below -1 dBFS all the way, and end.
+    // scale: for 30 s after the phrase it must stay below -1 dBFS, carry no offset in any second,
+    // and end.
     const Sound* s = findSound("factory", "Full Bloom");
     ASSERT_NE(s, nullptr);
     const Take phrase = playPhrase(*s, kPhraseEnd + 30.0);
@@ -328,7 +315,7 @@ TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     EXPECT_LT(dbfs(peak(phrase, 0.0, phrase.seconds())), -1.0);
     EXPECT_LT(dbfs(peak(phrase, phrase.seconds() - 2.0, phrase.seconds())), -60.0);
     double at = 0.0;
-    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd + 15.0, &at), 0.001) << at;
+    EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
 }
 
 } // namespace
