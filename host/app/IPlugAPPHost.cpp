@@ -368,8 +368,9 @@ bool IPlugAPPHost::WatchAudioStream() {
     const bool errored = mStreamWatch->Count() != mErrorsAtStart;
     const bool open = mDAC && mDAC->isStreamOpen();
     const bool running = open && mDAC->isStreamRunning();
-    // A stream found open but stopped may be in the library's own close (JACK closes a stream its
-    // server dropped on a thread of its own): it counts as lost once closed, or after a few looks.
+    // A stream found open but stopped, with no error reported, may be in a driver's own close of a
+    // stream its device dropped: it counts as lost once closed, or after a few looks. (A JACK server
+    // that drops the stream is reported at once, and the stream is left for us to close.)
     mStoppedLooks = open && !running ? mStoppedLooks + 1 : 0;
     if (!errored && (running || (open && mStoppedLooks < 4))) return false;
 

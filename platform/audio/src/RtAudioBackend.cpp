@@ -1,10 +1,12 @@
 #include "audio/AudioBackend.h"
 
 #include <RtAudio.h>
+#include <jack/jack.h>
 
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
+#include <string_view>
 #include <thread>
 #include <mutex>
 
@@ -21,6 +23,34 @@ RtAudio::Api ApiForDriver(AudioDriver driver) {
             return RtAudio::UNIX_JACK;
     }
     return RtAudio::UNSPECIFIED;
+}
+
+// The JACK client behind an open RtAudio JACK stream. RtAudio answers a server that drops the
+// stream by starting a thread that closes the client while the server's notification thread is
+// still inside RtAudio's shutdown handler, writing to std::cerr. Closing the client cancels that
+// thread asynchronously: the cancellation lands in the middle of the stream insertion, where it
+// either leaves std::cerr failed for good (every later line of the program is lost) or unwinds
+// through a noexcept frame and ends the program (std::terminate). A shutdown handler of our own on
+// the client replaces RtAudio's (JACK calls only the informative one when both are set), so nothing
+// closes the client behind the program's back: the program closes it itself, from a thread of its
+// own, once it has seen the loss. RtAudio 5 and 6 keep the client as the first member of their
+// private JACK handle, reached here through the protected members of RtAudio and RtApi.
+constexpr bool kKnownJackHandle = std::string_view(RTAUDIO_VERSION).starts_with("5.") ||
+                                  std::string_view(RTAUDIO_VERSION).starts_with("6.");
+
+struct RtAudioApiOf : RtAudio {
+    static RtApi* Get(RtAudio& audio) { return audio.*(&RtAudioApiOf::rtapi_); }
+};
+struct RtApiHandleOf : RtApi {
+    static void* Get(RtApi& api) { return (api.*(&RtApiHandleOf::stream_)).apiHandle; }
+};
+
+jack_client_t* JackClientOf(RtAudio& audio) {
+    if (!kKnownJackHandle || audio.getCurrentApi() != RtAudio::UNIX_JACK || !audio.isStreamOpen())
+        return nullptr;
+    RtApi* api = RtAudioApiOf::Get(audio);
+    void* handle = api ? RtApiHandleOf::Get(*api) : nullptr;
+    return handle ? *static_cast<jack_client_t**>(handle) : nullptr;
 }
 
 class RtAudioBackend;
@@ -131,6 +161,17 @@ public:
     }
 
     AudioResult startStream() override {
+        if (serverLost_.load(std::memory_order_acquire)) {
+            Report(AudioErrorType::DriverError, "the audio server has dropped this stream");
+            return kAudioFailed;
+        }
+        // The client takes callbacks only while inactive, so before the library activates it.
+        if (!shutdownWatched_ && rt_ && driver_ == AudioDriver::Jack) {
+            if (jack_client_t* client = JackClientOf(*rt_)) {
+                jack_on_info_shutdown(client, &RtAudioBackend::OnJackShutdown, this);
+                shutdownWatched_ = true;
+            }
+        }
         return Call([this] { rt_->startStream(); }, [this] { return rt_->isStreamRunning(); });
     }
     AudioResult stopStream() override {
@@ -141,9 +182,16 @@ public:
     }
     void closeStream() override {
         Call([this] { rt_->closeStream(); }, [this] { return !rt_->isStreamOpen(); });
+        if (rt_ && !rt_->isStreamOpen()) {
+            shutdownWatched_ = false;
+            serverLost_.store(false, std::memory_order_release);
+        }
     }
     bool isStreamOpen() const override { return rt_ && rt_->isStreamOpen(); }
-    bool isStreamRunning() const override { return rt_ && rt_->isStreamRunning(); }
+    // A stream the server dropped reads as stopped; it stays open until it is closed.
+    bool isStreamRunning() const override {
+        return rt_ && rt_->isStreamRunning() && !serverLost_.load(std::memory_order_acquire);
+    }
     long getStreamLatency() override {
         if (!isStreamOpen()) return 0;
         try {
@@ -173,6 +221,16 @@ private:
         const int result = backend->callback_(output, input, frames, time, status, backend->userData_);
         pthread_setcancelstate(previous, &previous);
         return result;
+    }
+
+    // On one of JACK's threads (its notification thread, or the process thread when its wait
+    // fails), possibly both at once: only notes the loss and passes the server's reason on. No
+    // thread is started and the client is not closed here (JACK forbids closing it inside).
+    static void OnJackShutdown(jack_status_t, const char* reason, void* self) {
+        auto* backend = static_cast<RtAudioBackend*>(self);
+        if (backend->serverLost_.exchange(true, std::memory_order_acq_rel)) return;
+        backend->Report(AudioErrorType::DriverError, std::string("the JACK server dropped the stream") +
+                                                         (reason ? ": " : "") + (reason ? reason : ""));
     }
 
     static void OnLibraryError(RtAudioError::Type type, const std::string& text) {
@@ -284,7 +342,9 @@ private:
     void* userData_ = nullptr;
     std::mutex callbackMutex_;
     AudioErrorCallback errorCallback_;
-    bool deferring_ = false; // inside openStream: hold errors until the last attempt has failed
+    bool deferring_ = false;              // inside openStream: hold errors until the last attempt has failed
+    bool shutdownWatched_ = false;        // our shutdown handler is on the open stream's client
+    std::atomic<bool> serverLost_{false}; // the server dropped the open stream
     std::optional<std::pair<AudioErrorType, std::string>> deferred_;
 };
 

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -102,6 +104,60 @@ TEST(RtAudioOnJack, ListsTheServerAndOpensANamedStreamAtTheServerPeriod) {
     backend->closeStream();
     EXPECT_FALSE(backend->isStreamOpen());
     EXPECT_EQ(errors.texts.size(), 1u);
+}
+
+// A server killed under a running stream: the loss is reported once, the stream reads as stopped
+// but stays open until the program closes it (the audio library would otherwise close the client
+// on a thread of its own while the server's notification thread is still inside the library's
+// handler, and the cancellation that close sends that thread either ends the program or leaves
+// standard error failed for good), and the program's own close returns. Twice, so a stream opened
+// after a loss is watched as the first was.
+TEST(RtAudioOnJack, AServerKilledUnderTheStreamIsReportedAndTheProgramClosesTheStreamItself) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::optional<JackServer> server(std::in_place);
+        ASSERT_TRUE(server->Running());
+        auto backend = MakeRtAudioBackend(unsigned(AudioDriver::Jack));
+        ASSERT_TRUE(backend);
+        ErrorLog errors;
+        backend->setErrorCallback(errors.Callback());
+        const std::vector<unsigned> ids = backend->getDeviceIds();
+        ASSERT_FALSE(ids.empty());
+        Tone tone;
+        AudioStreamParameters out{ids[0], 2, 0};
+        unsigned frames = 256;
+        ASSERT_EQ(backend->openStream(&out, nullptr, 48000, frames, &WriteRamp, &tone, "Mirelume"), kAudioOk);
+        ASSERT_EQ(backend->startStream(), kAudioOk);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (tone.callbacks.load() < 4 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_GE(tone.callbacks.load(), 4);
+
+        server->Kill();
+        const auto reported = [&] {
+            std::lock_guard lock(errors.mutex);
+            return !errors.texts.empty();
+        };
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!reported() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(reported());
+        EXPECT_FALSE(backend->isStreamRunning());
+        EXPECT_TRUE(backend->isStreamOpen()) << "nothing closed the stream behind the program's back";
+        // Give a close the library might have started a moment to run into the handler's output.
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(std::cerr.good());
+        backend->closeStream();
+        EXPECT_FALSE(backend->isStreamOpen());
+        {
+            std::lock_guard lock(errors.mutex);
+            ASSERT_EQ(errors.texts.size(), 1u);
+            EXPECT_NE(errors.texts[0].find("JACK server"), std::string::npos) << errors.texts[0];
+        }
+        // The same name again takes the killed server's place in JACK's list of servers.
+        server.reset();
+        server.emplace();
+        ASSERT_TRUE(server->Running());
+    }
 }
 
 TEST(RtAudioOnJack, EveryDriverIndexKeepsItsPlaceAndOutsideTheListMakesNothing) {

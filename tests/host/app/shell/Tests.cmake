@@ -59,13 +59,7 @@ if(TARGET mirelume AND TARGET mirelume_jack_testing)
                              ${PROJECT_SOURCE_DIR}/tests/host/app/support)
   target_compile_definitions(app_jack_gui_tests PRIVATE MIRELUME_APP_PATH="$<TARGET_FILE:mirelume>")
   add_dependencies(app_jack_gui_tests mirelume)
-  add_test(NAME app_jack_gui_tests COMMAND app_jack_gui_tests --gtest_filter=-*ServerWasLost*)
+  add_test(NAME app_jack_gui_tests COMMAND app_jack_gui_tests)
   set_tests_properties(app_jack_gui_tests PROPERTIES LABELS "app;jack;gui" TIMEOUT 180 RESOURCE_LOCK jack
                        RUN_SERIAL TRUE)
-  # Killing the server under the running program still ends it now and then (an abort inside the
-  # audio library's own close of the dropped client, about one run in ten) or leaves its report
-  # line missing: until that is mended this case runs with the long checks, not in the fast set.
-  add_test(NAME app_jack_gui_server_loss COMMAND app_jack_gui_tests --gtest_filter=*ServerWasLost*)
-  set_tests_properties(app_jack_gui_server_loss PROPERTIES LABELS "app;jack;gui;slow" TIMEOUT 180
-                       RESOURCE_LOCK jack RUN_SERIAL TRUE)
 endif()

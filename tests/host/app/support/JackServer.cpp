@@ -1,5 +1,6 @@
 #include "JackServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -42,6 +43,20 @@ bool WaitExited(pid_t pid, std::chrono::milliseconds limit, int* status) {
     return false;
 }
 
+// JACK lists its servers in eight places on the machine. A server frees its place as it stops;
+// one killed keeps it until a server of the same name starts. Once eight killed servers hold them
+// all, no server starts on the machine ("Too many servers already active"): a process whose last
+// server of its name was killed starts one more as it ends and stops it cleanly.
+std::atomic<bool> gPlaceHeld{false};
+
+struct PlaceReturn {
+    ~PlaceReturn() {
+        if (gPlaceHeld.load()) {
+            JackServer stoppedCleanly;
+        }
+    }
+} gPlaceReturn;
+
 } // namespace
 
 JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) {
@@ -56,6 +71,7 @@ JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) 
     int status = 0;
     ready_ = waiter > 0 && WaitExited(waiter, std::chrono::seconds(12), &status) && WIFEXITED(status) &&
              WEXITSTATUS(status) == 0;
+    if (ready_) gPlaceHeld = false;
 }
 
 void JackServer::Kill() {
@@ -65,6 +81,7 @@ void JackServer::Kill() {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     ready_ = false;
+    gPlaceHeld = true;
 }
 
 JackServer::~JackServer() {
@@ -74,6 +91,7 @@ JackServer::~JackServer() {
     if (!WaitExited(pid_, std::chrono::seconds(3), &status)) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
+        gPlaceHeld = true;
     }
 }
 

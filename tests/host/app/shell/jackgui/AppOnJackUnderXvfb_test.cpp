@@ -184,7 +184,7 @@ TEST(AppOnJackUnderXvfb, SaysTheServerWasLostAndApplyInPreferencesBringsTheSound
     const std::string preferences = ApplyInPreferences(desktop, window);
     ASSERT_FALSE(preferences.empty());
     ASSERT_EQ(Joined(*probe), "") << (app.finished() ? "ended\n" : "running\n") << app.errors();
-    EXPECT_NEAR(PlayA4(*probe, &level), 440.0, 4.4);
+    EXPECT_NEAR(PlayA4(*probe, &level), 440.0, 4.4) << app.errors();
     EXPECT_GT(level, -40.0);
     EXPECT_TRUE(desktop.Find("Error").empty()) << "Apply found the server";
 
