@@ -1,7 +1,9 @@
 #pragma once
 // Starts the real `mirelume` program offscreen, with its settings, data, cache and temporary
 // folders below a folder of the test's own, and waits for it with a time limit.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -110,10 +112,22 @@ public:
         return pid_ <= 0;
     }
 
+    // Limits only bound a failing case, so a slow build (the sanitizers on a loaded machine) may
+    // stretch them: MIRELUME_TEST_TIME_SCALE multiplies every limit here (1 to 20, default 1).
+    static double timeScale() {
+        const char* text = std::getenv("MIRELUME_TEST_TIME_SCALE");
+        const double scale = text ? std::strtod(text, nullptr) : 1.0;
+        return std::isfinite(scale) ? std::clamp(scale, 1.0, 20.0) : 1.0;
+    }
+    static std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds limit) {
+        return std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit * timeScale());
+    }
+
     // Waits for the program to end; kills it when `limit` passes first.
     Outcome wait(std::chrono::milliseconds limit) {
         Outcome run;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = deadlineAfter(limit);
         int status = 0;
         while (pid_ > 0) {
             if (finished()) break;
@@ -152,7 +166,7 @@ public:
     // Waits until the standard output holds `text`; false when `limit` passes first or the
     // program ends without it.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = deadlineAfter(limit);
         while (std::chrono::steady_clock::now() < deadline) {
             if (output().find(text) != std::string::npos) return true;
             if (finished()) return output().find(text) != std::string::npos;
