@@ -85,13 +85,24 @@ public:
     OrvaneKnob* stereo() const { return stereo_; }
 
 private:
+    // What decides which widgets the deck holds; while it stays the same a refresh updates the
+    // widgets in place instead of building them anew.
+    struct Shape {
+        ExciterSlotFocus focus = ExciterSlotFocus::a;
+        bool voice = false;
+        bool operator==(const Shape&) const = default;
+    };
+    Shape shape() const;
     void build();
+    void update();
 
     ResonatorExciterMembers& members_;
     ResonatorPanelCore& core_;
     bool endsWithStereoAndMotor_;
     QBoxLayout* column_ = nullptr;
     QWidget* content_ = nullptr;
+    Shape shape_;
+    QBoxLayout* header_ = nullptr;
     OrvaneChip* chipA_ = nullptr;
     OrvaneChip* chipB_ = nullptr;
     OrvaneMenuPicker* picker_ = nullptr;
