@@ -116,6 +116,19 @@ ResonatorFollowToggle::ResonatorFollowToggle(bool isFollowing, std::function<voi
     });
 }
 
+void ResonatorFollowToggle::setFollowing(bool following) {
+    if (following == following_) return;
+    following_ = following;
+    setText(following ? QStringLiteral("FOLLOW") : QStringLiteral("SET"));
+    setAccessibleName(text());
+    setToolTip(
+        following
+            ? QStringLiteral("This knob is following BRIGHTNESS. Click SET to take manual control.")
+            : QStringLiteral("This knob is set manually. Click FOLLOW to let BRIGHTNESS drive it again."));
+    updateGeometry();
+    update();
+}
+
 QSize ResonatorFollowToggle::sizeHint() const {
     const QFontMetricsF fm(font());
     return QSizeF(std::ceil(fm.horizontalAdvance(text()) + 12), std::ceil(fm.height() + 4)).toSize();
@@ -131,6 +144,99 @@ void ResonatorFollowToggle::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(following_ ? ovColor(OvTheme::scopeBg) : ovColor(OvTheme::inkDim));
     p.drawText(r, Qt::AlignCenter, text());
+}
+
+// ---- the excitation filter section ----
+
+ExcitationFilterSection::ExcitationFilterSection(ResonatorPanelCore& core, float size, bool spreads,
+                                                 QWidget* parent)
+    : QWidget(parent), core_(core) {
+    setObjectName(QStringLiteral("qv-excitation-filter"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    // The header: accent bar, title, then the section's chip at the end.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new AccentBar(this), 0, Qt::AlignVCenter);
+    QFont titleFont = ovFont(10, OvWeight::semibold, OvFontDesign::monospaced);
+    setTracking(titleFont, 0.2);
+    header->addWidget(textLabel(QStringLiteral("EXCITATION FILTER"), titleFont, OvTheme::inkDim, this), 0,
+                      Qt::AlignVCenter);
+    header->addStretch(1);
+    chip_ = new ResonatorFollowToggle(
+        core_.filterFollowChipIsFollowing(),
+        [this] {
+            core_.toggleFilterFollowChip();
+            refresh();
+        },
+        this);
+    chip_->setObjectName(QStringLiteral("qv-excitation-follow"));
+    header->addWidget(chip_, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto cell = [&](KnobInputs k) {
+        auto* box = new QWidget(this);
+        auto* stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(4);
+        auto* knob = new OrvaneKnob(std::move(k), box);
+        stack->addWidget(knob, 0, Qt::AlignHCenter);
+        row->addWidget(box, spreads ? 1 : 0);
+        return knob;
+    };
+    KnobInputs c;
+    c.label = "CUTOFF";
+    c.value = [this] { return core_.state.excitationCutoffKnob; };
+    c.setValue = [this](float v) { core_.state.excitationCutoffKnob = v; };
+    c.onChange = [this](float v) {
+        core_.commitCutoffKnob(v);
+        refresh();
+    };
+    c.onReset = [this] {
+        core_.resetCutoff();
+        refresh();
+    };
+    c.format = [this](float) { return core_.excitation.excitationCutoffLabel(); };
+    c.defaultValue = 0.5f;
+    c.size = size;
+    c.externalAddress = OrvaneKit::OrvaneParamAddress::excitationCutoff;
+    c.movementParam = OrvaneModTarget::excitationCutoff;
+    cutoff_ = cell(std::move(c));
+    KnobInputs r;
+    r.label = "RESONANCE";
+    r.value = [this] { return core_.state.excitationResonanceKnob; };
+    r.setValue = [this](float v) { core_.state.excitationResonanceKnob = v; };
+    r.onChange = [this](float v) {
+        core_.commitResonanceKnob(v);
+        refresh();
+    };
+    r.onReset = [this] {
+        core_.resetResonance();
+        refresh();
+    };
+    r.format = [this](float) { return core_.excitation.excitationResonanceLabel(); };
+    r.defaultValue = 0.0f;
+    r.size = size;
+    r.externalAddress = OrvaneKit::OrvaneParamAddress::excitationResonance;
+    r.movementParam = OrvaneModTarget::excitationResonance;
+    resonance_ = cell(std::move(r));
+    if (!spreads) row->addStretch(1);
+    column->addLayout(row);
+    refresh();
+}
+
+void ExcitationFilterSection::refresh() {
+    chip_->setFollowing(core_.filterFollowChipIsFollowing());
+    inertControl(cutoff_, core_.cutoffFollowing());
+    inertControl(resonance_, core_.resonanceFollowing());
+    for (OrvaneKnob* k : {cutoff_, resonance_}) {
+        k->refresh();
+        if (BleedLayer* layer = k->bleedLayer()) layer->update();
+    }
 }
 
 // ---- the members ----
