@@ -1,5 +1,6 @@
 #include "panels/ResonatorExciterDeck.h"
 
+#include "kit/BleedLayer.h"
 #include "kit/DrivenIndicators.h"
 #include "kit/KitFonts.h"
 #include "kit/OrvaneChip.h"
@@ -65,9 +66,22 @@ public:
         return QSizeF(fm.horizontalAdvance(full_), fm.height()).toSize() + QSize(1, 1);
     }
 
+    void setFullText(const QString& text) {
+        if (text == full_) return;
+        full_ = text;
+        setToolTip(full_);
+        fit();
+        updateGeometry();
+    }
+
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
+        fit();
+    }
+
+private:
+    void fit() {
         QFont f = ovFont(kSize, OvWeight::regular, OvFontDesign::monospaced);
         const double natural = QFontMetricsF(f).horizontalAdvance(full_);
         const double scale = natural > width() && natural > 0 ? std::max(0.7, width() / natural) : 1.0;
@@ -76,7 +90,6 @@ protected:
         setText(QFontMetrics(f).elidedText(full_, Qt::ElideRight, width()));
     }
 
-private:
     static constexpr int kSize = 8;
     QString full_;
 };
@@ -103,6 +116,19 @@ ResonatorFollowToggle::ResonatorFollowToggle(bool isFollowing, std::function<voi
     });
 }
 
+void ResonatorFollowToggle::setFollowing(bool following) {
+    if (following == following_) return;
+    following_ = following;
+    setText(following ? QStringLiteral("FOLLOW") : QStringLiteral("SET"));
+    setAccessibleName(text());
+    setToolTip(
+        following
+            ? QStringLiteral("This knob is following BRIGHTNESS. Click SET to take manual control.")
+            : QStringLiteral("This knob is set manually. Click FOLLOW to let BRIGHTNESS drive it again."));
+    updateGeometry();
+    update();
+}
+
 QSize ResonatorFollowToggle::sizeHint() const {
     const QFontMetricsF fm(font());
     return QSizeF(std::ceil(fm.horizontalAdvance(text()) + 12), std::ceil(fm.height() + 4)).toSize();
@@ -118,6 +144,99 @@ void ResonatorFollowToggle::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(following_ ? ovColor(OvTheme::scopeBg) : ovColor(OvTheme::inkDim));
     p.drawText(r, Qt::AlignCenter, text());
+}
+
+// ---- the excitation filter section ----
+
+ExcitationFilterSection::ExcitationFilterSection(ResonatorPanelCore& core, float size, bool spreads,
+                                                 QWidget* parent)
+    : QWidget(parent), core_(core) {
+    setObjectName(QStringLiteral("qv-excitation-filter"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    // The header: accent bar, title, then the section's chip at the end.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new AccentBar(this), 0, Qt::AlignVCenter);
+    QFont titleFont = ovFont(10, OvWeight::semibold, OvFontDesign::monospaced);
+    setTracking(titleFont, 0.2);
+    header->addWidget(textLabel(QStringLiteral("EXCITATION FILTER"), titleFont, OvTheme::inkDim, this), 0,
+                      Qt::AlignVCenter);
+    header->addStretch(1);
+    chip_ = new ResonatorFollowToggle(
+        core_.filterFollowChipIsFollowing(),
+        [this] {
+            core_.toggleFilterFollowChip();
+            refresh();
+        },
+        this);
+    chip_->setObjectName(QStringLiteral("qv-excitation-follow"));
+    header->addWidget(chip_, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto cell = [&](KnobInputs k) {
+        auto* box = new QWidget(this);
+        auto* stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(4);
+        auto* knob = new OrvaneKnob(std::move(k), box);
+        stack->addWidget(knob, 0, Qt::AlignHCenter);
+        row->addWidget(box, spreads ? 1 : 0);
+        return knob;
+    };
+    KnobInputs c;
+    c.label = "CUTOFF";
+    c.value = [this] { return core_.state.excitationCutoffKnob; };
+    c.setValue = [this](float v) { core_.state.excitationCutoffKnob = v; };
+    c.onChange = [this](float v) {
+        core_.commitCutoffKnob(v);
+        refresh();
+    };
+    c.onReset = [this] {
+        core_.resetCutoff();
+        refresh();
+    };
+    c.format = [this](float) { return core_.excitation.excitationCutoffLabel(); };
+    c.defaultValue = 0.5f;
+    c.size = size;
+    c.externalAddress = OrvaneKit::OrvaneParamAddress::excitationCutoff;
+    c.movementParam = OrvaneModTarget::excitationCutoff;
+    cutoff_ = cell(std::move(c));
+    KnobInputs r;
+    r.label = "RESONANCE";
+    r.value = [this] { return core_.state.excitationResonanceKnob; };
+    r.setValue = [this](float v) { core_.state.excitationResonanceKnob = v; };
+    r.onChange = [this](float v) {
+        core_.commitResonanceKnob(v);
+        refresh();
+    };
+    r.onReset = [this] {
+        core_.resetResonance();
+        refresh();
+    };
+    r.format = [this](float) { return core_.excitation.excitationResonanceLabel(); };
+    r.defaultValue = 0.0f;
+    r.size = size;
+    r.externalAddress = OrvaneKit::OrvaneParamAddress::excitationResonance;
+    r.movementParam = OrvaneModTarget::excitationResonance;
+    resonance_ = cell(std::move(r));
+    if (!spreads) row->addStretch(1);
+    column->addLayout(row);
+    refresh();
+}
+
+void ExcitationFilterSection::refresh() {
+    chip_->setFollowing(core_.filterFollowChipIsFollowing());
+    inertControl(cutoff_, core_.cutoffFollowing());
+    inertControl(resonance_, core_.resonanceFollowing());
+    for (OrvaneKnob* k : {cutoff_, resonance_}) {
+        k->refresh();
+        if (BleedLayer* layer = k->bleedLayer()) layer->update();
+    }
 }
 
 // ---- the members ----
@@ -284,7 +403,15 @@ ResonatorExciterDeck::ResonatorExciterDeck(ResonatorExciterMembers& members, Res
     build();
 }
 
+ResonatorExciterDeck::Shape ResonatorExciterDeck::shape() const {
+    return {core_.effectiveFocus(), core_.vocalSynthActive()};
+}
+
 void ResonatorExciterDeck::refresh() {
+    if (content_ && shape() == shape_) {
+        update();
+        return;
+    }
     if (content_) {
         // Out of the tree at once; deleted once the event that asked for the rebuild is through
         // (a pick from the old picker's menu may still be running).
@@ -294,6 +421,59 @@ void ResonatorExciterDeck::refresh() {
         content_ = nullptr;
     }
     build();
+}
+
+void ResonatorExciterDeck::update() {
+    const ExciterSlotFocus focus = shape_.focus;
+    const bool slotAOn = core_.slotAOn();
+    chipA_->setOn(focus == ExciterSlotFocus::a);
+    chipB_->setOn(focus == ExciterSlotFocus::b);
+    inertControl(chipB_, !slotAOn);
+
+    // The picker's rows change with the slots: a new picker in the old one's place (the old one
+    // may be running the choice that asked for this refresh).
+    OrvaneMenuPicker* picker = members_.exciterKindPicker(focus, core_.state.model, content_);
+    header_->replaceWidget(picker_, picker);
+    picker_->hide();
+    picker_->deleteLater();
+    picker_ = picker;
+    picker_->show();
+
+    std::vector<OrvaneKnob*> knobs = shapingKnobs();
+    if (knobs.size() >= 2) {
+        std::string labels[2];
+        bool disabled = false;
+        if (focus == ExciterSlotFocus::b) {
+            const auto kind = OrvaneKit::fromRaw<OrvaneKit::ExciterSlotKind>(core_.state.exciterSlotB)
+                                  .value_or(OrvaneKit::ExciterSlotKind::off);
+            labels[0] = OrvaneKit::frictionKnobLabel(kind);
+            labels[1] = OrvaneKit::hardnessKnobLabel(kind);
+            disabled = !core_.slotBIsArmed() || OrvaneKit::ignoresShaping(kind);
+        } else {
+            labels[0] = core_.slotAFrictionLabel(core_.state.model);
+            labels[1] = core_.slotAHardnessLabel(core_.state.model);
+            disabled = core_.slotARegime(core_.state.model).disabled;
+        }
+        for (int i = 0; i < 2; ++i) {
+            OrvaneKnob* k = knobs[static_cast<std::size_t>(i)];
+            if (k->model().inputs().label != labels[i]) {
+                k->model().inputs().label = labels[i];
+                k->updateGeometry();
+            }
+            dimmedControl(k, disabled);
+        }
+    }
+    for (OrvaneKnob* k : knobs) {
+        k->refresh();
+        if (BleedLayer* layer = k->bleedLayer()) layer->update();
+    }
+    inertControl(mix_, !core_.slotBIsArmed());
+    mix_->refresh();
+    const QString other = focus == ExciterSlotFocus::a
+                              ? QStringLiteral("B ") + qtext(core_.slotKindName(ExciterSlotFocus::b))
+                              : QStringLiteral("A ") + qtext(core_.slotKindName(ExciterSlotFocus::a));
+    if (auto* caption = dynamic_cast<DeckCaption*>(caption_)) caption->setFullText(other);
+    if (stereo_) stereo_->refresh();
 }
 
 std::vector<OrvaneKnob*> ResonatorExciterDeck::shapingKnobs() const {
@@ -307,6 +487,7 @@ std::vector<OrvaneKnob*> ResonatorExciterDeck::shapingKnobs() const {
 }
 
 void ResonatorExciterDeck::build() {
+    shape_ = shape();
     content_ = new QWidget(this);
     auto* rows = new QVBoxLayout(content_);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -316,6 +497,7 @@ void ResonatorExciterDeck::build() {
 
     // Header.
     auto* header = new QHBoxLayout;
+    header_ = header;
     header->setSpacing(6);
     header->addWidget(new AccentBar(content_), 0, Qt::AlignVCenter);
     QFont titleFont = ovFont(10, OvWeight::semibold);

@@ -26,6 +26,7 @@ class ResonatorFollowToggle final : public QAbstractButton {
 public:
     ResonatorFollowToggle(bool isFollowing, std::function<void()> action, QWidget* parent = nullptr);
     bool isFollowing() const { return following_; }
+    void setFollowing(bool following);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -34,6 +35,24 @@ protected:
 
 private:
     bool following_;
+};
+
+// The excitation filter section: its header (with the section's FOLLOW/SET chip) and the CUTOFF
+// and RESONANCE cells, each knob inert while its value follows (TYPE would join them only in the
+// wide layout, which no embedding uses). `refresh` re-reads the model.
+class ExcitationFilterSection final : public QWidget {
+public:
+    ExcitationFilterSection(ResonatorPanelCore& core, float size, bool spreads, QWidget* parent = nullptr);
+    void refresh();
+    OrvaneKnob* cutoff() const { return cutoff_; }
+    OrvaneKnob* resonance() const { return resonance_; }
+    ResonatorFollowToggle* followChip() const { return chip_; }
+
+private:
+    ResonatorPanelCore& core_;
+    OrvaneKnob* cutoff_ = nullptr;
+    OrvaneKnob* resonance_ = nullptr;
+    ResonatorFollowToggle* chip_ = nullptr;
 };
 
 // Builds the exciter members over the panel's model. `face` is the panel's; `changed` is told
@@ -85,13 +104,24 @@ public:
     OrvaneKnob* stereo() const { return stereo_; }
 
 private:
+    // What decides which widgets the deck holds; while it stays the same a refresh updates the
+    // widgets in place instead of building them anew.
+    struct Shape {
+        ExciterSlotFocus focus = ExciterSlotFocus::a;
+        bool voice = false;
+        bool operator==(const Shape&) const = default;
+    };
+    Shape shape() const;
     void build();
+    void update();
 
     ResonatorExciterMembers& members_;
     ResonatorPanelCore& core_;
     bool endsWithStereoAndMotor_;
     QBoxLayout* column_ = nullptr;
     QWidget* content_ = nullptr;
+    Shape shape_;
+    QBoxLayout* header_ = nullptr;
     OrvaneChip* chipA_ = nullptr;
     OrvaneChip* chipB_ = nullptr;
     OrvaneMenuPicker* picker_ = nullptr;

@@ -233,6 +233,8 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
     buildCoreKnobs(column);
     deck_ = new ResonatorExciterDeck(members_, core_, false, this);
     column->addWidget(deck_);
+    filter_ = new ExcitationFilterSection(core_, 54, inputs_.spreadsKnobs, this);
+    column->addWidget(filter_);
 
     voiceMeter_ = new ResonatorVoiceMeter(
         [this]() -> std::int64_t { return inputs_.engine ? inputs_.engine->activeVoices() : 0; },
@@ -414,6 +416,7 @@ void ResonatorPanel::reseed() {
 
 void ResonatorPanel::exciterChanged() {
     deck_->refresh();
+    filter_->refresh();
     refreshControls();
 }
 

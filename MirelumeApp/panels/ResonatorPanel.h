@@ -124,6 +124,7 @@ public:
     bool envelopeMoot() const { return core_.exciterEnvelopeStagesMoot(); }
     ResonatorExciterMembers& exciterMembers() { return members_; }
     ResonatorExciterDeck* deck() const { return deck_; }
+    ExcitationFilterSection* filterSection() const { return filter_; }
 
     // The members the sheet and the exciter sections place.
     ResonatorToggleChip* makeDryToggle(QWidget* parent);
@@ -153,6 +154,7 @@ private:
     ResonatorPanelCore core_;
     ResonatorExciterMembers members_;
     ResonatorExciterDeck* deck_ = nullptr;
+    ExcitationFilterSection* filter_ = nullptr;
     bool shownOnce_ = false;
     int rereads_ = 0;
     QWidget* header_ = nullptr;

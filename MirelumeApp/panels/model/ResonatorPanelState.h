@@ -304,6 +304,26 @@ public:
     bool exciterEnvelopeIsAtPresetDefaults() const;
     ExciterChainSummary chainSummary() const;
 
+    // ---- the excitation filter ----
+    // A negative cutoff or resonance follows: the engine chooses it.
+    bool cutoffFollowing() const { return excitation.excitationCutoffHz() < 0.0f; }
+    bool resonanceFollowing() const { return excitation.excitationResonance() < 0.0f; }
+    // The knobs' change actions (their bindings keep the positions in the view state) and the
+    // reset actions of the first two (back to following).
+    void commitCutoffKnob(float position);
+    void resetCutoff() { excitation.setExcitationCutoffHz(-1.0f); }
+    void commitResonanceKnob(float position) { excitation.setExcitationResonance(position); }
+    void resetResonance() { excitation.setExcitationResonance(-1.0f); }
+    void commitTypeKnob(float position) { excitation.setExcitationMode(position); }
+    // A cell's own FOLLOW/SET: a following value is set from the knob's kept position (through
+    // the cutoff curve for the cutoff); a set one follows again.
+    void toggleCutoffFollow();
+    void toggleResonanceFollow();
+    // The section's chip: following only while both follow; a press sets both from their knobs
+    // when both followed, else makes both follow (cutoff first).
+    bool filterFollowChipIsFollowing() const { return cutoffFollowing() && resonanceFollowing(); }
+    void toggleFilterFollowChip();
+
     // ---- the exciter envelope ----
     float exciterKnob(ExciterEnvelopeStage stage) const;
     void setExciterKnob(ExciterEnvelopeStage stage, float normalized);

@@ -249,3 +249,40 @@ TEST_F(ExciterDeck, FollowToggleAndBadge) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace MirelumeTest;
+using namespace MirelumeApp;
+
+class FilterSection : public ExciterDeck {};
+
+TEST_F(FilterSection, FollowingKnobsAreInertAndTheChipSetsBoth) {
+    make();
+    ExcitationFilterSection* f = panel->filterSection();
+    ASSERT_NE(f, nullptr);
+    // The default patch follows: both knobs inert, the chip reads FOLLOW, the readouts empty.
+    EXPECT_EQ(f->followChip()->text(), "FOLLOW");
+    EXPECT_FALSE(f->cutoff()->isEnabled());
+    EXPECT_FALSE(f->resonance()->isEnabled());
+    EXPECT_EQ(f->cutoff()->model().readoutText(), "");
+
+    f->cutoff()->model().inputs().setValue(0.5302746f);
+    f->resonance()->model().inputs().setValue(0.3f);
+    click(f->followChip());
+    EXPECT_EQ(f->followChip()->text(), "SET");
+    EXPECT_TRUE(f->cutoff()->isEnabled());
+    EXPECT_NEAR(orve_get_excitation_cutoff_hz(real.h()), 800.0f, 0.5f);
+    EXPECT_NEAR(orve_get_excitation_resonance(real.h()), 0.3f, 1e-6f);
+    EXPECT_NEAR(facade->patch().params.get().excitationCutoffHz, 800.0f, 0.5f);
+    EXPECT_EQ(f->resonance()->model().readoutText(), "30%");
+    Pic::save(KitPictures::widget(f, 0), "-set");
+
+    // Back to following: the patch follows again.
+    click(f->followChip());
+    EXPECT_EQ(facade->patch().params.get().excitationCutoffHz, -1.0f);
+    EXPECT_EQ(facade->patch().params.get().excitationResonance, -1.0f);
+    EXPECT_FALSE(f->cutoff()->isEnabled());
+}
+
+} // namespace

@@ -49,7 +49,7 @@ protected:
     }
     ResonatorPanel* make(ResonatorPanelFace face = ResonatorPanelFace::simple, int width = 360,
                          bool spreads = true) {
-        window->resize(std::max(520, width + 40), 760);
+        window->resize(std::max(520, width + 40), 1000);
         auto* p = new ResonatorPanel(inputs(face, spreads), window.get());
         p->resize(width, p->sizeHint().height());
         return host(p, QRect(QPoint(10, 10), QSize(width, p->sizeHint().height())));
@@ -92,16 +92,16 @@ TEST_F(ResonatorPanelView, FramesOfTheFaces) {
     EXPECT_EQ(simple->doneButton(), nullptr);
 
     // The card is drawn behind the simple face, and not behind the chain editor's.
-    window->resize(760, 760);
-    simple->setGeometry(10, 10, 360, 700);
-    chain->setGeometry(390, 10, 360, 700);
+    window->resize(760, 1060);
+    simple->setGeometry(10, 10, 360, 1000);
+    chain->setGeometry(390, 10, 360, 1000);
     chain->show();
     automatic->hide();
     turn();
     const QImage shot = Pic::widget(window.get(), 0);
     const QColor windowColour = Pic::at(shot, {385, 300});
-    EXPECT_FALSE(Pic::near(Pic::at(shot, {14, 690}), windowColour, 2)) << "the card's surface";
-    EXPECT_TRUE(Pic::near(Pic::at(shot, {394, 690}), windowColour, 2)) << "no card";
+    EXPECT_FALSE(Pic::near(Pic::at(shot, {14, 990}), windowColour, 2)) << "the card's surface";
+    EXPECT_TRUE(Pic::near(Pic::at(shot, {394, 990}), windowColour, 2)) << "no card";
     Pic::save(shot, "-faces");
 
     // The header: "RESONATOR" and the "ORVANE" gear.

@@ -280,3 +280,78 @@ TEST_F(RecordedExciterChain, TheBlendStereoAndTheVoiceKnobs) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace MirelumeApp;
+using OrvaneKit::OrvanePresetParams;
+using Texts = std::vector<std::string>;
+
+class RecordedFilter : public ::testing::Test {
+protected:
+    RecordedFilter() {
+        core.reseed(); // installs the filter's callbacks
+        flat_recorder::reset();
+    }
+    static Texts excitationCalls() {
+        Texts out;
+        for (const flat_recorder::Call& call : flat_recorder::calls()) {
+            if (call.name.rfind("orve_set_excitation_", 0) != 0) continue;
+            std::string text = call.name + "(";
+            bool first = true;
+            for (const std::string& a : call.args) {
+                if (a == "h") continue;
+                text += (first ? "" : ", ") + a;
+                first = false;
+            }
+            out.push_back(text + ")");
+        }
+        return out;
+    }
+
+    foundation::ManualDriver driver;
+    OrvaneKit::OrvaneEngine engine{OrvaneKit::OrvaneEngine::adopting, flat_recorder::dummyHandle(), 48000.0,
+                                   512};
+    OrvaneKit::OrvanePatch patch;
+    ResonatorPanelCore core{&engine, &patch};
+};
+
+TEST_F(RecordedFilter, TheSectionChipSetsBothFromTheirKnobsThenMakesBothFollow) {
+    ASSERT_TRUE(core.filterFollowChipIsFollowing());
+    core.state.excitationCutoffKnob = 0.5302746f; // about 800 Hz
+    core.state.excitationResonanceKnob = 0.3f;
+    core.toggleFilterFollowChip();
+    const Texts set = excitationCalls();
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[0].rfind("orve_set_excitation_cutoff_hz(", 0), 0u);
+    EXPECT_EQ(set[1], "orve_set_excitation_resonance(0.3)");
+    EXPECT_NEAR(patch.params.get().excitationCutoffHz, 800.0f, 0.5f);
+    EXPECT_FALSE(core.cutoffFollowing());
+
+    // Not both following: both follow again, cutoff first.
+    flat_recorder::reset();
+    core.toggleFilterFollowChip();
+    EXPECT_EQ(excitationCalls(),
+              (Texts{"orve_set_excitation_cutoff_hz(-1)", "orve_set_excitation_resonance(-1)"}));
+    EXPECT_EQ(patch.params.get().excitationCutoffHz, -1.0f);
+    // Already following: pressing a cell's SET twice comes back with one call each way.
+    flat_recorder::reset();
+    core.toggleResonanceFollow();
+    core.toggleResonanceFollow();
+    EXPECT_EQ(excitationCalls(),
+              (Texts{"orve_set_excitation_resonance(0.3)", "orve_set_excitation_resonance(-1)"}));
+}
+
+TEST_F(RecordedFilter, KnobActionsGoThroughTheModelOnlyOnChange) {
+    core.commitResonanceKnob(0.4f);
+    core.commitResonanceKnob(0.4f);
+    core.commitTypeKnob(0.25f);
+    core.resetResonance();
+    EXPECT_EQ(excitationCalls(),
+              (Texts{"orve_set_excitation_resonance(0.4)", "orve_set_excitation_mode(0.25)",
+                     "orve_set_excitation_resonance(-1)"}));
+    EXPECT_EQ(patch.params.get().excitationMode, 0.25f);
+    EXPECT_TRUE(core.resonanceFollowing());
+}
+
+} // namespace
