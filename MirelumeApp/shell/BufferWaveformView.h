@@ -1,6 +1,7 @@
 #pragma once
 // The tape buffer's waveform with its three playheads, standing in with its inputs until the view
 // lands.
+#include "panels/model/BufferWaveformModel.h"
 #include "shell/PanelStandIn.h"
 
 #include <QColor>
@@ -16,8 +17,6 @@ class ParticlesClockStore;
 } // namespace OrvaneKit
 
 namespace MirelumeApp {
-
-enum class BufferLengthPlacement { header, belowWaveform };
 
 struct BufferWaveformViewInputs {
     OrvaneKit::OrvaneEngine* engine = nullptr;
