@@ -125,6 +125,11 @@ void CloudPill::setDimmed(bool dimmed) {
     update();
 }
 
+void CloudPill::setSelectedFill(OvRgb fill) {
+    fill_ = fill;
+    update();
+}
+
 void CloudPill::setMinimumCell(QSize size) {
     minimumCell_ = size;
     updateGeometry();
@@ -141,7 +146,7 @@ void CloudPill::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(drawOpacity());
     p.setPen(Qt::NoPen);
-    p.setBrush(selected_ ? ovColor(OvTheme::bloom) : ovColor(OvTheme::scopeBg, 0.6));
+    p.setBrush(selected_ ? ovColor(fill_) : ovColor(OvTheme::scopeBg, 0.6));
     p.drawRoundedRect(QRectF(rect()), 4, 4);
     p.setFont(font());
     p.setPen(ovColor(selected_ ? OvTheme::scopeBg : OvTheme::inkFaint));
