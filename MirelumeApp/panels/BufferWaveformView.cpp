@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStaticText>
+
+#include <array>
 
 namespace MirelumeApp {
 
@@ -201,12 +204,28 @@ void TapeCanvas::paintEvent(QPaintEvent*) {
     write.setMiterLimit(10);
     p.setPen(write);
     p.drawLine(QPointF(frame_.writeX, 0), QPointF(frame_.writeX, h));
-    p.setFont(monoFont(7, OvWeight::semibold, 0));
+    // The texts are laid out once per canvas: each frame only draws them centred where they belong.
+    if (!texts_) {
+        texts_ = std::make_unique<Texts>();
+        texts_->labelFont = monoFont(7, OvWeight::semibold, 0);
+        texts_->number = monoFont(7, OvWeight::bold, 0);
+        texts_->labels = {QStaticText(QStringLiteral("REC")), QStaticText(QStringLiteral("FROZEN"))};
+        for (QStaticText& t : texts_->labels) t.prepare(QTransform(), texts_->labelFont);
+        texts_->numbers = {QStaticText(QStringLiteral("1")), QStaticText(QStringLiteral("2")),
+                           QStaticText(QStringLiteral("3"))};
+        for (QStaticText& t : texts_->numbers) t.prepare(QTransform(), texts_->number);
+    }
+    const QFont& labelFont = texts_->labelFont;
+    const QFont& number = texts_->number;
+    const auto& labels = texts_->labels;
+    const auto& numbers = texts_->numbers;
+    const QStaticText& label = labels[frame_.frozen ? 1 : 0];
+    p.setFont(labelFont);
     p.setPen(ovColor(frame_.frozen ? OvTheme::freeze : OvTheme::inkDim));
-    p.drawText(QRectF(frame_.labelCentre.x - 20, frame_.labelCentre.y - 5, 40, 10), Qt::AlignCenter,
-               frame_.frozen ? QStringLiteral("FROZEN") : QStringLiteral("REC"));
+    p.drawStaticText(QPointF(frame_.labelCentre.x - label.size().width() / 2,
+                             frame_.labelCentre.y - label.size().height() / 2),
+                     label);
 
-    const QFont number = monoFont(7, OvWeight::bold, 0);
     for (const TapeFrame::Head& head : frame_.heads) {
         const QColor tint = ovColor(head.tint);
         const double x = head.x;
@@ -223,9 +242,10 @@ void TapeCanvas::paintEvent(QPaintEvent*) {
         } else {
             p.drawRect(QRectF(x - 5, h - 10, 10, 8));
         }
+        const QStaticText& digit = numbers[static_cast<std::size_t>(head.index) % numbers.size()];
         p.setFont(number);
         p.setPen(Qt::black);
-        p.drawText(QRectF(x - 6, h - 10, 12, 10), Qt::AlignCenter, QString::number(head.index + 1));
+        p.drawStaticText(QPointF(x - digit.size().width() / 2, h - 5 - digit.size().height() / 2), digit);
     }
 }
 

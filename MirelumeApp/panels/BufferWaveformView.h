@@ -10,9 +10,12 @@
 #include <foundation/Published.h>
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QStaticText>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -53,7 +56,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    struct Texts {
+        QFont labelFont;
+        QFont number;
+        std::array<QStaticText, 2> labels;
+        std::array<QStaticText, 3> numbers;
+    };
     BufferWaveformModel& model_;
+    std::unique_ptr<Texts> texts_;
     TapeFrame frame_;
     std::vector<float> scratch_;
     foundation::Timer timer_;
