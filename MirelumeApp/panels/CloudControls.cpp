@@ -125,6 +125,11 @@ void CloudPill::setDimmed(bool dimmed) {
     update();
 }
 
+void CloudPill::setSelectedFill(OvRgb fill) {
+    fill_ = fill;
+    update();
+}
+
 void CloudPill::setMinimumCell(QSize size) {
     minimumCell_ = size;
     updateGeometry();
@@ -141,7 +146,7 @@ void CloudPill::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(drawOpacity());
     p.setPen(Qt::NoPen);
-    p.setBrush(selected_ ? ovColor(OvTheme::bloom) : ovColor(OvTheme::scopeBg, 0.6));
+    p.setBrush(selected_ ? ovColor(fill_) : ovColor(OvTheme::scopeBg, 0.6));
     p.drawRoundedRect(QRectF(rect()), 4, 4);
     p.setFont(font());
     p.setPen(ovColor(selected_ ? OvTheme::scopeBg : OvTheme::inkFaint));
@@ -1029,7 +1034,8 @@ void CloudControls::buildHeads(QVBoxLayout* root) {
     const CloudControlsInputs& in = model_.inputs();
     headsArea_ = new QWidget(this);
     headsArea_->setObjectName(QStringLiteral("qv-playheads"));
-    const bool row = in.section == CloudSection::playheadsRow;
+    // The playheads row and the full section share the cards' row; the heads page arranges them.
+    const bool row = in.section == CloudSection::playheadsRow || in.section == CloudSection::full;
     for (int i = 0; i < 3; ++i)
         cards_[static_cast<std::size_t>(i)] = new HeadCard(model_, i, !row, headsArea_);
     if (row) {
@@ -1044,7 +1050,7 @@ void CloudControls::buildHeads(QVBoxLayout* root) {
 }
 
 void CloudControls::arrangeHeads() {
-    if (!headsArea_ || model_.inputs().section == CloudSection::playheadsRow) return;
+    if (!headsArea_ || model_.inputs().section != CloudSection::heads) return;
     // The grid when two cards of at least 280 fit side by side with the padding, else a column.
     const bool grid = width() >= 16 + 280 + 10 + 280 + 16;
     if (headsArea_->layout() && grid == headsInGrid_) return;

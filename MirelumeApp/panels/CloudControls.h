@@ -37,6 +37,8 @@ public:
     void setDimmed(bool dimmed);
     double drawOpacity() const { return dimmed_ ? 0.4 : 1.0; }
     void setMinimumCell(QSize size);
+    // The chosen pill's fill (bloom unless told otherwise).
+    void setSelectedFill(OvRgb fill);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -47,6 +49,7 @@ private:
     bool selected_ = false;
     bool dimmed_ = false;
     QSize minimumCell_;
+    OvRgb fill_ = OvTheme::bloom;
 };
 
 // The engine menu's button: the current mode's menu title (and a chevron); a click opens the menu

@@ -191,6 +191,18 @@ QvFullArrangement::QvFullArrangement(QvStudioLayoutModel& model, QWidget* parent
     fxPanelWatch_ = model_.fxPanel.subscribe([this](const std::int64_t&) { buildFxPanel(); },
                                              {.dropFirst = 1, .dropRepeats = true});
     chromeWatch_ = model_.chromeVisible().subscribe([this](const bool& v) { chipFade_->setVisible(v); });
+    headPosWatch_ = model_.headPos.subscribe(
+        [this](const std::vector<float>&) {
+            particlesMain_->refresh();
+            playheadsRow_->refresh();
+        },
+        {.dropFirst = 1});
+    freezeWatch_ = facade_.subscribeFreeze(
+        [this](const bool&) {
+            particlesMain_->setInputs(cloudInputs(false));
+            playheadsRow_->setInputs(cloudInputs(true));
+        },
+        {.dropFirst = 1, .dropRepeats = true});
 }
 
 QvFullArrangement::~QvFullArrangement() {

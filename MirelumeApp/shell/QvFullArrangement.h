@@ -105,6 +105,9 @@ private:
     foundation::Subscription fxPanelWatch_;
     foundation::Subscription chromeWatch_;
     foundation::Subscription modelWatch_;
+    // The particles panels follow the tape view's head drags and the facade's freeze.
+    foundation::Subscription headPosWatch_;
+    foundation::Subscription freezeWatch_;
 };
 
 } // namespace MirelumeApp

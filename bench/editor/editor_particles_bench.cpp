@@ -6,6 +6,7 @@
 #include "panels/model/CloudLayouts.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
+#include "OrvaneKit/CloudQuickPreset.h"
 #include "OrvaneKit/CloudSharedSizeStore.h"
 #include "OrvaneKit/OrvanePatch.h"
 #include "OrvaneKit/ParticlesClockSweep.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 
 #include <memory>
@@ -142,5 +144,65 @@ void BM_TempoTick(benchmark::State& state) {
     state.counters["sweeps"] = sweepsSeen;
 }
 BENCHMARK(BM_TempoTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PlayheadsRowRepaintWarm(benchmark::State& state) {
+    benchApplication();
+    Rig rig;
+    QWidget window;
+    window.resize(930, 180);
+    CloudControlsInputs in = CloudInstances::studioPlayheadsRow(rig.inputs(), false);
+    auto* panel = new CloudControls(in, &window);
+    panel->setGeometry(0, 0, 930, 180);
+    window.show();
+    QApplication::processEvents();
+    QImage img(QSize(930, 180), QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        img.fill(Qt::black);
+        QPainter p(&img);
+        panel->render(&p);
+    };
+    paint(); // warms the caches
+    for (auto _ : state) {
+        paint();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_PlayheadsRowRepaintWarm)->Unit(benchmark::kMillisecond);
+
+// A mode switch redraws the grouped area: bands and knobs shown or left out, then the layout pass.
+void BM_GroupedAreaAfterModeSwitch(benchmark::State& state) {
+    benchApplication();
+    Rig rig;
+    QWidget window;
+    window.resize(390, 340);
+    auto* panel = new CloudControls(
+        CloudInstances::studioMain(rig.inputs(),
+                                   {[&rig] { return rig.mix; }, [&rig](float m) { rig.mix = m; }}, [] {}),
+        &window);
+    panel->setGeometry(0, 0, 390, 340);
+    window.show();
+    QApplication::processEvents();
+    std::int64_t mode = 0;
+    for (auto _ : state) {
+        mode = (mode + 1) % 4;
+        rig.patch.edit([mode](OrvaneKit::OrvanePresetParams& p) { p.cloudEngineMode = mode; });
+        rig.modeStore.reseed(rig.patch.params.get()); // the panel redraws on the store's publish
+        panel->knobArea()->layout()->activate();
+        benchmark::DoNotOptimize(panel->knobArea()->sizeHint());
+    }
+}
+BENCHMARK(BM_GroupedAreaAfterModeSwitch)->Unit(benchmark::kMicrosecond);
+
+void BM_QuickPresetSynced(benchmark::State& state) {
+    Rig rig;
+    rig.patch.edit([](OrvaneKit::OrvanePresetParams& p) { p.particlesClock = 1; });
+    const auto& slate = OrvaneKit::CloudQuickPreset::slate();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        slate[i++ % slate.size()].apply(rig.patch, rig.engine);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_QuickPresetSynced)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -177,3 +177,78 @@ TEST_F(CloudPictures, TheContainersAtThreeWidths) {
 }
 
 } // namespace
+
+namespace {
+
+class InstancePictures : public CloudPictures {
+protected:
+    CloudControlsInputs plain() { return inputs(CloudEngineSelectorStyle::pills); }
+    OvBinding<float> mixBinding() {
+        return {[this] { return mix; }, [this](float m) { mix = m; }};
+    }
+};
+
+TEST_F(InstancePictures, TheFourInstancesInGranular) {
+    auto* main = make(CloudInstances::studioMain(plain(), mixBinding(), [] {}), QRect(0, 0, 390, 300));
+    Pic::save(Pic::widget(main, 8), "-studio-main");
+    delete main;
+    auto* row = make(CloudInstances::studioPlayheadsRow(plain(), false), QRect(0, 0, 930, 180));
+    Pic::save(Pic::widget(row, 8), "-studio-playheads");
+    delete row;
+    auto* page = make(CloudInstances::compactParticlesPage(plain(), CloudBands::all(), false, {}, {}),
+                      QRect(0, 0, 360, 420));
+    Pic::save(Pic::widget(page, 8), "-compact-particles");
+    delete page;
+    auto* heads = make(CloudInstances::compactHeadsPage(plain()), QRect(0, 0, 360, 620));
+    Pic::save(Pic::widget(heads, 8), "-compact-heads");
+}
+
+TEST_F(InstancePictures, TheStudioMainPanelInEveryModeAndTreatment) {
+    for (CloudInertTreatment treatment : {CloudInertTreatment::hide, CloudInertTreatment::dim}) {
+        for (bool frozen : {false, true}) {
+            CloudControlsInputs in = CloudInstances::studioMain(plain(), mixBinding(), [] {});
+            in.inertTreatment = treatment;
+            in.frozen = frozen;
+            auto* panel = make(in, QRect(0, 0, 390, 340));
+            for (std::int64_t m : {1, 2, 3}) {
+                facade->patch().edit([m](auto& p) { p.cloudEngineMode = m; });
+                engineModeStore.reseed(facade->patch().params.get());
+                turn();
+                Pic::save(Pic::widget(panel, 8),
+                          QString("-%1-%2%3")
+                              .arg(QString::fromLatin1(CloudControlsModel::engineLabels[m]))
+                              .arg(treatment == CloudInertTreatment::dim ? "dim" : "hide")
+                              .arg(frozen ? "-frozen" : ""));
+            }
+            delete panel;
+        }
+    }
+}
+
+TEST_F(InstancePictures, ThePlayheadsRowInEveryModeAndClock) {
+    facade->patch().edit([](auto& p) { p.headEnabled = {true, false, true}; });
+    auto* row = make(CloudInstances::studioPlayheadsRow(plain(), false), QRect(0, 0, 930, 180));
+    for (ParticlesClock clock : {ParticlesClock::free, ParticlesClock::sync}) {
+        clockStore.select(clock, facade->patch(), facade->engine());
+        for (std::int64_t m : {0, 1, 2, 3}) {
+            facade->patch().edit([m](auto& p) { p.cloudEngineMode = m; });
+            engineModeStore.reseed(facade->patch().params.get());
+            turn();
+            Pic::save(Pic::widget(row, 8), QString("-%1-%2")
+                                               .arg(QString::fromLatin1(CloudControlsModel::engineLabels[m]))
+                                               .arg(clock == ParticlesClock::sync ? "sync" : "free"));
+        }
+    }
+}
+
+TEST_F(InstancePictures, AFullSectionWithFlatRowsAndChips) {
+    CloudControlsInputs in = plain();
+    in.section = CloudSection::full;
+    in.knobGrouping = CloudKnobGrouping::flat;
+    in.showsPresetChips = true;
+    in.mixPlacement = CloudMixPlacement::engineLine;
+    auto* panel = make(in, QRect(0, 0, 640, 640));
+    Pic::save(Pic::widget(panel, 8));
+}
+
+} // namespace

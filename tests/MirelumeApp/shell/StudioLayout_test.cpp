@@ -19,6 +19,7 @@
 #include "model/QvStudioMetricsV2.h"
 #include "panels/BloomBus.h"
 #include "shell/BufferWaveformView.h"
+#include "kit/OrvaneKnob.h"
 #include "shell/CloudControls.h"
 #include "panels/DelayPanel.h"
 #include "shell/GlissStrip.h"
@@ -122,6 +123,17 @@ TEST_F(StudioLayout, FullArrangementGeometryAtTheDefaultSize) {
     for (int y = 0; y <= 5; ++y)
         for (int x = 0; x < image.width(); ++x) off += image.pixelColor(x, y) != QColor(13, 14, 16);
     EXPECT_EQ(off, 0);
+}
+
+// The particles panels follow the facade's freeze and the head positions the tape view writes.
+TEST_F(StudioLayout, ParticlesPanelsFollowFreezeAndHeadPositions) {
+    open();
+    EXPECT_FALSE(rows().particlesMain()->inputs().frozen);
+    controller->facade()->setFreeze(true);
+    EXPECT_TRUE(rows().particlesMain()->inputs().frozen);
+    EXPECT_TRUE(rows().playheadsRow()->inputs().frozen);
+    model().headPos.set({0.5f, 0.25f, 0.125f});
+    EXPECT_FLOAT_EQ(rows().playheadsRow()->headCard(1)->knob(HeadKnob::position)->model().value(), 0.25f);
 }
 
 TEST_F(StudioLayout, MeasuresFollowTheWindow) {

@@ -6,6 +6,7 @@
 #include "FlatRecorder.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
+#include "OrvaneKit/CloudQuickPreset.h"
 #include "OrvaneKit/CloudSharedSizeStore.h"
 #include "OrvaneKit/OrvanePatch.h"
 #include "OrvaneKit/ParticlesClockSweep.h"
@@ -103,6 +104,18 @@ TEST_F(CloudRecorded, SeedAndTempo) {
     EXPECT_EQ(tempo.front(), "orve_set_tempo(h, 90)");
     EXPECT_EQ(tempo.back(), "orve_set_buffer_length_seconds(h, 6)");
     EXPECT_TRUE(callsOf([&] { model->setBpm(90); }).empty()) << "the same tempo again";
+}
+
+} // namespace
+
+namespace {
+
+// What a presets chip runs: the same preset twice makes the same calls twice.
+TEST_F(CloudRecorded, AQuickPresetTwiceMakesTheSameCalls) {
+    const auto& bloomLoop = OrvaneKit::CloudQuickPreset::slate().back();
+    const std::vector<std::string> first = callsOf([&] { bloomLoop.apply(patch, engine); });
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(callsOf([&] { bloomLoop.apply(patch, engine); }), first);
 }
 
 } // namespace

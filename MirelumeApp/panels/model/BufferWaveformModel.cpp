@@ -1,0 +1,240 @@
+#include "panels/model/BufferWaveformModel.h"
+
+#include "OrvaneKit/CloudModesDistribution.h"
+#include "OrvaneKit/OrvanePatch.h"
+#include "OrvaneKit/ParticlesClockPush.h"
+#include "OrvaneKit/ParticlesClockState.h"
+#include "OrvaneKit/ParticlesClockSweep.h"
+
+#include <foundation/MainQueue.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace MirelumeApp {
+
+using OrvaneKit::CloudModesDistribution;
+using OrvaneKit::OrvanePresetParams;
+using Mode = OrvaneKit::OrvaneEngine::CloudEngineMode;
+
+namespace {
+
+double frac(double v) { return v - std::floor(v); }
+
+const std::vector<OvRgb>& defaultTints() {
+    static const std::vector<OvRgb> tints{OvRgb{212, 164, 74}, OvRgb{143, 216, 180}, OvRgb{223, 106, 60}};
+    return tints;
+}
+
+} // namespace
+
+const std::array<const char*, 4> BufferWaveformModel::tapeLabels{"CLEAN", "WARM", "MONO", "LOFI"};
+const std::array<float, 6> BufferWaveformModel::bufBeats{0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
+const std::array<const char*, 6> BufferWaveformModel::bufNames{"1/8",   "1/4",   "1/2",
+                                                               "1 bar", "2 bar", "4 bar"};
+
+BufferWaveformModel::BufferWaveformModel(BufferWaveformInputs inputs)
+    : in_(std::move(inputs)), token_(std::make_shared<BufferWaveformModel*>(this)) {}
+
+// ---- the length and sync ----
+
+float BufferWaveformModel::seconds(float position) { return 0.1f * std::pow(160.0f, position); }
+
+std::string BufferWaveformModel::bufSecLabel(float position) {
+    const float s = seconds(position);
+    char text[32];
+    if (s < 1.0f)
+        std::snprintf(text, sizeof text, "%.0fms", static_cast<double>(s * 1000.0f));
+    else
+        std::snprintf(text, sizeof text, "%.2fs", static_cast<double>(s));
+    return text;
+}
+
+int BufferWaveformModel::ladderIndex(float position) {
+    if (std::isnan(position)) return 0;
+    return static_cast<int>(std::clamp(std::lround(position * 5.0f), 0L, 5L));
+}
+
+bool BufferWaveformModel::syncedForDisplay() const {
+    if (!CloudModesDistribution::clockVisible()) return state.bufSync;
+    return state.bufSync ||
+           (in_.clockStore && in_.clockStore->effective() == OrvaneKit::ParticlesClock::sync);
+}
+
+void BufferWaveformModel::applyBufferLength() {
+    if (!in_.patch || !in_.engine) return;
+    OrvaneKit::ParticlesClockSweep::bufferLengthDidChange(
+        state.bufSync, bufBeats[static_cast<std::size_t>(ladderIndex(state.bufDiv))], seconds(state.bufLen),
+        *in_.patch, *in_.engine);
+}
+
+void BufferWaveformModel::toggleSync() {
+    state.bufSync = !state.bufSync;
+    applyBufferLength();
+}
+
+void BufferWaveformModel::setDivision(float position) {
+    state.bufDiv = snapDivision(position);
+    applyBufferLength();
+}
+
+void BufferWaveformModel::setSeconds(float position) {
+    state.bufLen = position;
+    applyBufferLength();
+}
+
+std::string BufferWaveformModel::lengthText(bool division) const {
+    return division ? bufNames[static_cast<std::size_t>(ladderIndex(state.bufDiv))]
+                    : bufSecLabel(state.bufLen);
+}
+
+// ---- reseed ----
+
+void BufferWaveformModel::reseed() {
+    if (!in_.patch) return;
+    const OrvanePresetParams& p = in_.patch->params.get();
+    state.bufSync = p.bufferSync;
+    // A stored length that is not finite leaves the position as it was.
+    if (std::isfinite(p.bufferLengthSeconds))
+        state.bufLen =
+            std::clamp(std::log(std::max(0.1f, p.bufferLengthSeconds) / 0.1f) / std::log(160.0f), 0.0f, 1.0f);
+    if (std::isfinite(p.bufferSyncBeats)) {
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < bufBeats.size(); ++k)
+            if (std::fabs(bufBeats[k] - p.bufferSyncBeats) < std::fabs(bufBeats[best] - p.bufferSyncBeats))
+                best = k;
+        state.bufDiv = static_cast<float>(best) / 5.0f;
+    }
+    state.tapeMode = p.cloudTapeMode >= 0 && p.cloudTapeMode <= 3 ? static_cast<int>(p.cloudTapeMode) : 0;
+    state.tapeSwitching = false;
+}
+
+// ---- tape formats ----
+
+void BufferWaveformModel::setTapeMode(int mode) {
+    if (state.tapeSwitching || mode == state.tapeMode || !in_.engine) return;
+    state.tapeSwitching = true;
+    state.tapeMode = mode;
+    const int sent = mode >= 0 && mode <= 3 ? mode : 0;
+    in_.engine->setCloudTapeMode(static_cast<OrvaneKit::OrvaneEngine::CloudTapeMode>(sent));
+    if (in_.patch) {
+        in_.patch->edit([mode](OrvanePresetParams& p) { p.cloudTapeMode = mode; });
+        OrvaneKit::ParticlesClockSweep::run(*in_.patch, *in_.engine);
+    }
+    if (in_.freezeOn && in_.freezeOn->set) in_.freezeOn->set(false);
+    std::weak_ptr<BufferWaveformModel*> guard = token_;
+    foundation::MainQueue::main().postAfter(kLockOutSeconds, [guard] {
+        if (const auto model = guard.lock()) (*model)->state.tapeSwitching = false;
+    });
+}
+
+// ---- heads ----
+
+int BufferWaveformModel::headCount() const {
+    if (!in_.engine) return 0;
+    return in_.engine->getCloudEngineMode() == Mode::spectral ? 1 : 3;
+}
+
+std::optional<int> BufferWaveformModel::nearestActiveHead(double x, double width) const {
+    if (!in_.engine) return std::nullopt;
+    const double write = in_.engine->cloudWriteHead();
+    std::optional<int> best;
+    double bestDistance = 0;
+    for (int i = 0; i < headCount(); ++i) {
+        if (!in_.engine->cloudHeadActive(i)) continue;
+        const double d = std::fabs(frac(write - in_.engine->cloudHeadPosition(i)) * width - x);
+        if (!best || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void BufferWaveformModel::pin(int head, float target) {
+    if (!in_.engine) return;
+    const auto rel = static_cast<float>(frac(static_cast<double>(in_.engine->cloudWriteHead()) - target));
+    if (!in_.patch) {
+        OrvaneKit::ParticlesClockPush::cloudHeadPositionAbsolute(head, rel, *in_.engine,
+                                                                 OrvaneKit::ParticlesClockState::free);
+        return;
+    }
+    const auto clock = OrvaneKit::ParticlesClockState::derive(in_.patch->params.get(), *in_.engine,
+                                                              CloudModesDistribution::clockVisible());
+    const auto knob = OrvaneKit::ParticlesClockPush::cloudHeadPositionAbsolute(head, rel, *in_.engine, clock);
+    if (!knob) return;
+    const auto i = static_cast<std::size_t>(head);
+    in_.patch->edit([i, k = *knob](OrvanePresetParams& p) {
+        if (i < p.headPosition.size()) p.headPosition[i] = k;
+    });
+}
+
+void BufferWaveformModel::writeHeadPos(int head) {
+    if (!in_.engine || !in_.headPos.get || !in_.headPos.set) return;
+    std::vector<float> positions = in_.headPos.get();
+    const auto i = static_cast<std::size_t>(head);
+    // A binding shorter than the heads gets no entry written past its end.
+    if (i >= positions.size()) return;
+    positions[i] = in_.engine->cloudHeadPositionParam(head);
+    in_.headPos.set(std::move(positions));
+}
+
+void BufferWaveformModel::dragChanged(double x, double width) {
+    if (!(width > 0)) return;
+    if (!state.dragHead) state.dragHead = nearestActiveHead(x, width);
+    if (!state.dragHead) return;
+    const auto target = static_cast<float>(std::clamp(x, 0.0, width) / width);
+    state.dragTargetNorm = target;
+    pin(*state.dragHead, target);
+    writeHeadPos(*state.dragHead);
+}
+
+void BufferWaveformModel::dragEnded() {
+    if (state.dragHead) writeHeadPos(*state.dragHead);
+    state.dragHead.reset();
+    state.dragTargetNorm.reset();
+}
+
+void BufferWaveformModel::holdDrag() {
+    if (state.dragHead && state.dragTargetNorm) pin(*state.dragHead, *state.dragTargetNorm);
+}
+
+// ---- the canvas ----
+
+OvRgb BufferWaveformModel::tint(int head) const {
+    const std::vector<OvRgb>& tints = in_.headTints.empty() ? defaultTints() : in_.headTints;
+    return tints[static_cast<std::size_t>(head) % tints.size()];
+}
+
+TapeFrame BufferWaveformModel::frame(double w, double h, std::vector<float>& scratch) const {
+    TapeFrame f;
+    f.width = w;
+    f.height = h;
+    f.mid = h / 2;
+    if (!in_.engine) return f;
+    OrvaneKit::OrvaneEngine& e = *in_.engine;
+    scratch.assign(static_cast<std::size_t>(std::max(0, in_.bins)), 0.0f);
+    const std::int64_t n = scratch.empty() ? 0 : e.copyCloudWaveform(scratch);
+    if (n >= 2) {
+        const double amp = f.mid - 3;
+        f.upper.reserve(static_cast<std::size_t>(n));
+        for (std::int64_t i = 0; i < n; ++i) {
+            const double v = std::clamp(static_cast<double>(scratch[static_cast<std::size_t>(i)]), 0.0, 1.0);
+            f.upper.push_back({static_cast<double>(i) / static_cast<double>(n - 1) * w, f.mid - v * amp});
+        }
+    }
+    f.frozen = e.cloudFreeze();
+    const double write = std::clamp(static_cast<double>(e.cloudWriteHead()), 0.0, 1.0);
+    f.writeX = write * w;
+    f.labelCentre = {std::max(f.writeX - 16, 18.0), h - 7};
+    for (int i = 0; i < headCount(); ++i) {
+        if (!e.cloudHeadActive(i)) continue;
+        const double v = e.cloudHeadVelocity(i);
+        f.heads.push_back({i, frac(static_cast<double>(e.cloudWriteHead()) - e.cloudHeadPosition(i)) * w,
+                           tint(i), v > 0.0001 ? 1 : (v < -0.0001 ? -1 : 0)});
+    }
+    return f;
+}
+
+} // namespace MirelumeApp
