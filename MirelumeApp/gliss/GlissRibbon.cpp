@@ -65,15 +65,33 @@ void GlissRibbon::paintRibbon(QPainter& p, QSizeF size, const GlissStripModel& m
         if (R > 0) {
             const qreal w = W / static_cast<qreal>(R);
             const qreal rw = std::max(0.66 * w, 1.5);
+            // Every ridge of a kind looks the same: each is drawn once into an image at the
+            // painter's pixel ratio, then placed R times (a fine grid has hundreds of ridges).
+            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            const auto ridgeImage = [&](bool root) {
+                const qreal h = (root ? 0.82 : 0.6) * H;
+                QImage image(
+                    QSize(static_cast<int>(std::ceil(rw * dpr)), static_cast<int>(std::ceil(h * dpr))),
+                    QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
+                image.fill(Qt::transparent);
+                QPainter ip(&image);
+                ip.setRenderHint(QPainter::Antialiasing);
+                const QRectF ridge(0, 0, rw, h);
+                QLinearGradient across(0, 0, rw, 0);
+                across.setColorAt(0, kDark);
+                across.setColorAt(0.5, root ? rgbF(1.0, 0.95, 0.72) : rgbF(0.85, 0.68, 0.32));
+                across.setColorAt(1, kDark);
+                roundedFill(ip, ridge, 0.35 * rw, across);
+                return image;
+            };
+            const QImage rootRidge = ridgeImage(true);
+            const QImage plainRidge = ridgeImage(false);
             for (std::int64_t i = 0; i < R; ++i) {
                 const bool root = grid.isRootRidge(i);
                 const qreal h = (root ? 0.82 : 0.6) * H;
                 const QRectF ridge((static_cast<qreal>(i) + 0.5) * w - rw / 2, (H - h) / 2, rw, h);
-                QLinearGradient across(ridge.left(), 0, ridge.right(), 0);
-                across.setColorAt(0, kDark);
-                across.setColorAt(0.5, root ? rgbF(1.0, 0.95, 0.72) : rgbF(0.85, 0.68, 0.32));
-                across.setColorAt(1, kDark);
-                roundedFill(p, ridge, 0.35 * rw, across);
+                p.drawImage(ridge, root ? rootRidge : plainRidge);
             }
         }
     } else {
@@ -123,6 +141,7 @@ void GlissRibbon::paintRibbon(QPainter& p, QSizeF size, const GlissStripModel& m
 }
 
 void GlissRibbon::paintEvent(QPaintEvent*) {
+    model_.noticeHostChanges();
     QPainter p(this);
     paintRibbon(p, size(), model_);
 }
