@@ -119,9 +119,24 @@ TEST_F(StripUnderFacade, TheCardRunsTheAutoPlayer) {
     EXPECT_TRUE(fx.facade().autoDriver().isOn());
     click(strip->transport()->settingsChevron());
     EXPECT_TRUE(strip->model().showAutoPanel());
-    // The key button takes the one popover anchor over.
-    click(strip->keyButton());
+    QApplication::processEvents();
+    EXPECT_TRUE(strip->settingsPopover()->isVisible());
+    EXPECT_EQ(strip->transport()->settingsChevron()->accessibleName(), "Close auto play settings");
+    // The key button takes the one popover anchor over: the settings popover closes, the chevron
+    // turns back, the key popover opens.
+    strip->syncPopovers();
+    strip->model().pressKey();
+    strip->syncPopovers();
+    QApplication::processEvents();
     EXPECT_FALSE(strip->model().showAutoPanel());
+    EXPECT_FALSE(strip->settingsPopover()->isVisible());
+    EXPECT_TRUE(strip->keyPopover()->isVisible());
+    EXPECT_EQ(strip->keyPopover()->width(), 460);
+    EXPECT_EQ(strip->transport()->settingsChevron()->accessibleName(), "Open auto play settings");
+    Pic::save(Pic::widget(strip->keyPopover(), 8, 1), "-key-popover");
+    // Closing it (an outside click, Escape) returns the anchor to none.
+    strip->keyPopover()->close();
+    EXPECT_EQ(strip->model().autoPanelAnchor(), AutoPanelAnchor::none);
     click(strip->transport()->startStop());
     EXPECT_EQ(orve_auto_get_enabled(fx.real().h()), 0);
 }
