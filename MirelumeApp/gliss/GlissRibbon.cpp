@@ -4,6 +4,7 @@
 #include "kit/KitIcons.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
+#include "kit/ViewEnvironment.h"
 #include "kit/model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
 
@@ -38,6 +39,12 @@ OvRgb modeColour(GlissMode mode) {
     return OvTheme::accent;
 }
 
+QColor mix(const QColor& a, const QColor& b, double t) {
+    const auto lerp = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
+                            lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
+}
+
 void roundedFill(QPainter& p, const QRectF& r, qreal radius, const QBrush& brush) {
     p.fillPath(continuousRoundedRect(r, radius), brush);
 }
@@ -65,15 +72,33 @@ void GlissRibbon::paintRibbon(QPainter& p, QSizeF size, const GlissStripModel& m
         if (R > 0) {
             const qreal w = W / static_cast<qreal>(R);
             const qreal rw = std::max(0.66 * w, 1.5);
+            // Every ridge of a kind looks the same: each is drawn once into an image at the
+            // painter's pixel ratio, then placed R times (a fine grid has hundreds of ridges).
+            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            const auto ridgeImage = [&](bool root) {
+                const qreal h = (root ? 0.82 : 0.6) * H;
+                QImage image(
+                    QSize(static_cast<int>(std::ceil(rw * dpr)), static_cast<int>(std::ceil(h * dpr))),
+                    QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
+                image.fill(Qt::transparent);
+                QPainter ip(&image);
+                ip.setRenderHint(QPainter::Antialiasing);
+                const QRectF ridge(0, 0, rw, h);
+                QLinearGradient across(0, 0, rw, 0);
+                across.setColorAt(0, kDark);
+                across.setColorAt(0.5, root ? rgbF(1.0, 0.95, 0.72) : rgbF(0.85, 0.68, 0.32));
+                across.setColorAt(1, kDark);
+                roundedFill(ip, ridge, 0.35 * rw, across);
+                return image;
+            };
+            const QImage rootRidge = ridgeImage(true);
+            const QImage plainRidge = ridgeImage(false);
             for (std::int64_t i = 0; i < R; ++i) {
                 const bool root = grid.isRootRidge(i);
                 const qreal h = (root ? 0.82 : 0.6) * H;
                 const QRectF ridge((static_cast<qreal>(i) + 0.5) * w - rw / 2, (H - h) / 2, rw, h);
-                QLinearGradient across(ridge.left(), 0, ridge.right(), 0);
-                across.setColorAt(0, kDark);
-                across.setColorAt(0.5, root ? rgbF(1.0, 0.95, 0.72) : rgbF(0.85, 0.68, 0.32));
-                across.setColorAt(1, kDark);
-                roundedFill(p, ridge, 0.35 * rw, across);
+                p.drawImage(ridge, root ? rootRidge : plainRidge);
             }
         }
     } else {
@@ -123,6 +148,7 @@ void GlissRibbon::paintRibbon(QPainter& p, QSizeF size, const GlissStripModel& m
 }
 
 void GlissRibbon::paintEvent(QPaintEvent*) {
+    model_.noticeHostChanges();
     QPainter p(this);
     paintRibbon(p, size(), model_);
 }
@@ -163,20 +189,22 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool on = card_->running();
+        const double t = card_->runningAmount();
+        const bool on = t >= 0.5; // glyph and caption change half-way
         const QRectF disc(width() / 2.0 - 18, 0, 36, 36);
         p.setPen(Qt::NoPen);
-        p.setBrush(ovColor(on ? OvTheme::bloom : OvTheme::scopeBg));
+        p.setBrush(mix(ovColor(OvTheme::scopeBg), ovColor(OvTheme::bloom), t));
         p.drawEllipse(disc);
-        p.setPen(QPen(ovColor(on ? OvTheme::bloom : OvTheme::inkDim), 1.5));
+        p.setPen(QPen(mix(ovColor(OvTheme::inkDim), ovColor(OvTheme::bloom), t), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(disc.adjusted(0.75, 0.75, -0.75, -0.75));
-        const QPointF centre = disc.center() + QPointF(on ? 0 : 1, 0);
+        const QPointF centre = disc.center() + QPointF(1.0 - t, 0);
         paintSymbol(p, on ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"), centre, 14,
                     ovColor(on ? OvTheme::scopeBg : OvTheme::inkPrimary));
         p.setFont(ovFont(9, OvWeight::bold, OvFontDesign::monospaced));
-        p.setPen(ovColor(on ? OvTheme::bloom : OvTheme::inkDim));
-        p.drawText(QRectF(0, 39, width(), height() - 39), Qt::AlignHCenter | Qt::AlignTop, card_->caption());
+        p.setPen(mix(ovColor(OvTheme::inkDim), ovColor(OvTheme::bloom), t));
+        p.drawText(QRectF(0, 39, width(), height() - 39), Qt::AlignHCenter | Qt::AlignTop,
+                   on ? QStringLiteral("ON") : QStringLiteral("OFF"));
     }
 
 private:
@@ -250,7 +278,18 @@ DesktopAutoTransport::DesktopAutoTransport(std::shared_ptr<AutoPlayerDriver> dri
         showingSettings_.set(!showingSettings_.get());
         refresh();
     });
-    isOnWatch_ = driver_->subscribeIsOn([this](const bool&) { refresh(); });
+    amount_ = driver_->isOn() ? 1.0 : 0.0;
+    isOnWatch_ = driver_->subscribeIsOn([this](const bool& on) {
+        refresh();
+        animator_.animate(
+            amount_, on ? 1.0 : 0.0, AnimationCurve::easeInOut(0.15),
+            [this](double v) {
+                amount_ = v;
+                update();
+                startStop_->update();
+            },
+            ViewEnvironment::get(this, Env::reduceMotion));
+    });
 }
 
 bool DesktopAutoTransport::running() const { return driver_->isOn(); }
@@ -271,11 +310,11 @@ void DesktopAutoTransport::refresh() {
 void DesktopAutoTransport::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool on = running();
+    const double t = amount_;
     const QRectF card = rect();
     p.fillPath(continuousRoundedRect(card, 8),
-               on ? ovColor(OvTheme::bloom, 0.12) : ovColor(OvTheme::cardSurface));
-    strokeInside(p, card, 8, on ? ovColor(OvTheme::bloom) : ovColor(OvTheme::knobChamfer), on ? 2.0 : 1.0);
+               mix(ovColor(OvTheme::cardSurface), ovColor(OvTheme::bloom, 0.12), t));
+    strokeInside(p, card, 8, mix(ovColor(OvTheme::knobChamfer), ovColor(OvTheme::bloom), t), 1.0 + t);
 }
 
 } // namespace MirelumeApp

@@ -3,6 +3,7 @@
 // and the free glide's octave marks on their gradient), the mode-coloured border and the touch
 // markers; a drag from the first point of a press plays through the strip's model.
 #include "gliss/model/GlissStripModel.h"
+#include "kit/model/KitAnimation.h"
 
 #include <foundation/Published.h>
 
@@ -48,6 +49,9 @@ public:
     QAbstractButton* startStop() const { return startStop_; }
     QAbstractButton* settingsChevron() const { return chevron_; }
     bool running() const;
+    // How far the look has moved from stopped (0) to running (1): every change of isOn animates it
+    // over 0.15 s, ease-in-out, or sets it at once under reduce motion.
+    double runningAmount() const { return amount_; }
     QString caption() const { return running() ? QStringLiteral("ON") : QStringLiteral("OFF"); }
     bool showingSettings() const { return showingSettings_.get(); }
     void refresh();
@@ -64,6 +68,8 @@ private:
     QAbstractButton* startStop_ = nullptr;
     QAbstractButton* chevron_ = nullptr;
     foundation::Subscription isOnWatch_;
+    KitAnimator animator_;
+    double amount_ = 0;
 };
 
 } // namespace MirelumeApp

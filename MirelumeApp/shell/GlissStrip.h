@@ -64,6 +64,12 @@ public:
     QAbstractButton* keyButton() const { return keyButton_; }
     QAbstractButton* octaveUp() const { return octaveUp_; }
     QAbstractButton* octaveDown() const { return octaveDown_; }
+    // The two popovers (the key button's and the card's settings), at most one open: both follow
+    // the model's one anchor. Their content is the auto-play panel, empty until it lands.
+    QWidget* keyPopover() const { return keyPopover_; }
+    QWidget* settingsPopover() const { return settingsPopover_; }
+    // Opens or closes the popovers to match the model's anchor.
+    void syncPopovers();
 
     QSize sizeHint() const override { return {1264, 96}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -76,6 +82,7 @@ protected:
 private:
     class KeyButton;
     class OctaveButton;
+    class Popover;
 
     GlissStripInputs inputs_;
     std::unique_ptr<GlissStripModel> model_;
@@ -84,6 +91,8 @@ private:
     QAbstractButton* keyButton_ = nullptr;
     QAbstractButton* octaveUp_ = nullptr;
     QAbstractButton* octaveDown_ = nullptr;
+    QWidget* keyPopover_ = nullptr;
+    QWidget* settingsPopover_ = nullptr;
 };
 
 } // namespace MirelumeApp

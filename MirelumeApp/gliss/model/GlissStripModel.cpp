@@ -120,6 +120,9 @@ void emit(const std::string& line) {
 GlissStripModel::GlissStripModel(GlissStripModelInputs inputs)
     : in_(std::move(inputs)), random_(in_.randomSeed) {
     if (!in_.customScales) in_.customScales = std::make_shared<OrvaneKit::CustomScaleStore>();
+    seenMode_ = mode();
+    seenFixed_ = fixed();
+    if (in_.scale.get) seenScale_ = in_.scale.get();
     (void)in_.usesRefinedStudio;
     (void)autoPanelShowsPlayingOptions_;
     (void)localFixedMidi_;
@@ -145,15 +148,32 @@ GlissGrid GlissStripModel::grid() const {
 }
 
 void GlissStripModel::setLocalMode(GlissMode mode) {
-    const GlissMode before = this->mode();
+    noticeHostChanges();
     localMode_ = mode;
-    if (this->mode() != before) releaseAll();
+    noticeHostChanges();
 }
 
 void GlissStripModel::setLocalFixed(bool fixed) {
-    const bool before = this->fixed();
+    noticeHostChanges();
     localFixed_ = fixed;
-    if (this->fixed() != before) releaseAll();
+    noticeHostChanges();
+}
+
+void GlissStripModel::noticeHostChanges() {
+    if (const GlissMode m = mode(); m != seenMode_) {
+        seenMode_ = m;
+        effectiveModeChanged();
+    }
+    if (const bool f = fixed(); f != seenFixed_) {
+        seenFixed_ = f;
+        effectiveFixedChanged();
+    }
+    if (in_.scale.get) {
+        if (const OrvaneKit::GlissScale s = in_.scale.get(); s != seenScale_) {
+            seenScale_ = s;
+            scaleChanged();
+        }
+    }
 }
 
 // ---- octave and key ----
@@ -205,6 +225,7 @@ void GlissStripModel::schedulePluck(float pitch, std::int64_t velocity, double d
 }
 
 void GlissStripModel::handleDrag(double x, double width) {
+    noticeHostChanges();
     GlissNotes* notes = in_.notes.get();
     // 1 to 3: position and raw movement.
     const bool newTouch = !touchNorm_.has_value();

@@ -149,6 +149,9 @@ public:
     void effectiveModeChanged() { releaseAll(); }
     void effectiveFixedChanged() { releaseAll(); }
     void scaleChanged() { releaseGatedNotes(); }
+    // Runs the hooks above for whatever the host changed since the last look (its mode, fixed
+    // switch or scale binding); the widgets call it before each drag event and drawing.
+    void noticeHostChanges();
     void disappeared();
 
     // ---- state, read by the widgets and tests ----
@@ -195,6 +198,9 @@ private:
     int scaleRevision_ = 0;
     std::optional<OrvaneKit::GlissScaleFamily> browsingFamily_;
     std::mt19937_64 random_;
+    GlissMode seenMode_ = GlissMode::notes;
+    bool seenFixed_ = false;
+    OrvaneKit::GlissScale seenScale_ = OrvaneKit::GlissScale::dorian;
 };
 
 } // namespace MirelumeApp

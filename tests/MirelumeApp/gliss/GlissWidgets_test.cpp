@@ -8,6 +8,7 @@
 
 #include "gliss/GlissRibbon.h"
 #include "kit/OvColor.h"
+#include "kit/ViewEnvironment.h"
 #include "kit/model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
 
@@ -162,6 +163,14 @@ TEST_F(GlissWidgets, TheTransportCardFollowsTheDriver) {
     click(card->startStop());
     EXPECT_EQ(orve_auto_get_enabled(real.h()), 1);
     EXPECT_EQ(card->caption(), "ON");
+    // The look follows over 0.15 s, ease-in-out.
+    EXPECT_LT(card->runningAmount(), 0.5);
+    real.mainQueue.advance(0.075);
+    EXPECT_GT(card->runningAmount(), 0.2);
+    EXPECT_LT(card->runningAmount(), 0.8);
+    real.mainQueue.advance(0.1);
+    EXPECT_EQ(card->runningAmount(), 1.0);
+    QApplication::processEvents();
     EXPECT_EQ(card->startStop()->accessibleName(), "Stop Auto play");
     EXPECT_EQ(card->startStop()->accessibleDescription(), "On");
     image = Pic::widget(card, 0, 1);
@@ -172,8 +181,15 @@ TEST_F(GlissWidgets, TheTransportCardFollowsTheDriver) {
     click(card->startStop());
     EXPECT_EQ(orve_auto_get_enabled(real.h()), 0);
     EXPECT_EQ(card->caption(), "OFF");
+    // Under reduce motion the look changes at once.
+    ViewEnvironment::set(card, Env::reduceMotion, true);
+    driver->start();
+    EXPECT_EQ(card->runningAmount(), 1.0);
+    driver->stop();
+    EXPECT_EQ(card->runningAmount(), 0.0);
 
     // Started elsewhere (the host follower, a scripted run): the card turns without a click.
+    ViewEnvironment::set(card, Env::reduceMotion, false);
     driver->start();
     QApplication::processEvents();
     EXPECT_EQ(card->startStop()->accessibleDescription(), "On");

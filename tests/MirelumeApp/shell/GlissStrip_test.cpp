@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -114,16 +115,56 @@ TEST_F(StripUnderFacade, TheTuningBendsTheGridAndTheOctaveButtonsMoveTheKey) {
 
 TEST_F(StripUnderFacade, TheCardRunsTheAutoPlayer) {
     ASSERT_NE(strip->transport(), nullptr);
+    auto& driver = fx.facade().autoDriver();
+    const auto table = driver.noteTable(driver.config().octaves);
+    const auto autoNotes = [&](int blocks) {
+        std::vector<float> notes;
+        std::array<CMidiOutEvent, 64> events{};
+        for (int b = 0; b < blocks; ++b) {
+            fx.real().render(1);
+            const int n = orve_drain_midi_out(fx.real().h(), events.data(), static_cast<int>(events.size()));
+            for (int i = 0; i < n; ++i)
+                if (events[static_cast<std::size_t>(i)].source == 1 &&
+                    events[static_cast<std::size_t>(i)].kind == 0)
+                    notes.push_back(events[static_cast<std::size_t>(i)].note);
+        }
+        return notes;
+    };
+    const std::uint32_t steps = fx.facade().engine().autoStepCounter();
     click(strip->transport()->startStop());
     EXPECT_EQ(orve_auto_get_enabled(fx.real().h()), 1);
-    EXPECT_TRUE(fx.facade().autoDriver().isOn());
+    EXPECT_TRUE(driver.isOn());
+    // Two seconds at 120 BPM: auto-player notes, each from the driver's table.
+    const auto played = autoNotes(2 * 48000 / 512);
+    ASSERT_FALSE(played.empty());
+    for (float note : played)
+        EXPECT_NE(std::find(table.begin(), table.end(), static_cast<std::uint8_t>(note)), table.end())
+            << note;
+    EXPECT_NE(fx.facade().engine().autoStepCounter(), steps);
     click(strip->transport()->settingsChevron());
     EXPECT_TRUE(strip->model().showAutoPanel());
-    // The key button takes the one popover anchor over.
-    click(strip->keyButton());
+    QApplication::processEvents();
+    EXPECT_TRUE(strip->settingsPopover()->isVisible());
+    EXPECT_EQ(strip->transport()->settingsChevron()->accessibleName(), "Close auto play settings");
+    // The key button takes the one popover anchor over: the settings popover closes, the chevron
+    // turns back, the key popover opens.
+    strip->syncPopovers();
+    strip->model().pressKey();
+    strip->syncPopovers();
+    QApplication::processEvents();
     EXPECT_FALSE(strip->model().showAutoPanel());
+    EXPECT_FALSE(strip->settingsPopover()->isVisible());
+    EXPECT_TRUE(strip->keyPopover()->isVisible());
+    EXPECT_EQ(strip->keyPopover()->width(), 460);
+    EXPECT_EQ(strip->transport()->settingsChevron()->accessibleName(), "Open auto play settings");
+    Pic::save(Pic::widget(strip->keyPopover(), 8, 1), "-key-popover");
+    // Closing it (an outside click, Escape) returns the anchor to none.
+    strip->keyPopover()->close();
+    EXPECT_EQ(strip->model().autoPanelAnchor(), AutoPanelAnchor::none);
     click(strip->transport()->startStop());
     EXPECT_EQ(orve_auto_get_enabled(fx.real().h()), 0);
+    autoNotes(4);
+    EXPECT_TRUE(autoNotes(2 * 48000 / 512).empty());
 }
 
 } // namespace

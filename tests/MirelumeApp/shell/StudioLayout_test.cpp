@@ -22,6 +22,8 @@
 #include "kit/OrvaneKnob.h"
 #include "shell/CloudControls.h"
 #include "panels/DelayPanel.h"
+#include "gliss/GlissRibbon.h"
+#include "gliss/model/GlissStripModel.h"
 #include "shell/GlissStrip.h"
 #include "shell/PhoneLayout.h"
 #include "shell/QvAboutLicense.h"
@@ -39,6 +41,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -417,6 +420,40 @@ TEST(AboutLicense, OnlyAbsoluteWebAddressesAreLinks) {
         EXPECT_TRUE(QvAboutLicense::isWebURL(yes)) << yes;
     for (const char* no : {"not a url", "www.brackwell.com", "ftp://example.org", "https://", ""})
         EXPECT_FALSE(QvAboutLicense::isWebURL(no)) << no;
+}
+
+} // namespace
+} // namespace MirelumeTest
+
+namespace MirelumeTest {
+namespace {
+
+// With the route log on, the editor installs the gliss strip's sink beside the control kit's: a
+// drag across the studio ribbon prints one GLISS line per event on standard output.
+TEST_F(StudioLayout, TheRibbonsDragLinesReachTheRouteLog) {
+    MirelumeApp::QvRouteLog::setEnabledForTesting(true);
+    open();
+    GlissRibbon* ribbon = rows().ribbon()->ribbon();
+    const QRect at = inLayout(ribbon);
+    EXPECT_EQ(at, QRect(140, 688, 1124, 62));
+    ::testing::internal::CaptureStdout();
+    Ev::press(window(), Ev::windowPoint(ribbon, QPointF(300, 31)));
+    real.mainQueue.advance(1.0 / 120);
+    Ev::move(window(), Ev::windowPoint(ribbon, QPointF(310, 31)));
+    Ev::release(window(), Ev::windowPoint(ribbon, QPointF(310, 31)));
+    std::fflush(stdout);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        out.find("[QV-D4-ROUTE] GLISS mode=NOTES fixed=false down=true x=300.0 rawDx=0.00 dx=0.00 vel=80\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find(
+            "[QV-D4-ROUTE] GLISS mode=NOTES fixed=false down=false x=310.0 rawDx=10.00 dx=10.00 vel=100\n"),
+        std::string::npos)
+        << out;
+    controller.reset();
+    MirelumeApp::QvRouteLog::setEnabledForTesting(false);
 }
 
 } // namespace

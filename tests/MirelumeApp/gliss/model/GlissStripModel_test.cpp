@@ -332,6 +332,40 @@ TEST_F(Strip, EveryReleasePathEndsTheNote) {
     EXPECT_EQ(notes->calls.back().what, "off");
 }
 
+TEST_F(Strip, AHostsModeOrScaleChangeIsNoticedAtTheNextEvent) {
+    GlissMode hostMode = GlissMode::notes;
+    bool hostFixed = false;
+    GlissStripModelInputs in;
+    in.notes = notes;
+    in.scale = {[this] { return scale; }, [this](GlissScale s) { scale = s; }};
+    in.baseNote = {[this] { return base; }, [this](std::int64_t b) { base = b; }};
+    in.externalMode = OvBinding<GlissMode>{[&] { return hostMode; }, [&](GlissMode m) { hostMode = m; }};
+    in.externalFixed = OvBinding<bool>{[&] { return hostFixed; }, [&](bool f) { hostFixed = f; }};
+    GlissStripModel strip(std::move(in));
+    strip.appeared();
+    strip.handleDrag(300, 600);
+    ASSERT_EQ(notes->calls.size(), 1u);
+    hostMode = GlissMode::free;
+    strip.handleDrag(310, 600);
+    // The held note's off and all notes off, then the free glide's first contact.
+    ASSERT_GE(notes->calls.size(), 4u);
+    EXPECT_EQ(notes->calls[1].what, "off");
+    EXPECT_EQ(notes->calls[2].what, "all");
+    EXPECT_EQ(notes->calls[3].what, "on");
+    notes->calls.clear();
+    hostFixed = true;
+    strip.noticeHostChanges();
+    EXPECT_EQ(notes->calls.back().what, "all");
+    hostFixed = false;
+    strip.noticeHostChanges();
+    strip.handleDrag(300, 600);
+    notes->calls.clear();
+    scale = GlissScale::major;
+    strip.noticeHostChanges();
+    ASSERT_EQ(notes->calls.size(), 1u);
+    EXPECT_EQ(notes->calls[0].what, "off");
+}
+
 TEST_F(Strip, PlucksAfterTheEngineIsGoneDoNothing) {
     auto engine = std::make_shared<OrvaneKit::OrvaneEngine>(48000.0, 512);
     GlissStripModelInputs in;
