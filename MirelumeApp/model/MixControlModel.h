@@ -18,8 +18,8 @@ public:
     static constexpr const char* kAccessibilityLabel = "Mix";
 
     // `mix` reads and `setMix` writes the caller's texture mix, 0 (resonator) to 1 (particles).
-    MixControlModel(OrvaneKit::OrvaneEngine& engine, std::function<float()> mix, std::function<void(float)> setMix,
-                    OrvaneKit::OrvanePatch& patch);
+    MixControlModel(OrvaneKit::OrvaneEngine& engine, std::function<float()> mix,
+                    std::function<void(float)> setMix, OrvaneKit::OrvanePatch& patch);
 
     float value() const { return mix_ ? mix_() : 0.0f; }
     void write(float value);

@@ -22,8 +22,9 @@ QLabel* label(const QString& text, QFont font, OvRgb colour, QWidget* parent) {
 
 } // namespace
 
-MixControl::MixControl(OrvaneKit::OrvaneEngine& engine, std::function<float()> mix, std::function<void(float)> setMix,
-                       OrvaneKit::OrvanePatch& patch, bool embedded, QWidget* parent)
+MixControl::MixControl(OrvaneKit::OrvaneEngine& engine, std::function<float()> mix,
+                       std::function<void(float)> setMix, OrvaneKit::OrvanePatch& patch, bool embedded,
+                       QWidget* parent)
     : QWidget(parent), model_(engine, std::move(mix), std::move(setMix), patch) {
     (void)embedded; // every use is embedded: the bare row, no card
     setObjectName(QStringLiteral("qv-mix-control"));
@@ -52,8 +53,8 @@ MixControl::MixControl(OrvaneKit::OrvaneEngine& engine, std::function<float()> m
     fader_ = new OrvaneFader(std::move(in), this);
     row->addWidget(fader_, 1);
 
-    readout_ = label(QString::fromStdString(model_.readout()), ovFont(9, OvWeight::regular, OvFontDesign::monospaced),
-                     OvTheme::bloomSoft, this);
+    readout_ = label(QString::fromStdString(model_.readout()),
+                     ovFont(9, OvWeight::regular, OvFontDesign::monospaced), OvTheme::bloomSoft, this);
     readout_->setObjectName(QStringLiteral("qv-mix-readout"));
     readout_->setFixedWidth(48);
     readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

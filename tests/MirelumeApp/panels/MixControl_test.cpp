@@ -31,8 +31,8 @@ struct MixControlTest : ::testing::Test {
         MirelumeTest::kitApp();
         window = std::make_unique<QWidget>();
         window->resize(360, 80);
-        control = new MixControl(engine, [this] { return mix; }, [this](float v) { mix = v; }, patch, true,
-                                 window.get());
+        control = new MixControl(
+            engine, [this] { return mix; }, [this](float v) { mix = v; }, patch, true, window.get());
         control->setGeometry(20, 18, 320, OrvaneFader::widgetHeight);
         window->show();
         QApplication::processEvents();

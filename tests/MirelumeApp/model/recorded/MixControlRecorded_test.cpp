@@ -19,7 +19,8 @@ TEST(MixControlRecorded, OneSetterCallPerWriteBeforeThePublication) {
     OrvaneKit::OrvaneEngine engine(48000, 512);
     OrvaneKit::OrvanePatch patch;
     float mix = 0.4f;
-    MixControlModel model(engine, [&] { return mix; }, [&](float v) { mix = v; }, patch);
+    MixControlModel model(
+        engine, [&] { return mix; }, [&](float v) { mix = v; }, patch);
     std::vector<std::size_t> settersAtPublication;
     auto sub = patch.params.subscribe(
         [&](const OrvaneKit::OrvanePresetParams&) {
