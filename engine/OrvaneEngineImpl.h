@@ -204,6 +204,7 @@ public:
     void SetTextureJitter(float ms) noexcept;
     void SetTextureCutoff(float x) noexcept;
     void SetTextureMix(float x) noexcept;
+    float GetTextureMix() const noexcept { return textureMix; }
     void SetCloudEngine(int engine);
     void SetCloudPosition(float x) noexcept;
     void SetCloudSize(float x) noexcept;

@@ -21,6 +21,9 @@ void orve_set_texture_mix(OrvaneEngine* e, float mix) {
         x.ModSetBase(Orvane::kModTextureMix, unit(mix));
     });
 }
+float orve_get_texture_mix(OrvaneEngine* e) {
+    return Orvane::ReadEngine(e, 0.0f, [](OrvaneEngineImpl& x) { return x.GetTextureMix(); });
+}
 
 void orve_set_delay_mix(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {

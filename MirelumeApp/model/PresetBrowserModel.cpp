@@ -23,8 +23,8 @@ std::string oneLine(std::string text) {
 } // namespace
 
 PresetBrowserModel::PresetBrowserModel(PresetBrowserInputs inputs, PresetBrowserSetup setup)
-    : inputs_(std::move(inputs)),
-      prefs_(setup.standardDefaults ? std::move(setup.standardDefaults) : foundation::PreferenceSuite::standard()),
+    : inputs_(std::move(inputs)), prefs_(setup.standardDefaults ? std::move(setup.standardDefaults)
+                                                                : foundation::PreferenceSuite::standard()),
       errors_(setup.errors ? setup.errors : &std::cerr) {}
 
 SoundBrowserSheetInputs PresetBrowserModel::sheetInputs() {
@@ -46,7 +46,8 @@ SoundBrowserSheetInputs PresetBrowserModel::sheetInputs() {
     s.fxUserPresets = [this] { return fxUserNames.get(); };
     s.hostIsFX = hostIsFX();
     s.favorites = &inputs_.favorites;
-    s.instruments.assign(SoundBrowserSheetInputs::kInstruments.begin(), SoundBrowserSheetInputs::kInstruments.end());
+    s.instruments.assign(SoundBrowserSheetInputs::kInstruments.begin(),
+                         SoundBrowserSheetInputs::kInstruments.end());
     return s;
 }
 
@@ -137,8 +138,8 @@ void PresetBrowserModel::saveUserPreset(const std::string& name) {
         labelChanged(name);
     } else {
         // Renaming the sound would mark it as stored; keep the label and say why.
-        *errors_ << "Mirelume: could not save preset \"" << oneLine(name) << "\": " << oneLine(saved.error().message)
-                 << '\n';
+        *errors_ << "Mirelume: could not save preset \"" << oneLine(name)
+                 << "\": " << oneLine(saved.error().message) << '\n';
         errors_->flush();
     }
     refresh();

@@ -24,8 +24,9 @@ std::int64_t wholeTowardZero(float value) {
 }
 
 std::string paramSubtitle(const OrvaneKit::OrvanePresetParams& params) {
-    std::string text = "Bloom " + std::to_string(wholeTowardZero(params.bloom * 100.0f)) + "% \u00B7 Particles " +
-                       std::to_string(wholeTowardZero(params.textureMix * 100.0f)) + "% \u00B7 Buf ";
+    std::string text = "Bloom " + std::to_string(wholeTowardZero(params.bloom * 100.0f)) +
+                       "% \u00B7 Particles " + std::to_string(wholeTowardZero(params.textureMix * 100.0f)) +
+                       "% \u00B7 Buf ";
     if (params.bufferSync) {
         text += "sync " + std::to_string(wholeTowardZero(params.bufferSyncBeats)) + " beat";
     } else {

@@ -145,7 +145,8 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
         if (isFavorite(SoundKind::curated, preset.name)) favourites.push_back(curatedItem(preset, true));
     if (inputs_.onBaseline) {
         for (const auto& preset : OrvaneKit::OrvaneFactoryPresets::all())
-            if (isFavorite(SoundKind::baseline, preset.name)) favourites.push_back(baselineItem(preset, true));
+            if (isFavorite(SoundKind::baseline, preset.name))
+                favourites.push_back(baselineItem(preset, true));
     }
     for (const auto& name : users)
         if (isFavorite(SoundKind::user, name)) favourites.push_back(userItem(name, subtitles, true));
@@ -167,8 +168,8 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto& row = rows[i];
             // A group's title stands before its first row only.
-            const auto first = std::find_if(rows.begin(), rows.end(),
-                                            [&](const FXFactoryPresetRow& r) { return r.group == row.group; });
+            const auto first = std::find_if(
+                rows.begin(), rows.end(), [&](const FXFactoryPresetRow& r) { return r.group == row.group; });
             if (first != rows.end() && first->index == row.index) {
                 if (row.group.empty())
                     list.push_back(section("FACTORY", "\u00B7 FX presets \u2014 routing, engine mode, pitch",
@@ -217,9 +218,13 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
     return list;
 }
 
-bool SoundBrowserSheetModel::holdKey() const { return preferences_->boolean(kHoldKeyPreference).value_or(false); }
+bool SoundBrowserSheetModel::holdKey() const {
+    return preferences_->boolean(kHoldKeyPreference).value_or(false);
+}
 
-bool SoundBrowserSheetModel::canSave() const { return !SoundBrowserRules::trimSpaces(saveNameField_).empty(); }
+bool SoundBrowserSheetModel::canSave() const {
+    return !SoundBrowserRules::trimSpaces(saveNameField_).empty();
+}
 
 void SoundBrowserSheetModel::pressInstrument(OrvaneKit::ResonatorModel model) {
     if (inputs_.onInstrument) inputs_.onInstrument(model);
@@ -232,7 +237,8 @@ void SoundBrowserSheetModel::pressRow(const SoundBrowserItem& row) {
             if (row.curated && inputs_.onPreset) inputs_.onPreset(*row.curated);
             break;
         case Kind::baselineRow:
-            if (row.baseline && inputs_.onBaseline) inputs_.onBaseline(row.baseline->name, row.baseline->params);
+            if (row.baseline && inputs_.onBaseline)
+                inputs_.onBaseline(row.baseline->name, row.baseline->params);
             break;
         case Kind::fxRow:
             if (row.fx && inputs_.onFXFactoryPreset) inputs_.onFXFactoryPreset(row.fx->index, row.fx->name);
@@ -300,7 +306,8 @@ void SoundBrowserSheetModel::setHoldKey(bool on) { preferences_->set(kHoldKeyPre
 
 std::optional<std::string> SoundBrowserSheetModel::appear() {
     const auto other = otherPluginPresets();
-    if (std::find(other.begin(), other.end(), inputs_.currentLabel) != other.end() && !showOtherPluginPresets_) {
+    if (std::find(other.begin(), other.end(), inputs_.currentLabel) != other.end() &&
+        !showOtherPluginPresets_) {
         showOtherPluginPresets_ = true;
         changed();
     }

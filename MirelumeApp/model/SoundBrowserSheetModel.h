@@ -44,8 +44,8 @@ inline constexpr const char* kHoldKeyPreference = "preset.holdKey";
 struct SoundBrowserSheetInputs {
     // The six chips, in their order; the string-synth models are not offered here.
     static constexpr std::array<OrvaneKit::ResonatorModel, 6> kInstruments{
-        OrvaneKit::ResonatorModel::modal,     OrvaneKit::ResonatorModel::sympathetic,
-        OrvaneKit::ResonatorModel::string,    OrvaneKit::ResonatorModel::sympQuant,
+        OrvaneKit::ResonatorModel::modal,        OrvaneKit::ResonatorModel::sympathetic,
+        OrvaneKit::ResonatorModel::string,       OrvaneKit::ResonatorModel::sympQuant,
         OrvaneKit::ResonatorModel::stringReverb, OrvaneKit::ResonatorModel::fmVoice};
 
     OrvaneKit::OrvaneMode surface = OrvaneKit::OrvaneMode::studio;

@@ -20,7 +20,12 @@ PresetBrowser::PresetBrowser(PresetBrowserInputs inputs, PresetBrowserSetup setu
                                                   foundation::SubscribeOptions{.dropFirst = 1});
 }
 
-PresetBrowser::~PresetBrowser() { listsChanged_.cancel(); }
+PresetBrowser::~PresetBrowser() {
+    listsChanged_.cancel();
+    // The sheet's callbacks reach the model: the sheet goes first.
+    delete sheet_;
+    sheet_ = nullptr;
+}
 
 void PresetBrowser::paintEvent(QPaintEvent*) {
     QPainter p(this);

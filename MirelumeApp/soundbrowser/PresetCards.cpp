@@ -47,7 +47,8 @@ const QFont& captionFont() {
 
 double lineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }
 
-void drawLine(QPainter& p, const QFont& font, OvRgb colour, double x, double y, double width, const QString& text) {
+void drawLine(QPainter& p, const QFont& font, OvRgb colour, double x, double y, double width,
+              const QString& text) {
     p.setFont(font);
     p.setPen(ovColor(colour));
     const QFontMetricsF fm(font);
@@ -139,8 +140,8 @@ PresetStarButton::PresetStarButton(const QString& name, bool favorite, std::func
 
 void PresetStarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintSymbol(p, QString::fromLatin1(SoundBrowserRules::starSymbol(favorite_).data()), QRectF(rect()).center(), 13,
-                ovColor(favorite_ ? OvTheme::accent : OvTheme::inkFaint));
+    paintSymbol(p, QString::fromLatin1(SoundBrowserRules::starSymbol(favorite_).data()),
+                QRectF(rect()).center(), 13, ovColor(favorite_ ? OvTheme::accent : OvTheme::inkFaint));
 }
 
 // ---- the card's row ----
@@ -155,7 +156,8 @@ PresetCardBase::PresetCardBase(const QString& name, bool selected, std::optional
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    if (favorite && onToggleFavorite) star_ = new PresetStarButton(name, *favorite, std::move(onToggleFavorite), this);
+    if (favorite && onToggleFavorite)
+        star_ = new PresetStarButton(name, *favorite, std::move(onToggleFavorite), this);
 }
 
 double PresetCardBase::trailingWidth() const {
@@ -208,7 +210,8 @@ void PresetCardBase::paintEvent(QPaintEvent*) {
     p.fillPath(shape, ovColor(selected_ ? OvTheme::cardSurface : OvTheme::cardSurface2));
     QPainterPath edge;
     edge.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 10.5, 10.5);
-    p.strokePath(edge, QPen(selected_ ? ovColor(OvTheme::accent, 0.55) : ovColor(OvTheme::cardEdgeLight, 0.35), 1));
+    p.strokePath(edge,
+                 QPen(selected_ ? ovColor(OvTheme::accent, 0.55) : ovColor(OvTheme::cardEdgeLight, 0.35), 1));
 
     const double mid = bounds.height() / 2;
     paintLeading(p, QRectF(kPadding, mid - kLeading / 2, kLeading, kLeading));
@@ -226,14 +229,16 @@ void PresetCardBase::paintEvent(QPaintEvent*) {
 void PresetCardBase::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void PresetCardBase::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress_) onPress_();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress_)
+        onPress_();
 }
 
 // ---- curated, baseline and effect card ----
 
 PresetRowCard::PresetRowCard(const QString& name, const QString& blurb, float heat, bool selected,
                              std::optional<QString> subtitle, std::optional<bool> favorite,
-                             std::function<void()> onToggleFavorite, std::function<void()> onPress, QWidget* parent)
+                             std::function<void()> onToggleFavorite, std::function<void()> onPress,
+                             QWidget* parent)
     : PresetCardBase(name, selected, favorite, std::move(onToggleFavorite), std::move(onPress), parent),
       blurb_(blurb), heat_(heat), subtitle_(std::move(subtitle)) {}
 
@@ -266,7 +271,9 @@ double PresetRowCard::textHeight(double textWidth) const {
     return h;
 }
 
-void PresetRowCard::paintLeading(QPainter& p, const QRectF& square) const { PresetHeatSwatch::paint(p, square, heat_); }
+void PresetRowCard::paintLeading(QPainter& p, const QRectF& square) const {
+    PresetHeatSwatch::paint(p, square, heat_);
+}
 
 void PresetRowCard::paintText(QPainter& p, const QRectF& column) const {
     double y = column.top();
@@ -298,8 +305,10 @@ UserPresetRowCard::UserPresetRowCard(const QString& name, bool selected, std::op
         auto* button = new SymbolButton(QStringLiteral("trash"), QColor(184, 80, 60), 12,
                                         QSize(static_cast<int>(kDelete), static_cast<int>(kDelete)), this);
         button->setObjectName(QStringLiteral("qv-browser-delete"));
-        button->setAccessibleName(QString::fromStdString(SoundBrowserRules::deleteAccessibleName(name.toStdString())));
-        QObject::connect(button, &QAbstractButton::clicked, button, [onDelete = std::move(onDelete)] { onDelete(); });
+        button->setAccessibleName(
+            QString::fromStdString(SoundBrowserRules::deleteAccessibleName(name.toStdString())));
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [onDelete = std::move(onDelete)] { onDelete(); });
         delete_ = button;
     }
 }
@@ -322,14 +331,14 @@ void UserPresetRowCard::paintLeading(QPainter& p, const QRectF& square) const {
 void UserPresetRowCard::paintText(QPainter& p, const QRectF& column) const {
     drawLine(p, nameFont(), OvTheme::inkPrimary, column.left(), column.top(), column.width(), name_);
     if (subtitle_)
-        drawLine(p, captionFont(), OvTheme::inkFaint, column.left(), column.top() + lineHeight(nameFont()) + kLineGap,
-                 column.width(), *subtitle_);
+        drawLine(p, captionFont(), OvTheme::inkFaint, column.left(),
+                 column.top() + lineHeight(nameFont()) + kLineGap, column.width(), *subtitle_);
 }
 
 // ---- section header ----
 
-PresetSectionHeader::PresetSectionHeader(const QString& title, const QString& note, QColor color, double topPadding,
-                                         QWidget* parent, const QString& symbol)
+PresetSectionHeader::PresetSectionHeader(const QString& title, const QString& note, QColor color,
+                                         double topPadding, QWidget* parent, const QString& symbol)
     : QWidget(parent), title_(title), note_(note), color_(color), topPadding_(topPadding), symbol_(symbol) {
     setObjectName(QStringLiteral("qv-browser-section"));
     setAccessibleName(title);
@@ -342,8 +351,8 @@ double PresetSectionHeader::rowHeight(double topPadding) {
     return topPadding + std::max(10.0, lineHeight(font));
 }
 
-double PresetSectionHeader::paintLine(QPainter& p, const QRectF& line, const QString& title, const QString& note,
-                                      QColor color, const QString& symbol) {
+double PresetSectionHeader::paintLine(QPainter& p, const QRectF& line, const QString& title,
+                                      const QString& note, QColor color, const QString& symbol) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double mid = line.center().y();
@@ -360,7 +369,8 @@ double PresetSectionHeader::paintLine(QPainter& p, const QRectF& line, const QSt
     p.setFont(font);
     p.setPen(ovColor(OvTheme::inkFaint));
     const double titleWidth = QFontMetricsF(font).horizontalAdvance(title);
-    p.drawText(QRectF(x, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(QRectF(x, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               title);
     x += titleWidth;
     if (!note.isEmpty()) {
         x += 6;

@@ -59,7 +59,8 @@ public:
         QColor outline = Qt::transparent;
         double radius = 0;
     };
-    TextButton(const QString& text, Look look, QWidget* parent) : QAbstractButton(parent), look_(std::move(look)) {
+    TextButton(const QString& text, Look look, QWidget* parent)
+        : QAbstractButton(parent), look_(std::move(look)) {
         setText(text);
         setAccessibleName(text);
         setCursor(Qt::PointingHandCursor);
@@ -86,7 +87,8 @@ protected:
         QColor ink = look_.ink;
         if (!isEnabled()) ink.setAlphaF(0.45f);
         double x = look_.padding.left();
-        const QRectF line(0, look_.padding.top(), width(), height() - look_.padding.top() - look_.padding.bottom());
+        const QRectF line(0, look_.padding.top(), width(),
+                          height() - look_.padding.top() - look_.padding.bottom());
         if (!look_.symbol.isEmpty()) {
             const double size = look_.font.pixelSize();
             paintSymbol(p, look_.symbol, QPointF(x + size / 2, line.center().y()), size, ink);
@@ -94,7 +96,8 @@ protected:
         }
         p.setFont(look_.font);
         p.setPen(ink);
-        p.drawText(QRectF(x, line.top(), width() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(QRectF(x, line.top(), width() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   text());
     }
 
 private:
@@ -104,7 +107,8 @@ private:
 // One instrument chip: the display name filling its column, shrinking to 0.8 before it is cut.
 class InstrumentChip final : public QAbstractButton {
 public:
-    InstrumentChip(const QString& text, bool selected, QWidget* parent) : QAbstractButton(parent), selected_(selected) {
+    InstrumentChip(const QString& text, bool selected, QWidget* parent)
+        : QAbstractButton(parent), selected_(selected) {
         setText(text);
         setAccessibleName(text);
         setObjectName(QStringLiteral("qv-browser-chip"));
@@ -112,7 +116,9 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
     bool selected() const { return selected_; }
-    static double chipHeight() { return paddedLineHeight(QFontMetricsF(ovFont(11, OvWeight::semibold)).height(), 7); }
+    static double chipHeight() {
+        return paddedLineHeight(QFontMetricsF(ovFont(11, OvWeight::semibold)).height(), 7);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -122,7 +128,8 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(r, 14, 14);
         p.fillPath(shape, ovColor(selected_ ? OvTheme::cardSurface : OvTheme::cardSurface2));
-        p.strokePath(shape, QPen(selected_ ? ovColor(OvTheme::accent, 0.6) : ovColor(OvTheme::cardEdgeLight, 0.4), 1));
+        p.strokePath(
+            shape, QPen(selected_ ? ovColor(OvTheme::accent, 0.6) : ovColor(OvTheme::cardEdgeLight, 0.4), 1));
         QFont font = ovFont(11, OvWeight::semibold);
         const double room = std::max(0.0, width() - 8.0);
         const double natural = QFontMetricsF(font).horizontalAdvance(text());
@@ -150,8 +157,8 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         for (const auto instrument : model.inputs().instruments) {
-            auto* chip =
-                new InstrumentChip(qs(std::string(OrvaneKit::displayName(instrument))), model.isChipSelected(instrument), this);
+            auto* chip = new InstrumentChip(qs(std::string(OrvaneKit::displayName(instrument))),
+                                            model.isChipSelected(instrument), this);
             QObject::connect(chip, &QAbstractButton::clicked, chip,
                              [&model, instrument] { model.pressInstrument(instrument); });
             chips_.push_back(chip);
@@ -217,7 +224,8 @@ QWidget* holdKeyRow(SoundBrowserSheetModel& model, QWidget* parent) {
     text->setSpacing(2);
     text->addWidget(label(QString::fromUtf8(SoundBrowserSheetModel::kHoldKeyTitle),
                           ovFont(10, OvWeight::semibold, OvFontDesign::monospaced), OvTheme::inkDim, row));
-    auto* detail = label(QString::fromUtf8(SoundBrowserSheetModel::kHoldKeyDetail), ovFont(9), OvTheme::inkFaint, row);
+    auto* detail =
+        label(QString::fromUtf8(SoundBrowserSheetModel::kHoldKeyDetail), ovFont(9), OvTheme::inkFaint, row);
     detail->setWordWrap(true);
     text->addWidget(detail);
     h->addLayout(text, 1);
@@ -262,8 +270,10 @@ private:
 } // namespace
 
 SoundBrowserSheet::SoundBrowserSheet(SoundBrowserSheetInputs inputs,
-                                     std::shared_ptr<foundation::PreferenceSuite> preferences, QWidget* parent)
-    : QWidget(parent), model_(std::make_unique<SoundBrowserSheetModel>(std::move(inputs), std::move(preferences))) {
+                                     std::shared_ptr<foundation::PreferenceSuite> preferences,
+                                     QWidget* parent)
+    : QWidget(parent),
+      model_(std::make_unique<SoundBrowserSheetModel>(std::move(inputs), std::move(preferences))) {
     setObjectName(QStringLiteral("qv-sound-browser"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -272,12 +282,13 @@ SoundBrowserSheet::SoundBrowserSheet(SoundBrowserSheetInputs inputs,
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                       "QScrollBar:vertical { width: 6px; background: transparent; margin: 4px 0 4px 0; }"
-                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 200); border-radius: 3px;"
-                       " min-height: 24px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page"
-                       " { height: 0; background: none; }")
+        QStringLiteral(
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+            "QScrollBar:vertical { width: 6px; background: transparent; margin: 4px 0 4px 0; }"
+            "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 200); border-radius: 3px;"
+            " min-height: 24px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page"
+            " { height: 0; background: none; }")
             .arg(OvTheme::cardEdgeLight.r)
             .arg(OvTheme::cardEdgeLight.g)
             .arg(OvTheme::cardEdgeLight.b));
@@ -315,15 +326,15 @@ QWidget* SoundBrowserSheet::buildHeader() {
     h->addStretch(1);
     auto* save = new TextButton(QString::fromUtf8(SoundBrowserSheetModel::kSaveButton),
                                 {ovFont(12, OvWeight::semibold), ovColor(OvTheme::accent),
-                                 QStringLiteral("square.and.arrow.down"), QMarginsF(10, 5, 10, 5), Qt::transparent,
-                                 ovColor(OvTheme::accent, 0.45), 8},
+                                 QStringLiteral("square.and.arrow.down"), QMarginsF(10, 5, 10, 5),
+                                 Qt::transparent, ovColor(OvTheme::accent, 0.45), 8},
                                 header);
     save->setObjectName(QStringLiteral("qv-browser-save-toggle"));
     QObject::connect(save, &QAbstractButton::clicked, save, [this] { model_->pressSaveToggle(); });
     h->addWidget(save);
-    auto* done = new TextButton(QStringLiteral("Done"),
-                                {ovFont(14, OvWeight::semibold), ovColor(OvTheme::accent), {}, QMarginsF(6, 0, 0, 0)},
-                                header);
+    auto* done = new TextButton(
+        QStringLiteral("Done"),
+        {ovFont(14, OvWeight::semibold), ovColor(OvTheme::accent), {}, QMarginsF(6, 0, 0, 0)}, header);
     done->setObjectName(QStringLiteral("qv-browser-done"));
     QObject::connect(done, &QAbstractButton::clicked, done, [this] { model_->pressDone(); });
     h->addWidget(done);
@@ -355,8 +366,13 @@ QWidget* SoundBrowserSheet::buildSaveRow() {
             .arg(OvTheme::cardEdgeLight.b));
     h->addWidget(saveField_, 1);
     auto* save = new TextButton(QStringLiteral("Save"),
-                                {ovFont(13, OvWeight::semibold), Qt::white, {}, QMarginsF(14, 8, 14, 8),
-                                 ovColor(OvTheme::accent), Qt::transparent, 9},
+                                {ovFont(13, OvWeight::semibold),
+                                 Qt::white,
+                                 {},
+                                 QMarginsF(14, 8, 14, 8),
+                                 ovColor(OvTheme::accent),
+                                 Qt::transparent,
+                                 9},
                                 saveRow_);
     save->setObjectName(QStringLiteral("qv-browser-save"));
     save->setEnabled(false);
@@ -377,12 +393,14 @@ int SoundBrowserSheet::saveRowHeight() const { return saveHolder_->isVisible() ?
 
 void SoundBrowserSheet::syncSaveRow() {
     const bool open = model_->showSaveField();
-    if (saveField_->text().toStdString() != model_->saveNameField()) saveField_->setText(qs(model_->saveNameField()));
+    if (saveField_->text().toStdString() != model_->saveNameField())
+        saveField_->setText(qs(model_->saveNameField()));
     saveButton_->setEnabled(model_->canSave());
     if (open == saveRowOpen_) return;
     saveRowOpen_ = open;
     const int natural = saveRow_->sizeHint().height();
-    const double from = saveHolder_->isVisible() ? saveHolder_->height() / std::max(1.0, double(natural)) : 0.0;
+    const double from =
+        saveHolder_->isVisible() ? saveHolder_->height() / std::max(1.0, double(natural)) : 0.0;
     saveHolder_->show();
     if (open) saveField_->setFocus();
     auto alive = alive_;
@@ -393,7 +411,8 @@ void SoundBrowserSheet::syncSaveRow() {
                               const int h = static_cast<int>(std::round(std::clamp(t, 0.0, 1.0) * natural));
                               saveHolder_->setFixedHeight(h);
                               // The column's width inside its 16-point padding.
-                              saveRow_->setGeometry(0, h - natural, std::max(1, content_->width() - 32), natural);
+                              saveRow_->setGeometry(0, h - natural, std::max(1, content_->width() - 32),
+                                                    natural);
                               if (!open && h == 0) saveHolder_->hide();
                           });
 }
@@ -419,14 +438,16 @@ void SoundBrowserSheet::rebuildBody() {
             case Kind::saveRow:
                 break; // the fixed rows above the body
             case Kind::section:
-                v->addWidget(new PresetSectionHeader(qs(item.title), qs(item.note), tintColour(item.tint), 12, body));
+                v->addWidget(
+                    new PresetSectionHeader(qs(item.title), qs(item.note), tintColour(item.tint), 12, body));
                 break;
             case Kind::instrumentChips:
                 v->addWidget(new InstrumentChips(model, body));
                 break;
             case Kind::favoritesTitle:
-                v->addWidget(new PresetSectionHeader(QStringLiteral("FAVORITES"), {}, ovColor(OvTheme::accent), 12,
-                                                     body, QStringLiteral("star.fill")));
+                v->addWidget(new PresetSectionHeader(QStringLiteral("FAVORITES"), {},
+                                                     ovColor(OvTheme::accent), 12, body,
+                                                     QStringLiteral("star.fill")));
                 break;
             case Kind::holdKeySwitch:
                 v->addWidget(holdKeyRow(model, body));
@@ -449,14 +470,15 @@ void SoundBrowserSheet::rebuildBody() {
                     qs(item.name), item.selected,
                     item.subtitle ? std::optional<QString>(qs(*item.subtitle)) : std::nullopt,
                     [&model, name = item.name] { model.pressDelete(name); }, item.favorite,
-                    [&model, item] { model.toggleFavorite(item); }, [&model, item] { model.pressRow(item); }, body);
+                    [&model, item] { model.toggleFavorite(item); }, [&model, item] { model.pressRow(item); },
+                    body);
                 tagRow(card, item);
                 v->addWidget(card);
                 break;
             }
             case Kind::emptyYours: {
-                auto* empty =
-                    label(QString::fromUtf8(SoundBrowserSheetModel::kEmptyYours), ovFont(11), OvTheme::inkFaint, body);
+                auto* empty = label(QString::fromUtf8(SoundBrowserSheetModel::kEmptyYours), ovFont(11),
+                                    OvTheme::inkFaint, body);
                 empty->setObjectName(QStringLiteral("qv-browser-empty"));
                 empty->setContentsMargins(6, 0, 6, 0);
                 v->addWidget(empty);

@@ -32,7 +32,8 @@ class SoundBrowserSheet final : public QWidget {
 public:
     static constexpr double kSaveRowSeconds = 0.18;
 
-    SoundBrowserSheet(SoundBrowserSheetInputs inputs, std::shared_ptr<foundation::PreferenceSuite> preferences = nullptr,
+    SoundBrowserSheet(SoundBrowserSheetInputs inputs,
+                      std::shared_ptr<foundation::PreferenceSuite> preferences = nullptr,
                       QWidget* parent = nullptr);
     ~SoundBrowserSheet() override;
 

@@ -1,7 +1,8 @@
 // The engine facade's work after every patch change on the editor's main thread: the field-by-field
 // comparison with what was last pushed (nothing changed, or one field changed and routed), and
-// the editor document encoded and handed to the plug-in.
+// the editor document encoded and handed to the plug-in; one write of the texture-mix fader.
 #include "model/QvEngineFacade.h"
+#include "model/MixControlModel.h"
 #include "model/QvParamStore.h"
 
 #include <foundation/MainQueue.h>
@@ -108,3 +109,38 @@ static void BM_PublishEditorSnapshot(benchmark::State& state) {
     for (auto _ : state) f.facade->publishEditorSnapshot();
 }
 BENCHMARK(BM_PublishEditorSnapshot);
+
+// One write of the texture-mix fader: the caller's mix, the engine, then the facade's patch with
+// its publication (the facade's comparison of what changed runs on the same turn).
+static void BM_MixControlWrite(benchmark::State& state) {
+    Fixture f;
+    float mix = 0.65f;
+    MirelumeApp::MixControlModel model(
+        f.facade->engine(), [&] { return mix; }, [&](float v) { mix = v; }, f.facade->patch());
+    float next = 0.3f;
+    for (auto _ : state) {
+        next = next == 0.3f ? 0.4f : 0.3f;
+        model.write(next);
+        f.clock.runPending();
+    }
+    benchmark::DoNotOptimize(mix);
+}
+BENCHMARK(BM_MixControlWrite);
+
+// The same write with the facade's next-turn work left out: the part the fader's drag pays at once.
+static void BM_MixControlWriteWithoutTurn(benchmark::State& state) {
+    Fixture f;
+    float mix = 0.65f;
+    MirelumeApp::MixControlModel model(
+        f.facade->engine(), [&] { return mix; }, [&](float v) { mix = v; }, f.facade->patch());
+    float next = 0.3f;
+    for (auto _ : state) {
+        next = next == 0.3f ? 0.4f : 0.3f;
+        model.write(next);
+        state.PauseTiming();
+        f.clock.runPending();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(mix);
+}
+BENCHMARK(BM_MixControlWriteWithoutTurn);

@@ -287,6 +287,7 @@ void orve_set_texture_overlap(OrvaneEngine* e, float overlap);
 void orve_set_texture_window_shape(OrvaneEngine* e, float shape);
 void orve_set_texture_reverse_prob(OrvaneEngine* e, float probability);
 void orve_set_texture_mix(OrvaneEngine* e, float mix);
+float orve_get_texture_mix(OrvaneEngine* e);             // the stored mix, 0..1; null: 0
 void orve_set_cloud_engine(OrvaneEngine* e, int engine); // 1: the granular voice plays, else the tape
 void orve_set_cloud_position(OrvaneEngine* e, float x);
 void orve_set_cloud_size(OrvaneEngine* e, float x);

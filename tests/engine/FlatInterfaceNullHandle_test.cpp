@@ -343,6 +343,7 @@ TEST(FlatInterface, EveryFunctionIsSafeWithANullEngine) {
         GETTER(orve_debug_cloud_spectral_prime_samples(e), 0),
         // mixes
         SETTER(orve_set_texture_mix(e, 0.5f)),
+        GETTER(orve_get_texture_mix(e), 0),
         SETTER(orve_set_reverb_mix(e, 0.5f)),
     };
     for (const NullCase& c : cases) EXPECT_NEAR(c.call(), c.expected, 1e-6) << c.name;

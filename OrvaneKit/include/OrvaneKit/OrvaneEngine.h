@@ -296,6 +296,7 @@ public:
     void setTextureCutoff(float v) { orve_set_texture_cutoff(handle_, v); }
     void setTextureResonance(float v) { orve_set_texture_resonance(handle_, v); }
     void setTextureMix(float v) { orve_set_texture_mix(handle_, v); }
+    float textureMix() { return orve_get_texture_mix(handle_); }
     void setTextureOverlap(float v) { orve_set_texture_overlap(handle_, v); }
     void setTextureWindowShape(float v) { orve_set_texture_window_shape(handle_, v); }
     void setTextureReverseProb(float v) { orve_set_texture_reverse_prob(handle_, v); }

@@ -37,7 +37,8 @@ OrvanePresetParams summaryPatch(float bloom, float mix, bool sync, float seconds
     return p;
 }
 
-std::vector<std::string> namesOf(const std::vector<SoundBrowserItem>& items, Kind kind, bool favourites = false) {
+std::vector<std::string> namesOf(const std::vector<SoundBrowserItem>& items, Kind kind,
+                                 bool favourites = false) {
     std::vector<std::string> names;
     for (const auto& item : items)
         if (item.kind == kind && item.inFavorites == favourites) names.push_back(item.name);
@@ -82,10 +83,12 @@ TEST(SoundBrowserRules, SubtitleCutsTowardZeroAndSurvivesDamagedNumbers) {
         {summaryPatch(0.42f, 0.6f, true, 8, 2.9f), "Bloom 42% \u00B7 Particles 60% \u00B7 Buf sync 2 beat"},
         {summaryPatch(0.45f, 0.3f, false, 4, 4), "Bloom 45% \u00B7 Particles 30% \u00B7 Buf 4.0s"},
         {summaryPatch(0.45f, 0.3f, true, 4, 8), "Bloom 45% \u00B7 Particles 30% \u00B7 Buf sync 8 beat"},
-        {summaryPatch(-0.019f, 0.999f, true, 4, -2.9f), "Bloom -1% \u00B7 Particles 99% \u00B7 Buf sync -2 beat"},
+        {summaryPatch(-0.019f, 0.999f, true, 4, -2.9f),
+         "Bloom -1% \u00B7 Particles 99% \u00B7 Buf sync -2 beat"},
         {summaryPatch(nan, inf, true, 4, -inf),
          "Bloom 0% \u00B7 Particles 9223372036854775807% \u00B7 Buf sync -9223372036854775808 beat"},
-        {summaryPatch(1e30f, 0, false, 0, 0), "Bloom 9223372036854775807% \u00B7 Particles 0% \u00B7 Buf 0.0s"},
+        {summaryPatch(1e30f, 0, false, 0, 0),
+         "Bloom 9223372036854775807% \u00B7 Particles 0% \u00B7 Buf 0.0s"},
     };
     for (const auto& c : cases) EXPECT_EQ(SoundBrowserRules::paramSubtitle(c.p), c.text);
 }
@@ -140,13 +143,17 @@ struct SheetTest : ::testing::Test {
         SoundBrowserSheetInputs in;
         in.currentModel = [] { return std::int64_t{2}; };
         in.userPresets = [this] { return users; };
-        in.onInstrument = [this](ResonatorModel m) { calls.push_back("instrument " + std::string(displayName(m))); };
+        in.onInstrument = [this](ResonatorModel m) {
+            calls.push_back("instrument " + std::string(displayName(m)));
+        };
         in.onPreset = [this](const EasyPreset& p) { calls.push_back("preset " + p.name); };
         in.onUserPreset = [this](const std::string& n) { calls.push_back("user " + n); };
         in.onDeleteUserPreset = [this](const std::string& n) { calls.push_back("delete " + n); };
         in.onSave = [this](const std::string& n) { calls.push_back("save " + n); };
         in.dismiss = [this] { calls.push_back("dismiss"); };
-        in.onBaseline = [this](const std::string& n, const OrvanePresetParams&) { calls.push_back("baseline " + n); };
+        in.onBaseline = [this](const std::string& n, const OrvanePresetParams&) {
+            calls.push_back("baseline " + n);
+        };
         in.fxUserPresets = [this] { return fxUsers; };
         in.hostIsFX = hostIsFX;
         in.favorites = &favorites;
@@ -173,19 +180,16 @@ TEST_F(SheetTest, EffectRowsTitleEachGroupAtItsFirstRowOnly) {
         if (item.kind == Kind::section) order.push_back("[" + item.title + "|" + item.note + "]");
         if (item.kind == Kind::fxRow) order.push_back(item.name);
     }
-    const std::vector<std::string> expected{"[ALPHA|]",
-                                            "A1",
-                                            "A2",
-                                            "[FACTORY|\u00B7 FX presets \u2014 routing, engine mode, pitch]",
-                                            "F1",
-                                            "[BETA|]",
-                                            "B1",
-                                            "A3",
-                                            "[YOURS|]"};
+    const std::vector<std::string> expected{
+        "[ALPHA|]", "A1",      "A2", "[FACTORY|\u00B7 FX presets \u2014 routing, engine mode, pitch]",
+        "F1",       "[BETA|]", "B1", "A3",
+        "[YOURS|]"};
     EXPECT_EQ(order, expected);
-    EXPECT_TRUE(namesOf(items, Kind::curatedRow).empty()) << "effect rows stand in place of the curated groups";
+    EXPECT_TRUE(namesOf(items, Kind::curatedRow).empty())
+        << "effect rows stand in place of the curated groups";
     // An effect row has no star and passes its own heat and subtitle.
-    const auto fx = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == Kind::fxRow; });
+    const auto fx =
+        std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == Kind::fxRow; });
     EXPECT_FALSE(fx->favorite.has_value());
     EXPECT_FLOAT_EQ(fx->heat, 0.1f);
     // A row pressed without the callback only dismisses.
@@ -200,8 +204,8 @@ TEST_F(SheetTest, TheEditionsSplitTheSharedFolder) {
         SoundBrowserSheetModel app(inputs(false), prefs);
         auto items = app.items();
         EXPECT_EQ(namesOf(items, Kind::userRow), (std::vector<std::string>{"Drone", "Pad"}));
-        const auto d =
-            std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == Kind::otherDisclosure; });
+        const auto d = std::find_if(items.begin(), items.end(),
+                                    [](const auto& i) { return i.kind == Kind::otherDisclosure; });
         ASSERT_NE(d, items.end());
         EXPECT_EQ(d->title, "SAVED IN THE FX PLUGIN");
         EXPECT_EQ(d->note, "\u00B7 1");
@@ -213,8 +217,8 @@ TEST_F(SheetTest, TheEditionsSplitTheSharedFolder) {
         SoundBrowserSheetModel plugin(inputs(true), prefs);
         const auto items = plugin.items();
         EXPECT_EQ(namesOf(items, Kind::userRow), (std::vector<std::string>{"Night"}));
-        const auto d =
-            std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == Kind::otherDisclosure; });
+        const auto d = std::find_if(items.begin(), items.end(),
+                                    [](const auto& i) { return i.kind == Kind::otherDisclosure; });
         ASSERT_NE(d, items.end());
         EXPECT_EQ(d->title, "SAVED IN THE INSTRUMENT");
         EXPECT_EQ(d->note, "\u00B7 2");
@@ -222,8 +226,11 @@ TEST_F(SheetTest, TheEditionsSplitTheSharedFolder) {
     users.clear();
     SoundBrowserSheetModel empty(inputs(false), prefs);
     const auto items = empty.items();
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const auto& i) { return i.kind == Kind::emptyYours; }), 1);
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const auto& i) { return i.kind == Kind::otherDisclosure; }),
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](const auto& i) { return i.kind == Kind::emptyYours; }),
+        1);
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                            [](const auto& i) { return i.kind == Kind::otherDisclosure; }),
               0);
 }
 
@@ -276,7 +283,9 @@ TEST_F(SheetTest, EveryChoiceCallsItsCallbackThenDismisses) {
     sheet.pressInstrument(ResonatorModel::string); // already current
     sheet.pressInstrument(ResonatorModel::sympQuant);
     const auto items = sheet.items();
-    auto find = [&](Kind kind) { return *std::find_if(items.begin(), items.end(), [&](auto& i) { return i.kind == kind; }); };
+    auto find = [&](Kind kind) {
+        return *std::find_if(items.begin(), items.end(), [&](auto& i) { return i.kind == kind; });
+    };
     sheet.pressRow(find(Kind::curatedRow));
     sheet.pressRow(find(Kind::baselineRow));
     sheet.pressRow(find(Kind::userRow));
@@ -306,15 +315,18 @@ TEST_F(SheetTest, StarsFillTheFavoritesSectionAtOnce) {
     int changes = 0;
     sheet->setOnChange([&] { ++changes; });
     auto items = sheet->items();
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::favoritesTitle; }), 0);
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::favoritesTitle; }), 0);
 
-    const auto curated = *std::find_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::curatedRow; });
+    const auto curated =
+        *std::find_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::curatedRow; });
     ASSERT_EQ(curated.favorite, std::optional<bool>(false));
     sheet->toggleFavorite(curated);
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(favorites.isFavorite(OrvaneFavoritesStore::SoundKind::curated, curated.name));
     items = sheet->items();
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::favoritesTitle; }), 1);
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::favoritesTitle; }), 1);
     EXPECT_EQ(namesOf(items, Kind::curatedRow, true), std::vector<std::string>{curated.name});
 
     // Baseline favourites are listed only when the host takes baselines.
@@ -386,7 +398,8 @@ struct BrowserTest : ::testing::Test {
             .patch = patch,
             .setPresented = [this](bool on) { calls.push_back(on ? "presented" : "closed"); },
             .onApplied = [this](const OrvanePresetParams&) { calls.push_back("applied"); },
-            .onScaleSync = [this](GlissScale, std::int64_t n) { calls.push_back("scale " + std::to_string(n)); },
+            .onScaleSync = [this](GlissScale,
+                                  std::int64_t n) { calls.push_back("scale " + std::to_string(n)); },
             .onLabelChanged =
                 [this](const std::string& n) {
                     label = n;
@@ -409,7 +422,8 @@ struct BrowserTest : ::testing::Test {
     void watchPatch() {
         subs.push_back(patch.params.subscribe(
             [this](const OrvanePresetParams& p) {
-                calls.push_back(engine.bloom() == std::clamp(p.bloom, 0.0f, 1.0f) ? "patch (engine applied)" : "patch");
+                calls.push_back(engine.bloom() == std::clamp(p.bloom, 0.0f, 1.0f) ? "patch (engine applied)"
+                                                                                  : "patch");
             },
             foundation::SubscribeOptions{.dropFirst = 1}));
     }
@@ -435,7 +449,8 @@ TEST_F(BrowserTest, CuratedSoundsApplyInOrderAndTheHoldKeyIsReadAtThatMoment) {
     watchPatch();
     b->applyCurated(preset);
     const std::vector<std::string> expected{"patch (engine applied)", "applied",
-                                            "scale " + std::to_string(preset.baseNote), "label " + preset.name};
+                                            "scale " + std::to_string(preset.baseNote),
+                                            "label " + preset.name};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(patch.params.get(), preset.params);
     EXPECT_EQ(engine.resonatorModel(), preset.params.resonatorModel);
@@ -525,7 +540,8 @@ TEST_F(BrowserTest, TheEffectInputTravelsOnlyInThePluginEdition) {
     watchPatch();
     calls.clear();
     plugin->applyUserPreset("Routed");
-    EXPECT_EQ(calls, (std::vector<std::string>{"patch (engine applied)", "fx 0.250000", "applied", "label Routed"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"patch (engine applied)", "fx 0.250000", "applied", "label Routed"}));
     EXPECT_FALSE(patch.params.get().fxInput.has_value());
     calls.clear();
     app->applyUserPreset("Routed");
@@ -587,7 +603,8 @@ TEST_F(BrowserTest, TheSheetsChoicesReachTheBrowserAndDismiss) {
     EXPECT_TRUE(sheet.isChipSelected(ResonatorModel::fmVoice));
     calls.clear();
     const auto items = sheet.items();
-    const auto base = std::find_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::baselineRow; });
+    const auto base =
+        std::find_if(items.begin(), items.end(), [](auto& i) { return i.kind == Kind::baselineRow; });
     sheet.pressRow(*base);
     EXPECT_EQ(calls, (std::vector<std::string>{"applied", "label " + base->name, "closed"}));
     EXPECT_EQ(patch.params.get(), base->baseline->params);

@@ -65,11 +65,12 @@ TEST(PresetCardsView, SwatchColoursAndMeterEnds) {
     MirelumeTest::kitApp();
     for (const float h : {0.0f, 1.0f}) {
         const QImage image = KP::paint(
-            QSizeF(38, 38), [h](QPainter& p, const QRectF& frame) { PresetHeatSwatch::paint(p, frame, h); }, 0, 1);
-        const std::array<float, 3> c1 = h == 0 ? std::array<float, 3>{0.05f, 0.17f, 0.2f}
-                                               : std::array<float, 3>{0.72f, 0.24f, 0.14f};
-        const std::array<float, 3> c2 = h == 0 ? std::array<float, 3>{0.12f, 0.312f, 0.34f}
-                                               : std::array<float, 3>{1.0f, 0.424f, 0.244f};
+            QSizeF(38, 38), [h](QPainter& p, const QRectF& frame) { PresetHeatSwatch::paint(p, frame, h); },
+            0, 1);
+        const std::array<float, 3> c1 =
+            h == 0 ? std::array<float, 3>{0.05f, 0.17f, 0.2f} : std::array<float, 3>{0.72f, 0.24f, 0.14f};
+        const std::array<float, 3> c2 =
+            h == 0 ? std::array<float, 3>{0.12f, 0.312f, 0.34f} : std::array<float, 3>{1.0f, 0.424f, 0.244f};
         // The gradient runs corner to corner: a pixel centre at (x, y) sits at t = (x + y) / 76.
         for (const QPointF at : {QPointF(20.5, 6.5), QPointF(6.5, 20.5), QPointF(30.5, 18.5)}) {
             const double t = (at.x() + at.y()) / 76.0;
@@ -101,17 +102,21 @@ TEST(PresetCardsView, CardsShowTheirPartsAndReportPresses) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     auto* curated = new PresetRowCard(
-        "Glass Harp", "Bowed glass over a slow cloud; the long tail blooms into a soft, shimmering wash.", 0.7f, true,
-        std::nullopt, true, [&] { calls.push_back("star"); }, [&] { calls.push_back("press"); }, &host);
-    auto* baseline = new PresetRowCard("Full Bloom", "", 0.35f, false, QStringLiteral("Bloom 80% · Particles 50% · Buf 6.0s"),
-                                       false, [&] { calls.push_back("star2"); }, {}, &host);
+        "Glass Harp", "Bowed glass over a slow cloud; the long tail blooms into a soft, shimmering wash.",
+        0.7f, true, std::nullopt, true, [&] { calls.push_back("star"); }, [&] { calls.push_back("press"); },
+        &host);
+    auto* baseline = new PresetRowCard(
+        "Full Bloom", "", 0.35f, false, QStringLiteral("Bloom 80% · Particles 50% · Buf 6.0s"), false,
+        [&] { calls.push_back("star2"); }, {}, &host);
     auto* noStar = new PresetRowCard("FX One", "", 0.2f, false, QStringLiteral("sub"), true, {}, {}, &host);
     auto* user = new UserPresetRowCard(
         "A very long preset name that cannot fit on one line of the card", true, QStringLiteral("Bloom 45%"),
-        [&] { calls.push_back("delete"); }, false, [&] { calls.push_back("ustar"); }, [&] { calls.push_back("upress"); },
-        &host);
-    auto* plainUser = new UserPresetRowCard("Pad", false, std::nullopt, [&] {}, true, [&] {}, {}, &host);
-    for (QWidget* w : std::initializer_list<QWidget*>{curated, baseline, noStar, user, plainUser}) v->addWidget(w);
+        [&] { calls.push_back("delete"); }, false, [&] { calls.push_back("ustar"); },
+        [&] { calls.push_back("upress"); }, &host);
+    auto* plainUser = new UserPresetRowCard(
+        "Pad", false, std::nullopt, [&] {}, true, [&] {}, {}, &host);
+    for (QWidget* w : std::initializer_list<QWidget*>{curated, baseline, noStar, user, plainUser})
+        v->addWidget(w);
     host.resize(348, host.layout()->totalHeightForWidth(348));
     host.show();
     QApplication::processEvents();
@@ -299,7 +304,8 @@ TEST_F(BrowserWindowTest, StarsAndTheSaveRowThroughTheWindow) {
     auto* save = button("qv-browser-save");
     EXPECT_FALSE(save->isEnabled());
     click(field);
-    for (const QChar c : QStringLiteral("  a/b  ")) KE::key(KE::windowOf(field), c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    for (const QChar c : QStringLiteral("  a/b  "))
+        KE::key(KE::windowOf(field), c.toUpper().unicode(), Qt::NoModifier, QString(c));
     EXPECT_EQ(field->text(), "  a/b  ");
     EXPECT_TRUE(save->isEnabled());
     KE::key(KE::windowOf(field), Qt::Key_Return);
@@ -356,7 +362,9 @@ TEST_F(BrowserWindowTest, PluginEditionShowsEffectRowsAndOpensTheOtherEditionFor
     const auto titles = sectionTitles();
     EXPECT_NE(std::find(titles.begin(), titles.end(), QStringLiteral("FACTORY")), titles.end());
     EXPECT_NE(std::find(titles.begin(), titles.end(), QStringLiteral("PITCH")), titles.end());
-    EXPECT_TRUE(sheet().rowsNamed(QString::fromStdString(EasyPreset::groups().front().presets.front().name)).isEmpty());
+    EXPECT_TRUE(sheet()
+                    .rowsNamed(QString::fromStdString(EasyPreset::groups().front().presets.front().name))
+                    .isEmpty());
     auto* other = static_cast<QAbstractButton*>(button("qv-browser-other"));
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->accessibleName(), "SAVED IN THE INSTRUMENT");

@@ -189,6 +189,7 @@ const std::vector<FunctionInfo>& functions() {
         {"orve_set_texture_window_shape", false, 0},
         {"orve_set_texture_reverse_prob", false, 0},
         {"orve_set_texture_mix", false, 0},
+        {"orve_get_texture_mix", true, 0},
         {"orve_set_cloud_engine", false, 0},
         {"orve_set_cloud_position", false, 0},
         {"orve_set_cloud_size", false, 0},
@@ -1120,6 +1121,11 @@ extern "C" void orve_set_texture_reverse_prob(OrvaneEngine* e, float probability
 
 extern "C" void orve_set_texture_mix(OrvaneEngine* e, float mix) {
     flat_recorder::record("orve_set_texture_mix", {handleText(e), realArg(mix)});
+}
+
+extern "C" float orve_get_texture_mix(OrvaneEngine* e) {
+    flat_recorder::record("orve_get_texture_mix", {handleText(e)});
+    return static_cast<float>(answer("orve_get_texture_mix"));
 }
 
 extern "C" void orve_set_cloud_engine(OrvaneEngine* e, int engine) {
