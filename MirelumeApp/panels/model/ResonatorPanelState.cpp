@@ -101,27 +101,9 @@ bool exciterModeIsTrueFrontEnd(ExciterMode effectiveMode) {
 std::string exciterSlotBGhostName(ExciterSlotKind storedKind, bool isArmed, bool plain) {
     if (!isArmed) return std::string(flatMenuName(ExciterSlotKind::off));
     if (plain) return std::string(flatMenuName(storedKind));
-    switch (storedKind) {
-        case ExciterSlotKind::off:
-            return "Off";
-        case ExciterSlotKind::morph:
-            return "Morph";
-        case ExciterSlotKind::sampleHold:
-            return "S&H";
-        case ExciterSlotKind::mallet:
-            return "Mallet\u00B7V";
-        case ExciterSlotKind::plectrum:
-            return "Plectrum\u00B7V";
-        case ExciterSlotKind::particles:
-            return "Particles\u00B7V";
-        case ExciterSlotKind::flow:
-            return "Flow\u00B7V";
-        case ExciterSlotKind::noise:
-            return "Noise\u00B7V";
-        case ExciterSlotKind::externalVoice:
-            return "Ext/Voice";
-    }
-    return "Off";
+    // A raw value outside the kinds has no name: it reads as off, as an unarmed slot does.
+    const std::string_view name = displayName(storedKind);
+    return name.empty() ? std::string("Off") : std::string(name);
 }
 
 std::string exciterFrontEndArmingNote(bool overrideAvailable) {
