@@ -388,6 +388,23 @@ OrvaneKnob* ResonatorExciterMembers::stereoKnob(float size, bool showsReadout, Q
     return knob;
 }
 
+OrvaneKnob* ResonatorExciterMembers::motorRateDial(bool showsReadout, float size, QWidget* parent) {
+    KnobInputs k;
+    k.label = "MOTOR";
+    k.value = [this] { return core_.state.motorRateKnob; };
+    k.setValue = [this](float v) { core_.state.motorRateKnob = v; };
+    k.onChange = [this](float v) { core_.commitMotorRate(v); };
+    k.format = [](float v) { return motorRateReadout(v); };
+    k.defaultValue = 0.0f;
+    k.size = size;
+    k.fineEnabled = true;
+    k.showsValueReadout = showsReadout;
+    auto* knob = new OrvaneKnob(std::move(k), parent);
+    knob->setObjectName(QStringLiteral("qv-resonator-motor"));
+    knob->setToolTip(QStringLiteral("Motor rate: fully counterclockwise is Off; 0.5–9 Hz from slow to fast"));
+    return knob;
+}
+
 QLabel* ResonatorExciterMembers::deckCaption(const QString& text, QWidget* parent) {
     return new DeckCaption(text, parent);
 }
@@ -474,6 +491,7 @@ void ResonatorExciterDeck::update() {
                               : QStringLiteral("A ") + qtext(core_.slotKindName(ExciterSlotFocus::a));
     if (auto* caption = dynamic_cast<DeckCaption*>(caption_)) caption->setFullText(other);
     if (stereo_) stereo_->refresh();
+    if (motor_) motor_->refresh();
 }
 
 std::vector<OrvaneKnob*> ResonatorExciterDeck::shapingKnobs() const {
@@ -578,10 +596,13 @@ void ResonatorExciterDeck::build() {
     mix->addWidget(caption_);
     body->addWidget(mixColumn, 0, Qt::AlignTop);
     stereo_ = nullptr;
+    motor_ = nullptr;
     if (endsWithStereoAndMotor_) {
         // The motor dial joins the stereo knob with the performance rows.
         stereo_ = members_.stereoKnob(54, true, content_);
         body->addWidget(stereo_, 0, Qt::AlignTop);
+        motor_ = members_.motorRateDial(true, 54, content_);
+        body->addWidget(motor_, 0, Qt::AlignTop);
     }
     body->addStretch(1);
     rows->addLayout(body);

@@ -71,6 +71,12 @@ public:
     QWidget* slotBShapingKnobs(OrvaneKit::ExciterSlotKind kind, bool disabled, float size, QWidget* parent);
     OrvaneKnob* levelKnob(float size, QWidget* parent);
     OrvaneKnob* stereoKnob(float size, bool showsReadout, QWidget* parent);
+    // The continuous motor (vibrato) rate: "OFF" fully counterclockwise, then 0.5 to 9 Hz.
+    OrvaneKnob* motorRateDial(bool showsReadout, float size, QWidget* parent);
+    // Where most places put the motor: the rate dial.
+    OrvaneKnob* motorChip(bool showsReadout, float size, QWidget* parent) {
+        return motorRateDial(showsReadout, size, parent);
+    }
     static QLabel* deckCaption(const QString& text, QWidget* parent);
 
     // The slot B picker on screen now, if any (its handler runs only while it is).
@@ -102,6 +108,7 @@ public:
     // The focused slot's shaping knobs, left to right.
     std::vector<OrvaneKnob*> shapingKnobs() const;
     OrvaneKnob* stereo() const { return stereo_; }
+    OrvaneKnob* motor() const { return motor_; }
 
 private:
     // What decides which widgets the deck holds; while it stays the same a refresh updates the
@@ -130,6 +137,7 @@ private:
     QLabel* tag_ = nullptr;
     QWidget* knobs_ = nullptr;
     OrvaneKnob* stereo_ = nullptr;
+    OrvaneKnob* motor_ = nullptr;
 };
 
 } // namespace MirelumeApp

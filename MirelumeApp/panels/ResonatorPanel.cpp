@@ -1,5 +1,7 @@
 #include "panels/ResonatorPanel.h"
 
+#include "panels/ResonatorPlayRows.h"
+
 #include "kit/KitFonts.h"
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
@@ -239,9 +241,15 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
     voiceMeter_ = new ResonatorVoiceMeter(
         [this]() -> std::int64_t { return inputs_.engine ? inputs_.engine->activeVoices() : 0; },
         [this] { return core_.state.polyphony; }, this);
-    column->addWidget(voiceMeter_, 0, Qt::AlignLeft);
 
     buildContour(column);
+    if (face == ResonatorPanelFace::automatic) {
+        // The automatic face ends with the voices row (which takes the meter) under a divider.
+        footer_ = new ResonatorDesktopFooter(core_, voiceMeter_, this);
+        column->addWidget(footer_);
+    } else {
+        column->addWidget(voiceMeter_, 0, Qt::AlignLeft);
+    }
     refreshControls();
 }
 
@@ -439,6 +447,7 @@ void ResonatorPanel::refreshControls() {
     }
     for (OrvaneKnob* knob : knobs_) knob->refresh();
     voiceMeter_->polyphonyChanged();
+    if (footer_) footer_->voicesRow()->refresh();
 
     const bool moot = envelopeMoot();
     contour_->setMoot(moot);

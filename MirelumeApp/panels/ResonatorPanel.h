@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace MirelumeApp {
 
 class GearSheet;
+class ResonatorDesktopFooter;
 class OrvaneKnob;
 class OrvaneMenuPicker;
 class OrvaneNumericField;
@@ -125,6 +126,8 @@ public:
     ResonatorExciterMembers& exciterMembers() { return members_; }
     ResonatorExciterDeck* deck() const { return deck_; }
     ExcitationFilterSection* filterSection() const { return filter_; }
+    // The automatic face's footer with the voices row (null in the other faces).
+    ResonatorDesktopFooter* footer() const { return footer_; }
 
     // The members the sheet and the exciter sections place.
     ResonatorToggleChip* makeDryToggle(QWidget* parent);
@@ -155,6 +158,7 @@ private:
     ResonatorExciterMembers members_;
     ResonatorExciterDeck* deck_ = nullptr;
     ExcitationFilterSection* filter_ = nullptr;
+    ResonatorDesktopFooter* footer_ = nullptr;
     bool shownOnce_ = false;
     int rereads_ = 0;
     QWidget* header_ = nullptr;

@@ -75,7 +75,8 @@ TEST(ResonatorPanelRowRules, VoiceChipsChordRowsAndWhereTheFilterIsInert) {
         const std::int64_t n = kPolyphonyChoices[i];
         EXPECT_EQ(voiceChipLabel(n), labels[i]);
         EXPECT_EQ(voiceChipIdentifier(n), "qv-voices-" + std::to_string(n));
-        EXPECT_EQ(voiceChipHelp(n), "Use " + std::to_string(n) + (n == 1 ? " resonator voice" : " resonator voices"));
+        EXPECT_EQ(voiceChipHelp(n),
+                  "Use " + std::to_string(n) + (n == 1 ? " resonator voice" : " resonator voices"));
     }
     std::vector<std::string> names;
     std::int64_t tag = 0;
@@ -83,8 +84,8 @@ TEST(ResonatorPanelRowRules, VoiceChipsChordRowsAndWhereTheFilterIsInert) {
         names.push_back(row.text);
         EXPECT_EQ(row.tag, tag++);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Oct", "5th", "sus4", "min", "m7", "m9", "m11", "69", "M9", "M7",
-                                               "Maj"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Oct", "5th", "sus4", "min", "m7", "m9", "m11", "69", "M9",
+                                               "M7", "Maj"}));
     // Models 0…11: which make the filter inert and which sheet groups they show.
     const std::string inert = "000100111111", voicing = "000010111111", scale = "000000111111",
                       selector = "000010000000";
