@@ -267,9 +267,9 @@ void ResonatorPanel::buildHeader(QVBoxLayout* column) {
     row->addWidget(textLabel(QStringLiteral("RESONATOR"), titleFont, OvTheme::inkDim, header_), 0,
                    Qt::AlignVCenter);
     row->addStretch(1);
-    // The sheet's rows come with the panel's advanced controls; until then it opens empty.
     gear_ = new GearSheet(
-        QStringLiteral("ORVANE"), QStringLiteral("slider.horizontal.3"), [] { return new QWidget; }, header_);
+        QStringLiteral("ORVANE"), QStringLiteral("slider.horizontal.3"),
+        [this] { return makeAdvancedControls(nullptr); }, header_);
     gear_->setObjectName(QStringLiteral("qv-resonator-gear"));
     row->addWidget(gear_, 0, Qt::AlignVCenter);
     if (inputs_.face == ResonatorPanelFace::chainEditor) {

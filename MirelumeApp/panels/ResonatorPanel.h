@@ -134,6 +134,9 @@ public:
     static ResonatorToggleChip* makeTamerChip(const QString& title, bool on, std::function<void(bool)> set,
                                               QWidget* parent);
     static QWidget* makeSectionHeader(const QString& title, QWidget* trailing, QWidget* parent);
+    // The gear sheet's content: the five groups of advanced controls (contour fine-tuning, filter
+    // setup, motor depth, voicing, diagnostics), built anew from the model each time.
+    QWidget* makeAdvancedControls(QWidget* parent);
 
     static constexpr float kMootFieldOpacity = 0.55f;
 

@@ -145,17 +145,21 @@ bool ResonatorPanelCore::tameMultibandOn() const { return patch_ && patch_->para
 bool ResonatorPanelCore::tameSpectralOn() const { return patch_ && patch_->params.get().tameSpectral; }
 
 void ResonatorPanelCore::pressTameMultiband() {
-    tamerChipPress(tameMultibandOn(), [this](bool on) {
-        if (engine_) engine_->setTameMultiband(on);
-        if (patch_) patch_->edit([&](OrvanePresetParams& p) { p.tameMultiband = on; });
-    });
+    tamerChipPress(tameMultibandOn(), [this](bool on) { setTameMultiband(on); });
 }
 
 void ResonatorPanelCore::pressTameSpectral() {
-    tamerChipPress(tameSpectralOn(), [this](bool on) {
-        if (engine_) engine_->setTameSpectral(on);
-        if (patch_) patch_->edit([&](OrvanePresetParams& p) { p.tameSpectral = on; });
-    });
+    tamerChipPress(tameSpectralOn(), [this](bool on) { setTameSpectral(on); });
+}
+
+void ResonatorPanelCore::setTameMultiband(bool on) {
+    if (engine_) engine_->setTameMultiband(on);
+    if (patch_) patch_->edit([&](OrvanePresetParams& p) { p.tameMultiband = on; });
+}
+
+void ResonatorPanelCore::setTameSpectral(bool on) {
+    if (engine_) engine_->setTameSpectral(on);
+    if (patch_) patch_->edit([&](OrvanePresetParams& p) { p.tameSpectral = on; });
 }
 
 } // namespace MirelumeApp

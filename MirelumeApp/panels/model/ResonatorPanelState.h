@@ -401,6 +401,9 @@ public:
     bool tameSpectralOn() const;
     void pressTameMultiband();
     void pressTameSpectral();
+    // A tamer's new state: the engine, then the patch.
+    void setTameMultiband(bool on);
+    void setTameSpectral(bool on);
 
 private:
     OrvaneKit::OrvaneEngine* engine_;

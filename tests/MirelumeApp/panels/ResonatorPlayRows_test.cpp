@@ -108,7 +108,8 @@ TEST_F(PlayRows, TheMotorDialEndsTheDeckAndSetsRateAndStep) {
     p->hide();
     ResonatorPanelCore core{&facade->engine(), &facade->patch()};
     core.reseed();
-    ResonatorExciterMembers members(core, [] { return ResonatorPanelFace::automatic; }, [] {});
+    ResonatorExciterMembers members(
+        core, [] { return ResonatorPanelFace::automatic; }, [] {});
     auto* deck = host(new ResonatorExciterDeck(members, core, true, window.get()), QRect(10, 10, 400, 200));
     OrvaneKnob* motor = deck->motor();
     ASSERT_NE(motor, nullptr);
