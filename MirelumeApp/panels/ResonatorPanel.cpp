@@ -237,6 +237,16 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
     column->addWidget(deck_);
     filter_ = new ExcitationFilterSection(core_, 54, inputs_.spreadsKnobs, this);
     column->addWidget(filter_);
+    // Until the faces place them, the body shows the performance row (with STEREO and MOTOR) too;
+    // the chain editor plays nothing, so it has none.
+    if (face != ResonatorPanelFace::chainEditor) {
+        performance_ =
+            new ResonatorPerformanceRow(members_, core_, true, inputs_.showLevel, inputs_.spreadsKnobs, this);
+        column->addWidget(performance_);
+        // The two show the same filter: an edit in one shows in the other.
+        performance_->changed = [this] { filter_->refresh(); };
+        filter_->changed = [this] { performance_->refresh(); };
+    }
 
     voiceMeter_ = new ResonatorVoiceMeter(
         [this]() -> std::int64_t { return inputs_.engine ? inputs_.engine->activeVoices() : 0; },
@@ -359,7 +369,7 @@ void ResonatorPanel::buildContour(QVBoxLayout* column) {
     contour.sustain = knob(Stage::sustain);
     contour.release = knob(Stage::release);
     contour.commit = commit;
-    contour.plotHeight = 60;
+    contour.plotHeight = 44;
     contour_ = new ExciterContourGraphic(std::move(contour), this);
     column->addWidget(contour_);
 
@@ -425,6 +435,7 @@ void ResonatorPanel::reseed() {
 void ResonatorPanel::exciterChanged() {
     deck_->refresh();
     filter_->refresh();
+    if (performance_) performance_->refresh();
     refreshControls();
 }
 

@@ -126,6 +126,8 @@ public:
     ResonatorExciterMembers& exciterMembers() { return members_; }
     ResonatorExciterDeck* deck() const { return deck_; }
     ExcitationFilterSection* filterSection() const { return filter_; }
+    // The performance row (null in the chain editor's face).
+    ResonatorPerformanceRow* performanceRow() const { return performance_; }
     // The automatic face's footer with the voices row (null in the other faces).
     ResonatorDesktopFooter* footer() const { return footer_; }
 
@@ -161,6 +163,7 @@ private:
     ResonatorExciterMembers members_;
     ResonatorExciterDeck* deck_ = nullptr;
     ExcitationFilterSection* filter_ = nullptr;
+    ResonatorPerformanceRow* performance_ = nullptr;
     ResonatorDesktopFooter* footer_ = nullptr;
     bool shownOnce_ = false;
     int rereads_ = 0;

@@ -124,7 +124,8 @@ QWidget* ResonatorPanel::makeAdvancedControls(QWidget* parent) {
                 k.setValue = [this](float v) { core_.state.exciterSpreadKnob = v; };
                 k.onChange = [this](float v) { core_.commitSpread(v); };
                 k.format = [](float v) { return exciterSpreadReadout(v); };
-                k.defaultValue = OrvaneKit::exciterSpreadNormalized(resonatorPanelPresetDefaults().exciterSpread);
+                k.defaultValue =
+                    OrvaneKit::exciterSpreadNormalized(resonatorPanelPresetDefaults().exciterSpread);
                 k.size = 44;
                 k.fineEnabled = true;
                 auto* spread = new OrvaneKnob(std::move(k), block);
@@ -175,8 +176,9 @@ QWidget* ResonatorPanel::makeAdvancedControls(QWidget* parent) {
                 between->setObjectName(QStringLiteral("qv-sheet-mode-label"));
                 auto showBetween = [this, between] {
                     const bool none = filterModeSegment(core_.state.excitationModeKnob) < 0;
-                    between->setText(none ? qtext(ResonatorPanelModel::modeLabel(core_.state.excitationModeKnob))
-                                          : QString());
+                    between->setText(
+                        none ? qtext(ResonatorPanelModel::modeLabel(core_.state.excitationModeKnob))
+                             : QString());
                     between->setVisible(none);
                 };
                 auto* selector = new OrvaneSelector(
@@ -187,17 +189,18 @@ QWidget* ResonatorPanel::makeAdvancedControls(QWidget* parent) {
                                        showBetween();
                                        refreshControls();
                                    }},
-                    std::vector<OrvaneOption<int>>{{"LP", 0}, {"BP", 1}, {"HP", 2}}, ovColor(OvTheme::accent), true,
-                    false, modeBox);
+                    std::vector<OrvaneOption<int>>{{"LP", 0}, {"BP", 1}, {"HP", 2}}, ovColor(OvTheme::accent),
+                    true, false, modeBox);
                 selector->setObjectName(QStringLiteral("qv-sheet-mode-selector"));
-                new HostParamFollowerAttachment(selector, OrvaneKit::OrvaneParamAddress::excitationMode,
-                                                [this] { return core_.state.excitationModeKnob; },
-                                                [this, selector, showBetween](float v) {
-                                                    core_.followFilterMode(v);
-                                                    showBetween();
-                                                    selector->strip()->update();
-                                                    refreshControls();
-                                                });
+                new HostParamFollowerAttachment(
+                    selector, OrvaneKit::OrvaneParamAddress::excitationMode,
+                    [this] { return core_.state.excitationModeKnob; },
+                    [this, selector, showBetween](float v) {
+                        core_.followFilterMode(v);
+                        showBetween();
+                        selector->strip()->update();
+                        refreshControls();
+                    });
                 modeColumn->addWidget(selector);
                 modeColumn->addWidget(between);
                 showBetween();
@@ -240,10 +243,11 @@ QWidget* ResonatorPanel::makeAdvancedControls(QWidget* parent) {
                     std::vector<MenuPickerRow> rows;
                     for (const SlotPickerRow<std::int64_t>& r : chordPickerRows())
                         rows.push_back({qtext(r.text), r.tag, true});
-                    auto* picker = new OrvaneMenuPicker(
-                        QStringLiteral("Scale"), std::move(rows),
-                        {[this] { return core_.state.chord; }, [this](std::int64_t raw) { core_.chooseChord(raw); }},
-                        block);
+                    auto* picker =
+                        new OrvaneMenuPicker(QStringLiteral("Scale"), std::move(rows),
+                                             {[this] { return core_.state.chord; },
+                                              [this](std::int64_t raw) { core_.chooseChord(raw); }},
+                                             block);
                     picker->setObjectName(QStringLiteral("qv-sheet-scale"));
                     row->addWidget(picker);
                     row->addStretch(1);
@@ -275,8 +279,8 @@ QWidget* ResonatorPanel::makeAdvancedControls(QWidget* parent) {
                 tame->addWidget(sheetText(QStringLiteral("TAME"), rowFont, OvTheme::inkFaint, block));
                 tame->addStretch(1);
                 ResonatorToggleChip* mb = makeTamerChip(
-                    QStringLiteral("MB"), core_.tameMultibandOn(), [this](bool on) { core_.setTameMultiband(on); },
-                    block);
+                    QStringLiteral("MB"), core_.tameMultibandOn(),
+                    [this](bool on) { core_.setTameMultiband(on); }, block);
                 ResonatorToggleChip* spec = makeTamerChip(
                     QStringLiteral("SPEC"), core_.tameSpectralOn(),
                     [this](bool on) { core_.setTameSpectral(on); }, block);

@@ -1,7 +1,9 @@
 // The resonator panel's playing rows under a real facade: the automatic face's footer with the
 // voice chips (their texts, identifiers and help, a click through the window reaching engine and
 // patch, only the chosen chip selected) and the meter lit by held notes; the deck's MOTOR dial
-// when the deck ends with stereo and motor, dragged through the window to each end.
+// when the deck ends with stereo and motor, dragged through the window to each end; the
+// performance row's filter cells (their own toggles, inert by model) and the wide filter section
+// with TYPE.
 #include "KitPictures.h"
 #include "panels/PanelFixture.h"
 
@@ -13,6 +15,7 @@
 #include <orvane.h>
 
 #include <QAccessible>
+#include <QGraphicsOpacityEffect>
 
 #include <vector>
 
@@ -135,6 +138,81 @@ TEST_F(PlayRows, TheMotorDialEndsTheDeckAndSetsRateAndStep) {
     core.state.motorRateKnob = 0.5f;
     motor->refresh();
     Pic::save(Pic::widget(motor), "-2.12Hz");
+}
+
+double opacity(QWidget* w) {
+    auto* e = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    return e ? e->opacity() : 1.0;
+}
+
+TEST_F(PlayRows, ThePerformanceRowsFilterCellsAreInertWhereTheFilterDoesNothing) {
+    for (std::int64_t model = 0; model < 12; ++model) {
+        facade->patch().edit([model](OrvaneKit::OrvanePresetParams& p) { p.resonatorModel = model; });
+        ResonatorPanel* p = make(ResonatorPanelFace::simple);
+        ResonatorPerformanceRow* row = p->performanceRow();
+        ASSERT_NE(row, nullptr);
+        const bool inert = model == 3 || model >= 6;
+        for (ExcitationFilterCell* cell : {row->cutoffCell(), row->resonanceCell()}) {
+            EXPECT_DOUBLE_EQ(opacity(cell), inert ? 0.55 : 1.0) << model;
+            EXPECT_EQ(cell->isEnabled(), !inert) << model;
+        }
+        EXPECT_NE(row->stereo(), nullptr);
+        EXPECT_NE(row->motor(), nullptr);
+        EXPECT_FALSE(row->motor()->model().inputs().showsValueReadout);
+        if (model == 0 || model == 7) Pic::save(Pic::widget(row), QStringLiteral("-model-%1").arg(model));
+        delete p;
+        turn();
+    }
+}
+
+TEST_F(PlayRows, TheCutoffCellsOwnToggleSetsFromTheKeptPosition) {
+    ResonatorPanel* p = make(ResonatorPanelFace::simple);
+    ExcitationFilterCell* cell = p->performanceRow()->cutoffCell();
+    ASSERT_NE(cell->followToggle(), nullptr);
+    EXPECT_TRUE(cell->followToggle()->isFollowing());
+    EXPECT_DOUBLE_EQ(opacity(cell->knob()), 0.55);
+    click(cell->followToggle());
+    EXPECT_NEAR(p->core().excitation.excitationCutoffHz(), 648.074f, 1e-3f);
+    EXPECT_NEAR(orve_get_excitation_cutoff_hz(real.h()), 648.074036f, 1e-4f);
+    EXPECT_NEAR(facade->patch().params.get().excitationCutoffHz, 648.074f, 1e-3f);
+    EXPECT_FALSE(cell->followToggle()->isFollowing());
+    EXPECT_DOUBLE_EQ(opacity(cell->knob()), 1.0);
+    EXPECT_EQ(cell->knob()->model().readoutText(), "LP 648 Hz");
+    // The section above reads the same state.
+    EXPECT_DOUBLE_EQ(opacity(p->filterSection()->cutoff()), 1.0);
+    click(cell->followToggle());
+    EXPECT_EQ(p->core().excitation.excitationCutoffHz(), -1.0f);
+    EXPECT_EQ(orve_get_excitation_cutoff_hz(real.h()), -1.0f);
+    EXPECT_EQ(facade->patch().params.get().excitationCutoffHz, -1.0f);
+}
+
+TEST_F(PlayRows, TheWideSectionAddsTypeInertWhileTheCutoffFollows) {
+    facade->patch().edit([](OrvaneKit::OrvanePresetParams& p) { p.excitationResonance = 0.3f; });
+    ResonatorPanel* p = make(ResonatorPanelFace::simple);
+    p->hide();
+    ResonatorPanelCore core{&facade->engine(), &facade->patch()};
+    core.reseed();
+    auto* wide = host(new ExcitationFilterSection(core, 44, false, ResonatorPanelLayout::wide, window.get()),
+                      QRect(10, 10, 300, 130));
+    EXPECT_EQ(p->filterSection()->type(), nullptr);
+    OrvaneKnob* type = wide->type();
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(QString::fromStdString(type->model().caption()), "TYPE");
+    EXPECT_FALSE(type->model().hasResetAction());
+    EXPECT_EQ(type->model().inputs().externalAddress, OrvaneKit::OrvaneParamAddress::excitationMode);
+    EXPECT_EQ(type->model().format(0.25f), "LP→BP 50%");
+    EXPECT_EQ(type->model().format(0.75f), "BP→HP 50%");
+    EXPECT_EQ(type->model().format(0.5f), "BP");
+    for (OrvaneKnob* k : {wide->cutoff(), type}) EXPECT_DOUBLE_EQ(opacity(k), 0.55);
+    EXPECT_DOUBLE_EQ(opacity(wide->resonance()), 1.0);
+    EXPECT_EQ(wide->cutoff()->model().readoutText(), "");
+    EXPECT_EQ(wide->resonance()->model().readoutText(), "30%");
+    Pic::save(Pic::widget(wide), "-following");
+    click(wide->followChip()); // only the cutoff followed: both follow
+    EXPECT_TRUE(core.filterFollowChipIsFollowing());
+    click(wide->followChip()); // both followed: both set from their knobs
+    for (OrvaneKnob* k : {wide->cutoff(), type, wide->resonance()}) EXPECT_DOUBLE_EQ(opacity(k), 1.0);
+    Pic::save(Pic::widget(wide), "-set");
 }
 
 } // namespace

@@ -62,7 +62,8 @@ protected:
     }
     static std::vector<QString> titles(QWidget* content) {
         std::vector<QString> out;
-        for (QLabel* l : content->findChildren<QLabel*>(QStringLiteral("qv-sheet-group-title"))) out.push_back(l->text());
+        for (QLabel* l : content->findChildren<QLabel*>(QStringLiteral("qv-sheet-group-title")))
+            out.push_back(l->text());
         return out;
     }
     template <class W> static W* find(QWidget* content, const char* name) {
@@ -93,8 +94,9 @@ TEST_F(SheetControls, GroupsForEachKindOfModel) {
         std::int64_t model;
         bool voicing, scale, selector;
     };
-    for (const Case& c : {Case{0, false, false, false}, Case{3, false, false, false}, Case{5, false, false, false},
-                          Case{4, true, false, true}, Case{7, true, true, false}}) {
+    for (const Case& c :
+         {Case{0, false, false, false}, Case{3, false, false, false}, Case{5, false, false, false},
+          Case{4, true, false, true}, Case{7, true, true, false}}) {
         load(c.model);
         QWidget* content = open();
         ASSERT_NE(content, nullptr) << c.model;
@@ -102,9 +104,11 @@ TEST_F(SheetControls, GroupsForEachKindOfModel) {
         EXPECT_EQ(find<OrvaneMenuPicker>(content, "qv-sheet-scale") != nullptr, c.scale) << c.model;
         EXPECT_EQ(find<OrvaneSelector>(content, "qv-sheet-voicing") != nullptr, c.selector) << c.model;
         // The filter's setup is dimmed where the filter does nothing.
-        EXPECT_DOUBLE_EQ(opacity(find<QWidget>(content, "qv-sheet-mode")), excitationFilterInertOn(c.model) ? 0.55 : 1.0)
+        EXPECT_DOUBLE_EQ(opacity(find<QWidget>(content, "qv-sheet-mode")),
+                         excitationFilterInertOn(c.model) ? 0.55 : 1.0)
             << c.model;
-        if (c.model == 4 || c.model == 7) Pic::save(Pic::widget(content), QStringLiteral("-model-%1").arg(c.model));
+        if (c.model == 4 || c.model == 7)
+            Pic::save(Pic::widget(content), QStringLiteral("-model-%1").arg(c.model));
         panel->gearSheet()->setOpen(false);
         delete panel;
         turn();
