@@ -215,4 +215,23 @@ TEST_F(PlayRows, TheWideSectionAddsTypeInertWhileTheCutoffFollows) {
     Pic::save(Pic::widget(wide), "-set");
 }
 
+TEST_F(PlayRows, TheContourRowIsFortyFourHighAcrossTheColumnLiveAndMoot) {
+    // Slot A Noise holds for as long as the envelope does; Mallet and Plectrum are one-shot.
+    facade->patch().edit([](OrvaneKit::OrvanePresetParams& p) { p.exciterSlotAKind = 9; });
+    ResonatorPanel* live = make(ResonatorPanelFace::simple);
+    EXPECT_DOUBLE_EQ(live->contour()->plotHeight(), 44.0);
+    EXPECT_FALSE(live->contour()->moot());
+    EXPECT_EQ(live->contour()->width(), live->contentsRect().width() - 24);
+    Pic::save(Pic::widget(live->contour()), "-live");
+    delete live;
+    turn();
+    facade->patch().edit([](OrvaneKit::OrvanePresetParams& p) {
+        p.exciterSlotAKind = 5;
+        p.exciterSlotBKind = 6;
+    });
+    ResonatorPanel* moot = make(ResonatorPanelFace::simple);
+    EXPECT_TRUE(moot->contour()->moot());
+    Pic::save(Pic::widget(moot->contour()), "-moot");
+}
+
 } // namespace

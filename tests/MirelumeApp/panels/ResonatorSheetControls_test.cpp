@@ -147,6 +147,13 @@ TEST_F(SheetControls, ModeKeyTrackDepthAndTamers) {
     EXPECT_DOUBLE_EQ(opacity(find<QWidget>(content, "qv-sheet-key-track")), 0.55);
     EXPECT_DOUBLE_EQ(opacity(find<QWidget>(content, "qv-sheet-depth")), 1.0);
 
+    // DRY PARITY: the engine's flag only.
+    auto* dry = find<ResonatorToggleChip>(content, "qv-resonator-dry");
+    ASSERT_NE(dry, nullptr);
+    clickAt(dry, QRectF(dry->rect()).center());
+    EXPECT_TRUE(orve_get_resonator_parity(real.h()));
+    EXPECT_TRUE(dry->isOn());
+
     auto* mb = find<ResonatorToggleChip>(content, "qv-sheet-tame-mb");
     auto* spec = find<ResonatorToggleChip>(content, "qv-sheet-tame-spec");
     ASSERT_NE(mb, nullptr);
