@@ -146,6 +146,18 @@ TEST_F(SheetControls, ModeKeyTrackDepthAndTamers) {
     // KEY TRACK is dimmed while the cutoff follows (the default patch's).
     EXPECT_DOUBLE_EQ(opacity(find<QWidget>(content, "qv-sheet-key-track")), 0.55);
     EXPECT_DOUBLE_EQ(opacity(find<QWidget>(content, "qv-sheet-depth")), 1.0);
+    // A host write of key tracking: the field's value, the filter model and the patch.
+    auto* keyTrack = find<OrvaneNumericField>(content, "qv-sheet-key-track");
+    HostParamFollowerAttachment* keyFollower = nullptr;
+    for (QObject* child : keyTrack->children())
+        if (auto* f = dynamic_cast<HostParamFollowerAttachment*>(child)) keyFollower = f;
+    ASSERT_NE(keyFollower, nullptr);
+    EXPECT_EQ(keyFollower->follower().address, OrvaneKit::OrvaneParamAddress::excitationKeyTrack);
+    keyFollower->follower().apply(0.4f);
+    turn();
+    EXPECT_EQ(panel->state().excitationKeyTrackKnob, 0.4f);
+    EXPECT_EQ(facade->patch().params.get().excitationKeyTrack, 0.4f);
+    EXPECT_EQ(keyTrack->text(), QStringLiteral("40%"));
 
     // DRY PARITY: the engine's flag only.
     auto* dry = find<ResonatorToggleChip>(content, "qv-resonator-dry");

@@ -171,6 +171,21 @@ TEST_F(ResonatorPanelRows, VoicesAndTheChordReachTheEngine) {
     EXPECT_NE(mine, renderNote(without.h()));
 }
 
+// On the modal and the quantised models the chord is kept but plays no part.
+TEST_F(ResonatorPanelRows, TheChordIsSilentOnModelsThatDoNotPlayChords) {
+    for (std::int64_t model : {0, 4}) {
+        MirelumeTest::RealEngine mine, without;
+        ResonatorPanelCore c{&mine.engine, &patch};
+        c.reseed();
+        for (::OrvaneEngine* e : {mine.h(), without.h()}) {
+            orve_set_resonator_model(e, static_cast<int>(model));
+            orve_set_resonator_polyphony(e, 4);
+        }
+        c.chooseChord(c.state.chord == 3 ? 5 : 3);
+        EXPECT_EQ(renderNote(mine.h()), renderNote(without.h())) << model;
+    }
+}
+
 TEST_F(ResonatorPanelRows, TheChordTableSoundsOnTheQuantisedModel) {
     MirelumeTest::RealEngine twin, without;
     for (::OrvaneEngine* e : {real.h(), twin.h(), without.h()}) {
