@@ -139,6 +139,10 @@ public:
     // The gear sheet's content: the five groups of advanced controls (contour fine-tuning, filter
     // setup, motor depth, voicing, diagnostics), built anew from the model each time.
     QWidget* makeAdvancedControls(QWidget* parent);
+    // "Scale" and the chord picker (a real change reaches the engine, then the patch); the voicing
+    // (chord table) selector.
+    QWidget* makeChordControl(QWidget* parent);
+    QWidget* makeVoicingControl(QWidget* parent);
 
     static constexpr float kMootFieldOpacity = 0.55f;
 

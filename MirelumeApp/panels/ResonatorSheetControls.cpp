@@ -89,6 +89,38 @@ const char* groupTitle(ExciterSheetGroup group) {
 
 } // namespace
 
+QWidget* ResonatorPanel::makeChordControl(QWidget* parent) {
+    auto* control = new QWidget(parent);
+    auto* row = new QHBoxLayout(control);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(sheetText(QStringLiteral("Scale"), ovFont(11, OvWeight::regular, OvFontDesign::monospaced),
+                             OvTheme::inkDim, control));
+    std::vector<MenuPickerRow> rows;
+    for (const SlotPickerRow<std::int64_t>& r : chordPickerRows())
+        rows.push_back({qtext(r.text), r.tag, true});
+    auto* picker = new OrvaneMenuPicker(
+        QStringLiteral("Scale"), std::move(rows),
+        {[this] { return core_.state.chord; }, [this](std::int64_t raw) { core_.chooseChord(raw); }},
+        control);
+    picker->setObjectName(QStringLiteral("qv-sheet-scale"));
+    row->addWidget(picker);
+    row->addStretch(1);
+    return control;
+}
+
+QWidget* ResonatorPanel::makeVoicingControl(QWidget* parent) {
+    std::vector<OrvaneOption<std::int64_t>> options;
+    for (std::size_t i = 0; i < kChordTableNames.size(); ++i)
+        options.push_back({kChordTableNames[i], static_cast<std::int64_t>(i)});
+    auto* voicing =
+        new OrvaneSelector(QStringLiteral("VOICING"),
+                           OvBinding<std::int64_t>{[this] { return core_.state.chordTable; },
+                                                   [this](std::int64_t t) { core_.chooseChordTable(t); }},
+                           std::move(options), ovColor(OvTheme::accent), false, false, parent);
+    voicing->setObjectName(QStringLiteral("qv-sheet-voicing"));
+    return voicing;
+}
+
 QWidget* ResonatorPanel::makeAdvancedControls(QWidget* parent) {
     auto* sheet = new QWidget(parent);
     sheet->setObjectName(QStringLiteral("qv-resonator-advanced"));
@@ -235,36 +267,8 @@ QWidget* ResonatorPanel::makeAdvancedControls(QWidget* parent) {
                 break;
             }
             case ExciterSheetGroup::voicing: {
-                if (sheetShowsScale(model)) {
-                    auto* row = new QHBoxLayout;
-                    row->addWidget(sheetText(QStringLiteral("Scale"),
-                                             ovFont(11, OvWeight::regular, OvFontDesign::monospaced),
-                                             OvTheme::inkDim, block));
-                    std::vector<MenuPickerRow> rows;
-                    for (const SlotPickerRow<std::int64_t>& r : chordPickerRows())
-                        rows.push_back({qtext(r.text), r.tag, true});
-                    auto* picker =
-                        new OrvaneMenuPicker(QStringLiteral("Scale"), std::move(rows),
-                                             {[this] { return core_.state.chord; },
-                                              [this](std::int64_t raw) { core_.chooseChord(raw); }},
-                                             block);
-                    picker->setObjectName(QStringLiteral("qv-sheet-scale"));
-                    row->addWidget(picker);
-                    row->addStretch(1);
-                    column->addLayout(row);
-                }
-                if (sheetShowsVoicingSelector(model)) {
-                    std::vector<OrvaneOption<std::int64_t>> options;
-                    for (std::size_t i = 0; i < kChordTableNames.size(); ++i)
-                        options.push_back({kChordTableNames[i], static_cast<std::int64_t>(i)});
-                    auto* voicing = new OrvaneSelector(
-                        QStringLiteral("VOICING"),
-                        OvBinding<std::int64_t>{[this] { return core_.state.chordTable; },
-                                                [this](std::int64_t t) { core_.chooseChordTable(t); }},
-                        std::move(options), ovColor(OvTheme::accent), false, false, block);
-                    voicing->setObjectName(QStringLiteral("qv-sheet-voicing"));
-                    column->addWidget(voicing);
-                }
+                if (sheetShowsScale(model)) column->addWidget(makeChordControl(block));
+                if (sheetShowsVoicingSelector(model)) column->addWidget(makeVoicingControl(block));
                 break;
             }
             case ExciterSheetGroup::diagnostic: {

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMenu>
 
 #include <vector>
 
@@ -113,6 +114,31 @@ TEST_F(SheetControls, GroupsForEachKindOfModel) {
         delete panel;
         turn();
     }
+}
+
+TEST_F(SheetControls, TheScalePickerChoosesAChordOnce) {
+    load(7);
+    QWidget* content = open();
+    auto* picker = find<OrvaneMenuPicker>(content, "qv-sheet-scale");
+    ASSERT_NE(picker, nullptr);
+    clickAt(picker, QRectF(picker->rect()).center());
+    ASSERT_NE(picker->menu(), nullptr);
+    std::vector<QString> rows;
+    for (QAction* a : picker->menu()->actions()) rows.push_back(a->text());
+    EXPECT_EQ(rows, (std::vector<QString>{"Oct", "5th", "sus4", "min", "m7", "m9", "m11", "69", "M9", "M7",
+                                          "Maj"}));
+    ASSERT_TRUE(Ev::chooseMenuItem(picker->menu(), "min"));
+    turn();
+    EXPECT_EQ(panel->state().chord, 3);
+    EXPECT_EQ(facade->patch().params.get().resonatorChord, 3);
+    // The same chord again changes nothing.
+    int changes = 0;
+    auto watch = facade->patch().params.subscribe([&](const OrvaneKit::OrvanePresetParams&) { ++changes; },
+                                                  {.dropFirst = 1});
+    clickAt(picker, QRectF(picker->rect()).center());
+    ASSERT_TRUE(Ev::chooseMenuItem(picker->menu(), "min"));
+    turn();
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(SheetControls, ModeKeyTrackDepthAndTamers) {
