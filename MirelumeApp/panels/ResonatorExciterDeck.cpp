@@ -148,8 +148,103 @@ void ResonatorFollowToggle::paintEvent(QPaintEvent*) {
 
 // ---- the excitation filter section ----
 
+ExcitationFilterCell::ExcitationFilterCell(ResonatorPanelCore& core, ExcitationFilterKnob which, float size,
+                                           bool ownFollowToggle, std::function<void()> changed,
+                                           QWidget* parent)
+    : QWidget(parent), core_(core), which_(which), changed_(std::move(changed)) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    auto edited = [this] {
+        if (changed_)
+            changed_();
+        else
+            refresh();
+    };
+    KnobInputs k;
+    k.size = size;
+    switch (which) {
+        case ExcitationFilterKnob::cutoff:
+            k.label = "CUTOFF";
+            k.value = [this] { return core_.state.excitationCutoffKnob; };
+            k.setValue = [this](float v) { core_.state.excitationCutoffKnob = v; };
+            k.onChange = [this, edited](float v) {
+                core_.commitCutoffKnob(v);
+                edited();
+            };
+            k.onReset = [this, edited] {
+                core_.resetCutoff();
+                edited();
+            };
+            k.format = [this](float) { return core_.excitation.excitationCutoffLabel(); };
+            k.defaultValue = 0.5f;
+            k.externalAddress = OrvaneKit::OrvaneParamAddress::excitationCutoff;
+            k.movementParam = OrvaneModTarget::excitationCutoff;
+            break;
+        case ExcitationFilterKnob::resonance:
+            k.label = "RESONANCE";
+            k.value = [this] { return core_.state.excitationResonanceKnob; };
+            k.setValue = [this](float v) { core_.state.excitationResonanceKnob = v; };
+            k.onChange = [this, edited](float v) {
+                core_.commitResonanceKnob(v);
+                edited();
+            };
+            k.onReset = [this, edited] {
+                core_.resetResonance();
+                edited();
+            };
+            k.format = [this](float) { return core_.excitation.excitationResonanceLabel(); };
+            k.defaultValue = 0.0f;
+            k.externalAddress = OrvaneKit::OrvaneParamAddress::excitationResonance;
+            k.movementParam = OrvaneModTarget::excitationResonance;
+            break;
+        case ExcitationFilterKnob::type:
+            k.label = "TYPE";
+            k.value = [this] { return core_.state.excitationModeKnob; };
+            k.setValue = [this](float v) { core_.state.excitationModeKnob = v; };
+            k.onChange = [this, edited](float v) {
+                core_.commitTypeKnob(v);
+                edited();
+            };
+            k.format = [](float v) { return ResonatorPanelModel::modeLabel(v); };
+            k.defaultValue = 0.0f;
+            k.externalAddress = OrvaneKit::OrvaneParamAddress::excitationMode;
+            k.movementParam = OrvaneModTarget::excitationMode;
+            break;
+    }
+    knob_ = new OrvaneKnob(std::move(k), this);
+    stack->addWidget(knob_, 0, Qt::AlignHCenter);
+    if (ownFollowToggle && which != ExcitationFilterKnob::type) {
+        toggle_ = new ResonatorFollowToggle(
+            following(),
+            [this, edited] {
+                if (which_ == ExcitationFilterKnob::cutoff)
+                    core_.toggleCutoffFollow();
+                else
+                    core_.toggleResonanceFollow();
+                edited();
+            },
+            this);
+        stack->addWidget(toggle_, 0, Qt::AlignHCenter);
+    }
+    refresh();
+}
+
+bool ExcitationFilterCell::following() const {
+    return which_ == ExcitationFilterKnob::resonance ? core_.resonanceFollowing() : core_.cutoffFollowing();
+}
+
+bool ExcitationFilterCell::inert() const { return following(); }
+
+void ExcitationFilterCell::refresh() {
+    if (toggle_) toggle_->setFollowing(following());
+    inertControl(knob_, inert());
+    knob_->refresh();
+    if (BleedLayer* layer = knob_->bleedLayer()) layer->update();
+}
+
 ExcitationFilterSection::ExcitationFilterSection(ResonatorPanelCore& core, float size, bool spreads,
-                                                 QWidget* parent)
+                                                 ResonatorPanelLayout layout, QWidget* parent)
     : QWidget(parent), core_(core) {
     setObjectName(QStringLiteral("qv-excitation-filter"));
     auto* column = new QVBoxLayout(this);
@@ -169,7 +264,7 @@ ExcitationFilterSection::ExcitationFilterSection(ResonatorPanelCore& core, float
         core_.filterFollowChipIsFollowing(),
         [this] {
             core_.toggleFilterFollowChip();
-            refresh();
+            edited();
         },
         this);
     chip_->setObjectName(QStringLiteral("qv-excitation-follow"));
@@ -178,65 +273,70 @@ ExcitationFilterSection::ExcitationFilterSection(ResonatorPanelCore& core, float
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto cell = [&](KnobInputs k) {
-        auto* box = new QWidget(this);
-        auto* stack = new QVBoxLayout(box);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(4);
-        auto* knob = new OrvaneKnob(std::move(k), box);
-        stack->addWidget(knob, 0, Qt::AlignHCenter);
-        row->addWidget(box, spreads ? 1 : 0);
-        return knob;
-    };
-    KnobInputs c;
-    c.label = "CUTOFF";
-    c.value = [this] { return core_.state.excitationCutoffKnob; };
-    c.setValue = [this](float v) { core_.state.excitationCutoffKnob = v; };
-    c.onChange = [this](float v) {
-        core_.commitCutoffKnob(v);
-        refresh();
-    };
-    c.onReset = [this] {
-        core_.resetCutoff();
-        refresh();
-    };
-    c.format = [this](float) { return core_.excitation.excitationCutoffLabel(); };
-    c.defaultValue = 0.5f;
-    c.size = size;
-    c.externalAddress = OrvaneKit::OrvaneParamAddress::excitationCutoff;
-    c.movementParam = OrvaneModTarget::excitationCutoff;
-    cutoff_ = cell(std::move(c));
-    KnobInputs r;
-    r.label = "RESONANCE";
-    r.value = [this] { return core_.state.excitationResonanceKnob; };
-    r.setValue = [this](float v) { core_.state.excitationResonanceKnob = v; };
-    r.onChange = [this](float v) {
-        core_.commitResonanceKnob(v);
-        refresh();
-    };
-    r.onReset = [this] {
-        core_.resetResonance();
-        refresh();
-    };
-    r.format = [this](float) { return core_.excitation.excitationResonanceLabel(); };
-    r.defaultValue = 0.0f;
-    r.size = size;
-    r.externalAddress = OrvaneKit::OrvaneParamAddress::excitationResonance;
-    r.movementParam = OrvaneModTarget::excitationResonance;
-    resonance_ = cell(std::move(r));
+    const int count = layout == ResonatorPanelLayout::wide ? 3 : 2;
+    for (int i = 0; i < count; ++i) {
+        auto* cell = new ExcitationFilterCell(
+            core_, static_cast<ExcitationFilterKnob>(i), size, false, [this] { edited(); }, this);
+        cells_[static_cast<std::size_t>(i)] = cell;
+        row->addWidget(cell, spreads ? 1 : 0);
+    }
     if (!spreads) row->addStretch(1);
     column->addLayout(row);
     refresh();
 }
 
+void ExcitationFilterSection::edited() {
+    refresh();
+    if (changed) changed();
+}
+
 void ExcitationFilterSection::refresh() {
     chip_->setFollowing(core_.filterFollowChipIsFollowing());
-    inertControl(cutoff_, core_.cutoffFollowing());
-    inertControl(resonance_, core_.resonanceFollowing());
-    for (OrvaneKnob* k : {cutoff_, resonance_}) {
-        k->refresh();
-        if (BleedLayer* layer = k->bleedLayer()) layer->update();
+    for (ExcitationFilterCell* cell : cells_)
+        if (cell) cell->refresh();
+}
+
+ResonatorPerformanceRow::ResonatorPerformanceRow(ResonatorExciterMembers& members, ResonatorPanelCore& core,
+                                                 bool carriesStereoAndMotor, bool showLevel, bool spreads,
+                                                 QWidget* parent)
+    : QWidget(parent), core_(core) {
+    setObjectName(QStringLiteral("qv-resonator-performance"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const int stretch = spreads ? 1 : 0;
+    if (carriesStereoAndMotor) {
+        stereo_ = members.stereoKnob(54, true, this);
+        row->addWidget(stereo_, stretch, Qt::AlignTop);
     }
+    auto edited = [this] {
+        refresh();
+        if (changed) changed();
+    };
+    cutoff_ = new ExcitationFilterCell(core_, ExcitationFilterKnob::cutoff, 54, true, edited, this);
+    resonance_ = new ExcitationFilterCell(core_, ExcitationFilterKnob::resonance, 54, true, edited, this);
+    row->addWidget(cutoff_, stretch, Qt::AlignTop);
+    row->addWidget(resonance_, stretch, Qt::AlignTop);
+    if (showLevel) {
+        level_ = members.levelKnob(54, this);
+        row->addWidget(level_, stretch, Qt::AlignTop);
+    }
+    if (carriesStereoAndMotor) {
+        motor_ = members.motorChip(false, 54, this);
+        row->addWidget(motor_, 0, Qt::AlignTop);
+    }
+    if (!spreads) row->addStretch(1);
+    refresh();
+}
+
+void ResonatorPerformanceRow::refresh() {
+    const bool inert = excitationFilterInertOn(core_.state.model);
+    for (ExcitationFilterCell* cell : {cutoff_, resonance_}) {
+        cell->refresh();
+        inertControl(cell, inert);
+    }
+    for (OrvaneKnob* k : {stereo_, level_, motor_})
+        if (k) k->refresh();
 }
 
 // ---- the members ----
@@ -388,6 +488,23 @@ OrvaneKnob* ResonatorExciterMembers::stereoKnob(float size, bool showsReadout, Q
     return knob;
 }
 
+OrvaneKnob* ResonatorExciterMembers::motorRateDial(bool showsReadout, float size, QWidget* parent) {
+    KnobInputs k;
+    k.label = "MOTOR";
+    k.value = [this] { return core_.state.motorRateKnob; };
+    k.setValue = [this](float v) { core_.state.motorRateKnob = v; };
+    k.onChange = [this](float v) { core_.commitMotorRate(v); };
+    k.format = [](float v) { return motorRateReadout(v); };
+    k.defaultValue = 0.0f;
+    k.size = size;
+    k.fineEnabled = true;
+    k.showsValueReadout = showsReadout;
+    auto* knob = new OrvaneKnob(std::move(k), parent);
+    knob->setObjectName(QStringLiteral("qv-resonator-motor"));
+    knob->setToolTip(QStringLiteral("Motor rate: fully counterclockwise is Off; 0.5–9 Hz from slow to fast"));
+    return knob;
+}
+
 QLabel* ResonatorExciterMembers::deckCaption(const QString& text, QWidget* parent) {
     return new DeckCaption(text, parent);
 }
@@ -474,6 +591,7 @@ void ResonatorExciterDeck::update() {
                               : QStringLiteral("A ") + qtext(core_.slotKindName(ExciterSlotFocus::a));
     if (auto* caption = dynamic_cast<DeckCaption*>(caption_)) caption->setFullText(other);
     if (stereo_) stereo_->refresh();
+    if (motor_) motor_->refresh();
 }
 
 std::vector<OrvaneKnob*> ResonatorExciterDeck::shapingKnobs() const {
@@ -578,10 +696,13 @@ void ResonatorExciterDeck::build() {
     mix->addWidget(caption_);
     body->addWidget(mixColumn, 0, Qt::AlignTop);
     stereo_ = nullptr;
+    motor_ = nullptr;
     if (endsWithStereoAndMotor_) {
         // The motor dial joins the stereo knob with the performance rows.
         stereo_ = members_.stereoKnob(54, true, content_);
         body->addWidget(stereo_, 0, Qt::AlignTop);
+        motor_ = members_.motorRateDial(true, 54, content_);
+        body->addWidget(motor_, 0, Qt::AlignTop);
     }
     body->addStretch(1);
     rows->addLayout(body);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QBoxLayout;
@@ -17,6 +18,7 @@ class QLabel;
 namespace MirelumeApp {
 
 class ExciterMixFader;
+class ResonatorExciterMembers;
 class OrvaneChip;
 class OrvaneKnob;
 class OrvaneMenuPicker;
@@ -37,22 +39,80 @@ private:
     bool following_;
 };
 
+// One excitation filter knob in its column: CUTOFF and RESONANCE inert while their value follows,
+// TYPE while the cutoff follows; the first two may carry their own FOLLOW/SET toggle under the
+// knob. `changed` is told after every edit, so that the cells beside it can follow.
+enum class ExcitationFilterKnob { cutoff, resonance, type };
+class ExcitationFilterCell final : public QWidget {
+public:
+    ExcitationFilterCell(ResonatorPanelCore& core, ExcitationFilterKnob which, float size,
+                         bool ownFollowToggle, std::function<void()> changed, QWidget* parent = nullptr);
+    void refresh();
+    OrvaneKnob* knob() const { return knob_; }
+    // The cell's own toggle (null unless asked for).
+    ResonatorFollowToggle* followToggle() const { return toggle_; }
+
+private:
+    bool following() const;
+    bool inert() const;
+
+    ResonatorPanelCore& core_;
+    ExcitationFilterKnob which_;
+    std::function<void()> changed_;
+    OrvaneKnob* knob_ = nullptr;
+    ResonatorFollowToggle* toggle_ = nullptr;
+};
+
 // The excitation filter section: its header (with the section's FOLLOW/SET chip) and the CUTOFF
-// and RESONANCE cells, each knob inert while its value follows (TYPE would join them only in the
-// wide layout, which no embedding uses). `refresh` re-reads the model.
+// and RESONANCE cells, with TYPE in the wide layout. `refresh` re-reads the model.
 class ExcitationFilterSection final : public QWidget {
 public:
-    ExcitationFilterSection(ResonatorPanelCore& core, float size, bool spreads, QWidget* parent = nullptr);
+    ExcitationFilterSection(ResonatorPanelCore& core, float size, bool spreads,
+                            ResonatorPanelLayout layout = ResonatorPanelLayout::collapsed,
+                            QWidget* parent = nullptr);
+    ExcitationFilterSection(ResonatorPanelCore& core, float size, bool spreads, QWidget* parent)
+        : ExcitationFilterSection(core, size, spreads, ResonatorPanelLayout::collapsed, parent) {}
     void refresh();
-    OrvaneKnob* cutoff() const { return cutoff_; }
-    OrvaneKnob* resonance() const { return resonance_; }
+    OrvaneKnob* cutoff() const { return cells_[0]->knob(); }
+    OrvaneKnob* resonance() const { return cells_[1]->knob(); }
+    // TYPE: null in the collapsed layout.
+    OrvaneKnob* type() const { return cells_[2] ? cells_[2]->knob() : nullptr; }
     ResonatorFollowToggle* followChip() const { return chip_; }
+    // Told after every edit made here, once the section shows it.
+    std::function<void()> changed;
+
+private:
+    void edited();
+
+    ResonatorPanelCore& core_;
+    std::array<ExcitationFilterCell*, 3> cells_{};
+    ResonatorFollowToggle* chip_ = nullptr;
+};
+
+// The performance row's content: STEREO (when carrying), the CUTOFF and RESONANCE cells with their
+// own toggles (both inert on the models whose filter does nothing), LEVEL when shown, then the
+// MOTOR dial (when carrying).
+class ResonatorPerformanceRow final : public QWidget {
+public:
+    ResonatorPerformanceRow(ResonatorExciterMembers& members, ResonatorPanelCore& core,
+                            bool carriesStereoAndMotor, bool showLevel, bool spreads,
+                            QWidget* parent = nullptr);
+    void refresh();
+    ExcitationFilterCell* cutoffCell() const { return cutoff_; }
+    ExcitationFilterCell* resonanceCell() const { return resonance_; }
+    OrvaneKnob* stereo() const { return stereo_; }
+    OrvaneKnob* level() const { return level_; }
+    OrvaneKnob* motor() const { return motor_; }
+    // Told after every filter edit made here, once the row shows it.
+    std::function<void()> changed;
 
 private:
     ResonatorPanelCore& core_;
-    OrvaneKnob* cutoff_ = nullptr;
-    OrvaneKnob* resonance_ = nullptr;
-    ResonatorFollowToggle* chip_ = nullptr;
+    ExcitationFilterCell* cutoff_ = nullptr;
+    ExcitationFilterCell* resonance_ = nullptr;
+    OrvaneKnob* stereo_ = nullptr;
+    OrvaneKnob* level_ = nullptr;
+    OrvaneKnob* motor_ = nullptr;
 };
 
 // Builds the exciter members over the panel's model. `face` is the panel's; `changed` is told
@@ -71,6 +131,12 @@ public:
     QWidget* slotBShapingKnobs(OrvaneKit::ExciterSlotKind kind, bool disabled, float size, QWidget* parent);
     OrvaneKnob* levelKnob(float size, QWidget* parent);
     OrvaneKnob* stereoKnob(float size, bool showsReadout, QWidget* parent);
+    // The continuous motor (vibrato) rate: "OFF" fully counterclockwise, then 0.5 to 9 Hz.
+    OrvaneKnob* motorRateDial(bool showsReadout, float size, QWidget* parent);
+    // Where most places put the motor: the rate dial.
+    OrvaneKnob* motorChip(bool showsReadout, float size, QWidget* parent) {
+        return motorRateDial(showsReadout, size, parent);
+    }
     static QLabel* deckCaption(const QString& text, QWidget* parent);
 
     // The slot B picker on screen now, if any (its handler runs only while it is).
@@ -102,6 +168,7 @@ public:
     // The focused slot's shaping knobs, left to right.
     std::vector<OrvaneKnob*> shapingKnobs() const;
     OrvaneKnob* stereo() const { return stereo_; }
+    OrvaneKnob* motor() const { return motor_; }
 
 private:
     // What decides which widgets the deck holds; while it stays the same a refresh updates the
@@ -130,6 +197,7 @@ private:
     QLabel* tag_ = nullptr;
     QWidget* knobs_ = nullptr;
     OrvaneKnob* stereo_ = nullptr;
+    OrvaneKnob* motor_ = nullptr;
 };
 
 } // namespace MirelumeApp

@@ -1,5 +1,7 @@
 #include "panels/ResonatorPanel.h"
 
+#include "panels/ResonatorPlayRows.h"
+
 #include "kit/KitFonts.h"
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
@@ -235,13 +237,29 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
     column->addWidget(deck_);
     filter_ = new ExcitationFilterSection(core_, 54, inputs_.spreadsKnobs, this);
     column->addWidget(filter_);
+    // Until the faces place them, the body shows the performance row (with STEREO and MOTOR) too;
+    // the chain editor plays nothing, so it has none.
+    if (face != ResonatorPanelFace::chainEditor) {
+        performance_ =
+            new ResonatorPerformanceRow(members_, core_, true, inputs_.showLevel, inputs_.spreadsKnobs, this);
+        column->addWidget(performance_);
+        // The two show the same filter: an edit in one shows in the other.
+        performance_->changed = [this] { filter_->refresh(); };
+        filter_->changed = [this] { performance_->refresh(); };
+    }
 
     voiceMeter_ = new ResonatorVoiceMeter(
         [this]() -> std::int64_t { return inputs_.engine ? inputs_.engine->activeVoices() : 0; },
         [this] { return core_.state.polyphony; }, this);
-    column->addWidget(voiceMeter_, 0, Qt::AlignLeft);
 
     buildContour(column);
+    if (face == ResonatorPanelFace::automatic) {
+        // The automatic face ends with the voices row (which takes the meter) under a divider.
+        footer_ = new ResonatorDesktopFooter(core_, voiceMeter_, this);
+        column->addWidget(footer_);
+    } else {
+        column->addWidget(voiceMeter_, 0, Qt::AlignLeft);
+    }
     refreshControls();
 }
 
@@ -259,9 +277,9 @@ void ResonatorPanel::buildHeader(QVBoxLayout* column) {
     row->addWidget(textLabel(QStringLiteral("RESONATOR"), titleFont, OvTheme::inkDim, header_), 0,
                    Qt::AlignVCenter);
     row->addStretch(1);
-    // The sheet's rows come with the panel's advanced controls; until then it opens empty.
     gear_ = new GearSheet(
-        QStringLiteral("ORVANE"), QStringLiteral("slider.horizontal.3"), [] { return new QWidget; }, header_);
+        QStringLiteral("ORVANE"), QStringLiteral("slider.horizontal.3"),
+        [this] { return makeAdvancedControls(nullptr); }, header_);
     gear_->setObjectName(QStringLiteral("qv-resonator-gear"));
     row->addWidget(gear_, 0, Qt::AlignVCenter);
     if (inputs_.face == ResonatorPanelFace::chainEditor) {
@@ -351,7 +369,7 @@ void ResonatorPanel::buildContour(QVBoxLayout* column) {
     contour.sustain = knob(Stage::sustain);
     contour.release = knob(Stage::release);
     contour.commit = commit;
-    contour.plotHeight = 60;
+    contour.plotHeight = 44;
     contour_ = new ExciterContourGraphic(std::move(contour), this);
     column->addWidget(contour_);
 
@@ -417,6 +435,7 @@ void ResonatorPanel::reseed() {
 void ResonatorPanel::exciterChanged() {
     deck_->refresh();
     filter_->refresh();
+    if (performance_) performance_->refresh();
     refreshControls();
 }
 
@@ -439,6 +458,7 @@ void ResonatorPanel::refreshControls() {
     }
     for (OrvaneKnob* knob : knobs_) knob->refresh();
     voiceMeter_->polyphonyChanged();
+    if (footer_) footer_->voicesRow()->refresh();
 
     const bool moot = envelopeMoot();
     contour_->setMoot(moot);

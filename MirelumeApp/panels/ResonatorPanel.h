@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace MirelumeApp {
 
 class GearSheet;
+class ResonatorDesktopFooter;
 class OrvaneKnob;
 class OrvaneMenuPicker;
 class OrvaneNumericField;
@@ -125,12 +126,23 @@ public:
     ResonatorExciterMembers& exciterMembers() { return members_; }
     ResonatorExciterDeck* deck() const { return deck_; }
     ExcitationFilterSection* filterSection() const { return filter_; }
+    // The performance row (null in the chain editor's face).
+    ResonatorPerformanceRow* performanceRow() const { return performance_; }
+    // The automatic face's footer with the voices row (null in the other faces).
+    ResonatorDesktopFooter* footer() const { return footer_; }
 
     // The members the sheet and the exciter sections place.
     ResonatorToggleChip* makeDryToggle(QWidget* parent);
     static ResonatorToggleChip* makeTamerChip(const QString& title, bool on, std::function<void(bool)> set,
                                               QWidget* parent);
     static QWidget* makeSectionHeader(const QString& title, QWidget* trailing, QWidget* parent);
+    // The gear sheet's content: the five groups of advanced controls (contour fine-tuning, filter
+    // setup, motor depth, voicing, diagnostics), built anew from the model each time.
+    QWidget* makeAdvancedControls(QWidget* parent);
+    // "Scale" and the chord picker (a real change reaches the engine, then the patch); the voicing
+    // (chord table) selector.
+    QWidget* makeChordControl(QWidget* parent);
+    QWidget* makeVoicingControl(QWidget* parent);
 
     static constexpr float kMootFieldOpacity = 0.55f;
 
@@ -155,6 +167,8 @@ private:
     ResonatorExciterMembers members_;
     ResonatorExciterDeck* deck_ = nullptr;
     ExcitationFilterSection* filter_ = nullptr;
+    ResonatorPerformanceRow* performance_ = nullptr;
+    ResonatorDesktopFooter* footer_ = nullptr;
     bool shownOnce_ = false;
     int rereads_ = 0;
     QWidget* header_ = nullptr;

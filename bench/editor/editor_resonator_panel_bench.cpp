@@ -1,8 +1,10 @@
 // The resonator panel over a real engine and a patch, offscreen: the plain model's re-read of a
 // patch whose excitation filter did not change (no engine call), the widget's re-read with the
-// refresh of its controls (a new load token), and one voice-meter reading with its repaint.
+// refresh of its controls (a new load token), one voice-meter reading with its repaint, the gear
+// sheet's content rebuilt after a model change, and one contour drag step to the engine.
 #include "BenchApplication.h"
 
+#include "kit/OrvaneNumericField.h"
 #include "panels/ResonatorPanel.h"
 
 #include "OrvaneKit/OrvaneEngine.h"
@@ -135,5 +137,50 @@ void BM_ResonatorDeckRefreshAfterSlotAChoice(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResonatorDeckRefreshAfterSlotAChoice)->Unit(benchmark::kMicrosecond);
+
+// A model change (between the quantised model, which shows the voicing selector, and a
+// string-synth model, which shows the Scale chooser), then the sheet's content built anew; the
+// old content's deletion and paint outside the timing.
+void BM_ResonatorSheetRebuild(benchmark::State& state) {
+    benchApplication();
+    EngineAndPatch rig;
+    ResonatorPanel panel(panelInputs(rig, 0));
+    panel.resize(360, 860);
+    panel.show();
+    QApplication::processEvents();
+    auto& core = const_cast<ResonatorPanelCore&>(panel.core());
+    bool strings = false;
+    for (auto _ : state) {
+        strings = !strings;
+        core.chooseModel(strings ? 7 : 4);
+        QWidget* content = panel.makeAdvancedControls(nullptr);
+        benchmark::DoNotOptimize(content);
+        state.PauseTiming();
+        delete content;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ResonatorSheetRebuild)->Unit(benchmark::kMicrosecond);
+
+// One step of an attack drag: the position kept, the commit to patch and engine, the five stage
+// fields re-read.
+void BM_ResonatorContourDragStep(benchmark::State& state) {
+    benchApplication();
+    EngineAndPatch rig;
+    ResonatorPanel panel(panelInputs(rig, 0));
+    panel.resize(360, 860);
+    panel.show();
+    QApplication::processEvents();
+    auto& core = const_cast<ResonatorPanelCore&>(panel.core());
+    float n = 0.2f;
+    for (auto _ : state) {
+        n = n >= 0.8f ? 0.2f : n + 0.01f;
+        core.setExciterKnob(ExciterEnvelopeStage::attack, n);
+        core.commitExciterContour(ExciterEnvelopeStage::attack, n);
+        for (ExciterContourStage stage : kExciterContourStages) panel.field(stage)->refresh();
+    }
+}
+BENCHMARK(BM_ResonatorContourDragStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace

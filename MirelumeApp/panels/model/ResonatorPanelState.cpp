@@ -347,7 +347,6 @@ void ResonatorPanelCore::setExciterKnob(ExciterEnvelopeStage stage, float normal
 }
 
 void ResonatorPanelCore::commitExciterContour(ExciterEnvelopeStage stage, float normalized) {
-    setExciterKnob(stage, normalized);
     if (!patch_) return;
     patch_->edit([&](OrvanePresetParams& p) {
         switch (stage) {

@@ -204,6 +204,44 @@ enum class ExciterShapingKnob {
     stereo,
 };
 
+// ---- the playing rows and the sheet ----
+
+// The motor rate dial: no motor at or below 0, else 0.5 × 18^n Hz (0.5 Hz just above 0, 9 Hz at 1).
+float motorRateHzOf(float position);
+// "OFF" at or below 0, else the rate as "2.12 Hz".
+std::string motorRateReadout(float position);
+// The stored motor step nearest a rate: 0 for exactly 0, 1 below 4 Hz, 2 below 7.25 Hz, else 3.
+std::int64_t motorSpeedForRate(float hz);
+
+// The voice chips, in order, and their accessible texts.
+inline constexpr std::array<std::int64_t, 3> kPolyphonyChoices{1, 2, 4};
+std::string voiceChipLabel(std::int64_t voices);      // "1 voice", "4 voices"
+std::string voiceChipIdentifier(std::int64_t voices); // "qv-voices-4"
+std::string voiceChipHelp(std::int64_t voices);       // "Use 4 resonator voices"
+
+// The chord picker's rows: every chord by its display name, tagged with its raw value.
+std::vector<SlotPickerRow<std::int64_t>> chordPickerRows();
+// The voicing (chord table) choices: "CLASSIC", "TORVEN", "SHRUTI" for 0, 1, 2.
+inline constexpr std::array<const char*, 3> kChordTableNames{"CLASSIC", "TORVEN", "SHRUTI"};
+
+// The excitation filter's cutoff and resonance do nothing on the FM voice (3) and the string-synth
+// models (6 and up): their controls, the filter type and key tracking, are inert there.
+bool excitationFilterInertOn(std::int64_t model);
+// The sheet's VOICING group: shown for the quantised sympathetic model (4), with its voicing
+// selector, and for the string-synth models (6 and up), with the scale chooser.
+bool sheetShowsVoicingGroup(std::int64_t model);
+bool sheetShowsScale(std::int64_t model);
+bool sheetShowsVoicingSelector(std::int64_t model);
+// The MODE selector's segment for a type position: 0 at or below 0, 1 at exactly one half, 2 at or
+// above 1, else -1 (between two segments).
+int filterModeSegment(float position);
+// The type position a segment stands for: 0, 0.5, else 1.
+float filterModePosition(int segment);
+// The spread knob's readout: the spread in seconds through the exciter time label.
+std::string exciterSpreadReadout(float position);
+// The help the envelope stages carry while they do nothing.
+inline constexpr const char* kMootStageHelp = "No effect: armed exciters are one-shot";
+
 class ResonatorPanelCore {
 public:
     ResonatorPanelCore(OrvaneKit::OrvaneEngine* engine, OrvaneKit::OrvanePatch* patch)
@@ -327,9 +365,45 @@ public:
     // ---- the exciter envelope ----
     float exciterKnob(ExciterEnvelopeStage stage) const;
     void setExciterKnob(ExciterEnvelopeStage stage, float normalized);
-    // A stage's new knob position: kept, written into the patch in seconds (sustain as its level),
-    // then the engine gets the onset delay, or for the other stages the whole envelope.
+    // A stage's new knob position (already kept by the caller's binding): written into the patch
+    // in seconds (sustain as its level), then the engine gets the onset delay, or for the other
+    // stages the whole envelope as the patch holds it.
     void commitExciterContour(ExciterEnvelopeStage stage, float normalized);
+
+    // ---- the playing rows ----
+    // The motor dial's change: the engine gets the rate (0 at or below 0), the patch the rate
+    // (present, also when 0) and then the step nearest it. The view state's step waits for the
+    // next re-read.
+    void commitMotorRate(float position);
+    // A voice chip: the state, the engine, then the patch.
+    void choosePolyphony(std::int64_t voices);
+    // The chord picker: a real change goes to the engine and then the patch; the same chord
+    // again does nothing.
+    void chooseChord(std::int64_t raw);
+    // The voicing selector: the state, the engine, then the patch.
+    void chooseChordTable(std::int64_t table);
+
+    // ---- the sheet ----
+    // No front end for the contour and spread to act on: a classic exciter mode and slot A off.
+    bool hasNoExciterFrontEnd() const;
+    // The spread knob's change: the patch in seconds, then the engine.
+    void commitSpread(float position);
+    // The MODE selector's choice and a host write of the type: the knob, then the filter model.
+    void chooseFilterMode(int segment) { followFilterMode(filterModePosition(segment)); }
+    void followFilterMode(float position);
+    // KEY TRACK typed in percent (clamped to 0…100) and a host write of its position.
+    void typeKeyTrack(float percent);
+    void followKeyTrack(float position);
+    // DEPTH typed in percent: the knob, the engine, then the patch.
+    void typeMotorDepth(float percent);
+    // The tamer chips read the patch; a press sends the opposite to the engine, then the patch.
+    bool tameMultibandOn() const;
+    bool tameSpectralOn() const;
+    void pressTameMultiband();
+    void pressTameSpectral();
+    // A tamer's new state: the engine, then the patch.
+    void setTameMultiband(bool on);
+    void setTameSpectral(bool on);
 
 private:
     OrvaneKit::OrvaneEngine* engine_;

@@ -343,8 +343,10 @@ TEST_F(ResonatorPanelCoreTest, DryLivesInTheEngineOnly) {
 }
 
 TEST_F(ResonatorPanelCoreTest, AContourStageGoesToThePatchInSecondsAndToTheEngine) {
+    // The caller's binding keeps the position; the commit leaves the view state alone.
+    const float keptAttack = core.state.exciterAttackKnob;
     core.commitExciterContour(Stage::attack, 0.6f);
-    EXPECT_EQ(core.state.exciterAttackKnob, 0.6f);
+    EXPECT_EQ(core.state.exciterAttackKnob, keptAttack);
     EXPECT_EQ(patch.params.get().exciterAttack, OrvaneKit::exciterAttackSeconds(0.6f));
     real.render(1);
     EXPECT_NEAR(orve_get_exciter_attack(real.h()), OrvaneKit::exciterAttackSeconds(0.6f), 1e-6f);
@@ -353,7 +355,10 @@ TEST_F(ResonatorPanelCoreTest, AContourStageGoesToThePatchInSecondsAndToTheEngin
     real.render(1);
     EXPECT_NEAR(orve_get_exciter_sustain(real.h()), 0.4f, 1e-6f);
     core.commitExciterContour(Stage::delay, 0.5f);
-    EXPECT_EQ(patch.params.get().exciterDelay, OrvaneKit::exciterDelaySeconds(0.5f));
+    EXPECT_EQ(core.state.exciterDelayKnob, 0.0f);
+    EXPECT_NEAR(patch.params.get().exciterDelay, 0.0447214f, 1e-6f);
+    real.render(1);
+    EXPECT_NEAR(modBases(real.h())[25], 0.5f, 1e-5f);
 }
 
 // The model has no getter: it is proved by what the engine renders.

@@ -355,3 +355,97 @@ TEST_F(RecordedFilter, KnobActionsGoThroughTheModelOnlyOnChange) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace MirelumeApp;
+using OrvaneKit::OrvanePresetParams;
+using Texts = std::vector<std::string>;
+
+// The playing rows and the sheet: every engine write as "name(args)" without the handle, with
+// "patch" where the patch changes, so each control's order is the fact under test.
+class RecordedRows : public ::testing::Test {
+protected:
+    RecordedRows() {
+        core.reseed();
+        flat_recorder::reset();
+        watch = patch.params.subscribe(
+            [this](const OrvanePresetParams&) { marks.push_back(flat_recorder::calls().size()); },
+            {.dropFirst = 1});
+    }
+    Texts writes() const {
+        Texts out;
+        const auto& calls = flat_recorder::calls();
+        std::size_t mark = 0;
+        for (std::size_t i = 0; i <= calls.size(); ++i) {
+            while (mark < marks.size() && marks[mark] == i) {
+                out.push_back("patch");
+                ++mark;
+            }
+            if (i == calls.size()) break;
+            const flat_recorder::Call& call = calls[i];
+            if (call.name.rfind("orve_set_", 0) != 0) continue;
+            std::string text = call.name + "(";
+            bool first = true;
+            for (const std::string& a : call.args) {
+                if (a == "h") continue;
+                text += (first ? "" : ", ") + a;
+                first = false;
+            }
+            out.push_back(text + ")");
+        }
+        return out;
+    }
+    void clear() {
+        flat_recorder::reset();
+        marks.clear();
+    }
+
+    foundation::ManualDriver driver;
+    OrvaneKit::OrvaneEngine engine{OrvaneKit::OrvaneEngine::adopting, flat_recorder::dummyHandle(), 48000.0,
+                                   512};
+    OrvaneKit::OrvanePatch patch;
+    ResonatorPanelCore core{&engine, &patch};
+    std::vector<std::size_t> marks;
+    decltype(patch.params.subscribe([](const OrvanePresetParams&) {})) watch;
+};
+
+TEST_F(RecordedRows, MotorVoicesChordAndVoicingSetTheEngineThenThePatch) {
+    core.commitMotorRate(0.0f);
+    core.typeMotorDepth(30.0f);
+    core.choosePolyphony(4);
+    core.chooseChord(0); // the chord already chosen
+    core.chooseChord(3);
+    core.chooseChord(3);
+    core.chooseChordTable(1);
+    EXPECT_EQ(writes(), (Texts{"orve_set_motor_rate(0)", "patch", "orve_set_motor_depth(0.3)", "patch",
+                               "orve_set_resonator_polyphony(4)", "patch", "orve_set_resonator_chord(3)",
+                               "patch", "orve_set_resonator_chord_table(1)", "patch"}));
+}
+
+TEST_F(RecordedRows, SheetControls) {
+    core.commitSpread(1.0f);
+    core.chooseFilterMode(1);
+    core.chooseFilterMode(1);
+    core.typeKeyTrack(150.0f); // already 1: nothing to send
+    core.typeKeyTrack(-5.0f);
+    core.pressTameMultiband();
+    core.pressTameSpectral();
+    EXPECT_EQ(writes(), (Texts{"patch", "orve_set_exciter_spread(0.5)", "patch",
+                               "orve_set_excitation_mode(0.5)", "patch", "orve_set_excitation_key_track(0)",
+                               "orve_set_tame_multiband(1)", "patch", "orve_set_tame_spectral(1)", "patch"}));
+}
+
+TEST_F(RecordedRows, ContourStagesAndTheFilterChipWithOnlyTheCutoffFollowing) {
+    core.commitExciterContour(ExciterEnvelopeStage::delay, 0.5f);
+    EXPECT_EQ(writes(), (Texts{"patch", "orve_set_exciter_onset_delay(0.04472136)"}));
+    EXPECT_EQ(core.state.exciterDelayKnob, 0.0f);
+
+    core.commitResonanceKnob(0.3f);
+    ASSERT_FALSE(core.filterFollowChipIsFollowing());
+    clear();
+    core.toggleFilterFollowChip();
+    EXPECT_EQ(writes(), (Texts{"patch", "orve_set_excitation_resonance(-1)"}));
+}
+
+} // namespace
