@@ -12,6 +12,7 @@
 #include "kit/model/OvTheme.h"
 
 #include "model/AutoPlayerDriver.h"
+#include "model/PhoneLayoutModel.h"
 #include "model/QvEngineFacade.h"
 #include "vizhost/QvVizHostView.h"
 
@@ -259,11 +260,13 @@ void QvStudioLayoutV2::buildCompact() {
                     [&m](OrvaneKit::GlissScale s) { m.glissScale.set(s); }};
     in.moodBaseNote = {[&m] { return m.glissBaseNote.get(); },
                        [&m](std::int64_t n) { m.glissBaseNote.set(n); }};
-    in.pages.assign(iOSStudioPages.begin(), iOSStudioPages.end());
-    in.usesFlatExciterPicker = true;
-    in.showsDesktopExciterFrontEnd = true;
-    in.splitsTallCanvas = true;
+    PhoneHandOver handOver = studioPhoneHandOver();
+    in.pages = std::move(handOver.pages);
+    in.usesFlatExciterPicker = handOver.usesFlatExciterPicker;
+    in.showsDesktopExciterFrontEnd = handOver.showsDesktopExciterFrontEnd;
+    in.splitsTallCanvas = handOver.splitsTallCanvas;
     in.desktopHero = hero_;
+    in.standardPreferences = m.standardDefaults();
     compact_ = new PhoneLayout(std::move(in), this);
     ViewEnvironment::set<TuningModel*>(compact_, Env::tuningModel, &facade.tuningModel());
     compact_->show();
