@@ -177,6 +177,23 @@ void PhoneLayout::setHero(QWidget* hero) {
     layOut();
 }
 
+void PhoneLayout::refreshObserved() {
+    const bool frozen = inputs_.freezeOn.get ? inputs_.freezeOn.get() : false;
+    if (particles_) {
+        auto in = particles_->inputs();
+        in.frozen = frozen;
+        particles_->setInputs(std::move(in));
+        particles_->refresh();
+    }
+    if (heads_) {
+        auto in = heads_->inputs();
+        in.frozen = frozen;
+        in.hostOwnsTempo = inputs_.autoDriver && inputs_.autoDriver->hasLiveHostTempo();
+        heads_->setInputs(std::move(in));
+        heads_->refresh();
+    }
+}
+
 void PhoneLayout::select(PhonePage page) {
     if (pager_.select(page)) buildPage();
 }

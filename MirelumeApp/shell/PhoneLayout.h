@@ -127,6 +127,9 @@ public:
     QWidget* hero() const { return hero_; }
     // Another hero in the same place (the studio layout deletes the old one).
     void setHero(QWidget* hero);
+    // The observed values moved (freeze, head positions, the host's tempo): the shown particles
+    // panels read them again.
+    void refreshObserved();
     // The tab row and the page under it.
     QWidget* pagedArea() const { return paged_; }
 

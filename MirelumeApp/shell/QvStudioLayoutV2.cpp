@@ -136,6 +136,16 @@ QvStudioLayoutV2::QvStudioLayoutV2(std::shared_ptr<QvEngineFacade> facade, QWidg
             compact_->setInputs(std::move(inputs));
         },
         {.dropFirst = 1});
+    compactHeadPosWatch_ = model_->headPos.subscribe(
+        [this](const std::vector<float>&) {
+            if (compact_) compact_->refreshObserved();
+        },
+        {.dropFirst = 1});
+    compactFreezeWatch_ = facade_->subscribeFreeze(
+        [this](const bool&) {
+            if (compact_) compact_->refreshObserved();
+        },
+        {.dropFirst = 1, .dropRepeats = true});
 
     setHero(hero);
     relayout();
@@ -147,6 +157,8 @@ QvStudioLayoutV2::~QvStudioLayoutV2() {
     maximizedWatch_.cancel();
     aboutWatch_.cancel();
     loadTokenWatch_.cancel();
+    compactHeadPosWatch_.cancel();
+    compactFreezeWatch_.cancel();
     // The hero and the panels go before the model they read.
     delete hero_;
     delete panelStack_;

@@ -8,6 +8,7 @@
 #include "KitEvents.h"
 #include "KitPictures.h"
 
+#include "kit/OrvaneKnob.h"
 #include "panels/BloomBus.h"
 #include "panels/DelayPanel.h"
 #include "panels/ResonatorPanel.h"
@@ -147,6 +148,23 @@ TEST_F(CompactLayout, ParticlesPageMixIsTheStudioLayoutsMix) {
     const auto& full = layout().arrangement()->particlesMain()->inputs();
     ASSERT_TRUE(full.mix.has_value());
     EXPECT_FLOAT_EQ(full.mix->get(), 0.3f);
+}
+
+TEST_F(CompactLayout, PagesFollowFreezeAndHeadPositions) {
+    PhoneLayout& c = open();
+    clickTab(PhonePage::heads);
+    ASSERT_NE(c.heads(), nullptr);
+    EXPECT_FALSE(c.heads()->inputs().frozen);
+    controller->facade()->setFreeze(true);
+    EXPECT_TRUE(c.heads()->inputs().frozen);
+    model().headPos.set({0.5f, 0.25f, 0.125f});
+    ASSERT_NE(c.heads()->headCard(1), nullptr);
+    EXPECT_FLOAT_EQ(c.heads()->headCard(1)->knob(HeadKnob::position)->model().value(), 0.25f);
+    clickTab(PhonePage::particles);
+    ASSERT_NE(c.particles(), nullptr);
+    EXPECT_TRUE(c.particles()->inputs().frozen) << "a new page starts from the current freeze";
+    controller->facade()->setFreeze(false);
+    EXPECT_FALSE(c.particles()->inputs().frozen);
 }
 
 TEST_F(CompactLayout, FxPairStandsSideBySideFromTwoLeastWidthsAndTheSpacing) {
