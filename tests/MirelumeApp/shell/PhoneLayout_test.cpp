@@ -167,6 +167,39 @@ TEST_F(CompactLayout, PagesFollowFreezeAndHeadPositions) {
     EXPECT_FALSE(c.particles()->inputs().frozen);
 }
 
+TEST_F(CompactLayout, OfferedPagesWithoutTheShownOneMarkNoTabAndSeqHoldsTheAutoConfiguration) {
+    open();
+    const PhoneLayoutInputs& studio = compact().inputs();
+    struct Case {
+        std::vector<PhonePage> pages;
+        std::string tabs;
+    };
+    for (const Case& c : {Case{{}, ""}, Case{{PhonePage::heads, PhonePage::seq}, "HEADS SEQ"}}) {
+        PhoneLayoutInputs in = studio;
+        in.desktopHero = nullptr;
+        in.pages = c.pages;
+        PhoneLayout phone(std::move(in));
+        phone.resize(999, 760);
+        phone.show();
+        QApplication::processEvents();
+        std::string tabs;
+        for (const PhoneTabButton* tab : phone.tabs())
+            tabs += (tabs.empty() ? "" : " ") + tab->text().toStdString() + (tab->isCurrent() ? "*" : "");
+        EXPECT_EQ(tabs, c.tabs);
+        EXPECT_EQ(phone.page(), PhonePage::resonator);
+        EXPECT_NE(phone.resonator(), nullptr) << "the ORVANE page still shows below the tab row";
+        if (c.pages.empty()) continue;
+        phone.tabs()[1]->click();
+        QApplication::processEvents();
+        ASSERT_NE(phone.autoConfig(), nullptr);
+        EXPECT_EQ(phone.resonator(), nullptr);
+        EXPECT_EQ(phone.autoConfig()->typeName(), QStringLiteral("AutoConfigContent"));
+        EXPECT_EQ(phone.autoConfig()->x(), 8);
+        EXPECT_EQ(phone.autoConfig()->y(), 6);
+        EXPECT_EQ(phone.strip()->height(), 104);
+    }
+}
+
 TEST_F(CompactLayout, FxPairStandsSideBySideFromTwoLeastWidthsAndTheSpacing) {
     open();
     auto& facade = *controller->facade();
