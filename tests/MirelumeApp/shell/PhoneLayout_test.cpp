@@ -200,6 +200,24 @@ TEST_F(CompactLayout, OfferedPagesWithoutTheShownOneMarkNoTabAndSeqHoldsTheAutoC
     }
 }
 
+TEST_F(CompactLayout, ANewLoadTokenReachesTheShownPanels) {
+    PhoneLayout& c = open();
+    clickTab(PhonePage::fx);
+    ASSERT_NE(c.reverb(), nullptr);
+    auto& token = controller->facade()->loadToken;
+    const std::int64_t next = token.get() + 1;
+    token.set(next);
+    QApplication::processEvents();
+    EXPECT_EQ(c.inputs().loadToken, next);
+    EXPECT_EQ(c.reverb()->inputs().loadToken, next);
+    EXPECT_EQ(c.delay()->inputs().loadToken, next);
+    EXPECT_EQ(c.bloom()->inputs().loadToken, next);
+    clickTab(PhonePage::particles);
+    ASSERT_NE(c.particles(), nullptr);
+    EXPECT_EQ(c.particles()->inputs().loadToken, next) << "a page built later starts from it";
+    EXPECT_EQ(c.waveform()->inputs().loadToken, next);
+}
+
 TEST_F(CompactLayout, FxPairStandsSideBySideFromTwoLeastWidthsAndTheSpacing) {
     open();
     auto& facade = *controller->facade();
