@@ -12,6 +12,7 @@
 #include "kit/model/OvTheme.h"
 
 #include "model/AutoPlayerDriver.h"
+#include "model/PhoneLayoutModel.h"
 #include "model/QvEngineFacade.h"
 #include "vizhost/QvVizHostView.h"
 
@@ -135,6 +136,16 @@ QvStudioLayoutV2::QvStudioLayoutV2(std::shared_ptr<QvEngineFacade> facade, QWidg
             compact_->setInputs(std::move(inputs));
         },
         {.dropFirst = 1});
+    compactHeadPosWatch_ = model_->headPos.subscribe(
+        [this](const std::vector<float>&) {
+            if (compact_) compact_->refreshObserved();
+        },
+        {.dropFirst = 1});
+    compactFreezeWatch_ = facade_->subscribeFreeze(
+        [this](const bool&) {
+            if (compact_) compact_->refreshObserved();
+        },
+        {.dropFirst = 1, .dropRepeats = true});
 
     setHero(hero);
     relayout();
@@ -146,6 +157,8 @@ QvStudioLayoutV2::~QvStudioLayoutV2() {
     maximizedWatch_.cancel();
     aboutWatch_.cancel();
     loadTokenWatch_.cancel();
+    compactHeadPosWatch_.cancel();
+    compactFreezeWatch_.cancel();
     // The hero and the panels go before the model they read.
     delete hero_;
     delete panelStack_;
@@ -259,11 +272,13 @@ void QvStudioLayoutV2::buildCompact() {
                     [&m](OrvaneKit::GlissScale s) { m.glissScale.set(s); }};
     in.moodBaseNote = {[&m] { return m.glissBaseNote.get(); },
                        [&m](std::int64_t n) { m.glissBaseNote.set(n); }};
-    in.pages.assign(iOSStudioPages.begin(), iOSStudioPages.end());
-    in.usesFlatExciterPicker = true;
-    in.showsDesktopExciterFrontEnd = true;
-    in.splitsTallCanvas = true;
+    PhoneHandOver handOver = studioPhoneHandOver();
+    in.pages = std::move(handOver.pages);
+    in.usesFlatExciterPicker = handOver.usesFlatExciterPicker;
+    in.showsDesktopExciterFrontEnd = handOver.showsDesktopExciterFrontEnd;
+    in.splitsTallCanvas = handOver.splitsTallCanvas;
     in.desktopHero = hero_;
+    in.standardPreferences = m.standardDefaults();
     compact_ = new PhoneLayout(std::move(in), this);
     ViewEnvironment::set<TuningModel*>(compact_, Env::tuningModel, &facade.tuningModel());
     compact_->show();

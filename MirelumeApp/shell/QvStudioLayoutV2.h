@@ -118,6 +118,8 @@ private:
     foundation::Subscription maximizedWatch_;
     foundation::Subscription aboutWatch_;
     foundation::Subscription loadTokenWatch_;
+    foundation::Subscription compactHeadPosWatch_;
+    foundation::Subscription compactFreezeWatch_;
 };
 
 } // namespace MirelumeApp

@@ -1,7 +1,7 @@
 // The studio layout with its panel stand-ins over a real facade and engine (the fake plug-in behind
 // the port), offscreen: a hover event over the maximised hero through the window's filter while the
 // chrome stays shown (no layout, no paint), a relayout of the full arrangement at a new size, and
-// full → maximised → full (no widget made).
+// full → maximised → full (no widget made), and a page switch of the compact arrangement.
 #include "BenchApplication.h"
 
 #include "model/FakePluginPort.h"
@@ -11,6 +11,7 @@
 #include "model/QvParamStore.h"
 #include "model/QvRecordingSession.h"
 #include "model/VisualizerSelectionStore.h"
+#include "shell/PhoneLayout.h"
 #include "shell/QvStudioLayoutV2.h"
 
 #include <foundation/MainQueue.h>
@@ -165,5 +166,28 @@ void BM_MaximiseAndRestore(benchmark::State& state) {
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_MaximiseAndRestore)->Unit(benchmark::kMicrosecond);
+
+// The compact arrangement switching between its PARTICLES and HEADS pages: the old page's panels
+// torn down, the new page's built and laid out (real panels); paints outside the timing.
+void BM_CompactPageSwitch(benchmark::State& state) {
+    Rig rig;
+    rig.layout->resize(999, 760);
+    QApplication::processEvents();
+    PhoneLayout* compact = rig.layout->compact();
+    if (!compact || compact->tabs().size() < 3) {
+        state.SkipWithError("no compact arrangement");
+        return;
+    }
+    PhoneTabButton* particles = compact->tabs()[1];
+    PhoneTabButton* heads = compact->tabs()[2];
+    bool toHeads = false;
+    for (auto _ : state) {
+        toHeads = !toHeads;
+        (toHeads ? heads : particles)->click();
+        settleLayouts();
+        paintOutsideTiming(state);
+    }
+}
+BENCHMARK(BM_CompactPageSwitch)->Unit(benchmark::kMillisecond);
 
 } // namespace
