@@ -41,6 +41,9 @@ public:
     void setAutoAccent(void*, int) override {}
     bool getAutoAccent(void*, int*) override { return false; }
     const char* getPresetNameShadow(void*) override { return ""; }
+    void setPresetNameShadow(void*, const char*) override {}
+    int factoryPresetCount() override { return 0; }
+    const char* factoryPresetName(int) override { return ""; }
     void publishEditorState(void*, const std::uint8_t* bytes, unsigned length) override {
         benchmark::DoNotOptimize(bytes);
         benchmark::DoNotOptimize(length);
