@@ -48,15 +48,16 @@ protected:
         Mirelume* const o = &object;
         return QvEngineFacade::make(
             object.engine(), o, std::make_shared<MirelumeApp::QvParamStore>(), kRate, kBlock,
-            [o](int i) { return std::pair<double, double>(o->GetParam(i)->GetMin(), o->GetParam(i)->GetMax()); },
+            [o](int i) {
+                return std::pair<double, double>(o->GetParam(i)->GetMin(), o->GetParam(i)->GetMax());
+            },
             [o](int i) { return o->GetParam(i)->GetDefault(); }, services);
     }
 
     void openModel() {
         model = std::make_unique<QvPresetBrowserModel>(
-            facade, QvPresetBrowserStore([dir = configDir / "Presets"]() -> OrvaneKit::Expected<std::filesystem::path> {
-                return dir;
-            }));
+            facade, QvPresetBrowserStore([dir = configDir / "Presets"]()
+                                             -> OrvaneKit::Expected<std::filesystem::path> { return dir; }));
     }
 
     std::shared_ptr<QvEngineFacade> facade;
@@ -81,8 +82,12 @@ TEST_F(PresetModelPlugin, SteppingThroughEachEditionsBank) {
             int target;
         };
         const Step steps[] = {
-            {lastName, +1, 0},    {firstName, -1, last},       {std::nullopt, -1, last},
-            {std::nullopt, +1, 0}, {"Not A Factory Sound", -1, last}, {"Not A Factory Sound", +1, 0},
+            {lastName, +1, 0},
+            {firstName, -1, last},
+            {std::nullopt, -1, last},
+            {std::nullopt, +1, 0},
+            {"Not A Factory Sound", -1, last},
+            {"Not A Factory Sound", +1, 0},
             {firstName, +1, 1},
         };
         for (const Step& s : steps) {
@@ -91,7 +96,8 @@ TEST_F(PresetModelPlugin, SteppingThroughEachEditionsBank) {
             facade = openFacade(*plug);
             openModel();
             EXPECT_EQ(model->currentName(), s.from);
-            facade->patch().edit([](OrvaneKit::OrvanePresetParams& params) { params.resonatorBrightness = 0.987f; });
+            facade->patch().edit(
+                [](OrvaneKit::OrvanePresetParams& params) { params.resonatorBrightness = 0.987f; });
             clock.advance(0.3);
             ASSERT_TRUE(model->isDirty.get());
 
@@ -100,7 +106,8 @@ TEST_F(PresetModelPlugin, SteppingThroughEachEditionsBank) {
             EXPECT_EQ(model->currentName(), expected);
             EXPECT_FALSE(model->isDirty.get());
             EXPECT_EQ(std::string(qv_get_preset_name_shadow(p())), expected);
-            EXPECT_FLOAT_EQ(facade->patch().params.get().resonatorBrightness, qv_factory_preset_param(s.target, 2));
+            EXPECT_FLOAT_EQ(facade->patch().params.get().resonatorBrightness,
+                            qv_factory_preset_param(s.target, 2));
             clock.advance(0.3);
             EXPECT_FALSE(model->isDirty.get());
             model.reset();
@@ -115,7 +122,8 @@ TEST_F(PresetModelPlugin, ANameSavedWithTheStateIsTakenOverCleanAfterARestore) {
     std::unique_ptr<Mirelume> first = std::move(plug);
     {
         auto saver = openFacade(*first);
-        saver->patch().edit([](OrvaneKit::OrvanePresetParams& params) { params.resonatorBrightness = 0.31f; });
+        saver->patch().edit(
+            [](OrvaneKit::OrvanePresetParams& params) { params.resonatorBrightness = 0.31f; });
         saver->persistEditorState();
         qv_set_preset_name_shadow(first.get(), "Night Bells");
     }
