@@ -22,9 +22,8 @@ if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
   target_include_directories(editor_shell_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/engine/qvbrain
                              ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/vizhost)
   target_compile_definitions(editor_shell_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
-  # The layout makes the user preset folder: in the build tree, not the user's data folder.
   gtest_discover_tests(editor_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LP_NUM_THREADS=2;XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-data")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LP_NUM_THREADS=2")
 endif()
 
 # The shell behind the real plug-in object's editor hook (the object made as the application host
@@ -36,10 +35,10 @@ if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
                         GTest::gtest_main mirelume_options)
   target_include_directories(editor_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host)
   gtest_discover_tests(editor_services_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-data")
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   # The vocal tract skin chosen by the environment, which the editor reads once per process.
   add_test(NAME editor_services_vocal_tract
            COMMAND editor_services_tests --gtest_filter=EditorOnPlugin.TheVocalTractSkin*)
   set_tests_properties(editor_services_vocal_tract PROPERTIES LABELS gui TIMEOUT 120
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_VIZ_SKIN=vocalTract;XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-data")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_VIZ_SKIN=vocalTract")
 endif()
