@@ -171,6 +171,10 @@ public:
     rememberedModKind() const {
         return rememberedModKind_;
     }
+    // Forgets the kind each modulation slot had before it was switched off (a new sound came in).
+    void forgetRememberedModKinds() { rememberedModKind_.fill(std::nullopt); }
+    // The port the facade reaches the plug-in through.
+    QvPluginPort& port() const { return port_; }
     // Editor documents refused for their size (the first refusal also writes one line).
     int oversizedDocumentSkips() const { return oversizedDocumentSkips_; }
 

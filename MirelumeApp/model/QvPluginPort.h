@@ -52,6 +52,13 @@ public:
 
     // Valid until the calling thread's next call. null: "".
     virtual const char* getPresetNameShadow(void* plugin) = 0;
+    virtual void setPresetNameShadow(void* plugin, const char* name) = 0; // null name: ""
+
+    // ---- the active factory bank (the process's: the instrument bank, or the effect bank in the
+    // effect edition), so no plug-in pointer ----
+    virtual int factoryPresetCount() = 0;
+    // The display name of a preset of the bank; never null.
+    virtual const char* factoryPresetName(int index) = 0;
 
     // ---- the editor document (1 to 1,048,576 bytes) ----
     // The open editor's live document; ignored for null bytes or a length outside 1..1,048,576.

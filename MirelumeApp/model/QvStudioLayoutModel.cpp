@@ -2,6 +2,7 @@
 
 #include "model/AutoPlayerDriver.h"
 #include "model/QvEngineFacade.h"
+#include "model/QvPresetBrowserModel.h"
 #include "model/QvUIScriptRunner.h"
 #include "model/QvVizHostSkins.h"
 #include "model/VisualizerSelectionStore.h"
@@ -51,6 +52,8 @@ QvStudioLayoutModel::QvStudioLayoutModel(std::shared_ptr<QvEngineFacade> facade,
       vizSelectionStore_(vizSelectionStore), recording_(recording), exportSession_(exportSession),
       setup_(std::move(setup)), editorSuite_(suiteOf(setup_)), chrome_(maximized.get(), chromeSetup(setup_)) {
     favoritesStore = std::make_unique<OrvaneKit::OrvaneFavoritesStore>(editorSuite_, true);
+    presetBrowser =
+        std::make_shared<QvPresetBrowserModel>(facade_, QvPresetBrowserStore(setup_.presetsDirectory));
 
     // The change handlers, in the order the layout installs them. None runs for the starting values:
     // what was read from the suite is not written back.
@@ -68,6 +71,11 @@ QvStudioLayoutModel::QvStudioLayoutModel(std::shared_ptr<QvEngineFacade> facade,
 }
 
 QvStudioLayoutModel::~QvStudioLayoutModel() = default;
+
+OrvaneKit::OrvanePresetStore QvStudioLayoutModel::userPresetStore() const {
+    return OrvaneKit::OrvanePresetStore(setup_.presetsDirectory ? setup_.presetsDirectory
+                                                                : &QvPresetBrowserStore::defaultDirectory);
+}
 
 QvLayoutMode QvStudioLayoutModel::modeFor(double width, double height) const {
     return layoutModeFor(width, height, maximized.get());

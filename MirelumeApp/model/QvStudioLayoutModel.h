@@ -18,6 +18,7 @@
 #include "OrvaneKit/GlissScale.h"
 #include "OrvaneKit/OrvaneFavoritesStore.h"
 #include "OrvaneKit/OrvanePresetParams.h"
+#include "OrvaneKit/OrvanePresetStore.h"
 #include "OrvaneKit/ParticlesClockSweep.h"
 #include "OrvaneKit/StretchHeadsLockStore.h"
 #include "OrvaneKit/VisualizerSkinID.h"
@@ -52,6 +53,8 @@ struct QvStudioLayoutSetup {
     QvPassthrough<QvUIScriptPhase>* phases = nullptr;
     // The skins a script may select; none: every skin the visualizer host lists.
     std::function<std::vector<OrvaneKit::VisualizerSkinID>()> selectableSkins;
+    // The user preset folder of both editions; none: the product's (`QvPresetBrowserStore`).
+    OrvaneKit::OrvanePresetStore::DirectoryProvider presetsDirectory;
 };
 
 class QvStudioLayoutModel final : public foundation::ObservableObject {
@@ -87,8 +90,10 @@ public:
     OrvaneKit::CloudSharedSizeStore sharedSizeStore{0.5f};
     OrvaneKit::StretchHeadsLockStore stretchLockStore{true};
     std::unique_ptr<OrvaneKit::OrvaneFavoritesStore> favoritesStore;
-    // The chrome bar's preset-name model; none until the chrome bar is built with it.
+    // The chrome bar's preset-name model over the user preset folder.
     std::shared_ptr<QvPresetBrowserModel> presetBrowser;
+    // A new store over that same folder, for the sound browser to save, load and list in.
+    OrvaneKit::OrvanePresetStore userPresetStore() const;
 
     // ---- view state ----
     foundation::Published<std::vector<float>> headPos{this, schemaSeed().headPosition};

@@ -1,7 +1,10 @@
 // The engine facade's work after every patch change on the editor's main thread: the field-by-field
 // comparison with what was last pushed (nothing changed, or one field changed and routed), and
-// the editor document encoded and handed to the plug-in; one write of the texture-mix fader.
+// the editor document encoded and handed to the plug-in; one write of the texture-mix fader. The
+// preset name model's debounced comparison of the patch with its baseline, and one step to the
+// next factory preset through the facade.
 #include "model/QvEngineFacade.h"
+#include "model/QvPresetBrowserModel.h"
 #include "model/MixControlModel.h"
 #include "model/QvParamStore.h"
 
@@ -9,10 +12,12 @@
 #include <foundation/PreferenceSuite.h>
 
 #include <orvane.h>
+#include <qv_factory_presets.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -41,6 +46,9 @@ public:
     void setAutoAccent(void*, int) override {}
     bool getAutoAccent(void*, int*) override { return false; }
     const char* getPresetNameShadow(void*) override { return ""; }
+    void setPresetNameShadow(void*, const char*) override {}
+    int factoryPresetCount() override { return qv_factory_preset_count(); }
+    const char* factoryPresetName(int index) override { return qv_factory_preset_name(index); }
     void publishEditorState(void*, const std::uint8_t* bytes, unsigned length) override {
         benchmark::DoNotOptimize(bytes);
         benchmark::DoNotOptimize(length);
@@ -144,3 +152,39 @@ static void BM_MixControlWriteWithoutTurn(benchmark::State& state) {
     benchmark::DoNotOptimize(mix);
 }
 BENCHMARK(BM_MixControlWriteWithoutTurn);
+
+// What the debounce delivers 250 ms after a burst: the whole patch compared with the baseline
+// (every field equal, the worst case), and the marker assigned.
+static void BM_PresetDirtyComparison(benchmark::State& state) {
+    Fixture f;
+    MirelumeApp::QvPresetBrowserModel model(
+        f.facade, MirelumeApp::QvPresetBrowserStore([]() -> OrvaneKit::Expected<std::filesystem::path> {
+            return std::filesystem::path();
+        }));
+    f.clock.advance(1.0);
+    OrvaneKit::OrvanePresetParams same = f.facade->patch().params.get();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(same);
+        const bool dirty = !(same == model.dirtyTracker().baseline);
+        model.isDirty.set(dirty);
+    }
+}
+BENCHMARK(BM_PresetDirtyComparison);
+
+// The chrome's next-sound button: the bank searched by name, the factory preset applied to the
+// patch and engine through the facade, the new baseline and name (the patch's next-turn work left
+// out).
+static void BM_StepFactoryPreset(benchmark::State& state) {
+    Fixture f;
+    MirelumeApp::QvPresetBrowserModel model(
+        f.facade, MirelumeApp::QvPresetBrowserStore([]() -> OrvaneKit::Expected<std::filesystem::path> {
+            return std::filesystem::path();
+        }));
+    for (auto _ : state) {
+        model.stepFactoryPreset(+1);
+        state.PauseTiming();
+        f.clock.runPending();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StepFactoryPreset);

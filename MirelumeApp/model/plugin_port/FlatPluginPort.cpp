@@ -1,6 +1,7 @@
 #include "model/plugin_port/FlatPluginPort.h"
 
 #include "qv_bridge.h"
+#include <qv_factory_presets.h>
 
 namespace MirelumeApp {
 
@@ -42,6 +43,12 @@ bool FlatPluginPort::getAutoGate(void* p, float* gate) { return qv_get_auto_gate
 void FlatPluginPort::setAutoAccent(void* p, int accent) { qv_set_auto_accent(p, accent); }
 bool FlatPluginPort::getAutoAccent(void* p, int* accent) { return qv_get_auto_accent(p, accent); }
 const char* FlatPluginPort::getPresetNameShadow(void* p) { return qv_get_preset_name_shadow(p); }
+void FlatPluginPort::setPresetNameShadow(void* p, const char* name) { qv_set_preset_name_shadow(p, name); }
+int FlatPluginPort::factoryPresetCount() { return qv_factory_preset_count(); }
+const char* FlatPluginPort::factoryPresetName(int index) {
+    const char* name = qv_factory_preset_name(index);
+    return name ? name : "";
+}
 
 void FlatPluginPort::publishEditorState(void* p, const std::uint8_t* bytes, unsigned length) {
     qv_publish_editor_state(p, bytes, length);

@@ -33,6 +33,9 @@ public:
     void setAutoAccent(void* plugin, int accent) override;
     bool getAutoAccent(void* plugin, int* accent) override;
     const char* getPresetNameShadow(void* plugin) override;
+    void setPresetNameShadow(void* plugin, const char* name) override;
+    int factoryPresetCount() override;
+    const char* factoryPresetName(int index) override;
     void publishEditorState(void* plugin, const std::uint8_t* bytes, unsigned length) override;
     void storeEditorState(void* plugin, const std::uint8_t* bytes, int length) override;
     int editorStateSize(void* plugin) override;

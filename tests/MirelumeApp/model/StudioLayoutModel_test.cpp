@@ -6,6 +6,7 @@
 
 #include "model/AutoPlayerDriver.h"
 #include "model/QvExportSession.h"
+#include "model/QvPresetBrowserModel.h"
 #include "model/QvRecordingSession.h"
 #include "model/QvStudioLayoutModel.h"
 #include "model/QvStudioMetricsV2.h"
@@ -15,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace MirelumeApp;
 using OrvaneKit::GlissScale;
@@ -27,7 +32,11 @@ namespace {
 
 class StudioLayoutModelTest : public MirelumeTest::FacadeTest {
 protected:
-    ~StudioLayoutModelTest() override { model.reset(); }
+    ~StudioLayoutModelTest() override {
+        model.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(presets.parent_path(), ec);
+    }
 
     QvStudioLayoutModel& make() {
         if (!facade) open();
@@ -40,6 +49,7 @@ protected:
         setup.selectableSkins = [] {
             return std::vector<VisualizerSkinID>{VisualizerSkinID::cloud, VisualizerSkinID::frost};
         };
+        setup.presetsDirectory = [this]() -> OrvaneKit::Expected<std::filesystem::path> { return presets; };
         model = std::make_unique<QvStudioLayoutModel>(facade, vizStore, recording, exportSession, setup);
         return *model;
     }
@@ -52,6 +62,9 @@ protected:
     QvRecordingSession recording;
     QvExportSession exportSession;
     std::unique_ptr<QvStudioLayoutModel> model;
+    // The user preset folder of the test's own (made by the layout's preset model).
+    std::filesystem::path presets = std::filesystem::temp_directory_path() /
+                                    ("qv-layout-presets-" + std::to_string(::getpid())) / "Presets";
 };
 
 QvExciterEditorState state(bool mod, bool editor, std::int64_t reseed, std::int64_t open) {
@@ -393,3 +406,24 @@ TEST_F(StudioLayoutModelTest, EffectsDockShowsTheDelayOnlyForIndexOne) {
     EXPECT_FALSE(QvStudioLayoutModel::fxShowsDelay(7));
     EXPECT_FALSE(QvStudioLayoutModel::fxShowsDelay(-1));
 }
+
+namespace {
+
+TEST_F(StudioLayoutModelTest, OnePresetModelPerLayoutOverTheBrowsersFolder) {
+    std::filesystem::remove_all(presets.parent_path());
+    port.setPresetName("Night Bells");
+    auto& m = make();
+    ASSERT_TRUE(m.presetBrowser);
+    EXPECT_EQ(m.presetBrowser->currentName(), "Night Bells");
+    EXPECT_TRUE(std::filesystem::is_directory(presets));
+
+    // What the sound browser saves through its store is in the folder the preset model lists.
+    ASSERT_TRUE(m.userPresetStore().save(facade->patch().params.get(), "Mine"));
+    EXPECT_TRUE(std::filesystem::exists(presets / "Mine.json"));
+    EXPECT_EQ(QvPresetBrowserStore([this]() -> OrvaneKit::Expected<std::filesystem::path> {
+                  return presets;
+              }).list(),
+              std::vector<std::string>{"Mine"});
+}
+
+} // namespace

@@ -25,7 +25,8 @@ if(TARGET mirelume_editor_plugin_port)
     LINK mirelume_editor_plugin_port mirelume_editor_model
     EXTRA ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${_fake_plugin})
   if(TARGET editor_plugin_port_tests)
-    target_include_directories(editor_plugin_port_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
+    target_include_directories(editor_plugin_port_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host
+                                                              ${PROJECT_SOURCE_DIR}/engine/qvbrain)
   endif()
 endif()
 

@@ -207,6 +207,23 @@ const char* FakePluginPort::getPresetNameShadow(void* plugin) {
     return presetNameCopy_.c_str();
 }
 
+void FakePluginPort::setPresetNameShadow(void* plugin, const char* name) {
+    record("qv_set_preset_name_shadow", plugin, {name ? std::string(name) : std::string("null")});
+    if (!plugin) return;
+    presetName_ = name ? name : "";
+}
+
+int FakePluginPort::factoryPresetCount() {
+    calls_.push_back({"qv_factory_preset_count", {}});
+    return static_cast<int>(bank_.size());
+}
+
+const char* FakePluginPort::factoryPresetName(int index) {
+    calls_.push_back({"qv_factory_preset_name", {number(index)}});
+    if (index < 0 || static_cast<std::size_t>(index) >= bank_.size()) return "";
+    return bank_[static_cast<std::size_t>(index)].c_str();
+}
+
 void FakePluginPort::publishEditorState(void* plugin, const std::uint8_t* bytes, unsigned length) {
     record("qv_publish_editor_state", plugin, {pointer(bytes), number(length)});
     if (!plugin || !bytes || length < 1 || length > static_cast<unsigned>(kMaxEditorStateBytes)) return;

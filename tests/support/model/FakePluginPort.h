@@ -61,6 +61,9 @@ public:
     int exciterSlotAKindShadow() const { return slotAKind_; }
     int exciterSlotBKindShadow() const { return slotBKind_; }
     void setPresetName(std::string name) { presetName_ = std::move(name); }
+    const std::string& presetName() const { return presetName_; }
+    // The factory bank the port reports (empty until set).
+    void setFactoryBank(std::vector<std::string> names) { bank_ = std::move(names); }
     std::optional<AutoShadow> autoShadow() const { return autoShadow_; }
     std::optional<float> autoGate() const { return gate_; }
     std::optional<int> autoAccent() const { return accent_; }
@@ -99,6 +102,9 @@ public:
     void setAutoAccent(void* plugin, int accent) override;
     bool getAutoAccent(void* plugin, int* accent) override;
     const char* getPresetNameShadow(void* plugin) override;
+    void setPresetNameShadow(void* plugin, const char* name) override;
+    int factoryPresetCount() override;
+    const char* factoryPresetName(int index) override;
     void publishEditorState(void* plugin, const std::uint8_t* bytes, unsigned length) override;
     void storeEditorState(void* plugin, const std::uint8_t* bytes, int length) override;
     int editorStateSize(void* plugin) override;
@@ -127,6 +133,7 @@ private:
     std::optional<int> accent_;
     std::string presetName_;
     std::string presetNameCopy_;
+    std::vector<std::string> bank_;
     std::vector<std::uint8_t> stored_;
     std::vector<std::uint8_t> published_;
     bool perfDiag_ = false;

@@ -139,6 +139,17 @@ const std::vector<std::pair<const char*, Scenario>>& scenarios() {
              }
              return out;
          }},
+        {"preset name shadow",
+         [](QvPluginPort& port, void* p) {
+             std::vector<double> out;
+             for (const char* name : {"Night Bells", static_cast<const char*>(nullptr), "Ä", ""}) {
+                 port.setPresetNameShadow(p, name);
+                 const std::string back = port.getPresetNameShadow(p);
+                 out.push_back(double(back.size()));
+                 out.push_back(double(back == (name ? name : "")));
+             }
+             return out;
+         }},
         {"document sizes",
          [](QvPluginPort& port, void* p) {
              std::vector<std::uint8_t> big(MirelumeApp::kMaxEditorStateBytes + 1, '{');
