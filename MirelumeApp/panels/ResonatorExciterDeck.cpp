@@ -550,7 +550,8 @@ void ResonatorExciterDeck::update() {
     // The picker's rows change with the slots: a new picker in the old one's place (the old one
     // may be running the choice that asked for this refresh).
     OrvaneMenuPicker* picker = members_.exciterKindPicker(focus, core_.state.model, content_);
-    header_->replaceWidget(picker_, picker);
+    // The layout hands back the old picker's item, which is ours to delete.
+    delete header_->replaceWidget(picker_, picker);
     picker_->hide();
     picker_->deleteLater();
     picker_ = picker;
