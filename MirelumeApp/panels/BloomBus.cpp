@@ -8,7 +8,7 @@
 #include "kit/OrvaneKnob.h"
 #include "kit/OrvaneSelector.h"
 #include "kit/OvColor.h"
-#include "panels/CardPieces.h"
+#include "panels/CardDecor.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

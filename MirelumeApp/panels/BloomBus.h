@@ -11,7 +11,7 @@
 #include <foundation/MainQueue.h>
 
 #include <QAbstractButton>
-#include "panels/CardPieces.h"
+#include "panels/CardDecor.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
-#include "panels/CardPieces.h"
+#include "panels/CardDecor.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 // header).
 #include "panels/model/DelayPanelModel.h"
 
-#include "panels/CardPieces.h"
+#include "panels/CardDecor.h"
 
 #include <QWidget>
 

@@ -13,7 +13,7 @@
 #include "kit/OrvaneSelector.h"
 #include "kit/ViewEnvironment.h"
 #include "panels/BloomBus.h"
-#include "panels/CardPieces.h"
+#include "panels/CardDecor.h"
 
 #include <orvane.h>
 

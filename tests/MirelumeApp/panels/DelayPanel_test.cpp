@@ -8,7 +8,7 @@
 
 #include "kit/OrvaneKnob.h"
 #include "kit/ViewEnvironment.h"
-#include "panels/CardPieces.h"
+#include "panels/CardDecor.h"
 #include "panels/DelayPanel.h"
 
 #include <orvane.h>

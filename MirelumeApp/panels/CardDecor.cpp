@@ -1,4 +1,4 @@
-#include "panels/CardPieces.h"
+#include "panels/CardDecor.h"
 
 #include "kit/KitFonts.h"
 #include "kit/OrvaneDarkCard.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the effect cards share: the heading's accent bar, the heading title, the band caption
+// What the effect cards share: the heading's accent bar, the heading title, the band caption
 // with its hairline, and the capsule pill of an effect card's switches.
 #include "kit/OvColor.h"
 
