@@ -64,8 +64,10 @@ JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) 
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     // A long client timeout: on a loaded machine (CI on two cores, parallel tests) a client that
-    // misses a few 5 ms cycles would otherwise be thrown out ("JACK server has been closed").
-    pid_ = Spawn({"jackd", "-t", "10000", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"});
+    // misses a few 5 ms cycles would otherwise be thrown out ("JACK server has been closed"). A
+    // host such as Ardour may hold its process callback while it builds a session and its
+    // plug-ins, which on two cores shared with a parallel build can outlast ten seconds.
+    pid_ = Spawn({"jackd", "-t", "60000", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"});
     if (pid_ < 0) return;
     const pid_t waiter = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
     int status = 0;
