@@ -97,6 +97,9 @@ TEST_F(StudioLayout, FullArrangementGeometryAtTheDefaultSize) {
     EXPECT_TRUE(desktopModEdit(rows().resonator()));
     EXPECT_EQ(ViewEnvironment::get(rows().resonator(), Env::orvanePanelWidth), 360.0);
     EXPECT_TRUE(ViewEnvironment::get(rows().bloom(), Env::orvaneForceValueReadouts));
+    EXPECT_EQ(ViewEnvironment::get(rows().reverb(), Env::desktopModBridge),
+              controller->facade()->modBridge());
+    EXPECT_FALSE(ViewEnvironment::get(rows().resonator(), Env::qvVizCovered));
     EXPECT_EQ(ViewEnvironment::get(rows().ribbon(), Env::tuningModel), &controller->facade()->tuningModel());
     EXPECT_EQ(rows().ribbon()->tuningModel(), &controller->facade()->tuningModel());
 
@@ -245,6 +248,8 @@ TEST_F(StudioLayout, ModulationRequestCoversThePanelsAndClosingShowsTheSameOnes)
     model().openExciterEditor();
     EXPECT_TRUE(rows().exciterCover()->isVisible());
     EXPECT_TRUE(host->covered());
+    EXPECT_TRUE(ViewEnvironment::get(rows().resonator(), Env::qvVizCovered))
+        << "the whole panel area reads it";
     picture("exciter-editor");
 
     auto& facade = *controller->facade();
