@@ -45,6 +45,35 @@ TEST(QvMidiLog, MessageTexts) {
     EXPECT_EQ(MirelumeApp::utf8Length("PBEND  \u22128192"), 12u);
 }
 
+// Every status byte with extreme data: the right family, a channel suffix on every channel message
+// and none on the rest, and never more than 22 characters.
+TEST(QvMidiLog, EveryStatusByteHasItsFamily) {
+    for (int status = 0; status < 256; ++status) {
+        for (int data : {0, 64, 127, 255}) {
+            const std::string text =
+                QvMidiLog::text(static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(data),
+                                static_cast<std::uint8_t>(255 - data));
+            const int kind = status & 0xF0;
+            const char* family = status < 0x80 || kind == 0xF0 ? "SYS "
+                                 : kind == 0x80                ? "NOTE OFF "
+                                 : kind == 0x90 ? (((255 - data) & 0x7F) != 0 ? "NOTE ON  " : "NOTE OFF ")
+                                 : kind == 0xA0 ? "PAT "
+                                 : kind == 0xB0 ? "CC "
+                                 : kind == 0xC0 ? "PROG"
+                                 : kind == 0xD0 ? "AT"
+                                                : "PBEND";
+            ASSERT_EQ(text.rfind(family, 0), 0u) << status << " " << data << ": " << text;
+            const std::string suffix = " ch" + std::to_string((status & 0x0F) + 1);
+            const bool channel = std::string(family) != "SYS ";
+            ASSERT_EQ(text.size() >= suffix.size() &&
+                          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0,
+                      channel)
+                << text;
+            ASSERT_LE(MirelumeApp::utf8Length(text), 22u) << text;
+        }
+    }
+}
+
 TEST(QvMidiLog, NoteNames) {
     struct Case {
         int note;
