@@ -282,6 +282,8 @@ TEST_F(StudioLayout, EscapeClosesAboutFirstThenRestoresAndTheShortcutToggles) {
     EXPECT_TRUE(model().maximized.get());
     EXPECT_EQ(editorPrefs->boolean(QvEditorPrefs::vizMaximizedKey), true);
     ASSERT_NE(l.escapeCatcher(), nullptr);
+    QvEscapeKeyCatcher* const catcher = l.escapeCatcher();
+    EXPECT_TRUE(catcher->active());
     EXPECT_EQ(l.escapeCatcher()->objectName(), "qv-editor-overlay-escape");
     EXPECT_EQ(l.maximizeShortcut()->objectName(), "qv-viz-maximize-shortcut");
     EXPECT_EQ(l.maximizeShortcut()->accessibleName(), "Toggle maximized visualizer");
@@ -300,9 +302,12 @@ TEST_F(StudioLayout, EscapeClosesAboutFirstThenRestoresAndTheShortcutToggles) {
     EXPECT_EQ(l.escapeCatcher(), nullptr);
     EXPECT_EQ(l.mode(), QvLayoutMode::full);
 
-    // The shortcut toggles both ways.
+    EXPECT_FALSE(catcher->active()) << "restored, the catcher watches nothing";
+
+    // The shortcut toggles both ways; maximised again, the same catcher is back.
     Ev::key(window(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(model().maximized.get());
+    EXPECT_EQ(l.escapeCatcher(), catcher);
     Ev::key(window(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(model().maximized.get());
     EXPECT_EQ(editorPrefs->boolean(QvEditorPrefs::vizMaximizedKey), false);
