@@ -177,8 +177,8 @@ TEST(ExternalAutomationTracker, RecentWritesWinOverEchoes) {
     EXPECT_TRUE(tracker.lastWrite(6));
     // Every address of the table is kept, the heads and the voice width above 63 included; a
     // number past the table is ignored.
-    for (OrvaneParamAddress a : {OrvaneParamAddress::head1Pan, OrvaneParamAddress::voiceWidth,
-                                 OrvaneParamAddress::tameSpectral}) {
+    for (OrvaneParamAddress a :
+         {OrvaneParamAddress::head1Pan, OrvaneParamAddress::voiceWidth, OrvaneParamAddress::tameSpectral}) {
         tracker.record(static_cast<std::uint64_t>(a), 0.5f);
         ASSERT_TRUE(tracker.lastWrite(static_cast<std::uint64_t>(a))) << caseName(a);
     }
