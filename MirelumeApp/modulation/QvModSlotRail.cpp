@@ -100,6 +100,8 @@ QvModSlotRail::QvModSlotRail(QvModSlotRailInputs inputs, QWidget* parent)
     }
     column->addStretch(1);
     setWidget(content);
+    // The overlay's background shows through (setWidget turns the content's filling on).
+    content->setAutoFillBackground(false);
 
     // The current values were read above; only changes redraw.
     foundation::SubscribeOptions changes;

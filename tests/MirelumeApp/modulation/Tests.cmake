@@ -15,3 +15,15 @@ if(TARGET mirelume_editor_model_core AND TARGET flat_recorder)
     set_target_properties(modulation_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
   endif()
 endif()
+
+if(TARGET mirelume_modulation AND TARGET mirelume_kit_testing)
+  file(GLOB _modulation_view_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/views/*_test.cpp)
+  add_executable(modulation_view_tests ${_modulation_view_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
+  target_link_libraries(modulation_view_tests PRIVATE mirelume_modulation mirelume_kit_testing GTest::gtest
+                        GTest::gtest_main mirelume_options)
+  target_include_directories(modulation_view_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+                             ${PROJECT_SOURCE_DIR}/engine/qvbrain ${CMAKE_CURRENT_LIST_DIR}/views)
+  gtest_discover_tests(modulation_view_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
