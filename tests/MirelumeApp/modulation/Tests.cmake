@@ -5,7 +5,8 @@ if(TARGET mirelume_editor_model)
   mirelume_test_suite(modulation_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model LINK mirelume_editor_model
                       EXTRA ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
   if(TARGET modulation_model_tests)
-    target_include_directories(modulation_model_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain)
+    target_include_directories(modulation_model_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain
+                               ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/model)
   endif()
 endif()
 if(TARGET mirelume_editor_model_core AND TARGET flat_recorder)
