@@ -12,7 +12,7 @@
 
 namespace MirelumeApp {
 
-class QvModLabel final : public QWidget {
+class QvModLabel : public QWidget {
 public:
     QvModLabel(const QString& text, const QFont& font, OvRgb colour, QWidget* parent = nullptr);
 
