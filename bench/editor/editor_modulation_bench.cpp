@@ -1,15 +1,19 @@
 // The modulation editor's live pictures on the main thread: one advance of a value trace (goal
 // ≤ 50 ns), and one tick of the slot rail, its eight miniatures (two traces, three 48-point
 // waveforms, three bar sets) evaluated from the engine's telemetry and painted offscreen at the
-// rail's 260 points (goal ≤ 1.5 ms, under 3 % of a core at 15 Hz).
+// rail's 260 points (goal ≤ 1.5 ms, under 3 % of a core at 15 Hz); one tick of the slot detail's
+// preview strip (telemetry read, 240-point preview, fold, paint at 1000 × 64; goal ≤ 1 ms); and
+// opening the whole editor, rail and detail built and laid out at 1280 × 722 (goal ≤ 40 ms).
 #include "BenchApplication.h"
 
 #include "model/FakePluginPort.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvParamStore.h"
+#include "modulation/QvModSlotDetail.h"
 #include "modulation/QvModSlotRail.h"
 #include "modulation/QvModSlotRow.h"
 #include "modulation/model/QvModValueTrace.h"
+#include "shell/QvModOverlay.h"
 
 #include <OrvaneKit/OrvaneModTarget.h>
 
@@ -18,6 +22,7 @@
 
 #include <orvane.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -115,5 +120,60 @@ void BM_ModRailTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ModRailTick)->Unit(benchmark::kMicrosecond);
+
+void BM_ModDetailPreviewTick(benchmark::State& state) {
+    benchApplication();
+    ModBenchEditor editor;
+    {
+        // Slot 3 is a sine (shape 0), drawn as two folded 240-point cycles with the marker.
+        OrvaneModSlot sine = editor.facade->patch().params.get().modSlots[3];
+        sine.bipolar = false;
+        editor.facade->setModSlot(3, sine);
+        QvModSlotDetail detail(editor.facade, 3);
+        detail.resize(1032, 722);
+        detail.show();
+        QApplication::processEvents();
+        QvModPreviewStrip* strip = detail.previewStrip();
+        strip->resize(1000, 64);
+        QImage image(1000, 64, QImage::Format_ARGB32_Premultiplied);
+        double time = 0.0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            editor.render();
+            time += 1.0 / 15.0;
+            state.ResumeTiming();
+            strip->evaluate(time);
+            QPainter painter(&image);
+            strip->render(&painter, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+        }
+        if (strip->picture().line.size() != 240) state.SkipWithError("the strip drew no 240-point cycle");
+    }
+}
+BENCHMARK(BM_ModDetailPreviewTick)->Unit(benchmark::kMicrosecond);
+
+void BM_ModOverlayOpen(benchmark::State& state) {
+    benchApplication();
+    ModBenchEditor editor;
+    {
+        QWidget host;
+        host.resize(1280, 722);
+        host.show();
+        QApplication::processEvents();
+        bool presented = true;
+        for (auto _ : state) {
+            auto* overlay = new QvModOverlay(
+                {editor.facade, {[&] { return presented; }, [&](bool v) { presented = v; }}}, &host);
+            overlay->setGeometry(0, 0, 1280, 722);
+            overlay->show();
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            benchmark::DoNotOptimize(overlay->detail()->header());
+            state.PauseTiming();
+            delete overlay;
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_ModOverlayOpen)->Unit(benchmark::kMillisecond);
 
 } // namespace
