@@ -28,3 +28,4 @@ if(TARGET mirelume_modulation AND TARGET mirelume_kit_testing)
   gtest_discover_tests(modulation_view_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
+

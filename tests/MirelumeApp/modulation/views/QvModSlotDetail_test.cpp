@@ -90,8 +90,9 @@ TEST_F(SlotDetail, ThePreviewStripPerShapeAndPolarity) {
     tick();
     EXPECT_EQ(strip(d).line.size(), 240u) << "two cycles of 240 points";
     ASSERT_TRUE(strip(d).marker);
-    EXPECT_NEAR(strip(d).marker->rect.x, d->previewStrip()->width() * facade->engine().modTelemetry(2).first,
-                1e-6);
+    EXPECT_NEAR(strip(d).marker->rect.x,
+                d->previewStrip()->width() * static_cast<double>(facade->engine().modTelemetry(2).first),
+                1e-9);
     EXPECT_FALSE(strip(d).liveLabel);
     const auto bipolarLine = strip(d).line;
 
