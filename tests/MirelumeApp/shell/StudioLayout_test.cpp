@@ -264,7 +264,7 @@ TEST_F(StudioLayout, ModulationRequestCoversThePanelsAndClosingShowsTheSameOnes)
     EXPECT_TRUE(l.chromeRow()->isVisible());
     picture("modulation");
 
-    l.modOverlay()->closeButton()->click();
+    l.modOverlay()->backButton()->click();
     QApplication::processEvents();
     EXPECT_EQ(l.modOverlay(), nullptr);
     EXPECT_TRUE(rows().isVisible());
