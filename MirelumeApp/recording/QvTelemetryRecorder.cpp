@@ -23,10 +23,11 @@ std::vector<WireStereoSample> stereo(const std::vector<VizFloatPair>& pairs) {
     return samples;
 }
 
-// The frame as the take stores it: the patch without its delay and exciter chain, the scopes
-// always present. Time, sizes, quality and the vocal link are not recorded.
-std::vector<std::uint8_t> encode(const VizFrameInput& frame, std::uint32_t seq, double stamp,
-                                 WireSkinCode code) {
+} // namespace
+
+// Time, sizes, quality and the vocal link are not recorded.
+std::vector<std::uint8_t> QvTelemetryRecorder::encodeFrame(const VizFrameInput& frame, std::uint32_t seq,
+                                                           double stamp, WireSkinCode code) {
     std::vector<WireNoteOnset> onsets;
     onsets.reserve(frame.noteOnsets.size());
     for (const auto& o : frame.noteOnsets) onsets.push_back({o.slot, o.midiNote, o.velocity, o.count});
@@ -59,8 +60,6 @@ std::vector<std::uint8_t> encode(const VizFrameInput& frame, std::uint32_t seq, 
     return VizWireFrame::encode(seq, static_cast<float>(stamp), code, frame.impulses, frame.heads,
                                 frame.voices, onsets, patch, touch, scopes, 0);
 }
-
-} // namespace
 
 QvTelemetryRecorder::QvTelemetryRecorder(SkinCodeLookup lookup)
     : lookup_(lookup ? std::move(lookup)
@@ -109,9 +108,13 @@ void QvTelemetryRecorder::offer(const VizFrameInput& frame, VisualizerSkinID ski
     copy->vocal.reset(); // not recorded, and not ours to share with another thread
     copy->patch.exciterChain.reset();
     queue_.async([writer = writer_, copy, seq, t, code = *code, queued = queued_] {
-        writer->append(encode(*copy, seq, t, code)); // a failed append loses this frame only
+        writer->append(encodeFrame(*copy, seq, t, code)); // a failed append loses this frame only
         queued->fetch_sub(1);
     });
+}
+
+void QvTelemetryRecorder::flush() {
+    queue_.sync([] {});
 }
 
 QvTelemetryRecorder::StopResult QvTelemetryRecorder::stop() {

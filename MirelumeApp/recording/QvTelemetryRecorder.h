@@ -56,6 +56,13 @@ public:
     void offer(const VizFrameInput& frame, OrvaneKit::VisualizerSkinID skin);
     // Forgets the file and closes it on the queue after every queued frame.
     StopResult stop();
+    // Waits until every queued frame has been appended.
+    void flush();
+
+    // One frame's record as the take stores it: the patch without its delay and exciter chain
+    // (model and parallel mode clamped to a byte), the scopes always present, flags 0.
+    static std::vector<std::uint8_t> encodeFrame(const VizFrameInput& frame, std::uint32_t seq, double stamp,
+                                                 OrvaneKit::WireSkinCode code);
 
     // The stamp of the take's first recorded frame; kept after `stop` until the next `start`.
     std::optional<double> firstFrameOffsetSeconds() const { return firstFrameOffsetSeconds_; }

@@ -10,3 +10,18 @@ if(TARGET mirelume_recording)
                                                        ${PROJECT_SOURCE_DIR}/tests/OrvaneKit/recording)
   endif()
 endif()
+
+# The whole road of a take with real parts: the plug-in object rendered by a test thread at real-time
+# pace (the host's audio thread, pushing into its real recording ring), the visualizer host core
+# drawing the particle cloud on the GPU layer (llvmpipe in CI) and offering its frames, and the
+# session recording them; also the same take killed mid-way in a child process.
+if(TARGET mirelume_recording AND TARGET mirelume_viz_gpu AND TARGET mirelume_plugin)
+  mirelume_test_suite(recording_road_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/road
+    LINK mirelume_recording mirelume_viz_gpu mirelume_plugin nlohmann_json::nlohmann_json
+    EXTRA ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp)
+  if(TARGET recording_road_tests)
+    target_include_directories(recording_road_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host
+      ${PROJECT_SOURCE_DIR}/tests/support/media ${CMAKE_CURRENT_LIST_DIR})
+    set_tests_properties(${recording_road_tests_TESTS} PROPERTIES ENVIRONMENT "LP_NUM_THREADS=2")
+  endif()
+endif()
