@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBlockFrames = 256;
-constexpr double kRate = 48000.0;
 
 class TakeRoad : public host_test::PluginFixture {
 protected:
