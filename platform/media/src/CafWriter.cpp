@@ -19,10 +19,10 @@ std::unique_ptr<CafWriter> CafWriter::create(const std::filesystem::path& path, 
         return nullptr;
     };
     if (channels != 1 && channels != 2) return fail("a take's audio has 1 or 2 channels");
-    if (!(sampleRate >= 1.0 && sampleRate < 2147483648.0) || std::floor(sampleRate) != sampleRate)
-        return fail("the sample rate is not a whole number of hertz");
+    // The file stores whole hertz; a host's fractional rate is rounded.
+    if (!(sampleRate >= 1.0 && sampleRate < 2147483647.0)) return fail("the sample rate is out of range");
     SF_INFO info{};
-    info.samplerate = static_cast<int>(sampleRate);
+    info.samplerate = static_cast<int>(std::lround(sampleRate));
     info.channels = channels;
     info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);

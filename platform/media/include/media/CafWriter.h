@@ -20,8 +20,8 @@ namespace media {
 
 class CafWriter {
 public:
-    // Creates (or replaces) the file. Nullptr with `error` filled when it cannot, or when the
-    // channel count is not 1 or 2 or the rate is not a positive whole number of hertz below 2^31.
+    // Creates (or replaces) the file, at the rate rounded to whole hertz. Nullptr with `error`
+    // filled when it cannot, or when the channel count is not 1 or 2 or the rate is not in 1 Hz to 2^31 Hz.
     static std::unique_ptr<CafWriter> create(const std::filesystem::path& path, double sampleRate,
                                              int channels, std::string* error = nullptr);
     ~CafWriter();
