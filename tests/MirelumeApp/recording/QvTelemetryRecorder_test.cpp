@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 #include "OrvaneKit/recording/VizRecordingFile.h"
 #include "TakeTestFolder.h"
 #include "recording/HostMediaClock.h"
@@ -186,4 +192,40 @@ TEST_F(TelemetryRecorderTest, ASkinWithoutWireCodeIsReportedOnceAndNotRecorded) 
         EXPECT_EQ(frames[0].frameSeq, 0u);
     }
     EXPECT_EQ(reports, (std::vector<VisualizerSkinID>{VisualizerSkinID::frost, VisualizerSkinID::frost}));
+}
+
+// A stalled disk: the telemetry file is a pipe nobody reads, so the queue's first job blocks in its
+// write. Offers beyond the 240 frames that may wait are dropped, each keeping its sequence number,
+// so once the disk moves again the file holds every frame that waited and shows the gap.
+TEST_F(TelemetryRecorderTest, AtMost240FramesWaitForAStalledDisk) {
+    const auto pipe = folder / "stalled.vizrec";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    QvTelemetryRecorder recorder;
+    ASSERT_FALSE(recorder.start(pipe, 0.0));
+    for (int i = 0; i < 500; ++i) recorder.offer(fullFrame(), VisualizerSkinID::cloud);
+    const auto dropped = recorder.droppedFrames();
+    EXPECT_GE(dropped, 500 - QvTelemetryRecorder::maxQueuedFrames - 40);
+    EXPECT_EQ(recorder.sequencer().seq, 500u);
+
+    // The disk moves again: everything that waited is written, then the file closes.
+    std::string bytes;
+    std::thread reader([&] {
+        ::fcntl(readEnd, F_SETFL, 0);
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(readEnd, chunk, sizeof chunk);
+            if (n <= 0) break;
+            bytes.append(chunk, static_cast<std::size_t>(n));
+        }
+    });
+    recorder.stop();
+    reader.join();
+    ::close(readEnd);
+    const auto copy = folder / "copy.vizrec";
+    std::ofstream(copy, std::ios::binary) << bytes;
+    const auto frames = records(copy);
+    EXPECT_EQ(static_cast<std::int64_t>(frames.size()), 500 - dropped);
+    for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_LT(frames[i - 1].frameSeq, frames[i].frameSeq);
 }
