@@ -84,11 +84,14 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::async(std::function<void()> job) {
+    // Once the job is queued it may run and release the queue's last owner at once, so nothing
+    // after the push may touch this object.
+    const std::shared_ptr<State> state = state_;
     {
-        std::lock_guard lock(state_->mutex);
-        state_->jobs.push_back(std::move(job));
+        std::lock_guard lock(state->mutex);
+        state->jobs.push_back(std::move(job));
     }
-    state_->wake.notify_one();
+    state->wake.notify_one();
 }
 
 void SerialQueue::sync(const std::function<void()>& job) {
