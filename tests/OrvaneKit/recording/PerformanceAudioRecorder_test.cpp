@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "TakeTestFolder.h"
@@ -73,9 +74,15 @@ TEST(PerformanceAudioRecorder, ABatchQueuedWhenTheRecorderGoesIsDropped) {
     auto recorder = PerformanceAudioRecorder::make();
     ASSERT_FALSE(recorder->arm(folder / "take.caf", {44100.0, 2}));
     for (int i = 0; i < 50; ++i) recorder->ingest(ramp(0, 4096), 0.0);
-    recorder.reset(); // the queued writes find no recorder; the file closes with it
+    // The queued writes find no recorder; the file closes with it, on the recorder's queue when a
+    // write was running as the last owner went, so the test waits for a readable file.
+    recorder.reset();
     std::string error;
-    auto reader = media::CafReader::open(folder / "take.caf", &error);
+    std::unique_ptr<media::CafReader> reader;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(reader = media::CafReader::open(folder / "take.caf", &error)) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(reader) << error;
     EXPECT_EQ(reader->sampleRate(), 44100.0);
     EXPECT_LE(reader->frames(), 50 * 4096);
