@@ -11,7 +11,7 @@
 // them), not the window being minimised. Main thread only.
 #include "model/QvEnvironment.h"
 #include "model/QvExportSession.h"
-#include "model/QvRecordingSession.h"
+#include "recording/QvRecordingSession.h"
 #include "model/QvSkinSelection.h"
 #include "model/QvStudioLayoutModel.h"
 #include "model/VisualizerSelectionStore.h"

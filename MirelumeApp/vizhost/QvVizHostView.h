@@ -21,7 +21,7 @@
 #include "OrvaneKit/VisualizerSkinID.h"
 #include "model/QvDiagLines.h"
 #include "model/QvEnvironment.h"
-#include "model/QvRecordingSession.h"
+#include "recording/QvRecordingSession.h"
 #include "model/QvVizDiagnostics.h"
 #include "model/QvVizLoopState.h"
 #include "model/QvVizPointerStrum.h"

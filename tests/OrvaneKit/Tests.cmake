@@ -3,7 +3,7 @@
 set(_kit_tests ${CMAKE_CURRENT_LIST_DIR})
 set(_recorder ${PROJECT_SOURCE_DIR}/tests/support/flat_recorder)
 
-mirelume_test_suite(kit_tests DIRS ${_kit_tests} LINK orvane_kit orvane_engine
+mirelume_test_suite(kit_tests DIRS ${_kit_tests} ${_kit_tests}/recording LINK orvane_kit orvane_engine
   EXTRA ${PROJECT_SOURCE_DIR}/tests/support/PrivateUserFolders.cpp)
 mirelume_test_suite(kit_recorded_tests DIRS ${_kit_tests}/recorded LINK orvane_kit flat_recorder
   EXTRA ${PROJECT_SOURCE_DIR}/tests/support/PrivateUserFolders.cpp)
@@ -45,4 +45,11 @@ mirelume_fuzz_target(preset_name SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/target
   LINK orvane_kit orvane_engine)
 # Restored host state pushes untrusted patch bytes straight into the engine.
 mirelume_fuzz_target(state_restore SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/state_restore_fuzz.cpp
+  LINK orvane_kit orvane_engine)
+
+# Take files are kept and shared: any bytes through the telemetry take reader and the clock
+# anchor reader.
+mirelume_fuzz_target(viz_recording_file SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/viz_recording_file_fuzz.cpp
+  LINK orvane_kit orvane_engine)
+mirelume_fuzz_target(clock_anchor SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/clock_anchor_fuzz.cpp
   LINK orvane_kit orvane_engine)

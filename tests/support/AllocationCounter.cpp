@@ -7,9 +7,13 @@
 namespace {
 thread_local int64_t tAllocations = 0;
 thread_local int tActiveScopes = 0;
+thread_local int64_t tLargest = 0;
 
 void* countedAlloc(std::size_t size, std::size_t alignment) {
-    if (tActiveScopes > 0) ++tAllocations;
+    if (tActiveScopes > 0) {
+        ++tAllocations;
+        if (static_cast<int64_t>(size) > tLargest) tLargest = static_cast<int64_t>(size);
+    }
     if (size == 0) size = 1;
     void* p = alignment > alignof(std::max_align_t)
                   ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
@@ -19,9 +23,16 @@ void* countedAlloc(std::size_t size, std::size_t alignment) {
 } // namespace
 
 namespace testing_support {
-AllocationScope::AllocationScope() noexcept : start_(tAllocations) { ++tActiveScopes; }
-AllocationScope::~AllocationScope() { --tActiveScopes; }
+AllocationScope::AllocationScope() noexcept : start_(tAllocations), outerLargest_(tLargest) {
+    ++tActiveScopes;
+    tLargest = 0;
+}
+AllocationScope::~AllocationScope() {
+    --tActiveScopes;
+    if (outerLargest_ > tLargest) tLargest = outerLargest_;
+}
 int64_t AllocationScope::Count() const noexcept { return tAllocations - start_; }
+int64_t AllocationScope::Largest() const noexcept { return tLargest; }
 } // namespace testing_support
 
 // Replacing the global operators counts every C++ allocation of the process.

@@ -15,7 +15,7 @@
 
 #include "OrvaneKit/VisualizerSkinID.h"
 #include "OrvaneKit/viz/VizTypes.h"
-#include "model/QvRecordingSession.h"
+#include "recording/QvRecordingSession.h"
 #include "model/QvVizDiagnostics.h"
 #include "model/QvVizFeedProbe.h"
 #include "orvane.h"

@@ -7,7 +7,7 @@
 #include "model/AutoPlayerDriver.h"
 #include "model/QvExportSession.h"
 #include "model/QvPresetBrowserModel.h"
-#include "model/QvRecordingSession.h"
+#include "recording/QvRecordingSession.h"
 #include "model/QvStudioLayoutModel.h"
 #include "model/QvStudioMetricsV2.h"
 #include "model/VisualizerSelectionStore.h"

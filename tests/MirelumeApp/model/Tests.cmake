@@ -4,7 +4,7 @@
 if(TARGET mirelume_editor_model)
   set(_fake_plugin ${CMAKE_CURRENT_LIST_DIR}/../../support/model/FakePluginPort.cpp)
   mirelume_test_suite(editor_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR} LINK mirelume_editor_model
-    EXTRA ${_fake_plugin})
+    mirelume_recording EXTRA ${_fake_plugin})
   mirelume_test_suite(editor_model_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/recorded
     LINK mirelume_editor_model_core flat_recorder EXTRA ${_fake_plugin})
   # The fake takes the host parameter table (a header of constants) without linking the engine.

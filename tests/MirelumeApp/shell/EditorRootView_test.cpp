@@ -24,6 +24,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "telemetry/StereoPushBuffer.h"
+
 namespace MirelumeTest {
 namespace {
 
@@ -244,14 +249,37 @@ TEST_F(EditorRootView, TheVocalTractIsOfferedOnlyWithTheSungVoice) {
 }
 
 TEST_F(EditorRootView, AppearingAndDisappearingRunThePollAndTheRecordingStop) {
-    QvEditorRootView& root = open();
+    // The take lands in a folder of the test's own.
+    char pattern[] = "/tmp/root-view-takes-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("XDG_DATA_HOME", pattern, 1);
+    qvviz::RecordingPushBuffer ring;
+    make().attachRecordingBuffer(&ring);
+    controller->open(nullptr);
+    controller->rootView()->show();
+    QvEditorRootView& root = *controller->rootView();
     EXPECT_TRUE(root.isAppeared());
-    // The poll fills the movement box at once and then every 1/15 s.
-    EXPECT_EQ(root.recording().stopRequests(), 0);
+    EXPECT_EQ(root.recording().recordingBuffer(), &ring);
+    root.recording().start();
+    ASSERT_TRUE(root.recording().armed()) << root.recording().lastError.get().value_or("");
+    EXPECT_TRUE(ring.armed());
     controller->close();
     EXPECT_FALSE(root.isAppeared());
-    EXPECT_EQ(root.recording().stopRequests(), 1);
+    // Disappearing stops the take: the ring is off and the take is published.
+    EXPECT_FALSE(root.recording().armed());
+    EXPECT_FALSE(ring.armed());
+    ASSERT_TRUE(root.recording().lastTakeURL.get());
+    EXPECT_TRUE(std::filesystem::exists(*root.recording().lastTakeURL.get()));
     EXPECT_TRUE(controller->facade()->pluginDetached());
+    controller.reset();
+    if (previous) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(EditorRootView, TheSoakRunsFromAppearingToDisappearingWithoutKeepingItsSkins) {

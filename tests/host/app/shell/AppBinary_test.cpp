@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +38,26 @@ protected:
     std::filesystem::path settingsFile() const { return app.settingsFile(); }
     app_testing::Outcome runToEnd(const std::vector<std::string>& args) { return app.runToEnd(args); }
 };
+
+// The editor's recording session purges the take folder when it is made: entries last changed
+// more than a week ago go, younger ones stay.
+TEST_F(AppBinary, OpeningTheEditorPurgesTakesOlderThanAWeek) {
+    const fs::path takes =
+        app.settingsFolder().parent_path().parent_path() / "data" / "Mirelume" / "Recordings";
+    fs::create_directories(takes);
+    const auto now = std::chrono::system_clock::now();
+    const std::vector<std::pair<std::string, int>> entries{
+        {"take-OLD.caf", 8}, {"take-OLD.vizrec", 8}, {"take-NEW.caf", 6}, {"take-NEW.clockanchor", 6}};
+    for (const auto& [name, days] : entries) {
+        std::ofstream(takes / name) << "x";
+        const std::time_t when = std::chrono::system_clock::to_time_t(now - std::chrono::hours(24 * days));
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (takes / name).c_str(), times, 0), 0);
+    }
+    const app_testing::Outcome run = runToEnd({"--no-io", "--screenshot", "out.png"});
+    ASSERT_EQ(run.status, std::optional(0)) << run.errors;
+    for (const auto& [name, days] : entries) EXPECT_EQ(fs::exists(takes / name), days < 7) << name;
+}
 
 TEST_F(AppBinary, ScreenshotModeWritesTheEditorAreaAndAFreshSettingsFile) {
     const app_testing::Outcome run = runToEnd({"--no-io", "--screenshot", "out.png"});

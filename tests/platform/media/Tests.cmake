@@ -1,0 +1,10 @@
+# The media layer against the real libsndfile, checked with ffprobe.
+set(_media_tests ${CMAKE_CURRENT_LIST_DIR})
+find_package(nlohmann_json 3 REQUIRED)
+mirelume_test_suite(media_tests DIRS ${_media_tests} LINK media nlohmann_json::nlohmann_json)
+if(TARGET media_tests)
+  target_include_directories(media_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/media)
+endif()
+
+# Audio files are kept and shared: any bytes through the CAF reader.
+mirelume_fuzz_target(caf_reader SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/caf_reader_fuzz.cpp LINK media)
