@@ -13,6 +13,8 @@ if(TARGET mirelume_editor_model)
   endif()
   foreach(_t editor_model_tests editor_model_recorded_tests)
     if(TARGET ${_t})
+      # The model stores presets, preferences and takes under the user's folders.
+      mirelume_private_user_folders(${_t})
       target_include_directories(${_t} PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain
                                                ${PROJECT_SOURCE_DIR}/tests/OrvaneKit/support)
     endif()
