@@ -17,7 +17,7 @@ if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
   # The visualizer host's test rig: a writer thread playing the demo phrase into an analysis ring.
   add_executable(editor_shell_tests ${_shell_tests} ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/vizhost/VizHostRig.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  mirelume_private_user_folders(editor_shell_tests)
+  mirelume_private_user_folders(editor_shell_tests KEEP_CACHE)
   target_link_libraries(editor_shell_tests PRIVATE mirelume_editor_shell mirelume_gesture_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(editor_shell_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/engine/qvbrain
@@ -33,7 +33,7 @@ endif()
 if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
   add_executable(editor_services_tests ${CMAKE_CURRENT_LIST_DIR}/services/EditorOnPlugin_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  mirelume_private_user_folders(editor_services_tests)
+  mirelume_private_user_folders(editor_services_tests KEEP_CACHE)
   target_link_libraries(editor_services_tests PRIVATE mirelume_editor_services mirelume_kit_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(editor_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host)

@@ -4,7 +4,7 @@ if(TARGET mirelume_viz_host AND TARGET mirelume_kit_testing)
   add_executable(viz_host_tests ${CMAKE_CURRENT_LIST_DIR}/QvVizHostView_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/VisualizerPickerSheet_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/VizHostRig.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  mirelume_private_user_folders(viz_host_tests)
+  mirelume_private_user_folders(viz_host_tests KEEP_CACHE)
   target_link_libraries(viz_host_tests PRIVATE mirelume_viz_host mirelume_kit_testing GTest::gtest GTest::gtest_main
                         mirelume_options)
   target_include_directories(viz_host_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
