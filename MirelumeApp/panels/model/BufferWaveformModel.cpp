@@ -27,6 +27,27 @@ const std::vector<OvRgb>& defaultTints() {
     return tints;
 }
 
+// How much of a pixel row [b, b + 1] (measured from the centre line, downwards positive) a band
+// of half-height s covers, g(s), and its integral G(a) = ∫₀ᵃ g(s) ds. A row off the centre line
+// fills as the band's edge passes through it: g = clamp(s − d, 0, 1) with d its distance from the
+// line; a row across the line fills from both sides: g = min(t, s) + min(−b, s), t = b + 1.
+double rampIntegral(double u) { return u <= 0 ? 0.0 : (u < 1 ? u * u / 2 : u - 0.5); }
+double capIntegral(double a, double c) { return a <= c ? a * a / 2 : c * a - c * c / 2; }
+
+double rowCover(double s, double b) {
+    const double t = b + 1;
+    if (b >= 0) return std::clamp(s - b, 0.0, 1.0);
+    if (t <= 0) return std::clamp(s + t, 0.0, 1.0);
+    return std::min(t, s) + std::min(-b, s);
+}
+
+double rowIntegral(double a, double b) {
+    const double t = b + 1;
+    if (b >= 0) return rampIntegral(a - b);
+    if (t <= 0) return rampIntegral(a + t);
+    return capIntegral(a, t) + capIntegral(a, -b);
+}
+
 } // namespace
 
 const std::array<const char*, 4> BufferWaveformModel::tapeLabels{"CLEAN", "WARM", "MONO", "LOFI"};
@@ -235,6 +256,61 @@ TapeFrame BufferWaveformModel::frame(double w, double h, std::vector<float>& scr
                            tint(i), v > 0.0001 ? 1 : (v < -0.0001 ? -1 : 0)});
     }
     return f;
+}
+
+std::pair<int, int> BufferWaveformModel::envelopeCoverage(const std::vector<TapeFrame::Point>& upper,
+                                                          double mid, double scale, int columns, int rows,
+                                                          std::vector<float>& coverage) {
+    std::pair<int, int> touched{rows, -1};
+    if (columns <= 0 || rows <= 0) {
+        coverage.clear();
+        return {0, -1};
+    }
+    coverage.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0.0f);
+    if (!(scale > 0) || upper.size() < 2) return {0, -1};
+    const double m = mid * scale;
+    for (std::size_t i = 0; i + 1 < upper.size(); ++i) {
+        const double x0 = upper[i].x * scale;
+        const double x1 = upper[i + 1].x * scale;
+        if (!(x1 > x0)) continue;
+        const double a0 = std::max(0.0, (mid - upper[i].y) * scale);
+        const double a1 = std::max(0.0, (mid - upper[i + 1].y) * scale);
+        const double slope = (a1 - a0) / (x1 - x0);
+        const double left = std::max(x0, 0.0);
+        const double right = std::min(x1, static_cast<double>(columns));
+        // Each piece of the segment inside one pixel column adds its share to that column's rows.
+        for (int col = static_cast<int>(std::floor(left)); col < right; ++col) {
+            const double xl = std::max(left, static_cast<double>(col));
+            const double xr = std::min(right, static_cast<double>(col + 1));
+            const double len = xr - xl;
+            if (!(len > 0)) continue;
+            const double p0 = a0 + slope * (xl - x0);
+            const double p1 = a0 + slope * (xr - x0);
+            const double lo = std::min(p0, p1);
+            const double hi = std::max(p0, p1);
+            const int first = std::max(0, static_cast<int>(std::floor(m - hi)));
+            const int last = std::min(rows - 1, static_cast<int>(std::ceil(m + hi)) - 1);
+            if (first > last) continue;
+            touched.first = std::min(touched.first, first);
+            touched.second = std::max(touched.second, last);
+            float* cell = coverage.data() +
+                          static_cast<std::size_t>(first) * static_cast<std::size_t>(columns) +
+                          static_cast<std::size_t>(col);
+            for (int row = first; row <= last; ++row, cell += columns) {
+                const double b = row - m;
+                double share;
+                if (b >= -lo && b + 1 <= lo)
+                    share = 1.0; // inside the band all along the piece
+                else if (hi - lo < 1e-9)
+                    share = rowCover(p0, b);
+                else
+                    share = (rowIntegral(p1, b) - rowIntegral(p0, b)) / (p1 - p0);
+                *cell += static_cast<float>(len * share);
+            }
+        }
+    }
+    if (touched.first > touched.second) return {0, -1};
+    return touched;
 }
 
 } // namespace MirelumeApp

@@ -232,6 +232,80 @@ TEST_F(TapeModel, AFrameOfARecordedSine) {
     EXPECT_TRUE(single.frame(300, 78, scratch).upper.empty());
 }
 
+// The area of each pixel inside the band, counted on a fine grid of sample points.
+std::vector<float> sampledCoverage(const std::vector<TapeFrame::Point>& upper, double mid, double scale,
+                                   int columns, int rows, int samples) {
+    std::vector<float> out(static_cast<std::size_t>(columns * rows), 0.0f);
+    const auto amplitude = [&](double x) {
+        for (std::size_t i = 0; i + 1 < upper.size(); ++i) {
+            const double x0 = upper[i].x * scale, x1 = upper[i + 1].x * scale;
+            if (x >= x0 && x <= x1 && x1 > x0) {
+                const double a0 = (mid - upper[i].y) * scale, a1 = (mid - upper[i + 1].y) * scale;
+                return a0 + (a1 - a0) * (x - x0) / (x1 - x0);
+            }
+        }
+        return -1.0;
+    };
+    for (int col = 0; col < columns; ++col)
+        for (int sx = 0; sx < samples; ++sx) {
+            const double x = col + (sx + 0.5) / samples;
+            const double a = amplitude(x);
+            for (int row = 0; row < rows; ++row)
+                for (int sy = 0; sy < samples; ++sy) {
+                    const double y = row + (sy + 0.5) / samples;
+                    if (std::fabs(y - mid * scale) <= a)
+                        out[static_cast<std::size_t>(row * columns + col)] += 1.0f / (samples * samples);
+                }
+        }
+    return out;
+}
+
+TEST(TapeEnvelope, CoverageIsEachPixelsArea) {
+    struct Case {
+        const char* name;
+        std::vector<double> levels; // 0..1 of the amplitude, one per point
+        double width;
+        double height;
+        double scale;
+    };
+    const std::vector<Case> cases{
+        {"flat half", {0.5, 0.5}, 10, 12, 1},
+        {"a ramp up", {0.0, 1.0}, 7, 10, 1},
+        {"jagged, narrow points", {0.1, 0.9, 0.0, 0.7, 0.2, 1.0, 0.0, 0.4, 0.95, 0.05}, 8.5, 11, 1},
+        {"jagged at twice the pixels", {0.1, 0.9, 0.0, 0.7, 0.2, 1.0, 0.0, 0.4, 0.95, 0.05}, 8.5, 11, 2},
+        {"an odd height: the centre line across a row", {0.3, 0.8, 0.05, 0.6}, 9, 9, 1},
+        {"a cliff to silence", {0.9, 0.9, 0.9, 0.0, 0.0}, 6.25, 10, 2},
+    };
+    for (const Case& c : cases) {
+        const double mid = c.height / 2;
+        const double amp = mid - 3 > 0 ? mid - 3 : mid;
+        std::vector<TapeFrame::Point> upper;
+        for (std::size_t i = 0; i < c.levels.size(); ++i)
+            upper.push_back({static_cast<double>(i) / static_cast<double>(c.levels.size() - 1) * c.width,
+                             mid - c.levels[i] * amp});
+        const int columns = static_cast<int>(std::ceil(c.width * c.scale));
+        const int rows = static_cast<int>(std::ceil(c.height * c.scale));
+        std::vector<float> exact;
+        const auto [first, last] =
+            BufferWaveformModel::envelopeCoverage(upper, mid, c.scale, columns, rows, exact);
+        const std::vector<float> sampled = sampledCoverage(upper, mid, c.scale, columns, rows, 200);
+        ASSERT_EQ(exact.size(), sampled.size()) << c.name;
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < columns; ++col) {
+                const auto i = static_cast<std::size_t>(row * columns + col);
+                EXPECT_NEAR(exact[i], sampled[i], 0.012) << c.name << " at " << col << ", " << row;
+                if (exact[i] > 0) {
+                    EXPECT_GE(row, first) << c.name;
+                    EXPECT_LE(row, last) << c.name;
+                }
+            }
+    }
+    std::vector<float> none;
+    EXPECT_GT(BufferWaveformModel::envelopeCoverage({}, 39, 1, 300, 78, none).first,
+              BufferWaveformModel::envelopeCoverage({}, 39, 1, 300, 78, none).second);
+    EXPECT_EQ(none.size(), 300u * 78u);
+}
+
 TEST_F(TapeModel, HeadsAndTheirMarkers) {
     patch.edit([](auto& p) {
         p.headEnabled = {true, true, true};
