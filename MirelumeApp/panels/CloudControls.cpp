@@ -2,6 +2,7 @@
 
 #include "panels/CloudFlowLayouts.h"
 #include "panels/InertTreatments.h"
+#include "panels/MixControl.h"
 
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
@@ -35,11 +36,6 @@ using OrvaneKit::ParticlesClock;
 using Control = OrvaneKit::CloudControlLabels::Control;
 
 namespace {
-
-CloudControls::MixControlFactory& mixFactory() {
-    static CloudControls::MixControlFactory factory;
-    return factory;
-}
 
 QFont monoFont(qreal size, int weight, qreal tracking) {
     QFont f = ovFont(size, weight, OvFontDesign::monospaced);
@@ -654,8 +650,6 @@ void HeadCard::paintEvent(QPaintEvent*) {
 
 // ---- the panel ----
 
-void CloudControls::setMixControlFactory(MixControlFactory factory) { mixFactory() = std::move(factory); }
-
 CloudControls::CloudControls(CloudControlsInputs inputs, QWidget* parent)
     : QWidget(parent), model_(std::move(inputs)) {
     setObjectName(QStringLiteral("qv-cloud-controls"));
@@ -769,9 +763,22 @@ void CloudControls::buildHeader(QVBoxLayout* root) {
         });
         row->addLayout(clock);
     }
-    if (in.mix && model_.mixSite() == MixSite::header && mixFactory()) {
-        mixWidget_ = mixFactory()(in, header_);
-        if (mixWidget_) row->addWidget(mixWidget_, 0, Qt::AlignVCenter);
+    if (in.mix && model_.mixSite() == MixSite::header && in.engine && in.patch) {
+        // Read and written through the current inputs, so a later binding from the layout is the
+        // one the fader moves. It shares the row's free width with the spacer before the clock.
+        mixWidget_ = new MixControl(
+            *in.engine,
+            [this] {
+                const auto& mix = model_.inputs().mix;
+                return mix && mix->get ? mix->get() : 0.0f;
+            },
+            [this](float v) {
+                const auto& mix = model_.inputs().mix;
+                if (mix && mix->set) mix->set(v);
+            },
+            *in.patch, true, header_);
+        mixWidget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        row->addWidget(mixWidget_, 1, Qt::AlignVCenter);
     }
     root->addWidget(header_);
 }
@@ -1180,6 +1187,7 @@ CloudPill* CloudControls::clockSegment(ParticlesClock clock) const {
 }
 
 void CloudControls::refresh() {
+    if (mixWidget_) mixWidget_->refresh();
     const bool switching = model_.switching();
     const std::int64_t current = model_.engineModeSelection();
     const std::vector<std::int64_t> offered = model_.offeredModes();

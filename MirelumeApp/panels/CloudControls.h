@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace MirelumeApp {
 
+class MixControl;
 class OrvaneKnob;
 
 // A rounded pill with a caption: the engine pills and the clock segments. Selected: `scopeBg` on
@@ -183,11 +184,6 @@ void paintSeedScatterIcon(QPainter& p, QPointF centre, bool regular, const QColo
 
 class CloudControls final : public QWidget {
 public:
-    // The texture-mix control the header shows when the mix sits there; until the mix control has
-    // its own view the header asks this seam (no factory: an empty slot).
-    using MixControlFactory = std::function<QWidget*(const CloudControlsInputs&, QWidget* parent)>;
-    static void setMixControlFactory(MixControlFactory factory);
-
     explicit CloudControls(CloudControlsInputs inputs, QWidget* parent = nullptr);
     ~CloudControls() override;
 
@@ -204,7 +200,8 @@ public:
     const std::map<std::int64_t, CloudPill*>& enginePills() const { return pills_; }
     EngineMenuButton* engineMenu() const { return menuButton_; }
     CloudPill* clockSegment(OrvaneKit::ParticlesClock clock) const;
-    QWidget* mixSlot() const { return mixWidget_; }
+    // The texture-mix fader the header embeds when the mix sits there (null otherwise).
+    MixControl* mixControl() const { return mixWidget_; }
     SeedCell* seedCell() const { return seedCell_; }
     SeedSegment* seedSegment(bool regular) const { return regular ? seedRegular_ : seedScatter_; }
     QWidget* seedPill() const { return seedPill_; }
@@ -258,7 +255,7 @@ private:
     QWidget* header_ = nullptr;
     QWidget* engineLine_ = nullptr;
     QWidget* knobArea_ = nullptr;
-    QWidget* mixWidget_ = nullptr;
+    MixControl* mixWidget_ = nullptr;
     EngineMenuButton* menuButton_ = nullptr;
     CloudPill* freeSegment_ = nullptr;
     CloudPill* syncSegment_ = nullptr;
