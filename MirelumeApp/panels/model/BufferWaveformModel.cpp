@@ -237,14 +237,8 @@ TapeFrame BufferWaveformModel::frame(double w, double h, std::vector<float>& scr
     OrvaneKit::OrvaneEngine& e = *in_.engine;
     scratch.assign(static_cast<std::size_t>(std::max(0, in_.bins)), 0.0f);
     const std::int64_t n = scratch.empty() ? 0 : e.copyCloudWaveform(scratch);
-    if (n >= 2) {
-        const double amp = f.mid - 3;
-        f.upper.reserve(static_cast<std::size_t>(n));
-        for (std::int64_t i = 0; i < n; ++i) {
-            const double v = std::clamp(static_cast<double>(scratch[static_cast<std::size_t>(i)]), 0.0, 1.0);
-            f.upper.push_back({static_cast<double>(i) / static_cast<double>(n - 1) * w, f.mid - v * amp});
-        }
-    }
+    upperEdge(scratch.data(), std::min<std::int64_t>(n, static_cast<std::int64_t>(scratch.size())), w, f.mid,
+              f.upper);
     f.frozen = e.cloudFreeze();
     const double write = std::clamp(static_cast<double>(e.cloudWriteHead()), 0.0, 1.0);
     f.writeX = write * w;
@@ -256,6 +250,20 @@ TapeFrame BufferWaveformModel::frame(double w, double h, std::vector<float>& scr
                            tint(i), v > 0.0001 ? 1 : (v < -0.0001 ? -1 : 0)});
     }
     return f;
+}
+
+void BufferWaveformModel::upperEdge(const float* levels, std::int64_t n, double width, double mid,
+                                    std::vector<TapeFrame::Point>& out) {
+    out.clear();
+    if (!levels || n < 2) return;
+    const double amp = mid - 3;
+    out.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) {
+        // A level that is not a number counts as silence.
+        const float level = levels[i];
+        const double v = std::isnan(level) ? 0.0 : std::clamp(static_cast<double>(level), 0.0, 1.0);
+        out.push_back({static_cast<double>(i) / static_cast<double>(n - 1) * width, mid - v * amp});
+    }
 }
 
 std::pair<int, int> BufferWaveformModel::envelopeCoverage(const std::vector<TapeFrame::Point>& upper,

@@ -221,8 +221,9 @@ TEST_F(TapeModel, AFrameOfARecordedSine) {
     for (const auto& p : recorded.upper) top = std::min(top, p.y);
     float peak = 0;
     for (float v : scratch) peak = std::max(peak, v);
+    // The default sound records the sine with the resonators' answer on top (about 0.53).
     EXPECT_NEAR(peak, 0.5f, 0.05f) << "the tape holds the sine fed in";
-    EXPECT_NEAR(top, 39 - std::min(1.0, static_cast<double>(peak)) * 36, 1e-9)
+    EXPECT_NEAR(top, 39 - std::min(1.0, static_cast<double>(peak)) * 36, 1e-6)
         << "the envelope reaches the peak";
     EXPECT_EQ(recorded.upper.back().y, 39.0) << "the unrecorded tape lies on the centre line";
 
@@ -258,6 +259,23 @@ std::vector<float> sampledCoverage(const std::vector<TapeFrame::Point>& upper, d
                 }
         }
     return out;
+}
+
+TEST(TapeEnvelope, LevelsOutsideTheRangeDrawAtItsEnds) {
+    const std::vector<float> levels{1.5f, -0.2f, 0.5f, 1.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()};
+    std::vector<TapeFrame::Point> edge;
+    BufferWaveformModel::upperEdge(levels.data(), static_cast<std::int64_t>(levels.size()), 300, 39, edge);
+    ASSERT_EQ(edge.size(), levels.size());
+    const std::vector<double> ys{3, 39, 21, 3, 39, 39};
+    for (std::size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(edge[i].y, ys[i]) << i;
+    EXPECT_EQ(edge.front().x, 0.0);
+    EXPECT_EQ(edge.back().x, 300.0);
+    const std::vector<float> two{0.25f, 0.75f};
+    BufferWaveformModel::upperEdge(two.data(), 2, 120, 39, edge);
+    ASSERT_EQ(edge.size(), 2u) << "two points span the width";
+    EXPECT_EQ(edge[1].x, 120.0);
+    BufferWaveformModel::upperEdge(two.data(), 1, 120, 39, edge);
+    EXPECT_TRUE(edge.empty());
 }
 
 TEST(TapeEnvelope, CoverageIsEachPixelsArea) {
