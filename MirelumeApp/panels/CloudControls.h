@@ -12,6 +12,7 @@
 #include <foundation/Published.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -172,6 +173,11 @@ protected:
 private:
     CloudControlsModel& model_;
     int head_;
+    // The card's ground, drawn once per size, scale and look (the row repaints it with every knob).
+    QImage ground_;
+    double groundFill_ = -1;
+    double groundBorder_ = -1;
+    OvRgb groundTint_;
     QAbstractButton* on_ = nullptr;
     QAbstractButton* sync_ = nullptr;
     QLabel* notice_ = nullptr;

@@ -90,10 +90,18 @@ TEST_F(Playheads, TheOnButtonReachesEngineAndPatch) {
     make(inputs());
     EXPECT_EQ(card(1)->shownKnobs(),
               (std::vector<HeadKnob>{HeadKnob::position, HeadKnob::speed, HeadKnob::pitch, HeadKnob::pan}));
+    // The card's outline, in the tint at 0.18 while off and 0.45 once on (its ground is kept as an
+    // image between repaints, so this also shows the kept image follows the head).
+    const auto outline = [&] {
+        return Pic::at(Pic::widget(card(1), 0), QPointF(card(1)->width() / 2.0, 0.5));
+    };
+    const QColor off = outline();
     click(card(1)->onButton());
     real.render(1);
     EXPECT_TRUE(orve_get_cloud_head_active(real.h(), 1));
     EXPECT_TRUE(params().headEnabled[1]);
+    const QColor on = outline();
+    EXPECT_GT(on.green(), off.green() + 10) << off.name().toStdString() << " " << on.name().toStdString();
     const QImage image = Pic::widget(card(1)->onButton(), 0);
     EXPECT_TRUE(Pic::near(Pic::at(image, QPointF(7.5, card(1)->onButton()->height() / 2.0)),
                           QColor(143, 216, 180), 10));
