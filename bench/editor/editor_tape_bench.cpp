@@ -1,5 +1,6 @@
 // The tape view over a real engine: one canvas frame at 300 × 78 (waveform copy of 192 points,
-// envelope, write head, heads) on a 1 s and on a 16 s tape, and one drag change with its pin.
+// envelope, write head, heads) on a 1 s and on a 16 s tape, the copy alone, and one drag change
+// with its pin.
 #include "BenchApplication.h"
 #include "panels/BufferWaveformView.h"
 
@@ -72,6 +73,17 @@ void BM_TapeCanvasFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TapeCanvasFrame)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// The engine's part of a frame: the 192-point copy of the tape's peaks alone.
+void BM_TapeWaveformCopy(benchmark::State& state) {
+    TapeRig rig(static_cast<float>(state.range(0)));
+    std::vector<float> points(192);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rig.engine.copyCloudWaveform(points));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TapeWaveformCopy)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_TapeDragChange(benchmark::State& state) {
     TapeRig rig(6.0f);
