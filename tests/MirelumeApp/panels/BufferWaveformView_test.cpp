@@ -191,6 +191,14 @@ TEST_F(TapeView, HeaderPlacementAndNoPatch) {
     make(in, QRect(0, 0, 420, 160));
     EXPECT_EQ(view->lengthRow(), nullptr);
     EXPECT_EQ(view->secondsFader()->width(), 150);
+    // "LENGTH", then the fader, then the value text, along the header.
+    const QLabel* caption = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->text() == "LENGTH") caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LT(caption->geometry().right(), view->secondsFader()->geometry().left());
+    EXPECT_LT(view->secondsFader()->geometry().right(), view->lengthValue()->geometry().left());
+    EXPECT_GE(view->lengthValue()->width(), 44);
     Pic::save(Pic::widget(view, 4), "-header");
     delete view;
     BufferWaveformInputs bare = studio();
@@ -241,6 +249,34 @@ TEST_F(TapeView, CanvasPixels) {
     EXPECT_GT(best.green(), 150) << best.name().toStdString();
     EXPECT_GT(best.green() - best.red(), 40) << best.name().toStdString();
     EXPECT_GT(best.green(), best.blue()) << best.name().toStdString();
+}
+
+TEST_F(TapeView, PicturesOfBothForms) {
+    facade->patch().edit([](auto& p) {
+        p.headEnabled = {true, true, true};
+        p.headSpeedPercent = {100.0f, -50.0f, 0.0f};
+    });
+    for (bool studioForm : {true, false}) {
+        BufferWaveformInputs in = studio();
+        in.showsTapeRow = studioForm;
+        in.showsBufferSyncIndicator = studioForm;
+        make(in);
+        const QString form = studioForm ? "-studio" : "-compact";
+        Pic::save(Pic::widget(view, 4), form + "-silent");
+        feedJagged(3.0);
+        view->canvas()->update();
+        turn();
+        Pic::save(Pic::widget(view, 4), form + "-recorded");
+        EXPECT_FALSE(view->freezePill()->isChecked());
+        Pic::save(Pic::widget(view->freezePill(), 4), "-pill-off");
+        if (studioForm) {
+            click(view->tapeChip(3));
+            Pic::save(Pic::widget(view, 4), form + "-switching");
+            driver.advance(0.05);
+            turn();
+        }
+        delete view;
+    }
 }
 
 // The frame as plain painter calls draw it, in their order: the canvas caches its ground and fills

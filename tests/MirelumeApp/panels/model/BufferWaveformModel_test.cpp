@@ -221,7 +221,7 @@ TEST_F(TapeModel, AFrameOfARecordedSine) {
     for (const auto& p : recorded.upper) top = std::min(top, p.y);
     float peak = 0;
     for (float v : scratch) peak = std::max(peak, v);
-    // The default sound records the sine with the resonators' answer on top (about 0.53).
+    // This engine's tape reads about 0.531 for the 0.5 sine of the default sound, not 0.49997.
     EXPECT_NEAR(peak, 0.5f, 0.05f) << "the tape holds the sine fed in";
     EXPECT_NEAR(top, 39 - std::min(1.0, static_cast<double>(peak)) * 36, 1e-6)
         << "the envelope reaches the peak";
