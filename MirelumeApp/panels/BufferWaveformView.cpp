@@ -193,22 +193,30 @@ void TapeCanvas::paintEnvelope(QPainter& p, double w, double h, double dpr) {
             envelope_ = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
         // The accent from 0.45 at the top to 0.14 at the foot, read at each row's centre as a
         // vertical linear gradient over the canvas is.
-        const QColor accent = ovColor(OvTheme::accent);
+        const OvRgb accent = OvTheme::accent;
         for (int row = first; row <= last; ++row) {
             const double t = std::clamp((row + 0.5) / dpr / h, 0.0, 1.0);
             const double alpha = 0.45 + (0.14 - 0.45) * t;
-            const double r = accent.redF() * alpha * 255.0;
-            const double g = accent.greenF() * alpha * 255.0;
-            const double b = accent.blueF() * alpha * 255.0;
-            const double a = alpha * 255.0;
+            // The row's colour premultiplied; a pixel takes its share of it, as a coverage-weighted
+            // fill does.
+            const QRgb full =
+                qRgba(static_cast<int>(accent.r * alpha + 0.5), static_cast<int>(accent.g * alpha + 0.5),
+                      static_cast<int>(accent.b * alpha + 0.5), static_cast<int>(255 * alpha + 0.5));
+            const quint32 redBlue = full & 0x00ff00ffu;
+            const quint32 alphaGreen = (full >> 8) & 0x00ff00ffu;
             auto* line = reinterpret_cast<QRgb*>(envelope_.scanLine(row));
             const float* share =
                 coverage_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
             for (int col = 0; col < columns; ++col) {
-                const double c = std::min(1.0f, share[col]);
-                line[col] = c <= 0 ? 0u
-                                   : qRgba(static_cast<int>(r * c + 0.5), static_cast<int>(g * c + 0.5),
-                                           static_cast<int>(b * c + 0.5), static_cast<int>(a * c + 0.5));
+                const float c = share[col];
+                if (c <= 0.0f) {
+                    line[col] = 0;
+                } else if (c >= 1.0f) {
+                    line[col] = full;
+                } else {
+                    const auto k = static_cast<quint32>(c * 256.0f + 0.5f);
+                    line[col] = (((redBlue * k) >> 8) & 0x00ff00ffu) | ((alphaGreen * k) & 0xff00ff00u);
+                }
             }
         }
         p.drawImage(QRectF(0, first / dpr, columns / dpr, (last - first + 1) / dpr), envelope_,

@@ -274,8 +274,17 @@ std::pair<int, int> BufferWaveformModel::envelopeCoverage(const std::vector<Tape
         coverage.clear();
         return {0, -1};
     }
-    coverage.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0.0f);
+    const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    coverage.assign(cells, 0.0f);
     if (!(scale > 0) || upper.size() < 2) return {0, -1};
+    // Rows a piece covers whole are marked where the run starts and after it ends, and summed down
+    // each column at the end: a tall envelope then costs its edge rows, not every row it spans.
+    thread_local std::vector<float> runs;
+    runs.assign(cells + static_cast<std::size_t>(columns), 0.0f);
+    const auto at = [columns](int row, int col) {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+               static_cast<std::size_t>(col);
+    };
     const double m = mid * scale;
     for (std::size_t i = 0; i + 1 < upper.size(); ++i) {
         const double x0 = upper[i].x * scale;
@@ -301,20 +310,31 @@ std::pair<int, int> BufferWaveformModel::envelopeCoverage(const std::vector<Tape
             if (first > last) continue;
             touched.first = std::min(touched.first, first);
             touched.second = std::max(touched.second, last);
-            float* cell = coverage.data() +
-                          static_cast<std::size_t>(first) * static_cast<std::size_t>(columns) +
-                          static_cast<std::size_t>(col);
-            for (int row = first; row <= last; ++row, cell += columns) {
+            // Inside the band all along the piece: rows from m − lo down to m + lo.
+            const int wholeFirst = std::max(first, static_cast<int>(std::ceil(m - lo)));
+            const int wholeLast = std::min(last, static_cast<int>(std::floor(m + lo)) - 1);
+            const auto partial = [&](int row) {
                 const double b = row - m;
-                double share;
-                if (b >= -lo && b + 1 <= lo)
-                    share = 1.0; // inside the band all along the piece
-                else if (hi - lo < 1e-9)
-                    share = rowCover(p0, b);
-                else
-                    share = (rowIntegral(p1, b) - rowIntegral(p0, b)) / (p1 - p0);
-                *cell += static_cast<float>(len * share);
+                const double share =
+                    hi - lo < 1e-9 ? rowCover(p0, b) : (rowIntegral(p1, b) - rowIntegral(p0, b)) / (p1 - p0);
+                coverage[at(row, col)] += static_cast<float>(len * share);
+            };
+            if (wholeFirst > wholeLast) {
+                for (int row = first; row <= last; ++row) partial(row);
+                continue;
             }
+            for (int row = first; row < wholeFirst; ++row) partial(row);
+            for (int row = wholeLast + 1; row <= last; ++row) partial(row);
+            runs[at(wholeFirst, col)] += static_cast<float>(len);
+            runs[at(wholeLast + 1, col)] -= static_cast<float>(len);
+        }
+    }
+    if (touched.first > touched.second) return {0, -1};
+    for (int col = 0; col < columns; ++col) {
+        float run = 0.0f;
+        for (int row = touched.first; row <= touched.second; ++row) {
+            run += runs[at(row, col)];
+            coverage[at(row, col)] += run;
         }
     }
     if (touched.first > touched.second) return {0, -1};
