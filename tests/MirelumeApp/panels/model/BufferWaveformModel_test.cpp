@@ -179,6 +179,7 @@ TEST_F(TapeModel, SyncedLoopingDelaySnapsToWholeLoops) {
     patch.edit([](auto& p) {
         p.cloudEngineMode = 1;
         p.particlesClock = 1;
+        p.cloudPosition = 0.9f; // a short loop: several fit behind the write head
     });
     clockStore.reseed(patch.params.get());
     patch.apply(engine);
@@ -187,9 +188,28 @@ TEST_F(TapeModel, SyncedLoopingDelaySnapsToWholeLoops) {
     render(1.0);
     model.dragChanged(200, 300);
     ASSERT_TRUE(model.state.dragHead.has_value());
-    const float knob = patch.params.get().headPosition[static_cast<std::size_t>(*model.state.dragHead)];
+    const int head = *model.state.dragHead;
+    const float knob = patch.params.get().headPosition[static_cast<std::size_t>(head)];
     // The knob of a whole number of loop lengths: (count − 1) / 3.
     EXPECT_NEAR(std::round(knob * 3.0f), knob * 3.0f, 1e-5);
+    // And the engine holds the head that many loop lengths behind the write head: the distance
+    // per loop is the same for another drag that lands on another count.
+    render(512.0 / 48000.0);
+    const double first = orve_get_cloud_head_position(h(), head) / (std::round(knob * 3.0f) + 1.0);
+    model.dragEnded();
+    double second = 0;
+    for (double x = 0; x < 300 && second == 0; x += 7) {
+        model.dragChanged(x, 300);
+        const float other = patch.params.get().headPosition[static_cast<std::size_t>(*model.state.dragHead)];
+        if (std::round(other * 3.0f) != std::round(knob * 3.0f)) {
+            render(512.0 / 48000.0);
+            second =
+                orve_get_cloud_head_position(h(), *model.state.dragHead) / (std::round(other * 3.0f) + 1.0);
+        }
+        model.dragEnded();
+    }
+    ASSERT_GT(second, 0.0) << "a drag landing on another number of loops";
+    EXPECT_NEAR(second / first, 1.0, 0.01);
 }
 
 TEST_F(TapeModel, ShortBindingsAndEmptyTints) {
