@@ -2,9 +2,9 @@
 // The particles panel: one view type that the layouts create several times, each instance drawing
 // one section with its own options over the layout's four shared cloud stores. It owns its model
 // (the view state lives as long as the widget; later inputs arrive through `setInputs` and never
-// reset it) and builds the header (title, engine menu or subtitle, FREE/SYNC clock, texture mix), the
-// engine selector line (pills or menu), the nine cloud knobs with the seed controls, and the tempo
-// header of the playheads; the tempo poll runs on a 0.5 s main-queue timer while the clock is
+// reset it) and builds the header (title, engine menu or subtitle, FREE/SYNC clock, texture
+// mix), the engine selector line (pills or menu), the nine cloud knobs with the seed controls, and
+// the tempo header of the playheads; the tempo poll runs on a 0.5 s main-queue timer while the clock is
 // synced.
 #include "panels/model/CloudControlsModel.h"
 
