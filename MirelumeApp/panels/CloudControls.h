@@ -4,8 +4,8 @@
 // (the view state lives as long as the widget; later inputs arrive through `setInputs` and never
 // reset it) and builds the header (title, engine menu or subtitle, FREE/SYNC clock, texture
 // mix), the engine selector line (pills or menu), the nine cloud knobs with the seed controls, and
-// the tempo header of the playheads; the tempo poll runs on a 0.5 s main-queue timer while the clock is
-// synced.
+// the tempo header of the playheads; the tempo poll runs on a 0.5 s main-queue timer while the
+// clock is synced.
 #include "panels/model/CloudControlsModel.h"
 
 #include <foundation/MainQueue.h>
