@@ -21,7 +21,9 @@
 #include <QPointer>
 #include <QStaticText>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace MirelumeApp {
 
@@ -164,39 +166,85 @@ void TapeCanvas::mouseReleaseEvent(QMouseEvent* event) {
     update();
 }
 
+void TapeCanvas::paintGround(QPainter& p, double w, double h, double dpr) {
+    const QSize pixels(static_cast<int>(std::ceil(w * dpr)), static_cast<int>(std::ceil(h * dpr)));
+    if (ground_.size() != pixels || ground_.devicePixelRatio() != dpr) {
+        ground_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        ground_.setDevicePixelRatio(dpr);
+        ground_.fill(Qt::transparent);
+        QPainter g(&ground_);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(QPen(ovColor(OvTheme::cardEdgeLight, 0.35), 1));
+        g.setBrush(ovColor(OvTheme::scopeBg));
+        g.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 8, 8);
+        g.setPen(QPen(ovColor(OvTheme::inkFaint, 0.15), 0.5));
+        g.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
+    }
+    p.drawImage(QPointF(0, 0), ground_);
+}
+
+void TapeCanvas::paintEnvelope(QPainter& p, double w, double h, double dpr) {
+    const int columns = static_cast<int>(std::ceil(w * dpr));
+    const int rows = static_cast<int>(std::ceil(h * dpr));
+    const auto [first, last] =
+        BufferWaveformModel::envelopeCoverage(frame_.upper, frame_.mid, dpr, columns, rows, coverage_);
+    if (first <= last) {
+        if (envelope_.width() != columns || envelope_.height() != rows)
+            envelope_ = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
+        // The accent from 0.45 at the top to 0.14 at the foot, read at each row's centre as a
+        // vertical linear gradient over the canvas is.
+        const OvRgb accent = OvTheme::accent;
+        for (int row = first; row <= last; ++row) {
+            const double t = std::clamp((row + 0.5) / dpr / h, 0.0, 1.0);
+            const double alpha = 0.45 + (0.14 - 0.45) * t;
+            // The row's colour premultiplied; a pixel takes its share of it, as a coverage-weighted
+            // fill does.
+            const QRgb full =
+                qRgba(static_cast<int>(accent.r * alpha + 0.5), static_cast<int>(accent.g * alpha + 0.5),
+                      static_cast<int>(accent.b * alpha + 0.5), static_cast<int>(255 * alpha + 0.5));
+            const quint32 redBlue = full & 0x00ff00ffu;
+            const quint32 alphaGreen = (full >> 8) & 0x00ff00ffu;
+            auto* line = reinterpret_cast<QRgb*>(envelope_.scanLine(row));
+            const float* share =
+                coverage_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+            for (int col = 0; col < columns; ++col) {
+                const float c = share[col];
+                if (c <= 0.0f) {
+                    line[col] = 0;
+                } else if (c >= 1.0f) {
+                    line[col] = full;
+                } else {
+                    const auto k = static_cast<quint32>(c * 256.0f + 0.5f);
+                    line[col] = (((redBlue * k) >> 8) & 0x00ff00ffu) | ((alphaGreen * k) & 0xff00ff00u);
+                }
+            }
+        }
+        p.drawImage(QRectF(0, first / dpr, columns / dpr, (last - first + 1) / dpr), envelope_,
+                    QRectF(0, first, columns, last - first + 1));
+    }
+    edge_.resize(static_cast<qsizetype>(frame_.upper.size()));
+    for (std::size_t i = 0; i < frame_.upper.size(); ++i)
+        edge_[static_cast<qsizetype>(i)] = QPointF(frame_.upper[i].x, frame_.upper[i].y);
+    p.setPen(QPen(ovColor(OvTheme::accent, 0.7), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(edge_);
+}
+
 void TapeCanvas::paintEvent(QPaintEvent*) {
     const double w = width();
     const double h = height();
     frame_ = model_.frame(w, h, scratch_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ovColor(OvTheme::cardEdgeLight, 0.35), 1));
-    p.setBrush(ovColor(OvTheme::scopeBg));
-    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 8, 8);
-    const double mid = frame_.mid;
-    p.setPen(QPen(ovColor(OvTheme::inkFaint, 0.15), 0.5));
-    p.drawLine(QPointF(0, mid), QPointF(w, mid));
-
-    if (frame_.upper.size() >= 2) {
-        QPainterPath envelope;
-        QPainterPath edge;
-        envelope.moveTo(frame_.upper.front().x, frame_.upper.front().y);
-        edge.moveTo(frame_.upper.front().x, frame_.upper.front().y);
-        for (std::size_t i = 1; i < frame_.upper.size(); ++i) {
-            envelope.lineTo(frame_.upper[i].x, frame_.upper[i].y);
-            edge.lineTo(frame_.upper[i].x, frame_.upper[i].y);
-        }
-        for (std::size_t i = frame_.upper.size(); i-- > 0;)
-            envelope.lineTo(frame_.upper[i].x, 2 * mid - frame_.upper[i].y);
-        envelope.closeSubpath();
-        QLinearGradient fill(QPointF(0, 0), QPointF(0, h));
-        fill.setColorAt(0, ovColor(OvTheme::accent, 0.45));
-        fill.setColorAt(1, ovColor(OvTheme::accent, 0.14));
-        p.fillPath(envelope, fill);
-        p.setPen(QPen(ovColor(OvTheme::accent, 0.7), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(edge);
-    }
+    // The pixels per point of whatever is painted into: the screen's ratio, or that of an image
+    // the widget is rendered into.
+    const QTransform toDevice = p.deviceTransform();
+    const double dpr =
+        toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m11() == toDevice.m22()
+            ? toDevice.m11()
+            : devicePixelRatioF();
+    paintGround(p, w, h, dpr);
+    if (frame_.upper.size() >= 2) paintEnvelope(p, w, h, dpr);
 
     QPen write(frame_.frozen ? ovColor(OvTheme::freeze, 0.9) : ovColor(OvTheme::inkPrimary, 0.85),
                frame_.frozen ? 1.5 : 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);

@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QImage>
+#include <QPolygonF>
 #include <QStaticText>
 #include <QWidget>
 
@@ -39,7 +41,9 @@ private:
     OvBinding<bool> isOn_;
 };
 
-// The canvas: one frame of the model at each tick; drags move the nearest active head.
+// The canvas: one frame of the model at each tick; drags move the nearest active head. What does
+// not change between frames (the rounded ground and the centre line) is drawn once per size into a
+// layer; the envelope is filled from its exact pixel coverage (see `envelopeCoverage`).
 class TapeCanvas final : public QWidget {
 public:
     TapeCanvas(BufferWaveformModel& model, QWidget* parent = nullptr);
@@ -62,10 +66,17 @@ private:
         std::array<QStaticText, 2> labels;
         std::array<QStaticText, 3> numbers;
     };
+    void paintGround(QPainter& p, double w, double h, double dpr);
+    void paintEnvelope(QPainter& p, double w, double h, double dpr);
+
     BufferWaveformModel& model_;
     std::unique_ptr<Texts> texts_;
     TapeFrame frame_;
     std::vector<float> scratch_;
+    QImage ground_;
+    QImage envelope_;
+    std::vector<float> coverage_;
+    QPolygonF edge_;
     foundation::Timer timer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "panels/CloudFlowLayouts.h"
 #include "panels/InertTreatments.h"
+#include "panels/MixControl.h"
 
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
@@ -36,10 +37,40 @@ using Control = OrvaneKit::CloudControlLabels::Control;
 
 namespace {
 
-CloudControls::MixControlFactory& mixFactory() {
-    static CloudControls::MixControlFactory factory;
-    return factory;
+// The pixels per point of what a painter paints into: the screen's ratio, or that of an image the
+// widget is rendered into.
+double paintScale(const QPainter& p, const QWidget* w) {
+    const QTransform t = p.deviceTransform();
+    return t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22() ? t.m11()
+                                                                                : w->devicePixelRatioF();
 }
+
+// A colour as part of a look's key.
+quint64 lookKey(OvRgb c) { return quint64{c.r} << 16 | quint64{c.g} << 8 | quint64{c.b}; }
+
+// A small widget's whole look kept as an image and redrawn only when its size, scale or `key` (the
+// state it is drawn from) changed: the playheads row repaints every card with each knob.
+class CachedLook {
+public:
+    template <class Draw> void paint(QPainter& p, const QWidget* w, quint64 key, Draw&& draw) {
+        const double scale = paintScale(p, w);
+        const QSize pixels = (QSizeF(w->size()) * scale).toSize();
+        if (image_.size() != pixels || image_.devicePixelRatio() != scale || key_ != key) {
+            image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            image_.setDevicePixelRatio(scale);
+            image_.fill(Qt::transparent);
+            key_ = key;
+            QPainter g(&image_);
+            g.setRenderHint(QPainter::Antialiasing);
+            draw(g);
+        }
+        p.drawImage(QPointF(0, 0), image_);
+    }
+
+private:
+    QImage image_;
+    quint64 key_ = ~quint64{0};
+};
 
 QFont monoFont(qreal size, int weight, qreal tracking) {
     QFont f = ovFont(size, weight, OvFontDesign::monospaced);
@@ -372,9 +403,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const bool on = model_.state.headOn[static_cast<std::size_t>(head_)];
-        const QColor tint = ovColor(model_.headTint(head_));
+        const bool tinted = model_.desktopHeads() || on;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+        const quint64 key = lookKey(model_.headTint(head_)) << 2 | (on ? 1u : 0u) | (tinted ? 2u : 0u);
+        look_.paint(p, this, key, [&](QPainter& g) { draw(g, on, tinted); });
+    }
+
+private:
+    void draw(QPainter& p, bool on, bool tinted) const {
+        const QColor tint = ovColor(model_.headTint(head_));
         const QPointF centre(3 + 4.5, height() / 2.0);
         if (on) {
             // The glow: the tint fading out over 3 points around the dot.
@@ -395,13 +432,13 @@ protected:
         p.setPen(QPen(ring, 1.2));
         p.drawEllipse(centre, 4.5 - 0.6, 4.5 - 0.6);
         p.setFont(font());
-        p.setPen(model_.desktopHeads() || on ? tint : ovColor(OvTheme::inkFaint));
+        p.setPen(tinted ? tint : ovColor(OvTheme::inkFaint));
         p.drawText(QRectF(3 + 9 + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 
-private:
     CloudControlsModel& model_;
     int head_;
+    CachedLook look_;
 };
 
 // The head's tempo-sync toggle: "♪" on a 15 × 13 plate inside a hit area of at least 44 × 30.
@@ -421,19 +458,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const bool synced = model_.headSynced(head_);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF plate(width() / 2.0 - 7.5, height() / 2.0 - 6.5, 15, 13);
-        p.setPen(Qt::NoPen);
-        p.setBrush(synced ? ovColor(model_.headTint(head_)) : ovColor(OvTheme::scopeBg, 0.6));
-        p.drawRoundedRect(plate, 3, 3);
-        p.setFont(font());
-        p.setPen(ovColor(synced ? OvTheme::scopeBg : OvTheme::inkFaint));
-        p.drawText(plate, Qt::AlignCenter, text());
+        look_.paint(p, this, lookKey(model_.headTint(head_)) << 1 | (synced ? 1u : 0u), [&](QPainter& g) {
+            const QRectF plate(width() / 2.0 - 7.5, height() / 2.0 - 6.5, 15, 13);
+            g.setPen(Qt::NoPen);
+            g.setBrush(synced ? ovColor(model_.headTint(head_)) : ovColor(OvTheme::scopeBg, 0.6));
+            g.drawRoundedRect(plate, 3, 3);
+            g.setFont(font());
+            g.setPen(ovColor(synced ? OvTheme::scopeBg : OvTheme::inkFaint));
+            g.drawText(plate, Qt::AlignCenter, text());
+        });
     }
 
 private:
     CloudControlsModel& model_;
     int head_;
+    CachedLook look_;
 };
 
 } // namespace
@@ -639,22 +678,35 @@ void HeadCard::refresh() {
 void HeadCard::paintEvent(QPaintEvent*) {
     const bool silent = model_.headSilent(head_);
     const bool on = model_.state.headOn[static_cast<std::size_t>(head_)];
+    const double fill = silent ? 0.3 : 0.5;
+    const double border = silent ? 0.12 : (on ? 0.45 : 0.18);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ovColor(OvTheme::scopeBg, silent ? 0.3 : 0.5));
-    p.drawRoundedRect(r, 8, 8);
-    QColor border = ovColor(model_.headTint(head_));
-    border.setAlphaF(silent ? 0.12f : (on ? 0.45f : 0.18f));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(border, 1));
-    p.drawRoundedRect(r, 8, 8);
+    const double scale = paintScale(p, this);
+    const QSize pixels = (QSizeF(size()) * scale).toSize();
+    if (ground_.size() != pixels || ground_.devicePixelRatio() != scale || groundFill_ != fill ||
+        groundBorder_ != border || groundTint_ != model_.headTint(head_)) {
+        ground_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        ground_.setDevicePixelRatio(scale);
+        ground_.fill(Qt::transparent);
+        groundFill_ = fill;
+        groundBorder_ = border;
+        groundTint_ = model_.headTint(head_);
+        QPainter g(&ground_);
+        g.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        g.setPen(Qt::NoPen);
+        g.setBrush(ovColor(OvTheme::scopeBg, fill));
+        g.drawRoundedRect(r, 8, 8);
+        QColor edge = ovColor(model_.headTint(head_));
+        edge.setAlphaF(static_cast<float>(border));
+        g.setBrush(Qt::NoBrush);
+        g.setPen(QPen(edge, 1));
+        g.drawRoundedRect(r, 8, 8);
+    }
+    p.drawImage(QPointF(0, 0), ground_);
 }
 
 // ---- the panel ----
-
-void CloudControls::setMixControlFactory(MixControlFactory factory) { mixFactory() = std::move(factory); }
 
 CloudControls::CloudControls(CloudControlsInputs inputs, QWidget* parent)
     : QWidget(parent), model_(std::move(inputs)) {
@@ -769,9 +821,22 @@ void CloudControls::buildHeader(QVBoxLayout* root) {
         });
         row->addLayout(clock);
     }
-    if (in.mix && model_.mixSite() == MixSite::header && mixFactory()) {
-        mixWidget_ = mixFactory()(in, header_);
-        if (mixWidget_) row->addWidget(mixWidget_, 0, Qt::AlignVCenter);
+    if (in.mix && model_.mixSite() == MixSite::header && in.engine && in.patch) {
+        // Read and written through the current inputs, so a later binding from the layout is the
+        // one the fader moves. It shares the row's free width with the spacer before the clock.
+        mixWidget_ = new MixControl(
+            *in.engine,
+            [this] {
+                const auto& mix = model_.inputs().mix;
+                return mix && mix->get ? mix->get() : 0.0f;
+            },
+            [this](float v) {
+                const auto& mix = model_.inputs().mix;
+                if (mix && mix->set) mix->set(v);
+            },
+            *in.patch, true, header_);
+        mixWidget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        row->addWidget(mixWidget_, 1, Qt::AlignVCenter);
     }
     root->addWidget(header_);
 }
@@ -1180,6 +1245,7 @@ CloudPill* CloudControls::clockSegment(ParticlesClock clock) const {
 }
 
 void CloudControls::refresh() {
+    if (mixWidget_) mixWidget_->refresh();
     const bool switching = model_.switching();
     const std::int64_t current = model_.engineModeSelection();
     const std::vector<std::int64_t> offered = model_.offeredModes();

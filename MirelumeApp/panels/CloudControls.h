@@ -2,16 +2,17 @@
 // The particles panel: one view type that the layouts create several times, each instance drawing
 // one section with its own options over the layout's four shared cloud stores. It owns its model
 // (the view state lives as long as the widget; later inputs arrive through `setInputs` and never
-// reset it) and builds the header (title, engine menu or subtitle, FREE/SYNC clock, mix slot), the
-// engine selector line (pills or menu), the nine cloud knobs with the seed controls, and the tempo
-// header of the playheads; the tempo poll runs on a 0.5 s main-queue timer while the clock is
-// synced.
+// reset it) and builds the header (title, engine menu or subtitle, FREE/SYNC clock, texture
+// mix), the engine selector line (pills or menu), the nine cloud knobs with the seed controls, and
+// the tempo header of the playheads; the tempo poll runs on a 0.5 s main-queue timer while the
+// clock is synced.
 #include "panels/model/CloudControlsModel.h"
 
 #include <foundation/MainQueue.h>
 #include <foundation/Published.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -25,6 +26,7 @@ class QVBoxLayout;
 
 namespace MirelumeApp {
 
+class MixControl;
 class OrvaneKnob;
 
 // A rounded pill with a caption: the engine pills and the clock segments. Selected: `scopeBg` on
@@ -171,6 +173,11 @@ protected:
 private:
     CloudControlsModel& model_;
     int head_;
+    // The card's ground, drawn once per size, scale and look (the row repaints it with every knob).
+    QImage ground_;
+    double groundFill_ = -1;
+    double groundBorder_ = -1;
+    OvRgb groundTint_;
     QAbstractButton* on_ = nullptr;
     QAbstractButton* sync_ = nullptr;
     QLabel* notice_ = nullptr;
@@ -183,11 +190,6 @@ void paintSeedScatterIcon(QPainter& p, QPointF centre, bool regular, const QColo
 
 class CloudControls final : public QWidget {
 public:
-    // The texture-mix control the header shows when the mix sits there; until the mix control has
-    // its own view the header asks this seam (no factory: an empty slot).
-    using MixControlFactory = std::function<QWidget*(const CloudControlsInputs&, QWidget* parent)>;
-    static void setMixControlFactory(MixControlFactory factory);
-
     explicit CloudControls(CloudControlsInputs inputs, QWidget* parent = nullptr);
     ~CloudControls() override;
 
@@ -204,7 +206,8 @@ public:
     const std::map<std::int64_t, CloudPill*>& enginePills() const { return pills_; }
     EngineMenuButton* engineMenu() const { return menuButton_; }
     CloudPill* clockSegment(OrvaneKit::ParticlesClock clock) const;
-    QWidget* mixSlot() const { return mixWidget_; }
+    // The texture-mix fader the header embeds when the mix sits there (null otherwise).
+    MixControl* mixControl() const { return mixWidget_; }
     SeedCell* seedCell() const { return seedCell_; }
     SeedSegment* seedSegment(bool regular) const { return regular ? seedRegular_ : seedScatter_; }
     QWidget* seedPill() const { return seedPill_; }
@@ -258,7 +261,7 @@ private:
     QWidget* header_ = nullptr;
     QWidget* engineLine_ = nullptr;
     QWidget* knobArea_ = nullptr;
-    QWidget* mixWidget_ = nullptr;
+    MixControl* mixWidget_ = nullptr;
     EngineMenuButton* menuButton_ = nullptr;
     CloudPill* freeSegment_ = nullptr;
     CloudPill* syncSegment_ = nullptr;

@@ -2,8 +2,8 @@
 // The texture-mix fader as one bare row (no card of its own): the caption "MIX", an OrvaneFader
 // taking the remaining width ("Mix", reset 0.65, tinted bloom, fine adjustment, no detents), and
 // the readout, 48 points wide, trailing. Every write goes through MixControlModel: the caller's
-// mix, then the engine, then the patch. The particles panel embeds it in its header; until then
-// the tests host it alone. objectNames: "qv-mix-caption", "qv-mix-readout"; the fader's accessible
+// mix, then the engine, then the patch. The particles panel embeds it in its header when the mix
+// sits there. objectNames: "qv-mix-caption", "qv-mix-readout"; the fader's accessible
 // name is "Mix" and its accessible value the readout.
 #include "model/MixControlModel.h"
 

@@ -1,5 +1,6 @@
 // The tape view over a real engine: one canvas frame at 300 × 78 (waveform copy of 192 points,
-// envelope, write head, heads) on a 1 s and on a 16 s tape, and one drag change with its pin.
+// envelope, write head, heads) on a 1 s and on a 16 s tape of a steady sine and on a 6 s tape
+// whose level jumps from block to block, the copy alone, and one drag change with its pin.
 #include "BenchApplication.h"
 #include "panels/BufferWaveformView.h"
 
@@ -30,7 +31,8 @@ struct TapeRig {
     OrvaneKit::ParticlesClockStore clockStore;
     std::vector<float> headPos{0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
 
-    explicit TapeRig(float seconds) {
+    // `jagged`: the level jumps from block to block (as music does), so the envelope zigzags.
+    explicit TapeRig(float seconds, bool jagged = false) {
         patch.edit([seconds](OrvaneKit::OrvanePresetParams& p) {
             p.bufferLengthSeconds = seconds;
             p.headEnabled = {true, true, true};
@@ -39,9 +41,11 @@ struct TapeRig {
         // Fill the tape with a sine so the envelope has something to draw.
         std::vector<float> in(512), left(512), right(512);
         double phase = 0;
-        for (int done = 0; done < static_cast<int>(seconds * 48000.0); done += 512) {
+        int block = 0;
+        for (int done = 0; done < static_cast<int>(seconds * 48000.0); done += 512, ++block) {
+            const float level = jagged ? 0.05f + 0.09f * static_cast<float>((block * 37) % 11) : 0.5f;
             for (float& x : in) {
-                x = 0.5f * static_cast<float>(std::sin(phase));
+                x = level * static_cast<float>(std::sin(phase));
                 phase += 2 * M_PI * 220.0 / 48000.0;
             }
             orve_render_ex(engine.renderHandle(), nullptr, in.data(), in.data(), left.data(), right.data(),
@@ -60,7 +64,7 @@ struct TapeRig {
 
 void BM_TapeCanvasFrame(benchmark::State& state) {
     benchApplication();
-    TapeRig rig(static_cast<float>(state.range(0)));
+    TapeRig rig(static_cast<float>(state.range(0)), state.range(1) != 0);
     BufferWaveformModel model(rig.inputs());
     TapeCanvas canvas(model);
     canvas.resize(300, 78);
@@ -71,7 +75,19 @@ void BM_TapeCanvasFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(img.constBits());
     }
 }
-BENCHMARK(BM_TapeCanvasFrame)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+// Second argument 1: a jagged tape.
+BENCHMARK(BM_TapeCanvasFrame)->Args({1, 0})->Args({16, 0})->Args({6, 1})->Unit(benchmark::kMicrosecond);
+
+// The engine's part of a frame: the 192-point copy of the tape's peaks alone.
+void BM_TapeWaveformCopy(benchmark::State& state) {
+    TapeRig rig(static_cast<float>(state.range(0)));
+    std::vector<float> points(192);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rig.engine.copyCloudWaveform(points));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TapeWaveformCopy)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_TapeDragChange(benchmark::State& state) {
     TapeRig rig(6.0f);

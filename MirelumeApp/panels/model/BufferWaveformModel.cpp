@@ -27,6 +27,27 @@ const std::vector<OvRgb>& defaultTints() {
     return tints;
 }
 
+// How much of a pixel row [b, b + 1] (measured from the centre line, downwards positive) a band
+// of half-height s covers, g(s), and its integral G(a) = ∫₀ᵃ g(s) ds. A row off the centre line
+// fills as the band's edge passes through it: g = clamp(s − d, 0, 1) with d its distance from the
+// line; a row across the line fills from both sides: g = min(t, s) + min(−b, s), t = b + 1.
+double rampIntegral(double u) { return u <= 0 ? 0.0 : (u < 1 ? u * u / 2 : u - 0.5); }
+double capIntegral(double a, double c) { return a <= c ? a * a / 2 : c * a - c * c / 2; }
+
+double rowCover(double s, double b) {
+    const double t = b + 1;
+    if (b >= 0) return std::clamp(s - b, 0.0, 1.0);
+    if (t <= 0) return std::clamp(s + t, 0.0, 1.0);
+    return std::min(t, s) + std::min(-b, s);
+}
+
+double rowIntegral(double a, double b) {
+    const double t = b + 1;
+    if (b >= 0) return rampIntegral(a - b);
+    if (t <= 0) return rampIntegral(a + t);
+    return capIntegral(a, t) + capIntegral(a, -b);
+}
+
 } // namespace
 
 const std::array<const char*, 4> BufferWaveformModel::tapeLabels{"CLEAN", "WARM", "MONO", "LOFI"};
@@ -216,14 +237,8 @@ TapeFrame BufferWaveformModel::frame(double w, double h, std::vector<float>& scr
     OrvaneKit::OrvaneEngine& e = *in_.engine;
     scratch.assign(static_cast<std::size_t>(std::max(0, in_.bins)), 0.0f);
     const std::int64_t n = scratch.empty() ? 0 : e.copyCloudWaveform(scratch);
-    if (n >= 2) {
-        const double amp = f.mid - 3;
-        f.upper.reserve(static_cast<std::size_t>(n));
-        for (std::int64_t i = 0; i < n; ++i) {
-            const double v = std::clamp(static_cast<double>(scratch[static_cast<std::size_t>(i)]), 0.0, 1.0);
-            f.upper.push_back({static_cast<double>(i) / static_cast<double>(n - 1) * w, f.mid - v * amp});
-        }
-    }
+    upperEdge(scratch.data(), std::min<std::int64_t>(n, static_cast<std::int64_t>(scratch.size())), w, f.mid,
+              f.upper);
     f.frozen = e.cloudFreeze();
     const double write = std::clamp(static_cast<double>(e.cloudWriteHead()), 0.0, 1.0);
     f.writeX = write * w;
@@ -235,6 +250,95 @@ TapeFrame BufferWaveformModel::frame(double w, double h, std::vector<float>& scr
                            tint(i), v > 0.0001 ? 1 : (v < -0.0001 ? -1 : 0)});
     }
     return f;
+}
+
+void BufferWaveformModel::upperEdge(const float* levels, std::int64_t n, double width, double mid,
+                                    std::vector<TapeFrame::Point>& out) {
+    out.clear();
+    if (!levels || n < 2) return;
+    const double amp = mid - 3;
+    out.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) {
+        // A level that is not a number counts as silence.
+        const float level = levels[i];
+        const double v = std::isnan(level) ? 0.0 : std::clamp(static_cast<double>(level), 0.0, 1.0);
+        out.push_back({static_cast<double>(i) / static_cast<double>(n - 1) * width, mid - v * amp});
+    }
+}
+
+std::pair<int, int> BufferWaveformModel::envelopeCoverage(const std::vector<TapeFrame::Point>& upper,
+                                                          double mid, double scale, int columns, int rows,
+                                                          std::vector<float>& coverage) {
+    std::pair<int, int> touched{rows, -1};
+    if (columns <= 0 || rows <= 0) {
+        coverage.clear();
+        return {0, -1};
+    }
+    const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    coverage.assign(cells, 0.0f);
+    if (!(scale > 0) || upper.size() < 2) return {0, -1};
+    // Rows a piece covers whole are marked where the run starts and after it ends, and summed down
+    // each column at the end: a tall envelope then costs its edge rows, not every row it spans.
+    thread_local std::vector<float> runs;
+    runs.assign(cells + static_cast<std::size_t>(columns), 0.0f);
+    const auto at = [columns](int row, int col) {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+               static_cast<std::size_t>(col);
+    };
+    const double m = mid * scale;
+    for (std::size_t i = 0; i + 1 < upper.size(); ++i) {
+        const double x0 = upper[i].x * scale;
+        const double x1 = upper[i + 1].x * scale;
+        if (!(x1 > x0)) continue;
+        const double a0 = std::max(0.0, (mid - upper[i].y) * scale);
+        const double a1 = std::max(0.0, (mid - upper[i + 1].y) * scale);
+        const double slope = (a1 - a0) / (x1 - x0);
+        const double left = std::max(x0, 0.0);
+        const double right = std::min(x1, static_cast<double>(columns));
+        // Each piece of the segment inside one pixel column adds its share to that column's rows.
+        for (int col = static_cast<int>(std::floor(left)); col < right; ++col) {
+            const double xl = std::max(left, static_cast<double>(col));
+            const double xr = std::min(right, static_cast<double>(col + 1));
+            const double len = xr - xl;
+            if (!(len > 0)) continue;
+            const double p0 = a0 + slope * (xl - x0);
+            const double p1 = a0 + slope * (xr - x0);
+            const double lo = std::min(p0, p1);
+            const double hi = std::max(p0, p1);
+            const int first = std::max(0, static_cast<int>(std::floor(m - hi)));
+            const int last = std::min(rows - 1, static_cast<int>(std::ceil(m + hi)) - 1);
+            if (first > last) continue;
+            touched.first = std::min(touched.first, first);
+            touched.second = std::max(touched.second, last);
+            // Inside the band all along the piece: rows from m − lo down to m + lo.
+            const int wholeFirst = std::max(first, static_cast<int>(std::ceil(m - lo)));
+            const int wholeLast = std::min(last, static_cast<int>(std::floor(m + lo)) - 1);
+            const auto partial = [&](int row) {
+                const double b = row - m;
+                const double share =
+                    hi - lo < 1e-9 ? rowCover(p0, b) : (rowIntegral(p1, b) - rowIntegral(p0, b)) / (p1 - p0);
+                coverage[at(row, col)] += static_cast<float>(len * share);
+            };
+            if (wholeFirst > wholeLast) {
+                for (int row = first; row <= last; ++row) partial(row);
+                continue;
+            }
+            for (int row = first; row < wholeFirst; ++row) partial(row);
+            for (int row = wholeLast + 1; row <= last; ++row) partial(row);
+            runs[at(wholeFirst, col)] += static_cast<float>(len);
+            runs[at(wholeLast + 1, col)] -= static_cast<float>(len);
+        }
+    }
+    if (touched.first > touched.second) return {0, -1};
+    for (int col = 0; col < columns; ++col) {
+        float run = 0.0f;
+        for (int row = touched.first; row <= touched.second; ++row) {
+            run += runs[at(row, col)];
+            coverage[at(row, col)] += run;
+        }
+    }
+    if (touched.first > touched.second) return {0, -1};
+    return touched;
 }
 
 } // namespace MirelumeApp

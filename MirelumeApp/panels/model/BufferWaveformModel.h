@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OrvaneKit {
@@ -118,6 +119,20 @@ public:
     // ---- the canvas ----
     OvRgb tint(int head) const;
     TapeFrame frame(double width, double height, std::vector<float>& scratch) const;
+    // The envelope's upper edge through n peak levels across the width (levels limited to 0..1,
+    // amplitude mid − 3); fewer than 2 levels give no edge.
+    static void upperEdge(const float* levels, std::int64_t n, double width, double mid,
+                          std::vector<TapeFrame::Point>& out);
+    // The exact share of each pixel that the envelope covers: the band |y − mid| ≤ mid − upper(x),
+    // the upper edge straight between its points, on a grid of `columns` × `rows` pixels of
+    // `scale` pixels per canvas point. `coverage` becomes row-major, 0 to 1 per pixel; the rows the
+    // band touches are returned (first, last; first > last when it touches none). The canvas
+    // fills with this instead of a general antialiased polygon: the shape is a band symmetric about
+    // the centre line, so each pixel's area has a closed form, where a scanline rasteriser pays
+    // for every crossing of a jagged tape many times over.
+    static std::pair<int, int> envelopeCoverage(const std::vector<TapeFrame::Point>& upper, double mid,
+                                                double scale, int columns, int rows,
+                                                std::vector<float>& coverage);
 
 private:
     void writeHeadPos(int head);

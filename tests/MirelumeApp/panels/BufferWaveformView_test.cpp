@@ -16,7 +16,10 @@
 #include <orvane.h>
 
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +63,20 @@ protected:
         const int n = RealEngine::kBlock;
         std::vector<float> through(static_cast<std::size_t>(n)), left(through.size()), right(through.size());
         for (int done = 0; done < static_cast<int>(seconds * RealEngine::kRate); done += n) {
+            for (float& x : through) {
+                x = amplitude * static_cast<float>(std::sin(phase));
+                phase += 2 * M_PI * 220.0 / RealEngine::kRate;
+            }
+            orve_render_ex(real.h(), nullptr, through.data(), through.data(), left.data(), right.data(), n);
+        }
+    }
+    // A tape whose level jumps from block to block, so the envelope is jagged all along.
+    void feedJagged(double seconds) {
+        const int n = RealEngine::kBlock;
+        std::vector<float> through(static_cast<std::size_t>(n)), left(through.size()), right(through.size());
+        int block = 0;
+        for (int done = 0; done < static_cast<int>(seconds * RealEngine::kRate); done += n, ++block) {
+            const float amplitude = 0.05f + 0.09f * static_cast<float>((block * 37) % 11);
             for (float& x : through) {
                 x = amplitude * static_cast<float>(std::sin(phase));
                 phase += 2 * M_PI * 220.0 / RealEngine::kRate;
@@ -174,6 +191,14 @@ TEST_F(TapeView, HeaderPlacementAndNoPatch) {
     make(in, QRect(0, 0, 420, 160));
     EXPECT_EQ(view->lengthRow(), nullptr);
     EXPECT_EQ(view->secondsFader()->width(), 150);
+    // "LENGTH", then the fader, then the value text, along the header.
+    const QLabel* caption = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->text() == "LENGTH") caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LT(caption->geometry().right(), view->secondsFader()->geometry().left());
+    EXPECT_LT(view->secondsFader()->geometry().right(), view->lengthValue()->geometry().left());
+    EXPECT_GE(view->lengthValue()->width(), 44);
     Pic::save(Pic::widget(view, 4), "-header");
     delete view;
     BufferWaveformInputs bare = studio();
@@ -224,6 +249,114 @@ TEST_F(TapeView, CanvasPixels) {
     EXPECT_GT(best.green(), 150) << best.name().toStdString();
     EXPECT_GT(best.green() - best.red(), 40) << best.name().toStdString();
     EXPECT_GT(best.green(), best.blue()) << best.name().toStdString();
+}
+
+TEST_F(TapeView, PicturesOfBothForms) {
+    facade->patch().edit([](auto& p) {
+        p.headEnabled = {true, true, true};
+        p.headSpeedPercent = {100.0f, -50.0f, 0.0f};
+    });
+    for (bool studioForm : {true, false}) {
+        BufferWaveformInputs in = studio();
+        in.showsTapeRow = studioForm;
+        in.showsBufferSyncIndicator = studioForm;
+        make(in);
+        const QString form = studioForm ? "-studio" : "-compact";
+        Pic::save(Pic::widget(view, 4), form + "-silent");
+        feedJagged(3.0);
+        view->canvas()->update();
+        turn();
+        Pic::save(Pic::widget(view, 4), form + "-recorded");
+        EXPECT_FALSE(view->freezePill()->isChecked());
+        Pic::save(Pic::widget(view->freezePill(), 4), "-pill-off");
+        if (studioForm) {
+            click(view->tapeChip(3));
+            Pic::save(Pic::widget(view, 4), form + "-switching");
+            driver.advance(0.05);
+            turn();
+        }
+        delete view;
+    }
+}
+
+// The frame as plain painter calls draw it, in their order: the canvas caches its ground and fills
+// the envelope from its exact coverage, and must still draw this picture.
+void paintPlainFrame(QPainter& p, const TapeFrame& f) {
+    const double w = f.width;
+    const double h = f.height;
+    p.setPen(QPen(ovColor(OvTheme::cardEdgeLight, 0.35), 1));
+    p.setBrush(ovColor(OvTheme::scopeBg));
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 8, 8);
+    p.setPen(QPen(ovColor(OvTheme::inkFaint, 0.15), 0.5));
+    p.drawLine(QPointF(0, f.mid), QPointF(w, f.mid));
+    if (f.upper.size() >= 2) {
+        QPainterPath envelope;
+        QPainterPath edge;
+        envelope.moveTo(f.upper.front().x, f.upper.front().y);
+        edge.moveTo(f.upper.front().x, f.upper.front().y);
+        for (std::size_t i = 1; i < f.upper.size(); ++i) {
+            envelope.lineTo(f.upper[i].x, f.upper[i].y);
+            edge.lineTo(f.upper[i].x, f.upper[i].y);
+        }
+        for (std::size_t i = f.upper.size(); i-- > 0;)
+            envelope.lineTo(f.upper[i].x, 2 * f.mid - f.upper[i].y);
+        envelope.closeSubpath();
+        QLinearGradient fill(QPointF(0, 0), QPointF(0, h));
+        fill.setColorAt(0, ovColor(OvTheme::accent, 0.45));
+        fill.setColorAt(1, ovColor(OvTheme::accent, 0.14));
+        p.fillPath(envelope, fill);
+        p.setPen(QPen(ovColor(OvTheme::accent, 0.7), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(edge);
+    }
+    QPen write(f.frozen ? ovColor(OvTheme::freeze, 0.9) : ovColor(OvTheme::inkPrimary, 0.85),
+               f.frozen ? 1.5 : 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (!f.frozen) write.setDashPattern({2.0, 2.0});
+    p.setPen(write);
+    p.drawLine(QPointF(f.writeX, 0), QPointF(f.writeX, h));
+    for (const TapeFrame::Head& head : f.heads) {
+        p.setPen(QPen(ovColor(head.tint), 1.5));
+        p.drawLine(QPointF(head.x, 0), QPointF(head.x, h));
+    }
+}
+
+TEST_F(TapeView, TheCanvasDrawsThePlainPicture) {
+    facade->patch().edit([](auto& p) {
+        p.headEnabled = {true, true, true};
+        p.headSpeedPercent = {100.0f, -50.0f, 0.0f};
+    });
+    make(studio());
+    feedJagged(5.0);
+    for (int scale : {1, 2}) {
+        const QImage drawn = Pic::widget(view->canvas(), 0, scale);
+        const TapeFrame& f = view->canvas()->lastFrame();
+        ASSERT_EQ(f.upper.size(), 192u);
+        double lowest = f.mid;
+        for (const auto& point : f.upper) lowest = std::min(lowest, point.y);
+        ASSERT_LT(lowest, f.mid - 10) << "a tape with something on it";
+        const QImage plain = Pic::paint(
+            QSizeF(view->canvas()->size()), [&](QPainter& p, const QRectF&) { paintPlainFrame(p, f); }, 0,
+            scale);
+        Pic::save(drawn, QString("-canvas@%1").arg(scale));
+        // Texts and markers are drawn alike by both; the bottom strip where they sit is left out, and
+        // so is the freeze pill over the corner.
+        const QRect pill = view->freezePill()->geometry().adjusted(-1, -1, 1, 1);
+        int worst = 0;
+        QPoint where;
+        for (int y = 0; y < static_cast<int>((f.height - 12) * scale); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (pill.contains(x / scale, y / scale)) continue;
+                const QColor a = drawn.pixelColor(x, y);
+                const QColor b = plain.pixelColor(x, y);
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                if (d > worst) {
+                    worst = d;
+                    where = QPoint(x, y);
+                }
+            }
+        EXPECT_LE(worst, 3) << "scale " << scale << " at " << where.x() << ", " << where.y();
+    }
 }
 
 } // namespace

@@ -213,6 +213,9 @@ TEST_F(CloudBody, TheChipsCard) {
     EXPECT_GT(chips->mapTo(panel, QPoint(0, 0)).y(), panel->engineLine()->geometry().bottom());
     EXPECT_LT(chips->mapTo(panel, QPoint(0, 0)).y(), panel->knobArea()->geometry().top());
 
+    // At rest: the label on `cardSurface2` inside a hairline of `cardEdgeLight`.
+    const QImage rest = Pic::widget(chips->chips()[0], 0);
+    EXPECT_TRUE(Pic::near(Pic::at(rest, QPointF(5, 4)), ovColor(OvTheme::cardSurface2), 6));
     // A chip held down draws the pressed look.
     QAbstractButton* swarm = chips->chips()[3];
     Ev::press(qwindow(), Ev::centreInWindow(swarm));
@@ -227,6 +230,10 @@ TEST_F(CloudBody, TheChipsCard) {
     EXPECT_EQ(orve_get_cloud_head_speed(real.h(), 1), -60.0f);
     EXPECT_EQ(orve_get_cloud_head_speed(real.h(), 2), 75.0f);
     EXPECT_FALSE(facade->reseedScheduled()) << "the default action asks for nothing";
+    names.clear();
+    for (QAbstractButton* chip : chips->chips()) names.push_back(chip->text());
+    EXPECT_EQ(names, (std::vector<QString>{"Shimmer halo", "Stretch pad", "Ice", "Swarm", "Bloom loop"}))
+        << "the same order after a preset";
     Pic::save(Pic::widget(chips, 4), "-card");
 }
 

@@ -11,6 +11,7 @@
 #include "kit/OvColor.h"
 #include "kit/model/OvTheme.h"
 #include "panels/CloudControls.h"
+#include "panels/MixControl.h"
 #include "panels/InertTreatments.h"
 
 #include "OrvaneKit/GrainClock.h"
@@ -493,21 +494,51 @@ TEST_F(CloudPanel, TheSeedPillWritesEvenTheSelectedValue) {
     EXPECT_TRUE(panel->seedSegment(true)->selected());
 }
 
-TEST_F(CloudPanel, TheHeaderMixSlotTakesItsWidgetFromTheSeam) {
-    CloudControls::setMixControlFactory([](const CloudControlsInputs& in, QWidget* parent) -> QWidget* {
-        FaderInputs f;
-        f.accessibilityLabel = "Texture mix";
-        f.value = in.mix->get;
-        f.setValue = in.mix->set;
-        return new OrvaneFader(std::move(f), parent);
-    });
+TEST_F(CloudPanel, TheHeaderEmbedsTheMixControlWhenTheMixSitsThere) {
     CloudControlsInputs in = withPills(CloudSection::cloud);
     in.mixPlacement = CloudMixPlacement::header;
-    make(in);
-    CloudControls::setMixControlFactory({});
-    ASSERT_NE(panel->mixSlot(), nullptr);
-    EXPECT_TRUE(panel->header()->isAncestorOf(panel->mixSlot()));
+    mix = 0.4f;
+    make(in, QRect(0, 0, 620, 290));
+    MixControl* control = panel->mixControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(panel->header()->isAncestorOf(control));
+    EXPECT_EQ(control->fader()->accessibleName(), "Mix");
+    EXPECT_EQ(control->readoutLabel()->text(), "40%");
+    // Right of the clock switch, at the end of the row.
+    EXPECT_GT(control->geometry().left(), panel->clockSegment(ParticlesClock::sync)->geometry().right());
+    EXPECT_GT(control->fader()->width(), 40);
+
+    // A drag through the window writes the layout's mix, then the engine, then the patch.
+    OrvaneFader* fader = control->fader();
+    const QPointF start = Ev::windowPoint(fader, QPointF(fader->width() / 2.0, fader->height() / 2.0));
+    Ev::press(qwindow(), start);
+    Ev::move(qwindow(), start + QPointF(30, 0));
+    Ev::release(qwindow(), start + QPointF(30, 0));
+    turn();
+    real.render(1);
+    EXPECT_GT(mix, 0.4f);
+    EXPECT_FLOAT_EQ(orve_get_texture_mix(real.h()), mix);
+    EXPECT_FLOAT_EQ(params().textureMix, mix);
+    EXPECT_EQ(control->readoutLabel()->text().toStdString(), MixControlModel::readout(mix));
+    // A mix changed elsewhere shows at the next refresh.
+    mix = 1.0f;
+    panel->refresh();
+    EXPECT_EQ(control->readoutLabel()->text(), "PARTICLES");
     Pic::save(Pic::widget(panel->header(), 4), "-header-mix");
+
+    // Elsewhere the mix is a knob (or nothing), never the header's fader.
+    delete panel;
+    make(studioMain());
+    EXPECT_EQ(panel->mixControl(), nullptr);
+    EXPECT_NE(panel->knob(CloudKnob::mix), nullptr);
+    delete panel;
+    CloudControlsInputs noMix = in;
+    noMix.mix.reset();
+    make(noMix);
+    EXPECT_EQ(panel->mixControl(), nullptr);
+    delete panel;
+    make(CloudInstances::studioPlayheadsRow(base(), false), QRect(0, 0, 760, 240));
+    EXPECT_EQ(panel->mixControl(), nullptr) << "the playheads row draws no header";
 }
 
 TEST_F(CloudPanel, ALoadReseedsWithoutWriting) {

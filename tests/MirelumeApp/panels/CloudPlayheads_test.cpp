@@ -12,10 +12,14 @@
 #include "panels/CloudControls.h"
 #include "panels/InertTreatments.h"
 
+#include "OrvaneKit/ParticlesClockQuantizer.h"
+#include "OrvaneKit/ParticlesClockState.h"
+
 #include <orvane.h>
 
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -90,10 +94,18 @@ TEST_F(Playheads, TheOnButtonReachesEngineAndPatch) {
     make(inputs());
     EXPECT_EQ(card(1)->shownKnobs(),
               (std::vector<HeadKnob>{HeadKnob::position, HeadKnob::speed, HeadKnob::pitch, HeadKnob::pan}));
+    // The card's outline, in the tint at 0.18 while off and 0.45 once on (its ground is kept as an
+    // image between repaints, so this also shows the kept image follows the head).
+    const auto outline = [&] {
+        return Pic::at(Pic::widget(card(1), 0), QPointF(card(1)->width() / 2.0, 0.5));
+    };
+    const QColor off = outline();
     click(card(1)->onButton());
     real.render(1);
     EXPECT_TRUE(orve_get_cloud_head_active(real.h(), 1));
     EXPECT_TRUE(params().headEnabled[1]);
+    const QColor on = outline();
+    EXPECT_GT(on.green(), off.green() + 10) << off.name().toStdString() << " " << on.name().toStdString();
     const QImage image = Pic::widget(card(1)->onButton(), 0);
     EXPECT_TRUE(Pic::near(Pic::at(image, QPointF(7.5, card(1)->onButton()->height() / 2.0)),
                           QColor(143, 216, 180), 10));
@@ -148,8 +160,16 @@ TEST_F(Playheads, TheSyncToggleSwapsSpeedForDivision) {
     EXPECT_EQ(orve_get_cloud_head_sync_beats(real.h(), 0), 4.0f);
     EXPECT_NEAR(orve_get_cloud_head_velocity(real.h(), 0), 0.5f, 1e-3);
     EXPECT_EQ(params().headSyncBeats[0], 4.0f);
+    // Head 1's division table (slot 6) snaps to the second member of the nearest of its pairs.
+    const OrvaneKit::ParticlesClockQuantizer::Pairs pairs =
+        OrvaneKit::ParticlesClockQuantizer::allowedDivPairs();
+    ASSERT_EQ(pairs.size(), 19u);
+    const auto nearest = std::min_element(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return std::fabs(a.knob - 0.7f) < std::fabs(b.knob - 0.7f);
+    });
     const float snapped = orve_sync_snap_debug(real.h(), 6, 0.7f);
     EXPECT_NE(snapped, 0.7f) << "the division table is installed";
+    EXPECT_FLOAT_EQ(snapped, nearest->value);
 
     // With the clock synced the toggle is faded and deaf.
     clockStore.select(ParticlesClock::sync, facade->patch(), facade->engine());
@@ -190,16 +210,29 @@ TEST_F(Playheads, SyncedLoopingDelaySnapsPositionsToRatios) {
     facade->patch().edit([](auto& p) {
         p.cloudEngineMode = 1;
         p.particlesClock = 1;
+        p.cloudPosition = 0.9f; // a short loop: several fit the tape
     });
     make(inputs());
     turnKnob(1, HeadKnob::position, 0.3f);
     EXPECT_NEAR(headPos[1], 1.0f / 3.0f, 1e-6);
     EXPECT_NEAR(params().headPosition[1], 1.0f / 3.0f, 1e-6);
+    // Head 2's table (slot 3 + 1) holds the tap ratios of the loop, the engine's way round (1 − knob).
+    const auto state = OrvaneKit::ParticlesClockState::derive(params(), facade->engine(), true);
+    const OrvaneKit::ParticlesClockQuantizer::Pairs taps =
+        OrvaneKit::ParticlesClockQuantizer::headTapRatioPairs(state.context);
+    ASSERT_GT(taps.size(), 2u) << "several whole loops fit the tape";
+    for (float x : {0.05f, 0.3f, 0.55f, 0.8f}) {
+        const auto tap = std::min_element(taps.begin(), taps.end(), [x](const auto& a, const auto& b) {
+            return std::fabs((1.0f - a.knob) - x) < std::fabs((1.0f - b.knob) - x);
+        });
+        EXPECT_NEAR(orve_sync_snap_debug(real.h(), 4, x), 1.0f - tap->value, 1e-6) << x;
+    }
     clockStore.select(ParticlesClock::free, facade->patch(), facade->engine());
     panel->refresh();
     turnKnob(1, HeadKnob::position, 0.3f);
     real.render(1);
     EXPECT_FLOAT_EQ(headPos[1], 0.3f);
+    EXPECT_FLOAT_EQ(orve_sync_snap_debug(real.h(), 4, 0.55f), 0.55f) << "the free clock empties the table";
     EXPECT_NEAR(orve_get_cloud_head_position_param(real.h(), 1), 0.7f, 1e-6);
 }
 

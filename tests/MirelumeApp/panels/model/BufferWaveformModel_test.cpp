@@ -179,6 +179,7 @@ TEST_F(TapeModel, SyncedLoopingDelaySnapsToWholeLoops) {
     patch.edit([](auto& p) {
         p.cloudEngineMode = 1;
         p.particlesClock = 1;
+        p.cloudPosition = 0.9f; // a short loop: several fit behind the write head
     });
     clockStore.reseed(patch.params.get());
     patch.apply(engine);
@@ -187,9 +188,28 @@ TEST_F(TapeModel, SyncedLoopingDelaySnapsToWholeLoops) {
     render(1.0);
     model.dragChanged(200, 300);
     ASSERT_TRUE(model.state.dragHead.has_value());
-    const float knob = patch.params.get().headPosition[static_cast<std::size_t>(*model.state.dragHead)];
+    const int head = *model.state.dragHead;
+    const float knob = patch.params.get().headPosition[static_cast<std::size_t>(head)];
     // The knob of a whole number of loop lengths: (count − 1) / 3.
     EXPECT_NEAR(std::round(knob * 3.0f), knob * 3.0f, 1e-5);
+    // And the engine holds the head that many loop lengths behind the write head: the distance
+    // per loop is the same for another drag that lands on another count.
+    render(512.0 / 48000.0);
+    const double first = orve_get_cloud_head_position(h(), head) / (std::round(knob * 3.0f) + 1.0);
+    model.dragEnded();
+    double second = 0;
+    for (double x = 0; x < 300 && second == 0; x += 7) {
+        model.dragChanged(x, 300);
+        const float other = patch.params.get().headPosition[static_cast<std::size_t>(*model.state.dragHead)];
+        if (std::round(other * 3.0f) != std::round(knob * 3.0f)) {
+            render(512.0 / 48000.0);
+            second =
+                orve_get_cloud_head_position(h(), *model.state.dragHead) / (std::round(other * 3.0f) + 1.0);
+        }
+        model.dragEnded();
+    }
+    ASSERT_GT(second, 0.0) << "a drag landing on another number of loops";
+    EXPECT_NEAR(second / first, 1.0, 0.01);
 }
 
 TEST_F(TapeModel, ShortBindingsAndEmptyTints) {
@@ -221,8 +241,9 @@ TEST_F(TapeModel, AFrameOfARecordedSine) {
     for (const auto& p : recorded.upper) top = std::min(top, p.y);
     float peak = 0;
     for (float v : scratch) peak = std::max(peak, v);
+    // This engine's tape reads about 0.531 for the 0.5 sine of the default sound, not 0.49997.
     EXPECT_NEAR(peak, 0.5f, 0.05f) << "the tape holds the sine fed in";
-    EXPECT_NEAR(top, 39 - std::min(1.0, static_cast<double>(peak)) * 36, 1e-9)
+    EXPECT_NEAR(top, 39 - std::min(1.0, static_cast<double>(peak)) * 36, 1e-6)
         << "the envelope reaches the peak";
     EXPECT_EQ(recorded.upper.back().y, 39.0) << "the unrecorded tape lies on the centre line";
 
@@ -230,6 +251,97 @@ TEST_F(TapeModel, AFrameOfARecordedSine) {
     one.bins = 1;
     BufferWaveformModel single(one);
     EXPECT_TRUE(single.frame(300, 78, scratch).upper.empty());
+}
+
+// The area of each pixel inside the band, counted on a fine grid of sample points.
+std::vector<float> sampledCoverage(const std::vector<TapeFrame::Point>& upper, double mid, double scale,
+                                   int columns, int rows, int samples) {
+    std::vector<float> out(static_cast<std::size_t>(columns * rows), 0.0f);
+    const auto amplitude = [&](double x) {
+        for (std::size_t i = 0; i + 1 < upper.size(); ++i) {
+            const double x0 = upper[i].x * scale, x1 = upper[i + 1].x * scale;
+            if (x >= x0 && x <= x1 && x1 > x0) {
+                const double a0 = (mid - upper[i].y) * scale, a1 = (mid - upper[i + 1].y) * scale;
+                return a0 + (a1 - a0) * (x - x0) / (x1 - x0);
+            }
+        }
+        return -1.0;
+    };
+    for (int col = 0; col < columns; ++col)
+        for (int sx = 0; sx < samples; ++sx) {
+            const double x = col + (sx + 0.5) / samples;
+            const double a = amplitude(x);
+            for (int row = 0; row < rows; ++row)
+                for (int sy = 0; sy < samples; ++sy) {
+                    const double y = row + (sy + 0.5) / samples;
+                    if (std::fabs(y - mid * scale) <= a)
+                        out[static_cast<std::size_t>(row * columns + col)] += 1.0f / (samples * samples);
+                }
+        }
+    return out;
+}
+
+TEST(TapeEnvelope, LevelsOutsideTheRangeDrawAtItsEnds) {
+    const std::vector<float> levels{1.5f, -0.2f, 0.5f, 1.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()};
+    std::vector<TapeFrame::Point> edge;
+    BufferWaveformModel::upperEdge(levels.data(), static_cast<std::int64_t>(levels.size()), 300, 39, edge);
+    ASSERT_EQ(edge.size(), levels.size());
+    const std::vector<double> ys{3, 39, 21, 3, 39, 39};
+    for (std::size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(edge[i].y, ys[i]) << i;
+    EXPECT_EQ(edge.front().x, 0.0);
+    EXPECT_EQ(edge.back().x, 300.0);
+    const std::vector<float> two{0.25f, 0.75f};
+    BufferWaveformModel::upperEdge(two.data(), 2, 120, 39, edge);
+    ASSERT_EQ(edge.size(), 2u) << "two points span the width";
+    EXPECT_EQ(edge[1].x, 120.0);
+    BufferWaveformModel::upperEdge(two.data(), 1, 120, 39, edge);
+    EXPECT_TRUE(edge.empty());
+}
+
+TEST(TapeEnvelope, CoverageIsEachPixelsArea) {
+    struct Case {
+        const char* name;
+        std::vector<double> levels; // 0..1 of the amplitude, one per point
+        double width;
+        double height;
+        double scale;
+    };
+    const std::vector<Case> cases{
+        {"flat half", {0.5, 0.5}, 10, 12, 1},
+        {"a ramp up", {0.0, 1.0}, 7, 10, 1},
+        {"jagged, narrow points", {0.1, 0.9, 0.0, 0.7, 0.2, 1.0, 0.0, 0.4, 0.95, 0.05}, 8.5, 11, 1},
+        {"jagged at twice the pixels", {0.1, 0.9, 0.0, 0.7, 0.2, 1.0, 0.0, 0.4, 0.95, 0.05}, 8.5, 11, 2},
+        {"an odd height: the centre line across a row", {0.3, 0.8, 0.05, 0.6}, 9, 9, 1},
+        {"a cliff to silence", {0.9, 0.9, 0.9, 0.0, 0.0}, 6.25, 10, 2},
+    };
+    for (const Case& c : cases) {
+        const double mid = c.height / 2;
+        const double amp = mid - 3 > 0 ? mid - 3 : mid;
+        std::vector<TapeFrame::Point> upper;
+        for (std::size_t i = 0; i < c.levels.size(); ++i)
+            upper.push_back({static_cast<double>(i) / static_cast<double>(c.levels.size() - 1) * c.width,
+                             mid - c.levels[i] * amp});
+        const int columns = static_cast<int>(std::ceil(c.width * c.scale));
+        const int rows = static_cast<int>(std::ceil(c.height * c.scale));
+        std::vector<float> exact;
+        const auto [first, last] =
+            BufferWaveformModel::envelopeCoverage(upper, mid, c.scale, columns, rows, exact);
+        const std::vector<float> sampled = sampledCoverage(upper, mid, c.scale, columns, rows, 200);
+        ASSERT_EQ(exact.size(), sampled.size()) << c.name;
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < columns; ++col) {
+                const auto i = static_cast<std::size_t>(row * columns + col);
+                EXPECT_NEAR(exact[i], sampled[i], 0.012) << c.name << " at " << col << ", " << row;
+                if (exact[i] > 0) {
+                    EXPECT_GE(row, first) << c.name;
+                    EXPECT_LE(row, last) << c.name;
+                }
+            }
+    }
+    std::vector<float> none;
+    EXPECT_GT(BufferWaveformModel::envelopeCoverage({}, 39, 1, 300, 78, none).first,
+              BufferWaveformModel::envelopeCoverage({}, 39, 1, 300, 78, none).second);
+    EXPECT_EQ(none.size(), 300u * 78u);
 }
 
 TEST_F(TapeModel, HeadsAndTheirMarkers) {
