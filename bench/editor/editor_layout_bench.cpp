@@ -9,7 +9,7 @@
 #include "model/QvEngineFacade.h"
 #include "model/QvExportSession.h"
 #include "model/QvParamStore.h"
-#include "model/QvRecordingSession.h"
+#include "recording/QvRecordingSession.h"
 #include "model/VisualizerSelectionStore.h"
 #include "shell/PhoneLayout.h"
 #include "shell/QvStudioLayoutV2.h"

@@ -101,7 +101,9 @@ TEST(DrivenRing, AutomationPresenceByAge) {
         {"2 s old", OrvaneParamAddress::resonatorBrightness, 2.0, 0.5},
         {"2.5 s old", OrvaneParamAddress::resonatorBrightness, 2.5, 0.0},
         {"3 s old", OrvaneParamAddress::resonatorBrightness, 3.0, 0.0},
-        {"address above 63", OrvaneParamAddress::head1Pan, 0.0, 0.0},
+        // The heads, the voice width and the tamers lie above address 63: tracked like the rest.
+        {"a head's address", OrvaneParamAddress::head1Pan, 0.0, 1.0},
+        {"the voice width", OrvaneParamAddress::voiceWidth, 1.49, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,8 +115,7 @@ TEST(DrivenRing, AutomationPresenceByAge) {
         DrivenRingSmoother s;
         s.step(in, b.env());
         EXPECT_NEAR(s.fade, c.presence * 0.5, 1e-6);
-        EXPECT_NEAR(s.norm, c.presence > 0 || c.address != OrvaneParamAddress::head1Pan ? 0.75 * 0.45 : 0.0,
-                    1e-6);
+        EXPECT_NEAR(s.norm, 0.75 * 0.45, 1e-6);
     }
 }
 
