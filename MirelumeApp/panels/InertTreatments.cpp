@@ -102,6 +102,14 @@ void dimmedControl(QWidget* control, bool dimmed) {
     control->setEnabled(!dimmed);
 }
 
+void disabledControl(QWidget* control, bool disabled, double opacity) {
+    if (!control) return;
+    const double shown = disabled ? opacity : 1.0;
+    setOpacity(control, shown);
+    for (QWidget* layer : outsideBleedLayers(control)) setOpacity(layer, shown);
+    control->setEnabled(!disabled);
+}
+
 QLabel* exciterInertCaption(const QWidget* section) {
     return section ? section->property(kCaptionProperty).value<QLabel*>() : nullptr;
 }
