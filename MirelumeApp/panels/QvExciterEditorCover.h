@@ -5,6 +5,7 @@
 // shown at all — clicks reach what lies beneath, it has no Escape catcher and is hidden from
 // accessibility; showing, Escape or the panel's "Done" call `onDone`. A new open token is the
 // panel's reseed token, so it re-reads the patch on every opening.
+#include "kit/QvKeyCatchers.h"
 #include "panels/ResonatorPanel.h"
 
 #include <foundation/Published.h>

@@ -218,6 +218,17 @@ private:
     ResonatorVoiceMeter* buildVoiceMeter();
 
     // The faces.
+    // What slot A's picker rows and shaping knobs are built from: while it stays, they are only
+    // re-read.
+    struct SimpleRowKey {
+        std::int64_t model = -1;
+        std::int64_t exciter = -1;
+        std::int64_t slotA = -1;
+        std::int64_t slotB = -1;
+        bool voice = false;
+        bool operator==(const SimpleRowKey&) const = default;
+    };
+    SimpleRowKey simpleRowKey() const;
     void buildSimpleFace(QVBoxLayout* column);
     QWidget* buildSimpleExciterRow();
     void buildSimpleShapingRow();
@@ -264,6 +275,8 @@ private:
     ResonatorChainButton* edit_ = nullptr;
     QWidget* shapingRow_ = nullptr;
     QWidget* shapingRows_ = nullptr;
+    SimpleRowKey shapingKey_;
+    SimpleRowKey pickerKey_;
     OrvaneKnob* stereo_ = nullptr;
     OrvaneKnob* motor_ = nullptr;
 

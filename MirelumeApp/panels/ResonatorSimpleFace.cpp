@@ -94,6 +94,11 @@ QWidget* ResonatorPanel::buildSimpleExciterRow() {
 
 void ResonatorPanel::buildSimpleShapingRow() {
     if (!shapingRow_) return;
+    // While slot A's regime stays (model, stored mode and kind, the sung voice), the knobs stay
+    // and are only re-read.
+    const SimpleRowKey key = simpleRowKey();
+    if (shapingRows_ && key == shapingKey_) return;
+    shapingKey_ = key;
     // Slot A's knobs change with its kind, the sung voice and the model: built anew each time.
     // The old rows leave the tree at once and are deleted once the event that asked is through.
     QWidget* rows = members_.slotAShapingRows(44, inputs_.showLevel, core_.state.model, shapingRow_);
@@ -107,6 +112,11 @@ void ResonatorPanel::buildSimpleShapingRow() {
     }
     shapingRows_ = rows;
     shapingRows_->show();
+}
+
+ResonatorPanel::SimpleRowKey ResonatorPanel::simpleRowKey() const {
+    const ResonatorPanelViewState& st = core_.state;
+    return {st.model, st.exciter, st.exciterSlotA, st.exciterSlotB, core_.vocalSynthActive()};
 }
 
 void ResonatorPanel::refreshSimpleFace() {
@@ -128,9 +138,13 @@ void ResonatorPanel::refreshSimpleFace() {
             next = badge_;
         }
         exciterPicker_ = nullptr;
+    } else if (exciterPicker_ && simpleRowKey() == pickerKey_) {
+        // The same rows: the picker only re-reads its selection.
+        exciterPicker_->refresh();
     } else {
         // The picker's rows follow the slots and the model: a new one in the old one's place (the
         // old one may be running the choice that asked for this refresh).
+        pickerKey_ = simpleRowKey();
         exciterPicker_ = members_.exciterKindPicker(ExciterSlotFocus::a, core_.state.model, exciterRow_);
         exciterPicker_->setObjectName(QStringLiteral("qv-exciter-picker"));
         next = exciterPicker_;
