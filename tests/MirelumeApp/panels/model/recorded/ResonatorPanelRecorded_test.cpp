@@ -568,3 +568,32 @@ TEST_F(RecordedChainReset, RecordsTheWholeChainInOrderThenOnlyWhatChanges) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace MirelumeApp;
+
+// The chain editor shows slot A alone only while the engine offers the sung voice.
+TEST(RecordedSungVoice, SlotAAloneOnlyWhenTheEngineOffersTheVoice) {
+    foundation::ManualDriver driver;
+    OrvaneKit::OrvaneEngine engine{OrvaneKit::OrvaneEngine::adopting, flat_recorder::dummyHandle(), 48000.0,
+                                   512};
+    OrvaneKit::OrvanePatch patch;
+    ResonatorPanelCore core{&engine, &patch};
+    core.state.vocalSynth = true;
+    core.state.exciter = 6;
+    for (int available : {1, 0}) {
+        flat_recorder::reset();
+        flat_recorder::setAnswer("orve_voice_sim_available", available);
+        EXPECT_EQ(core.chainEditorShowsSlotAAlone(), available == 1) << available;
+    }
+    // The voice's switch off, or another mode: both slots.
+    flat_recorder::setAnswer("orve_voice_sim_available", 1);
+    core.state.exciter = 1;
+    EXPECT_FALSE(core.chainEditorShowsSlotAAlone());
+    core.state.exciter = 6;
+    core.state.vocalSynth = false;
+    EXPECT_FALSE(core.chainEditorShowsSlotAAlone());
+}
+
+} // namespace
