@@ -56,8 +56,8 @@ TEST(ResonatorFaceRules, TheEnvelopeIsInertWithoutAFrontEnd) {
     // Slot A off with any struck mode: inert. A front-end mode, or an armed slot A: live. On the
     // string-synth models the front-end modes fall back to classic and slot A resolves to off.
     for (const Case& c : {Case{0, 1, 0, true}, Case{0, 0, 0, true}, Case{0, 6, 0, true}, Case{0, 7, 0, false},
-                          Case{0, 8, 0, false}, Case{0, 9, 0, false}, Case{0, 1, 9, false}, Case{2, 1, 5, false},
-                          Case{7, 7, 0, true}, Case{7, 1, 9, true}}) {
+                          Case{0, 8, 0, false}, Case{0, 9, 0, false}, Case{0, 1, 9, false},
+                          Case{2, 1, 5, false}, Case{7, 7, 0, true}, Case{7, 1, 9, true}}) {
         ResonatorPanelCore core(nullptr, nullptr);
         core.state.model = c.model;
         core.state.exciter = c.mode;

@@ -1,8 +1,9 @@
-// The resonator panel in the studio layout's homes, built as the editor builds them: the left
-// column's simple face with the bloom card under it, both wholly inside the column and drawn at
-// full size at the default window (small text stays readable); the exciter editor cover over the
-// hero with the chain editor face once the scripted phase opens it. Pictures go to the build
-// tree's pictures/ folder.
+// The resonator panel in its three homes, built as the editor builds them: the studio column's
+// simple face with the bloom card under it, both wholly inside the column and drawn at nearly full
+// size at the default window (small text stays readable); the exciter editor cover over the hero
+// with the chain editor face, opened by EDIT or the scripted phase; the compact layout's ORVANE
+// page with the automatic face, its groups side by side. Pictures go to the build tree's
+// pictures/ folder.
 #include "ShellFixture.h"
 
 #include "KitPictures.h"
@@ -13,6 +14,7 @@
 #include "panels/ResonatorPanel.h"
 #include "panels/ResonatorPieces.h"
 #include "shell/QvEditorRootView.h"
+#include "shell/PhoneLayout.h"
 #include "shell/QvFullArrangement.h"
 #include "shell/QvStudioLayoutV2.h"
 
@@ -24,7 +26,7 @@ namespace {
 
 using namespace MirelumeApp;
 
-class StudioResonatorColumn : public ShellTest {
+class ResonatorHomes : public ShellTest {
 protected:
     QvStudioLayoutV2& open(QSize size) {
         make().open(nullptr);
@@ -39,7 +41,7 @@ protected:
     QvEditorRootView* root = nullptr;
 };
 
-TEST_F(StudioResonatorColumn, TheSimpleFaceAndTheBloomCardFitTheColumn) {
+TEST_F(ResonatorHomes, TheSimpleFaceAndTheBloomCardFitTheColumn) {
     struct Case {
         QSize window;
         int columnWidth;
@@ -70,7 +72,7 @@ TEST_F(StudioResonatorColumn, TheSimpleFaceAndTheBloomCardFitTheColumn) {
     }
 }
 
-TEST_F(StudioResonatorColumn, EditOpensTheCoverWithTheChainEditor) {
+TEST_F(ResonatorHomes, EditOpensTheCoverWithTheChainEditor) {
     open({1280, 760});
     QvExciterEditorCover* cover = rows().exciterCover();
     EXPECT_FALSE(cover->isShowing());
@@ -91,7 +93,7 @@ TEST_F(StudioResonatorColumn, EditOpensTheCoverWithTheChainEditor) {
     EXPECT_EQ(panel->editButton()->text(), "EDIT");
 }
 
-TEST_F(StudioResonatorColumn, TheScriptedPhaseOpensTheChainEditor) {
+TEST_F(ResonatorHomes, TheScriptedPhaseOpensTheChainEditor) {
     scripted = true;
     open({1280, 760});
     phases.send(QvUIScriptPhase::plain(QvUIScriptPhase::Kind::exciterOpen));
@@ -102,6 +104,19 @@ TEST_F(StudioResonatorColumn, TheScriptedPhaseOpensTheChainEditor) {
     EXPECT_EQ(cover->panel()->inputs().face, ResonatorPanelFace::chainEditor);
     EXPECT_NE(cover->panel()->findChild<QAbstractButton*>("qv-exciter-editor-done"), nullptr);
     KitPictures::save(grab(root), "-exciter-open");
+}
+
+TEST_F(ResonatorHomes, TheCompactLayoutsOrvanePageSplitsTheGroups) {
+    open({999, 760});
+    ASSERT_EQ(root->studioLayout()->mode(), QvLayoutMode::compact);
+    ResonatorPanel* panel = root->studioLayout()->compact()->resonator();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->inputs().face, ResonatorPanelFace::automatic);
+    EXPECT_GE(panel->panelWidth(), 600.0);
+    EXPECT_TRUE(panel->compactGroupsSplit());
+    EXPECT_NE(panel->deck()->stereo(), nullptr);
+    EXPECT_EQ(panel->performanceRow()->stereo(), nullptr);
+    KitPictures::save(grab(root), "-compact-999x760");
 }
 
 } // namespace
