@@ -9,6 +9,7 @@
 
 #include "kit/OrvaneNumericField.h"
 #include "kit/OrvaneSheet.h"
+#include "kit/QvFitToHeight.h"
 #include "kit/OvColor.h"
 #include "kit/model/OvTheme.h"
 #include "model/FakePluginPort.h"
@@ -28,8 +29,10 @@
 #include <orvane.h>
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -155,9 +158,9 @@ void BM_ResonatorDeckRefreshAfterSlotAChoice(benchmark::State& state) {
 }
 BENCHMARK(BM_ResonatorDeckRefreshAfterSlotAChoice)->Unit(benchmark::kMicrosecond);
 
-// A model change (between the quantised model, which shows the voicing selector, and a
-// string-synth model, which shows the Scale chooser), then the sheet's content built anew; the
-// old content's deletion and paint outside the timing.
+// After a model change (between the quantised model, which shows the voicing selector, and a
+// string-synth model, which shows the Scale chooser), the sheet's content built anew; the model
+// change itself, the old content's deletion and paint outside the timing.
 void BM_ResonatorSheetRebuild(benchmark::State& state) {
     benchApplication();
     EngineAndPatch rig;
@@ -168,8 +171,11 @@ void BM_ResonatorSheetRebuild(benchmark::State& state) {
     auto& core = const_cast<ResonatorPanelCore&>(panel.core());
     bool strings = false;
     for (auto _ : state) {
+        // The model change and the face's answer to it are the picker's, not the sheet's.
+        state.PauseTiming();
         strings = !strings;
         core.chooseModel(strings ? 7 : 4);
+        state.ResumeTiming();
         QWidget* content = panel.makeAdvancedControls(nullptr);
         benchmark::DoNotOptimize(content);
         state.PauseTiming();
@@ -207,13 +213,17 @@ void BM_ResonatorContourDragStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ResonatorContourDragStep)->Unit(benchmark::kMicrosecond);
 
-// Renders a widget with its children into an image, once to warm the caches, then per iteration.
-void fullPaint(benchmark::State& state, QWidget& widget, QSize size) {
+// Renders a widget with its children into an image, once to warm the caches, then per iteration;
+// `beforeEach` runs first in each (the cover's: its cached picture of the panel made stale, so
+// the panel is painted whole every time).
+void fullPaint(benchmark::State& state, QWidget& widget, QSize size,
+               const std::function<void()>& beforeEach = {}) {
     widget.resize(size);
     widget.show();
     QApplication::processEvents();
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     const auto paint = [&] {
+        if (beforeEach) beforeEach();
         img.fill(ovColor(OvTheme::background));
         widget.render(&img);
     };
@@ -278,7 +288,7 @@ void BM_ResonatorChainEditorInCoverPaint(benchmark::State& state) {
         p.exciterSlotBKind = 5;
     });
     QvExciterEditorCover cover(facade, true, 1, [] {});
-    fullPaint(state, cover, QSize(480, 436));
+    fullPaint(state, cover, QSize(480, 436), [&cover] { cover.fit()->proxy()->update(); });
 }
 BENCHMARK(BM_ResonatorChainEditorInCoverPaint)->Unit(benchmark::kMicrosecond);
 
