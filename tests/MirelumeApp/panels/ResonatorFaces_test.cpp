@@ -427,6 +427,20 @@ TEST_F(ResonatorFaces, TheCompactGroupsSplitAtSixHundredPoints) {
         delete p;
         turn();
     }
+    // A panel that grows past 600 points splits, and stacks again when it shrinks.
+    ResonatorPanel* growing = make(ResonatorPanelFace::automatic, 599);
+    turn();
+    ASSERT_FALSE(growing->compactGroupsSplit());
+    growing->resize(700, growing->height());
+    turn();
+    EXPECT_TRUE(growing->compactGroupsSplit());
+    EXPECT_NE(growing->deck()->stereo(), nullptr);
+    growing->resize(500, growing->height());
+    turn();
+    EXPECT_FALSE(growing->compactGroupsSplit());
+    EXPECT_NE(growing->performanceRow()->stereo(), nullptr);
+    delete growing;
+    turn();
     // Without the compact arm's permission the groups stay stacked at any width.
     ResonatorPanelInputs in = inputs(ResonatorPanelFace::automatic);
     in.splitsCompactArm = false;
