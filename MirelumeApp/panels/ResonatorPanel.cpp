@@ -7,7 +7,6 @@
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OrvaneMenuPicker.h"
-#include "kit/OrvaneNumericField.h"
 #include "kit/OrvaneSheet.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
@@ -17,7 +16,6 @@
 #include "OrvaneKit/OrvaneEngine.h"
 #include "OrvaneKit/ResonatorModel.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
