@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -31,6 +33,31 @@ std::vector<QWidget*> outsideBleedLayers(QWidget* w) {
     return layers;
 }
 
+// The opacity effect drawn from a picture of the widget at its own size, laid down through the
+// painter's transform. Qt's own draws from a picture in device pixels, which a panel shown scaled
+// down through a graphics proxy (the fit-to-height columns and the exciter editor cover) clips to
+// the scaled size: the lower and right parts of a dimmed control went missing.
+class LogicalOpacityEffect final : public QGraphicsOpacityEffect {
+public:
+    using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+
+protected:
+    void draw(QPainter* painter) override {
+        if (opacity() <= 0.0) return;
+        if (opacity() >= 1.0) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (picture.isNull()) return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity());
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+};
+
 void setOpacity(QWidget* w, double opacity) {
     if (opacity >= 1.0) {
         w->setGraphicsEffect(nullptr);
@@ -38,7 +65,7 @@ void setOpacity(QWidget* w, double opacity) {
     }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(w);
+        effect = new LogicalOpacityEffect(w);
         w->setGraphicsEffect(effect);
     }
     effect->setOpacity(opacity);
@@ -100,6 +127,14 @@ void dimmedControl(QWidget* control, bool dimmed) {
     setOpacity(control, opacity);
     for (QWidget* layer : outsideBleedLayers(control)) setOpacity(layer, opacity);
     control->setEnabled(!dimmed);
+}
+
+void disabledControl(QWidget* control, bool disabled, double opacity) {
+    if (!control) return;
+    const double shown = disabled ? opacity : 1.0;
+    setOpacity(control, shown);
+    for (QWidget* layer : outsideBleedLayers(control)) setOpacity(layer, shown);
+    control->setEnabled(!disabled);
 }
 
 QLabel* exciterInertCaption(const QWidget* section) {

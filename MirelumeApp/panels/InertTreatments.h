@@ -23,6 +23,9 @@ void dimmedControl(QWidget* control, bool dimmed);
 // The inert treatment with a further fade multiplied in (the particles panel's freeze dimming):
 // opacity (inert ? 0.55 : 1) × `fade`; input and enabled state follow `inert` alone.
 void fadedControl(QWidget* control, bool inert, double fade);
+// Disabled and drawn at `opacity` (its bleed layers too) while `disabled`; whole otherwise. The
+// simple face's exciter rows while the chain editor is open.
+void disabledControl(QWidget* control, bool disabled, double opacity);
 // The opacity a treatment gave the control (1 when untreated).
 double treatedOpacity(const QWidget* control);
 

@@ -7,6 +7,7 @@
 
 #include "model/QvEngineFacade.h"
 
+#include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -21,6 +22,9 @@ QvExciterEditorCover::QvExciterEditorCover(std::shared_ptr<QvEngineFacade> facad
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     panel_ = new ResonatorPanel(panelInputs());
     fit_ = new QvFitToHeight(panel_, this);
+    // Drawn at its own size, then scaled: the panel's dimmed and inert controls are drawn through
+    // opacity effects, which Qt clips wrongly when they are painted straight through a scaling.
+    fit_->proxy()->setCacheMode(QGraphicsItem::ItemCoordinateCache);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->addWidget(fit_);

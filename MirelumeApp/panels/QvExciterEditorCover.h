@@ -3,8 +3,9 @@
 // height, on a dark rounded card with an accent outline. The owner keeps it in its tree at all
 // times (so opening is instant) and drives it by `isShowing` and `openToken`: hidden, it is not
 // shown at all — clicks reach what lies beneath, it has no Escape catcher and is hidden from
-// accessibility; showing, Escape or the panel's "Done" call `onDone`. A new open token is the
+// accessibility; showing, Escape or the panel's DONE call `onDone`. A new open token is the
 // panel's reseed token, so it re-reads the patch on every opening.
+#include "kit/QvKeyCatchers.h"
 #include "panels/ResonatorPanel.h"
 
 #include <foundation/Published.h>

@@ -1,12 +1,12 @@
 #include "panels/ResonatorPanel.h"
 
+#include "panels/ResonatorPieces.h"
 #include "panels/ResonatorPlayRows.h"
 
 #include "kit/KitFonts.h"
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OrvaneMenuPicker.h"
-#include "kit/OrvaneNumericField.h"
 #include "kit/OrvaneSheet.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
@@ -16,7 +16,6 @@
 #include "OrvaneKit/OrvaneEngine.h"
 #include "OrvaneKit/ResonatorModel.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,60 +30,6 @@ namespace MirelumeApp {
 namespace {
 
 using Stage = ExciterContourStage;
-
-ExciterEnvelopeStage envelopeStage(Stage stage) {
-    switch (stage) {
-        case Stage::delay:
-            return ExciterEnvelopeStage::delay;
-        case Stage::attack:
-            return ExciterEnvelopeStage::attack;
-        case Stage::decay:
-            return ExciterEnvelopeStage::decay;
-        case Stage::sustain:
-            return ExciterEnvelopeStage::sustain;
-        case Stage::release:
-            break;
-    }
-    return ExciterEnvelopeStage::release;
-}
-
-const char* fieldLabel(Stage stage) {
-    switch (stage) {
-        case Stage::delay:
-            return "DELAY";
-        case Stage::attack:
-            return "ATTACK";
-        case Stage::decay:
-            return "DECAY";
-        case Stage::sustain:
-            return "SUS";
-        case Stage::release:
-            return "RELEASE";
-    }
-    return "";
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, OvRgb colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ovColor(colour));
-    label->setPalette(palette);
-    return label;
-}
-
-// The accent bar that opens a heading.
-class AccentBar final : public QWidget {
-public:
-    explicit AccentBar(QWidget* parent) : QWidget(parent) { setFixedSize(3, 11); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(continuousRoundedRect(QRectF(rect()), 1), ovColor(OvTheme::accent));
-    }
-};
 
 QFont chipFont() {
     QFont f = ovFont(9, OvWeight::bold, OvFontDesign::monospaced);
@@ -137,7 +82,8 @@ ResonatorVoiceMeter::ResonatorVoiceMeter(std::function<std::int64_t()> activeVoi
                                          std::function<std::int64_t()> polyphony, QWidget* parent)
     : QWidget(parent), activeVoices_(std::move(activeVoices)), polyphony_(std::move(polyphony)) {
     setObjectName(QStringLiteral("qv-resonator-voice-meter"));
-    setAccessibleName(QStringLiteral("Voices"));
+    // The voice chips beside it say the same in words: the dots are decoration for assistive tools.
+    hideFromAccessibility(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -223,87 +169,57 @@ ResonatorPanel::ResonatorPanel(ResonatorPanelInputs inputs, QWidget* parent)
     };
 
     const ResonatorPanelFace face = inputs_.face;
-    auto* column = new QVBoxLayout(this);
+    column_ = new QVBoxLayout(this);
     const int padding = face == ResonatorPanelFace::chainEditor ? 0 : 12;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(face == ResonatorPanelFace::automatic ? 10 : 6);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column_->setContentsMargins(padding, padding, padding, padding);
+    column_->setSpacing(face == ResonatorPanelFace::automatic ? 10 : 6);
+    column_->setAlignment(Qt::AlignTop);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    buildHeader(column);
-    buildModelRow(column);
-    buildCoreKnobs(column);
-    deck_ = new ResonatorExciterDeck(members_, core_, false, this);
-    column->addWidget(deck_);
-    filter_ = new ExcitationFilterSection(core_, 54, inputs_.spreadsKnobs, this);
-    column->addWidget(filter_);
-    // Until the faces place them, the body shows the performance row (with STEREO and MOTOR) too;
-    // the chain editor plays nothing, so it has none.
-    if (face != ResonatorPanelFace::chainEditor) {
-        performance_ =
-            new ResonatorPerformanceRow(members_, core_, true, inputs_.showLevel, inputs_.spreadsKnobs, this);
-        column->addWidget(performance_);
-        // The two show the same filter: an edit in one shows in the other.
-        performance_->changed = [this] { filter_->refresh(); };
-        filter_->changed = [this] { performance_->refresh(); };
-    }
-
-    voiceMeter_ = new ResonatorVoiceMeter(
-        [this]() -> std::int64_t { return inputs_.engine ? inputs_.engine->activeVoices() : 0; },
-        [this] { return core_.state.polyphony; }, this);
-
-    buildContour(column);
-    if (face == ResonatorPanelFace::automatic) {
-        // The automatic face ends with the voices row (which takes the meter) under a divider.
-        footer_ = new ResonatorDesktopFooter(core_, voiceMeter_, this);
-        column->addWidget(footer_);
-    } else {
-        column->addWidget(voiceMeter_, 0, Qt::AlignLeft);
+    switch (face) {
+        case ResonatorPanelFace::simple:
+            buildSimpleFace(column_);
+            break;
+        case ResonatorPanelFace::chainEditor:
+            buildChainEditorFace(column_);
+            break;
+        case ResonatorPanelFace::automatic:
+            buildAutomaticFace(column_);
+            break;
     }
     refreshControls();
 }
 
 ResonatorPanel::~ResonatorPanel() = default;
 
-void ResonatorPanel::buildHeader(QVBoxLayout* column) {
+QWidget* ResonatorPanel::buildHeader(bool withModelPicker) {
     header_ = new QWidget(this);
     header_->setObjectName(QStringLiteral("qv-resonator-header"));
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new AccentBar(header_), 0, Qt::AlignVCenter);
+    row->addWidget(new ResonatorAccentBar(header_), 0, Qt::AlignVCenter);
     QFont titleFont = ovFont(12, OvWeight::bold, OvFontDesign::monospaced);
     setTracking(titleFont, 0.5);
-    row->addWidget(textLabel(QStringLiteral("RESONATOR"), titleFont, OvTheme::inkDim, header_), 0,
+    row->addWidget(resonatorText(QStringLiteral("RESONATOR"), titleFont, OvTheme::inkDim, header_), 0,
                    Qt::AlignVCenter);
+    if (withModelPicker) {
+        // The picker without its caption, in a row of its own.
+        auto* pickerRow = new QHBoxLayout;
+        pickerRow->setSpacing(8);
+        pickerRow->addWidget(buildModelPicker(header_), 0, Qt::AlignVCenter);
+        row->addLayout(pickerRow);
+    }
     row->addStretch(1);
     gear_ = new GearSheet(
         QStringLiteral("ORVANE"), QStringLiteral("slider.horizontal.3"),
-        [this] { return makeAdvancedControls(nullptr); }, header_);
+        [this] { return makeAdvancedControls(ResonatorPanelLayout::collapsed, nullptr); }, header_);
     gear_->setObjectName(QStringLiteral("qv-resonator-gear"));
     row->addWidget(gear_, 0, Qt::AlignVCenter);
-    if (inputs_.face == ResonatorPanelFace::chainEditor) {
-        done_ = new PlainTextButton(QStringLiteral("Done"), ovFont(13, OvWeight::semibold),
-                                    ovColor(OvTheme::accent), header_);
-        done_->setObjectName(QStringLiteral("qv-exciter-chain-done"));
-        QObject::connect(done_, &QAbstractButton::clicked, this, [this] {
-            // The owner may rebuild our inputs from inside the action: hold it while it runs.
-            const auto done = inputs_.onChainDone;
-            if (done) done();
-        });
-        row->addWidget(done_, 0, Qt::AlignVCenter);
-    }
-    column->addWidget(header_);
+    return header_;
 }
 
-void ResonatorPanel::buildModelRow(QVBoxLayout* column) {
-    auto* rowWidget = new QWidget(this);
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(textLabel(QStringLiteral("Model"), ovFont(11, OvWeight::regular, OvFontDesign::monospaced),
-                             OvTheme::inkDim, rowWidget),
-                   0, Qt::AlignVCenter);
+OrvaneMenuPicker* ResonatorPanel::buildModelPicker(QWidget* parent) {
     std::vector<MenuPickerRow> rows;
     for (OrvaneKit::ResonatorModel m : OrvaneKit::allCases<OrvaneKit::ResonatorModel>())
         rows.push_back({QString::fromUtf8(OrvaneKit::displayName(m).data(),
@@ -311,15 +227,18 @@ void ResonatorPanel::buildModelRow(QVBoxLayout* column) {
                         OrvaneKit::rawValue(m), true});
     modelPicker_ = new OrvaneMenuPicker(
         QStringLiteral("Model"), std::move(rows),
-        {[this] { return core_.state.model; }, [this](std::int64_t v) { core_.chooseModel(v); }}, rowWidget);
+        {[this] { return core_.state.model; }, [this](std::int64_t v) { core_.chooseModel(v); }}, parent);
     modelPicker_->setObjectName(QStringLiteral("qv-resonator-model"));
-    row->addWidget(modelPicker_, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    column->addWidget(rowWidget);
+    return modelPicker_;
 }
 
-void ResonatorPanel::buildCoreKnobs(QVBoxLayout* column) {
-    coreKnobs_ = new QWidget(this);
+QWidget* ResonatorPanel::buildCoreKnobs(QWidget* parent) {
+    // The row holds the group; spread, the group takes the row's full width with the knobs centred.
+    auto* rowWidget = new QWidget(parent);
+    auto* outer = new QHBoxLayout(rowWidget);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(8);
+    coreKnobs_ = new QWidget(rowWidget);
     coreKnobs_->setObjectName(QStringLiteral("qv-resonator-core-knobs"));
     auto* row = new QHBoxLayout(coreKnobs_);
     row->setContentsMargins(0, 0, 0, 0);
@@ -346,49 +265,45 @@ void ResonatorPanel::buildCoreKnobs(QVBoxLayout* column) {
     }
     if (inputs_.spreadsKnobs) {
         row->addStretch(1);
-        column->addWidget(coreKnobs_);
+        outer->addWidget(coreKnobs_, 1);
     } else {
         coreKnobs_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        column->addWidget(coreKnobs_, 0, Qt::AlignLeft);
+        outer->addWidget(coreKnobs_, 0, Qt::AlignVCenter);
+        outer->addStretch(1);
     }
+    return rowWidget;
 }
 
-void ResonatorPanel::buildContour(QVBoxLayout* column) {
+ResonatorVoiceMeter* ResonatorPanel::buildVoiceMeter() {
+    voiceMeter_ = new ResonatorVoiceMeter(
+        [this]() -> std::int64_t { return inputs_.engine ? inputs_.engine->activeVoices() : 0; },
+        [this] { return core_.state.polyphony; }, this);
+    return voiceMeter_;
+}
+
+ExciterContourGraphic* ResonatorPanel::makeExciterContourRow(ResonatorPanelLayout, bool moot,
+                                                             QWidget* parent) {
+    // Every caller passes the collapsed layout: the plot is 44 points high at every width.
     ExciterContourInputs contour;
     auto knob = [this](Stage stage) {
-        return OvBinding<float>{[this, stage] { return core_.exciterKnob(envelopeStage(stage)); },
-                                [this, stage](float n) { core_.setExciterKnob(envelopeStage(stage), n); }};
-    };
-    auto commit = [this](Stage stage, float n) {
-        core_.commitExciterContour(envelopeStage(stage), n);
-        refreshControls();
+        return OvBinding<float>{[this, stage] { return core_.exciterKnob(envelopeStageOf(stage)); },
+                                [this, stage](float n) { core_.setExciterKnob(envelopeStageOf(stage), n); }};
     };
     contour.delay = knob(Stage::delay);
     contour.attack = knob(Stage::attack);
     contour.decay = knob(Stage::decay);
     contour.sustain = knob(Stage::sustain);
     contour.release = knob(Stage::release);
-    contour.commit = commit;
+    contour.commit = [this](Stage stage, float n) {
+        core_.commitExciterContour(envelopeStageOf(stage), n);
+        refreshControls();
+    };
+    contour.moot = moot;
     contour.plotHeight = 44;
-    contour_ = new ExciterContourGraphic(std::move(contour), this);
-    column->addWidget(contour_);
-
-    for (Stage stage : kExciterContourStages) {
-        const ExciterDisplayRange range = displayRange(stage);
-        const bool level = stage == Stage::sustain;
-        auto* field = new OrvaneNumericField(
-            QString::fromLatin1(fieldLabel(stage)),
-            exciterContourDisplayBinding(stage, knob(stage), [commit, stage](float n) { commit(stage, n); }),
-            range.lower, range.upper, level ? 1.0f : 10.0f,
-            level ? QStringLiteral("%") : QStringLiteral("ms"),
-            [stage](float v) { return exciterContourNormalized(stage, v); },
-            [stage](float n) { return exciterContourDisplayValue(stage, n); }, this);
-        fields_[static_cast<int>(stage)] = field;
-        column->addWidget(field);
-    }
-    mootNote_ = textLabel(QStringLiteral("No effect: armed exciters are one-shot"),
-                          ovFont(OvTextStyle::caption), OvTheme::inkFaint, this);
-    column->addWidget(mootNote_);
+    auto* graphic = new ExciterContourGraphic(std::move(contour), parent);
+    graphic->setObjectName(QStringLiteral("qv-exciter-contour"));
+    graphic->setSizePolicy(QSizePolicy::Expanding, graphic->sizePolicy().verticalPolicy());
+    return graphic;
 }
 
 void ResonatorPanel::setInputs(ResonatorPanelInputs inputs) {
@@ -398,7 +313,10 @@ void ResonatorPanel::setInputs(ResonatorPanelInputs inputs) {
     inputs_ = std::move(inputs);
     inputs_.face = face;
     core_.setTargets(inputs_.engine, inputs_.patch);
-    if (tokenChanged) reseed();
+    if (tokenChanged)
+        reseed();
+    else
+        refreshControls(); // the editing flag may have changed
 }
 
 void ResonatorPanel::showEvent(QShowEvent* event) {
@@ -413,6 +331,15 @@ void ResonatorPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const double w = event->size().width();
     if (widthProbeAccepts(w, core_.state.measuredWidth)) core_.state.measuredWidth = w;
+    if (inputs_.face == ResonatorPanelFace::automatic && wantsCompactSplit() != split_) {
+        // Built anew outside the resize: the layout that sent it is still running.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (wantsCompactSplit() != split_) buildCompactGroups();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 double ResonatorPanel::panelWidth() const {
@@ -432,10 +359,25 @@ void ResonatorPanel::reseed() {
     exciterChanged();
 }
 
+void ResonatorPanel::resetExciterChain() {
+    core_.resetExciterChain();
+    exciterChanged();
+}
+
 void ResonatorPanel::exciterChanged() {
-    deck_->refresh();
-    filter_->refresh();
-    if (performance_) performance_->refresh();
+    switch (inputs_.face) {
+        case ResonatorPanelFace::simple:
+            buildSimpleShapingRow();
+            break;
+        case ResonatorPanelFace::chainEditor:
+            buildChainEditorSlotArea();
+            if (filter_) filter_->refresh();
+            break;
+        case ResonatorPanelFace::automatic:
+            if (deck_) deck_->refresh();
+            if (performance_) performance_->refresh();
+            break;
+    }
     refreshControls();
 }
 
@@ -443,12 +385,12 @@ void ResonatorPanel::modelChanged(std::int64_t raw) {
     // The picker's change handler: it runs while a model picker is on screen, for a pick and for
     // the change a re-read makes alike.
     if (modelPicker_ && modelPicker_->isVisible()) core_.applyModel(raw);
-    if (deck_) deck_->refresh();
-    refreshControls();
+    // The pickers and shaping rows depend on the model.
+    exciterChanged();
 }
 
 void ResonatorPanel::refreshControls() {
-    modelPicker_->refresh();
+    if (modelPicker_) modelPicker_->refresh();
     if (OrvaneKnob* harmonics = knobs_[static_cast<std::size_t>(ResonatorCoreKnob::harmonics)]) {
         const std::string label = harmonicsKnobLabel(core_.state.model);
         if (harmonics->model().inputs().label != label) {
@@ -456,27 +398,21 @@ void ResonatorPanel::refreshControls() {
             harmonics->updateGeometry();
         }
     }
-    for (OrvaneKnob* knob : knobs_) knob->refresh();
-    voiceMeter_->polyphonyChanged();
-    if (footer_) footer_->voicesRow()->refresh();
-
-    const bool moot = envelopeMoot();
-    contour_->setMoot(moot);
-    contour_->refresh();
-    for (Stage stage : kExciterContourStages) {
-        OrvaneNumericField* field = fields_[static_cast<int>(stage)];
-        field->refresh();
-        if (stage == Stage::delay) continue;
-        field->setEnabled(!moot);
-        if (moot && !field->graphicsEffect()) {
-            auto* effect = new QGraphicsOpacityEffect(field);
-            effect->setOpacity(kMootFieldOpacity);
-            field->setGraphicsEffect(effect);
-        } else if (!moot) {
-            field->setGraphicsEffect(nullptr);
-        }
+    for (OrvaneKnob* knob : knobs_)
+        if (knob) knob->refresh();
+    if (voiceMeter_) voiceMeter_->polyphonyChanged();
+    if (voicesRow_) voicesRow_->refresh();
+    switch (inputs_.face) {
+        case ResonatorPanelFace::simple:
+            refreshSimpleFace();
+            break;
+        case ResonatorPanelFace::chainEditor:
+            refreshChainEditor();
+            break;
+        case ResonatorPanelFace::automatic:
+            refreshCompactGroups();
+            break;
     }
-    mootNote_->setVisible(moot);
 }
 
 ResonatorToggleChip* ResonatorPanel::makeDryToggle(QWidget* parent) {
@@ -500,10 +436,10 @@ QWidget* ResonatorPanel::makeSectionHeader(const QString& title, QWidget* traili
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new AccentBar(header), 0, Qt::AlignVCenter);
+    row->addWidget(new ResonatorAccentBar(header), 0, Qt::AlignVCenter);
     QFont font = ovFont(10, OvWeight::semibold, OvFontDesign::monospaced);
     setTracking(font, 0.2);
-    QLabel* label = textLabel(title, font, OvTheme::inkDim, header);
+    QLabel* label = resonatorText(title, font, OvTheme::inkDim, header);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(label, 0, Qt::AlignVCenter);
     row->addStretch(1);

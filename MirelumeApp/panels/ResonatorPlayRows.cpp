@@ -17,22 +17,17 @@ namespace {
 
 QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
-// A one-point rule across the footer.
-class FooterDivider final : public QWidget {
-public:
-    explicit FooterDivider(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), ovColor(OvTheme::knobChamfer, 0.6));
-    }
-};
-
 } // namespace
+
+ResonatorDivider::ResonatorDivider(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ResonatorDivider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ovColor(OvTheme::knobChamfer, 0.6));
+}
 
 ResonatorVoiceChip::ResonatorVoiceChip(std::int64_t voices, QWidget* parent)
     : QAbstractButton(parent), voices_(voices) {
@@ -113,7 +108,7 @@ ResonatorDesktopFooter::ResonatorDesktopFooter(ResonatorPanelCore& core, Resonat
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(new FooterDivider(this));
+    column->addWidget(new ResonatorDivider(this));
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
     voices_ = new ResonatorVoicesRow(core, meter, this);

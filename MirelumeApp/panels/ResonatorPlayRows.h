@@ -13,6 +13,15 @@ namespace MirelumeApp {
 
 class ResonatorVoiceMeter;
 
+// A one-point rule across its row in the chamfer colour at 0.6: the footers' divider.
+class ResonatorDivider final : public QWidget {
+public:
+    explicit ResonatorDivider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // One polyphony choice: the number on a small rounded chip, accent-filled while chosen.
 class ResonatorVoiceChip final : public QAbstractButton {
 public:

@@ -25,6 +25,7 @@
 #include "OrvaneKit/CustomScaleStore.h"
 
 #include <QAbstractButton>
+#include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +102,10 @@ QvFullArrangement::QvFullArrangement(QvStudioLayoutModel& model, QWidget* parent
     bloom_ = new BloomBus(bloom);
     leftFit_ = new QvFitToHeight(stack({resonator_, bloom_}, 8), this);
     leftFit_->setObjectName(QStringLiteral("qv-studio-left-column"));
+    // Drawn at its own size, then scaled: the resonator's dimmed controls and its rows greyed
+    // while the exciter editor is open are drawn through opacity effects, which Qt clips wrongly
+    // when they are painted straight through a scaling.
+    leftFit_->proxy()->setCacheMode(QGraphicsItem::ItemCoordinateCache);
 
     // Row 1, centre: the hero, its chips (faded with the chrome) and the exciter editor cover.
     heroBox_ = new QWidget(this);

@@ -242,6 +242,17 @@ std::string exciterSpreadReadout(float position);
 // The help the envelope stages carry while they do nothing.
 inline constexpr const char* kMootStageHelp = "No effect: armed exciters are one-shot";
 
+// ---- the faces ----
+
+// The simple face's exciter row shows the chain badge once the chain is more than a bare slot A
+// (slot B armed, the envelope or the filter in use), else slot A's picker.
+bool simpleExciterRowShowsBadge(const ExciterChainSummary& summary);
+// The chain editor's mix readout: the blend in whole percent, rounded ("35%").
+std::string chainEditorMixReadout(float mix);
+// Where an envelope knob rests by default: the default patch's stage time through the stage's
+// curve, its sustain as it is.
+float exciterEnvelopeKnobDefault(ExciterEnvelopeStage stage);
+
 class ResonatorPanelCore {
 public:
     ResonatorPanelCore(OrvaneKit::OrvaneEngine* engine, OrvaneKit::OrvanePatch* patch)
@@ -396,6 +407,17 @@ public:
     void followKeyTrack(float position);
     // DEPTH typed in percent: the knob, the engine, then the patch.
     void typeMotorDepth(float percent);
+
+    // ---- the chain editor ----
+    // The exciter envelope does nothing: no front end is armed (slot A off and a classic mode).
+    bool exciterEnvelopeInert() const { return hasNoExciterFrontEnd(); }
+    // The chain editor shows slot A alone: the sung voice is the exciter.
+    bool chainEditorShowsSlotAAlone() const { return vocalSynthActive(); }
+    // RESET: slot B off, no blend, the envelope and spread at the default patch's values (each
+    // time through its knob curve and back), the filter following in low-pass. Slot A, slot B's
+    // shaping, key tracking and the resonator stay as they are. The filter's engine calls come
+    // only for values that change.
+    void resetExciterChain();
     // The tamer chips read the patch; a press sends the opposite to the engine, then the patch.
     bool tameMultibandOn() const;
     bool tameSpectralOn() const;

@@ -9,10 +9,13 @@
 #include "model/FakePluginPort.h"
 #include "model/RealEngine.h"
 
+#include "kit/ExciterChainBadge.h"
 #include "kit/ExciterContourGraphic.h"
+#include "kit/OrvaneKnob.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OrvaneNumericField.h"
 #include "panels/QvExciterEditorCover.h"
+#include "panels/ResonatorPieces.h"
 #include "kit/QvFitToHeight.h"
 #include "kit/QvKeyCatchers.h"
 #include "kit/ViewEnvironment.h"
@@ -232,6 +235,8 @@ TEST_F(ExciterEditorCover, TheHostedPanel) {
 }
 
 TEST_F(ExciterEditorCover, AnAttackEditReachesThePatchTheEngineAndTheLayoutPanel) {
+    // A sustained front end on slot A, so that the envelope card is live.
+    facade->patch().edit([](OrvaneKit::OrvanePresetParams& p) { p.exciterSlotAKind = 9; });
     const int rereadsBefore = cover->panel()->rereads();
     apply(state.opened());
     EXPECT_EQ(cover->panel()->rereads(), rereadsBefore + 1); // a new open token: re-read
@@ -255,7 +260,8 @@ TEST_F(ExciterEditorCover, AnAttackEditReachesThePatchTheEngineAndTheLayoutPanel
     // The layout's own panel still shows the old attack until the cover closes.
     EXPECT_FLOAT_EQ(layoutPanel->state().exciterAttackKnob, 0.08357162f);
 
-    // "Done" (through the scaled panel) closes; the reseed makes the layout's panel re-read.
+    // "DONE" (through the scaled panel) closes; the reseed makes the layout's panel re-read.
+    ASSERT_NE(layoutPanel->exciterPicker(), nullptr);
     QAbstractButton* doneButton = cover->panel()->doneButton();
     ASSERT_NE(doneButton, nullptr);
     const QPointF donePoint = shown(doneButton, QRectF(doneButton->rect()).center());
@@ -265,27 +271,30 @@ TEST_F(ExciterEditorCover, AnAttackEditReachesThePatchTheEngineAndTheLayoutPanel
     EXPECT_FALSE(cover->isShowing());
     EXPECT_EQ(state.reseedToken, 1);
     EXPECT_FLOAT_EQ(layoutPanel->state().exciterAttackKnob, knob);
-    EXPECT_EQ(layoutPanel->contour()->readoutText(ExciterContourStage::attack),
-              cover->panel()->contour()->readoutText(ExciterContourStage::attack));
+    // Its exciter row now shows the chain badge, naming the envelope.
+    ASSERT_NE(layoutPanel->chainBadge(), nullptr);
+    EXPECT_EQ(layoutPanel->exciterPicker(), nullptr);
+    EXPECT_TRUE(layoutPanel->chainBadge()->toolTip().endsWith(" · Env"))
+        << layoutPanel->chainBadge()->toolTip().toStdString();
 }
 
-TEST_F(ExciterEditorCover, TheScaledFieldsTakeScrollSteps) {
-    // Hidden (never shown, or closed again), its fields take no scroll steps.
+TEST_F(ExciterEditorCover, TheScaledKnobsTakeScrollSteps) {
+    // Hidden (never shown, or closed again), its knobs take no scroll steps.
     for (int round = 0; round < 2; ++round) {
         if (round == 1) {
             apply(state.opened());
             apply(state.closed());
         }
-        QWidget* fader = cover->panel()->field(ExciterContourStage::attack)->fader();
-        Ev::wheelLines(qwindow(), shown(fader, QRectF(fader->rect()).center()), 3);
+        OrvaneKnob* attack = cover->panel()->envelopeKnob(1);
+        Ev::wheelLines(qwindow(), shown(attack, QRectF(attack->rect()).center()), 3);
         EXPECT_FLOAT_EQ(facade->patch().params.get().exciterAttack, 0.002f);
     }
     apply(state.opened());
-    // A wheel step over the scaled attack fader reaches it through the pointer registry.
-    OrvaneNumericField* attack = cover->panel()->field(ExciterContourStage::attack);
-    QWidget* fader = attack->fader();
+    // A wheel step over the scaled ATTACK knob reaches it through the pointer registry.
+    OrvaneKnob* attack = cover->panel()->envelopeKnob(1);
+    ASSERT_EQ(attack->model().inputs().label, "ATTACK");
     const float before = facade->patch().params.get().exciterAttack;
-    EXPECT_TRUE(Ev::wheelLines(qwindow(), shown(fader, QRectF(fader->rect()).center()), 3));
+    EXPECT_TRUE(Ev::wheelLines(qwindow(), shown(attack, QRectF(attack->rect()).center()), 3));
     const float after = facade->patch().params.get().exciterAttack;
     EXPECT_GT(after, before);
     EXPECT_FLOAT_EQ(cover->panel()->state().exciterAttackKnob, OrvaneKit::exciterAttackNormalized(after));

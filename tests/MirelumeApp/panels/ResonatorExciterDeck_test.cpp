@@ -26,6 +26,7 @@
 #include "OrvaneKit/ExternalAutomation.h"
 #include "OrvaneKit/OrvaneParamSpec.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ namespace Pic = MirelumeTest::KitPictures;
 
 class ExciterDeck : public PanelFixture {
 protected:
-    ResonatorPanel* make(ResonatorPanelFace face = ResonatorPanelFace::simple) {
+    ResonatorPanel* make(ResonatorPanelFace face = ResonatorPanelFace::automatic) {
         window->resize(420, 900);
         ResonatorPanelInputs in;
         in.engine = &facade->engine();
@@ -176,12 +177,24 @@ TEST_F(ExciterDeck, NoiseThenMalletFromTheMenus) {
 
 TEST_F(ExciterDeck, TheSungVoiceBringsItsKnobsToTheChainEditor) {
     make(ResonatorPanelFace::chainEditor);
-    ASSERT_TRUE(Ev::chooseMenuItem(openPicker(), "Vocal Synth"));
+    auto* picker =
+        panel->slotCard(ExciterSlotFocus::a)->findChild<OrvaneMenuPicker*>("qv-exciter-slot-a-picker");
+    ASSERT_NE(picker, nullptr);
+    click(picker);
+    ASSERT_TRUE(Ev::chooseMenuItem(picker->menu(), "Vocal Synth"));
     turn();
-    EXPECT_EQ(deck()->picker()->shownText(), "Vocal Synth");
-    EXPECT_EQ(knobLabels(),
+    // Slot A's card, built anew, carries the whole voice.
+    QWidget* card = panel->slotCard(ExciterSlotFocus::a);
+    std::vector<std::pair<int, QString>> placed;
+    for (QWidget* w : card->findChildren<QWidget*>())
+        if (auto* k = dynamic_cast<OrvaneKnob*>(w))
+            placed.push_back({k->mapTo(card, QPoint()).x(), QString::fromStdString(k->model().caption())});
+    std::sort(placed.begin(), placed.end());
+    std::vector<QString> labels;
+    for (const auto& p : placed) labels.push_back(p.second);
+    EXPECT_EQ(labels,
               (std::vector<QString>{"VOWEL", "BREATH", "TENSION", "VIBRATO", "BODY", "GLIDE", "DYNAMICS"}));
-    Pic::save(Pic::widget(deck(), 0), "-sung-voice");
+    Pic::save(Pic::widget(card, 0), "-sung-voice");
 }
 
 TEST_F(ExciterDeck, StereoFollowsTheHostAndSlotBsPickerWaitsForSlotA) {
@@ -261,7 +274,7 @@ using namespace MirelumeApp;
 class FilterSection : public ExciterDeck {};
 
 TEST_F(FilterSection, FollowingKnobsAreInertAndTheChipSetsBoth) {
-    make();
+    make(ResonatorPanelFace::chainEditor);
     ExcitationFilterSection* f = panel->filterSection();
     ASSERT_NE(f, nullptr);
     // The default patch follows: both knobs inert, the chip reads FOLLOW, the readouts empty.

@@ -227,7 +227,7 @@ TEST_F(ResonatorPanelView, CoreKnobsReachTheEngineThenThePatch) {
 TEST_F(ResonatorPanelView, TheKnobRowKeepsItsWidthOrFillsTheColumn) {
     ResonatorPanel* tight = make(ResonatorPanelFace::simple, 360, false);
     EXPECT_EQ(tight->coreKnobs()->width(), 240);
-    EXPECT_EQ(tight->coreKnobs()->x(), 12);
+    EXPECT_EQ(tight->coreKnobs()->mapTo(tight, QPoint()).x(), 12);
     ResonatorPanel* spread = make(ResonatorPanelFace::simple, 360, true);
     EXPECT_EQ(spread->coreKnobs()->width(), 360 - 24);
     // The four knobs sit in the middle of the spread row.

@@ -148,7 +148,7 @@ double opacity(QWidget* w) {
 TEST_F(PlayRows, ThePerformanceRowsFilterCellsAreInertWhereTheFilterDoesNothing) {
     for (std::int64_t model = 0; model < 12; ++model) {
         facade->patch().edit([model](OrvaneKit::OrvanePresetParams& p) { p.resonatorModel = model; });
-        ResonatorPanel* p = make(ResonatorPanelFace::simple);
+        ResonatorPanel* p = make(ResonatorPanelFace::automatic);
         ResonatorPerformanceRow* row = p->performanceRow();
         ASSERT_NE(row, nullptr);
         const bool inert = model == 3 || model >= 6;
@@ -166,7 +166,7 @@ TEST_F(PlayRows, ThePerformanceRowsFilterCellsAreInertWhereTheFilterDoesNothing)
 }
 
 TEST_F(PlayRows, TheCutoffCellsOwnToggleSetsFromTheKeptPosition) {
-    ResonatorPanel* p = make(ResonatorPanelFace::simple);
+    ResonatorPanel* p = make(ResonatorPanelFace::automatic);
     ExcitationFilterCell* cell = p->performanceRow()->cutoffCell();
     ASSERT_NE(cell->followToggle(), nullptr);
     EXPECT_TRUE(cell->followToggle()->isFollowing());
@@ -178,8 +178,6 @@ TEST_F(PlayRows, TheCutoffCellsOwnToggleSetsFromTheKeptPosition) {
     EXPECT_FALSE(cell->followToggle()->isFollowing());
     EXPECT_DOUBLE_EQ(opacity(cell->knob()), 1.0);
     EXPECT_EQ(cell->knob()->model().readoutText(), "LP 648 Hz");
-    // The section above reads the same state.
-    EXPECT_DOUBLE_EQ(opacity(p->filterSection()->cutoff()), 1.0);
     click(cell->followToggle());
     EXPECT_EQ(p->core().excitation.excitationCutoffHz(), -1.0f);
     EXPECT_EQ(orve_get_excitation_cutoff_hz(real.h()), -1.0f);
@@ -188,13 +186,15 @@ TEST_F(PlayRows, TheCutoffCellsOwnToggleSetsFromTheKeptPosition) {
 
 TEST_F(PlayRows, TheWideSectionAddsTypeInertWhileTheCutoffFollows) {
     facade->patch().edit([](OrvaneKit::OrvanePresetParams& p) { p.excitationResonance = 0.3f; });
-    ResonatorPanel* p = make(ResonatorPanelFace::simple);
-    p->hide();
     ResonatorPanelCore core{&facade->engine(), &facade->patch()};
     core.reseed();
+    auto* collapsed =
+        host(new ExcitationFilterSection(core, 44, false, ResonatorPanelLayout::collapsed, window.get()),
+             QRect(10, 150, 300, 130));
     auto* wide = host(new ExcitationFilterSection(core, 44, false, ResonatorPanelLayout::wide, window.get()),
                       QRect(10, 10, 300, 130));
-    EXPECT_EQ(p->filterSection()->type(), nullptr);
+    EXPECT_EQ(collapsed->type(), nullptr);
+    Pic::save(Pic::widget(collapsed), "-collapsed-following");
     OrvaneKnob* type = wide->type();
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(QString::fromStdString(type->model().caption()), "TYPE");
@@ -213,12 +213,15 @@ TEST_F(PlayRows, TheWideSectionAddsTypeInertWhileTheCutoffFollows) {
     click(wide->followChip()); // both followed: both set from their knobs
     for (OrvaneKnob* k : {wide->cutoff(), type, wide->resonance()}) EXPECT_DOUBLE_EQ(opacity(k), 1.0);
     Pic::save(Pic::widget(wide), "-set");
+    collapsed->refresh();
+    EXPECT_EQ(collapsed->followChip()->text(), "SET");
+    Pic::save(Pic::widget(collapsed), "-collapsed-set");
 }
 
 TEST_F(PlayRows, TheContourRowIsFortyFourHighAcrossTheColumnLiveAndMoot) {
     // Slot A Noise holds for as long as the envelope does; Mallet and Plectrum are one-shot.
     facade->patch().edit([](OrvaneKit::OrvanePresetParams& p) { p.exciterSlotAKind = 9; });
-    ResonatorPanel* live = make(ResonatorPanelFace::simple);
+    ResonatorPanel* live = make(ResonatorPanelFace::automatic);
     EXPECT_DOUBLE_EQ(live->contour()->plotHeight(), 44.0);
     EXPECT_FALSE(live->contour()->moot());
     EXPECT_EQ(live->contour()->width(), live->contentsRect().width() - 24);
@@ -229,7 +232,7 @@ TEST_F(PlayRows, TheContourRowIsFortyFourHighAcrossTheColumnLiveAndMoot) {
         p.exciterSlotAKind = 5;
         p.exciterSlotBKind = 6;
     });
-    ResonatorPanel* moot = make(ResonatorPanelFace::simple);
+    ResonatorPanel* moot = make(ResonatorPanelFace::automatic);
     EXPECT_TRUE(moot->contour()->moot());
     Pic::save(Pic::widget(moot->contour()), "-moot");
 }

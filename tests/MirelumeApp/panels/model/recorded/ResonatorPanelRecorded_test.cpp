@@ -449,3 +449,151 @@ TEST_F(RecordedRows, ContourStagesAndTheFilterChipWithOnlyTheCutoffFollowing) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace MirelumeApp;
+using OrvaneKit::OrvanePresetParams;
+using Texts = std::vector<std::string>;
+
+// RESET against the recorder: every call in order, with "patch" where the patch changes.
+class RecordedChainReset : public ::testing::Test {
+protected:
+    RecordedChainReset() {
+        flat_recorder::reset();
+        patch.edit([](OrvanePresetParams& p) {
+            p.exciterSlotAKind = 5; // mallet
+            p.exciterSlotBKind = 9; // noise
+            p.exciterMix = 0.4f;
+            p.exciterDelay = 0.05f;
+            p.exciterAttack = 0.5f;
+            p.exciterDecay = 2.0f;
+            p.exciterSustain = 0.25f;
+            p.exciterRelease = 3.0f;
+            p.exciterSpread = 0.1f;
+            p.excitationCutoffHz = 800.0f;
+            p.excitationResonance = 0.3f;
+            p.excitationMode = 0.25f;
+            p.excitationKeyTrack = 0.55f;
+            p.exciterSlotBFriction = 0.7f;
+            p.exciterSlotBHardness = 0.2f;
+            p.resonatorBrightness = 0.9f;
+        });
+        core.reseed();
+        flat_recorder::reset();
+        watch = patch.params.subscribe(
+            [this](const OrvanePresetParams&) { marks.push_back(writes().size()); }, {.dropFirst = 1});
+    }
+    static Texts writes() {
+        Texts out;
+        for (const flat_recorder::Call& call : flat_recorder::calls()) {
+            bool isRead = false;
+            for (const auto& f : flat_recorder::functions())
+                if (call.name == f.name) isRead = f.isRead;
+            if (isRead) continue;
+            std::string text = call.name + "(";
+            bool first = true;
+            for (const std::string& a : call.args) {
+                if (a == "h") continue;
+                text += (first ? "" : ", ") + a;
+                first = false;
+            }
+            out.push_back(text + ")");
+        }
+        return out;
+    }
+
+    foundation::ManualDriver driver;
+    OrvaneKit::OrvaneEngine engine{OrvaneKit::OrvaneEngine::adopting, flat_recorder::dummyHandle(), 48000.0,
+                                   512};
+    OrvaneKit::OrvanePatch patch;
+    ResonatorPanelCore core{&engine, &patch};
+    std::vector<std::size_t> marks;
+    foundation::Subscription watch;
+};
+
+TEST_F(RecordedChainReset, RecordsTheWholeChainInOrderThenOnlyWhatChanges) {
+    const OrvanePresetParams before = patch.params.get();
+    core.resetExciterChain();
+    const Texts all{
+        "orve_set_exciter_slot_b_kind(0)",
+        "orve_set_exciter_mix(0)",
+        "orve_set_exciter_onset_delay(0)",
+        "orve_set_exciter_envelope(0.002, 2, 0.25, 3)",
+        "orve_set_exciter_envelope(0.002, 0.09999999, 0.25, 3)",
+        "orve_set_exciter_envelope(0.002, 0.09999999, 1, 3)",
+        "orve_set_exciter_envelope(0.002, 0.09999999, 1, 0.009999998)",
+        "orve_set_exciter_spread(0)",
+        "orve_set_excitation_cutoff_hz(-1)",
+        "orve_set_excitation_resonance(-1)",
+        "orve_set_excitation_mode(0)",
+    };
+    EXPECT_EQ(writes(), all);
+    // The slot and the blend reach the engine before the patch; every other step the patch first.
+    EXPECT_EQ(marks, (std::vector<std::size_t>{1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    const OrvanePresetParams& p = patch.params.get();
+    EXPECT_EQ(p.exciterSlotBKind, 0);
+    EXPECT_EQ(p.exciterMix, 0.0f);
+    EXPECT_EQ(p.exciterDelay, 0.0f);
+    EXPECT_EQ(p.exciterAttack, 0.002f);
+    EXPECT_EQ(p.exciterDecay, 0.09999998659f);
+    EXPECT_EQ(p.exciterSustain, 1.0f);
+    EXPECT_EQ(p.exciterRelease, 0.009999997914f);
+    EXPECT_EQ(p.exciterSpread, 0.0f);
+    EXPECT_EQ(p.excitationCutoffHz, -1.0f);
+    EXPECT_EQ(p.excitationResonance, -1.0f);
+    EXPECT_EQ(p.excitationMode, 0.0f);
+    // What RESET leaves alone.
+    EXPECT_EQ(p.excitationKeyTrack, 0.55f);
+    EXPECT_EQ(p.exciterSlotAKind, before.exciterSlotAKind);
+    EXPECT_EQ(p.exciterSlotBFriction, before.exciterSlotBFriction);
+    EXPECT_EQ(p.exciterSlotBHardness, before.exciterSlotBHardness);
+    EXPECT_EQ(p.resonatorBrightness, before.resonatorBrightness);
+    // The knobs sit exactly at the defaults, so the summary shows neither envelope nor filter.
+    EXPECT_EQ(core.state.excitationCutoffKnob, 0.5f);
+    EXPECT_EQ(core.state.excitationResonanceKnob, 0.0f);
+    EXPECT_EQ(core.state.excitationModeKnob, 0.0f);
+    EXPECT_TRUE(core.exciterEnvelopeIsAtPresetDefaults());
+    EXPECT_FALSE(core.slotBIsArmed());
+
+    // A second RESET: the same calls (each envelope call now with the values already reset) but
+    // the filter's, which already follows in low-pass.
+    flat_recorder::reset();
+    core.resetExciterChain();
+    const std::string reset = "orve_set_exciter_envelope(0.002, 0.09999999, 1, 0.009999998)";
+    EXPECT_EQ(writes(), (Texts{"orve_set_exciter_slot_b_kind(0)", "orve_set_exciter_mix(0)",
+                               "orve_set_exciter_onset_delay(0)", reset, reset, reset, reset,
+                               "orve_set_exciter_spread(0)"}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace MirelumeApp;
+
+// The chain editor shows slot A alone only while the engine offers the sung voice.
+TEST(RecordedSungVoice, SlotAAloneOnlyWhenTheEngineOffersTheVoice) {
+    foundation::ManualDriver driver;
+    OrvaneKit::OrvaneEngine engine{OrvaneKit::OrvaneEngine::adopting, flat_recorder::dummyHandle(), 48000.0,
+                                   512};
+    OrvaneKit::OrvanePatch patch;
+    ResonatorPanelCore core{&engine, &patch};
+    core.state.vocalSynth = true;
+    core.state.exciter = 6;
+    for (int available : {1, 0}) {
+        flat_recorder::reset();
+        flat_recorder::setAnswer("orve_voice_sim_available", available);
+        EXPECT_EQ(core.chainEditorShowsSlotAAlone(), available == 1) << available;
+    }
+    // The voice's switch off, or another mode: both slots.
+    flat_recorder::setAnswer("orve_voice_sim_available", 1);
+    core.state.exciter = 1;
+    EXPECT_FALSE(core.chainEditorShowsSlotAAlone());
+    core.state.exciter = 6;
+    core.state.vocalSynth = false;
+    EXPECT_FALSE(core.chainEditorShowsSlotAAlone());
+}
+
+} // namespace
