@@ -48,6 +48,13 @@ namespace MirelumeApp {
 struct QvModOverlayState {
     std::int64_t selectedSlot = 0;
     bool operator==(const QvModOverlayState&) const = default;
+
+    // Whether any slot modulates something: switched on with at least one route.
+    static bool anySlotActive(const std::vector<OrvaneKit::OrvaneModSlot>& slots) {
+        for (const auto& slot : slots)
+            if (slot.isActive()) return true;
+        return false;
+    }
 };
 
 class QvEngineFacade final : public foundation::ObservableObject,

@@ -169,14 +169,14 @@ QvVizHostCore::FrameResult QvVizHostCore::step(VizSize drawableSize, VizSize vie
                                 {9.0 / 255.0, 10.0 / 255.0, 15.0 / 255.0, 1.0}};
     if (renderer) {
         feed_.wantsStageScopes =
-            skinID_ == VisualizerSkinID::signalFlow || (recording_ != nullptr && recording_->armed());
+            skinID_ == VisualizerSkinID::signalFlow || (recording_ != nullptr && recording_->armed.get());
         VizFrameInput frame = feed_.makeFrame(quality, drawableSize, viewSize, touch, now);
         if (setup_.feedProbe) {
             if (auto line = feedProbe_.note(frame, now); line && setup_.probeSink) setup_.probeSink(*line);
         }
         renderer->encode(*commands, pass, frame);
         diagnostics_.drawCallCount += 1;
-        if (recording_ && recording_->armed()) recording_->offer(frame, skinID_);
+        if (recording_ && recording_->armed.get()) recording_->offer(frame, skinID_);
         result.frame = std::move(frame);
     } else if (auto* encoder = commands->makeRenderCommandEncoder(pass)) {
         // Only the clear colour: the placeholder is painted over it.
