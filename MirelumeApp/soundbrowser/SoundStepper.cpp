@@ -139,16 +139,16 @@ qreal SoundStepper::naturalNameWidth() const {
 SoundStepper::NameFit SoundStepper::fitName(qreal width) const {
     NameFit fit;
     fit.text = inputs_.soundLabel.toUpper();
-    const qreal natural = naturalNameWidth();
-    qreal scale = 1;
-    if (natural > width && natural > 0) scale = std::max(kMinimumScale, width / natural);
-    fit.font = nameFont(scale);
-    const QFontMetricsF metrics(fit.font);
-    // Half a pixel of slack for the rounding of tracked advances.
-    if (metrics.horizontalAdvance(fit.text) > width + 0.5) {
-        fit.cut = true;
-        fit.text = metrics.elidedText(fit.text, Qt::ElideRight, width);
+    // Whole pixel sizes from the full size down to 0.7 of it; half a pixel of slack for the
+    // rounding of tracked advances.
+    const qreal full = form().labelSize;
+    const int smallest = static_cast<int>(std::ceil(full * kMinimumScale - 1e-9));
+    for (int px = qRound(full); px >= smallest; --px) {
+        fit.font = nameFont(px / full);
+        if (QFontMetricsF(fit.font).horizontalAdvance(fit.text) <= width + 0.5) return fit;
     }
+    fit.cut = true;
+    fit.text = QFontMetricsF(fit.font).elidedText(fit.text, Qt::ElideRight, width);
     return fit;
 }
 
