@@ -30,7 +30,12 @@ QvPopover::~QvPopover() {
 }
 
 void QvPopover::open(QWidget* anchor, Attach attach) {
-    if (isVisible() || !anchor) return;
+    if (isVisible()) return;
+    // Nothing to hang from (no anchor, or one out of sight): the opening ends at once.
+    if (!anchor || !anchor->isVisible()) {
+        if (closed_) closed_();
+        return;
+    }
     // What an earlier opening left (its deletion may still be waiting) goes now.
     delete content_;
     content_ = makeContent_ ? makeContent_() : nullptr;

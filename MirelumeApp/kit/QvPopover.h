@@ -35,6 +35,7 @@ public:
     ~QvPopover() override;
 
     // Builds the content and shows the popover under `anchor`; nothing when it is open already.
+    // An anchor that is not shown opens nothing and reports a closing at once.
     void open(QWidget* anchor, Attach attach = Attach::bounds);
     // Closes it (reporting the closing); nothing when it is closed.
     void dismiss();

@@ -180,6 +180,9 @@ QvChromeBar::QvChromeBar(QvStudioLayoutModel& model, QWidget* parent) : QWidget(
         },
         this);
 
+    // A bar made anew (the arrangement came back) has no popover open.
+    for (auto* flag : {&model_.showingPresetBrowser, &model_.showingGlobalSettings})
+        if (flag->get()) flag->set(false);
     bag_.push_back(model_.showingPresetBrowser.subscribe(
         [this](const bool& shown) {
             if (shown)

@@ -218,6 +218,9 @@ QvHeroChips::QvHeroChips(QvStudioLayoutModel& model, QWidget* row)
         },
         row);
 
+    // Chips made anew (the arrangement came back) have no popover open.
+    for (auto* flag : {&model_.showingSkinPicker, &model_.showingStopExport})
+        if (flag->get()) flag->set(false);
     bag_.push_back(model_.showingSkinPicker.subscribe(
         [this](const bool& shown) {
             if (shown)

@@ -136,4 +136,12 @@ TEST_F(Popover, TheOwnerGoingLeavesNoWindowAndReportsNothing) {
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "test-popover");
 }
 
+TEST_F(Popover, AnAnchorOutOfSightOpensNothingAndReportsTheClosing) {
+    anchor->hide();
+    popover->open(anchor);
+    EXPECT_FALSE(popover->isOpen());
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(closings, 1) << "the owner's flag goes back";
+}
+
 } // namespace

@@ -27,6 +27,7 @@
 #include "soundbrowser/SoundStepper.h"
 #include "vizhost/VisualizerPickerSheet.h"
 
+#include <FactoryPreset.h>
 #include <qv_factory_presets.h>
 
 #include <QLabel>
@@ -494,6 +495,57 @@ TEST_F(Chrome, TheSkinPickerPopoverAndTheMaximiseChip) {
     EXPECT_TRUE(maximize->isVisible()) << "the chips stay over the maximised hero";
     click(maximize);
     EXPECT_FALSE(model().maximized.get());
+}
+
+TEST_F(Chrome, ThePluginEditionStepsItsEffectBankUnderTheSameChrome) {
+    // The effect edition: its bank active in the process, the plug-in hosted.
+    qvbrain::setActiveFactoryBank(true);
+    struct Restore {
+        ~Restore() { qvbrain::setActiveFactoryBank(false); }
+    } restore;
+    port.setHostedFormat(true);
+    useTheInstrumentBank(); // the port names whatever bank is active: the effect bank here
+    ASSERT_EQ(qv_factory_preset_count(), 27);
+    open();
+    ASSERT_TRUE(facade().isHostedFormat());
+    EXPECT_EQ(bar().inputBlock(), nullptr) << "no edition hooks registered in this process";
+    picture(layout().chromeRow(), "-clean");
+    click(bar().stepper()->previousButton());
+    EXPECT_EQ(names().currentName(), qv_factory_preset_name(26));
+    click(bar().stepper()->nextButton());
+    EXPECT_EQ(names().currentName(), qv_factory_preset_name(0));
+    EXPECT_EQ(port.presetName(), qv_factory_preset_name(0));
+    facade().patch().edit([](OrvaneKit::OrvanePresetParams& p) { p.resonatorBrightness = 0.123f; });
+    advance(0.3);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar().stepper()->inputs().badge);
+    picture(layout().chromeRow(), "-dirty");
+    click(bar().settingsButton());
+    ASSERT_NE(bar().settings(), nullptr);
+    EXPECT_EQ(bar().settingsPopover()->content()->width(), 360);
+    Pic::save(grab(root), "-plugin-editor");
+}
+
+TEST_F(Chrome, PopoversOpenAgainAfterTheCompactArrangementCameAndWent) {
+    open();
+    click(bar().settingsButton());
+    ASSERT_TRUE(bar().settingsPopover()->isOpen());
+    root->resize(999, 760); // the compact arrangement has no chrome bar
+    QApplication::processEvents();
+    EXPECT_EQ(layout().chromeBar(), nullptr);
+    root->resize(1280, 760);
+    QApplication::processEvents();
+    ASSERT_NE(layout().chromeBar(), nullptr);
+    EXPECT_FALSE(model().showingGlobalSettings.get());
+    click(bar().settingsButton());
+    EXPECT_TRUE(bar().settingsPopover()->isOpen());
+    // While the chrome is collapsed over the maximised hero, the flag cannot open it.
+    bar().settingsPopover()->dismiss();
+    model().maximized.set(true);
+    QApplication::processEvents();
+    model().showingGlobalSettings.set(true);
+    EXPECT_FALSE(bar().settingsPopover()->isOpen());
+    EXPECT_FALSE(model().showingGlobalSettings.get());
 }
 
 TEST_F(Chrome, TheWholeEditor) {
