@@ -148,12 +148,13 @@ TEST_F(Chrome, TheRowHoldsItsItemsInOrderAndTheVoiceBlockOnlyForTheSungVoice) {
     });
     QApplication::processEvents();
     turn();
-    if (bar().voiceBlock()->element()) {
-        const QRect voice = inLayout(bar().voiceBlock()->element());
-        EXPECT_EQ(bar().voiceBlock()->element()->objectName(), "qv-voice-block");
-        EXPECT_LT(stepper.right(), voice.left());
-        EXPECT_LT(voice.right(), inLayout(bar().modButton()).left());
-    }
+    ASSERT_NE(bar().voiceBlock()->element(), nullptr);
+    const QRect voice = inLayout(bar().voiceBlock()->element());
+    EXPECT_EQ(bar().voiceBlock()->element()->objectName(), "qv-voice-block");
+    EXPECT_LT(stepper.right(), voice.left());
+    EXPECT_LT(voice.right(), inLayout(bar().modButton()).left());
+    EXPECT_EQ(inLayout(bar().settingsButton()).right(), 1271) << "the gear stays at the right end";
+    picture(l.chromeRow(), "-voice");
 }
 
 TEST_F(Chrome, StepsWrapThroughTheBankAndTheDotFollowsEdits) {
@@ -279,6 +280,19 @@ TEST_F(Chrome, TheBrowsersLabelChangeAdoptsTheNameCleanAndItsScaleSyncWritesTwic
     EXPECT_FALSE(names().isDirty.get());
     EXPECT_FALSE(bar().stepper()->inputs().badge);
     EXPECT_EQ(facade().modRevision.get(), revision + 1);
+
+    // A host restore replaces the name and clears the dot; none for an empty name.
+    facade().patch().edit([](OrvaneKit::OrvanePresetParams& p) { p.resonatorDamping = 0.2f; });
+    advance(0.3);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar().stepper()->inputs().badge);
+    facade().hostRestoredPresetName.set(std::string("Tide Organ"));
+    QApplication::processEvents();
+    EXPECT_EQ(bar().stepper()->inputs().soundLabel, "Tide Organ");
+    EXPECT_FALSE(bar().stepper()->inputs().badge);
+    facade().hostRestoredPresetName.set(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(bar().stepper()->inputs().soundLabel, "Init");
 
     std::vector<std::pair<std::int64_t, std::int64_t>> writes;
     auto watch = facade().patch().params.subscribe(
