@@ -8,7 +8,9 @@
 #include "KitEvents.h"
 #include "KitPictures.h"
 
+#include "kit/OvColor.h"
 #include "kit/QvPopover.h"
+#include "kit/model/OvTheme.h"
 #include "model/QvPresetBrowserModel.h"
 #include "model/VisualizerSelectionStore.h"
 #include "panels/QvVoiceBlock.h"
@@ -346,9 +348,25 @@ TEST_F(Chrome, TheModulationDotShowsForAnActiveSlotWithTheOverlayClosed) {
     EXPECT_FALSE(model().covers.get().showingMod);
     EXPECT_EQ(bar().modButton()->width(), plain + 4 + QvChromeBar::kDotSize);
 
+    // The icon in dim ink while the overlay is closed, in the accent while it shows.
+    const auto inks = [&] {
+        const QImage image = Pic::widget(bar().modButton(), 0, 2);
+        int accent = 0, dim = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < 2 * QvChromeBar::kIconSize; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                accent += Pic::near(c, ovColor(OvTheme::accent), 24);
+                dim += Pic::near(c, ovColor(OvTheme::inkDim), 24);
+            }
+        return std::make_pair(accent, dim);
+    };
+    EXPECT_EQ(inks().first, 0);
+    EXPECT_GT(inks().second, 10);
     click(bar().modButton());
     EXPECT_TRUE(model().covers.get().showingMod);
     EXPECT_NE(layout().modOverlay(), nullptr);
+    EXPECT_GT(inks().first, 10);
+    EXPECT_EQ(inks().second, 0);
     click(bar().modButton());
     EXPECT_FALSE(model().covers.get().showingMod);
 }
