@@ -17,6 +17,7 @@
 #include "shell/MidiSettingsView.h"
 #include "shell/QvAboutLicense.h"
 #include "shell/QvChromeBar.h"
+#include "shell/QvChromeEdition.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvExportFlowView.h"
 #include "shell/QvFullArrangement.h"
@@ -578,6 +579,35 @@ TEST_F(Chrome, PopoversOpenAgainAfterTheCompactArrangementCameAndWent) {
     model().showingGlobalSettings.set(true);
     EXPECT_FALSE(bar().settingsPopover()->isOpen());
     EXPECT_FALSE(model().showingGlobalSettings.get());
+}
+
+TEST_F(Chrome, AnEditionsHooksPlaceItsInputBlockAfterTheSpacerAndFillTheBrowsersEffectRows) {
+    QvChromeEditionHooks hooks;
+    hooks.makeInputBlock = [](const std::shared_ptr<QvEngineFacade>& f) -> QWidget* {
+        auto* block = new QLabel(QStringLiteral("INPUT"));
+        block->setObjectName(QStringLiteral("qv-fx-input-block"));
+        block->setProperty("facade", QVariant::fromValue(static_cast<void*>(f.get())));
+        return block;
+    };
+    hooks.addBrowserEffectInputs = [](QvEngineFacade&, PresetBrowserInputs& in) {
+        in.fxFactoryPresets = {FXFactoryPresetRow{3, "Eighth Note Echo", 0.5f, "", ""}};
+        in.fxInputForSave = [] { return OrvaneKit::OrvaneFXInputState{}; };
+    };
+    registerChromeEditionHooks(&hooks);
+    struct Unregister {
+        ~Unregister() { registerChromeEditionHooks(nullptr); }
+    } unregister;
+    open();
+    QWidget* block = bar().inputBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->property("facade").value<void*>(), static_cast<void*>(&facade()));
+    // After the spacer, before the voice block's place and the buttons.
+    EXPECT_LT(inLayout(bar().stepper()).right() + 4, inLayout(block).left());
+    EXPECT_LT(inLayout(block).right(), inLayout(bar().modButton()).left());
+    model().showingPresetBrowser.set(true);
+    ASSERT_NE(bar().browser(), nullptr);
+    EXPECT_EQ(bar().browser()->model().inputs().fxFactoryPresets.size(), 1u);
+    EXPECT_TRUE(bar().browser()->model().hostIsFX());
 }
 
 TEST_F(Chrome, TheWholeEditor) {
