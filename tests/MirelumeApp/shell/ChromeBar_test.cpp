@@ -8,6 +8,7 @@
 #include "KitEvents.h"
 #include "KitPictures.h"
 
+#include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
 #include "kit/QvPopover.h"
 #include "kit/model/OvTheme.h"
@@ -19,6 +20,7 @@
 #include "shell/QvChromeBar.h"
 #include "shell/QvChromeEdition.h"
 #include "shell/QvEditorRootView.h"
+#include "shell/CloudControls.h"
 #include "shell/QvExportFlowView.h"
 #include "shell/QvFullArrangement.h"
 #include "shell/QvGlobalSettings.h"
@@ -213,6 +215,40 @@ TEST_F(Chrome, StepsWrapThroughTheBankAndTheDotFollowsEdits) {
     click(stepper.nextButton());
     EXPECT_EQ(names().currentName(), qv_factory_preset_name(0));
     EXPECT_FALSE(stepper.inputs().badge);
+}
+
+TEST_F(Chrome, AKnobDragThroughTheWindowShowsTheDotOnlyAfterTheQuietPeriod) {
+    useTheInstrumentBank();
+    open();
+    click(bar().stepper()->nextButton());
+    const auto loaded = facade().patch().params.get();
+    // The particles panel's first knob (the kit's widgets carry no meta-object: found by type).
+    OrvaneKnob* knob = nullptr;
+    for (QWidget* w : layout().arrangement()->particlesMain()->findChildren<QWidget*>())
+        if (auto* k = dynamic_cast<OrvaneKnob*>(w); k && k->isVisible() && !knob) knob = k;
+    ASSERT_NE(knob, nullptr);
+    QWindow* w = Ev::windowOf(knob);
+    const float before = knob->model().value();
+    const QPointF centre = Ev::windowPoint(knob, knob->dialCentre());
+    Ev::press(w, centre);
+    turn();
+    for (int step = 1; step <= 5; ++step) {
+        advance(0.02);
+        Ev::move(w, centre - QPointF(0, 6.0 * step));
+        turn();
+    }
+    Ev::release(w, centre - QPointF(0, 30));
+    turn();
+    QApplication::processEvents();
+    ASSERT_NE(facade().patch().params.get(), loaded) << "the drag edited the sound";
+    EXPECT_NE(knob->model().value(), before);
+    // 0.1 s of the drag have passed; the last change was at its end.
+    advance(0.2);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar().stepper()->inputs().badge) << "not before 250 ms of quiet";
+    advance(0.06);
+    QApplication::processEvents();
+    EXPECT_TRUE(bar().stepper()->inputs().badge);
 }
 
 TEST_F(Chrome, AnEmptyBankStepsNowhere) {
