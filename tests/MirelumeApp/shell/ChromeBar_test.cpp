@@ -52,22 +52,6 @@ namespace Pic = KitPictures;
 
 class Chrome : public ShellTest {
 protected:
-    Chrome() {
-        // The user preset folder lands in the test's own data folder.
-        const char* old = std::getenv("XDG_DATA_HOME");
-        if (old) oldDataHome_ = old;
-        hadDataHome_ = old != nullptr;
-        setenv("XDG_DATA_HOME", dataHome_.path().toUtf8().constData(), 1);
-    }
-    ~Chrome() override {
-        controller.reset();
-        QApplication::processEvents();
-        if (hadDataHome_)
-            setenv("XDG_DATA_HOME", oldDataHome_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-
     QvStudioLayoutV2& open() {
         make();
         controller->attachRecordingBuffer(&ring_);
@@ -117,9 +101,6 @@ protected:
     QvEditorRootView* root = nullptr;
 
 private:
-    QTemporaryDir dataHome_;
-    std::string oldDataHome_;
-    bool hadDataHome_ = false;
     int ring_ = 0;
 };
 
