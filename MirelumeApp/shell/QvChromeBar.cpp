@@ -75,6 +75,8 @@ public:
         browser_ = new PresetBrowser(std::move(in), setup, this);
         browser_->setGeometry(rect());
     }
+    // The browser reads the store: it goes first.
+    ~BrowserContent() override { delete browser_; }
     PresetBrowser* browser() const { return browser_; }
 
 private:
