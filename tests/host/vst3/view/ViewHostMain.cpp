@@ -4,6 +4,7 @@
 // "FAILED <name>: <detail>"; the exit status is 0 only when every check held.
 //   vst3_view_host <bundle> <picture.png>   (DISPLAY names the X server)
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <cstdio>
@@ -77,6 +78,27 @@ std::set<Window> popupWindows(Display* display) {
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+// The whole screen as the X server shows it (the host's window with whatever popup lies over it).
+std::vector<std::uint32_t> captureScreen(Display* display, int& width, int& height) {
+    XSync(display, False);
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, root, &a);
+    width = a.width;
+    height = a.height;
+    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)] =
+                static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixels;
 }
 
 bool hasProgram(const char* name) {
@@ -292,6 +314,15 @@ int main(int argc, char** argv) {
                             if (!before.count(w)) opened.insert(w);
                     }
                     check(!opened.empty(), "a click on the gear opens the settings popover");
+                    if (!opened.empty()) {
+                        // A picture of the screen with the popover painted over the editor.
+                        frame.runFor(300ms, display);
+                        int w = 0, h = 0;
+                        const std::vector<std::uint32_t> screen = captureScreen(display, w, h);
+                        const std::string name =
+                            picture.substr(0, picture.rfind('.')) + "-settings-popover.png";
+                        if (!screen.empty()) testhost::WritePng(name, w, h, screen);
+                    }
                 }
 
                 if (cycle == 2) {
