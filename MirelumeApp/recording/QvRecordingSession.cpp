@@ -119,8 +119,9 @@ void QvRecordingSession::onElapsedTick() {
 }
 
 void QvRecordingSession::stop() {
-    if (!isArmed.get() || !audioWriter_) return;
+    if (!isArmed.get()) return;
     isArmed.set(false);
+    if (!audioWriter_) return; // armed from outside the recorder: nothing was written
     elapsedTimer_.cancel();
     const std::uint64_t dropped = qv_recording_dropped_frames(buffer_) - audioWriter_->droppedAtStart();
     const double firstPush = qv_recording_first_push_time(buffer_);

@@ -66,8 +66,9 @@ public:
     QvTelemetryRecorder& telemetryRecorder() { return telemetryRecorder_; }
     const std::shared_ptr<QvRecordingAudioWriter>& audioWriter() const { return audioWriter_; }
 
-    void start();
-    void stop();
+    // Virtual so a test can stand in for the recorder behind the chips and the record row.
+    virtual void start();
+    virtual void stop();
 
     // The handle through which the export opens a finished take (any thread): fails with
     // `noClockAnchor` when the take's anchor cannot be read.

@@ -6,6 +6,7 @@
 #include "kit/KitIcons.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
+#include "kit/QvPopover.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
@@ -104,58 +105,12 @@ private:
     GlissStripModel& model_;
 };
 
-// A popup attached below an anchor, its arrow on the top edge pointing at the anchor: a 460-wide
-// panel on the background colour. An outside click or Escape closes it, and closing tells the
-// strip, which returns the anchor to none.
-class GlissStrip::Popover final : public QWidget {
-public:
-    static constexpr int panelWidth = 460;
-    static constexpr int panelHeight = 240;
-    static constexpr int arrow = 8;
-
-    Popover(QString name, std::function<void()> closed, QWidget* parent)
-        : QWidget(parent, Qt::Popup), closed_(std::move(closed)) {
-        setObjectName(name);
-        setAttribute(Qt::WA_TranslucentBackground);
-        resize(panelWidth, panelHeight + arrow);
-    }
-    void openBelow(QWidget* anchor) {
-        const QPoint tip = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        arrowX_ = 24; // the panel opens to the right of the anchor, the arrow near its left end
-        move(tip.x() - arrowX_, tip.y());
-        show();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape = continuousRoundedRect(QRectF(0, arrow, width(), height() - arrow), 10);
-        QPainterPath tip;
-        tip.moveTo(arrowX_ - arrow, arrow + 0.5);
-        tip.lineTo(arrowX_, 0);
-        tip.lineTo(arrowX_ + arrow, arrow + 0.5);
-        tip.closeSubpath();
-        shape = shape.united(tip);
-        p.fillPath(shape, ovColor(OvTheme::background));
-        p.strokePath(shape, QPen(ovColor(OvTheme::cardEdgeLight), 1));
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
-            close();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void hideEvent(QHideEvent* event) override {
-        QWidget::hideEvent(event);
-        if (closed_) closed_();
-    }
-
-private:
-    std::function<void()> closed_;
-    int arrowX_ = 24;
-};
+// The popovers' content: the auto-play panel's place, empty until it lands.
+static QWidget* emptyPanel() {
+    auto* panel = new QWidget;
+    panel->setFixedSize(GlissStrip::kPopoverWidth, GlissStrip::kPopoverHeight);
+    return panel;
+}
 
 GlissStrip::GlissStrip(GlissStripInputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)) {
@@ -215,21 +170,21 @@ GlissStrip::GlissStrip(GlissStripInputs inputs, QWidget* parent)
         model_->pressKey();
         syncPopovers();
     });
-    keyPopover_ = new Popover(
-        QStringLiteral("qv-gliss-key-popover"),
+    keyPopover_ = new QvPopover(
+        QStringLiteral("qv-gliss-key-popover"), emptyPanel,
         [this] {
             if (model_->showKeyPanel()) model_->setShowKeyPanel(false);
         },
-        this);
-    settingsPopover_ = new Popover(
-        QStringLiteral("qv-auto-settings-popover"),
+        this, QvPopover::Arrow::leading);
+    settingsPopover_ = new QvPopover(
+        QStringLiteral("qv-auto-settings-popover"), emptyPanel,
         [this] {
             if (model_->showAutoPanel()) {
                 model_->setShowAutoPanel(false);
                 if (transport_) transport_->refresh();
             }
         },
-        this);
+        this, QvPopover::Arrow::leading);
 
     if (driver) {
         transport_ = new DesktopAutoTransport(driver,
@@ -260,11 +215,11 @@ void GlissStrip::syncPopovers() {
     const bool key = model_->showKeyPanel();
     const bool play = model_->showAutoPanel();
     // Close the one that lost the anchor first, so its closing does not take the anchor away.
-    if (!key && keyPopover_->isVisible()) keyPopover_->hide();
-    if (!play && settingsPopover_->isVisible()) settingsPopover_->hide();
-    if (key && !keyPopover_->isVisible()) static_cast<Popover*>(keyPopover_)->openBelow(keyButton_);
-    if (play && !settingsPopover_->isVisible() && transport_)
-        static_cast<Popover*>(settingsPopover_)->openBelow(transport_->settingsChevron());
+    if (!key) keyPopover_->dismiss();
+    if (!play) settingsPopover_->dismiss();
+    if (key) keyPopover_->open(keyButton_, QvPopover::Attach::bottomEdge);
+    if (play && transport_)
+        settingsPopover_->open(transport_->settingsChevron(), QvPopover::Attach::bottomEdge);
     if (transport_) transport_->refresh();
 }
 

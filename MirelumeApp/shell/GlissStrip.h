@@ -30,6 +30,7 @@ class AutoPlayerDriver;
 class DesktopAutoTransport;
 class GlissRibbon;
 class GlissStripModel;
+class QvPopover;
 class TuningModel;
 
 struct GlissStripInputs {
@@ -66,10 +67,13 @@ public:
     QAbstractButton* octaveDown() const { return octaveDown_; }
     // The two popovers (the key button's and the card's settings), at most one open: both follow
     // the model's one anchor. Their content is the auto-play panel, empty until it lands.
-    QWidget* keyPopover() const { return keyPopover_; }
-    QWidget* settingsPopover() const { return settingsPopover_; }
+    QvPopover* keyPopover() const { return keyPopover_; }
+    QvPopover* settingsPopover() const { return settingsPopover_; }
     // Opens or closes the popovers to match the model's anchor.
     void syncPopovers();
+
+    static constexpr int kPopoverWidth = 460;
+    static constexpr int kPopoverHeight = 240;
 
     QSize sizeHint() const override { return {1264, 96}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -82,7 +86,6 @@ protected:
 private:
     class KeyButton;
     class OctaveButton;
-    class Popover;
 
     GlissStripInputs inputs_;
     std::unique_ptr<GlissStripModel> model_;
@@ -91,8 +94,8 @@ private:
     QAbstractButton* keyButton_ = nullptr;
     QAbstractButton* octaveUp_ = nullptr;
     QAbstractButton* octaveDown_ = nullptr;
-    QWidget* keyPopover_ = nullptr;
-    QWidget* settingsPopover_ = nullptr;
+    QvPopover* keyPopover_ = nullptr;
+    QvPopover* settingsPopover_ = nullptr;
 };
 
 } // namespace MirelumeApp

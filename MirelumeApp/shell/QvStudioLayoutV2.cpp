@@ -1,6 +1,8 @@
 #include "shell/QvStudioLayoutV2.h"
 
 #include "shell/PhoneLayout.h"
+#include "shell/QvChromeBar.h"
+#include "shell/QvHeroChips.h"
 #include "shell/QvAboutLicense.h"
 #include "shell/QvFullArrangement.h"
 #include "shell/QvModOverlay.h"
@@ -216,6 +218,8 @@ void QvStudioLayoutV2::enterMode(QvLayoutMode next) {
             model_->setRibbonPresent(false);
             delete panelStack_;
             panelStack_ = chromeRow_ = area_ = nullptr;
+            chromeBar_ = nullptr;
+            heroChips_ = nullptr;
             arrangement_ = nullptr;
             modOverlay_ = nullptr;
         }
@@ -238,15 +242,13 @@ void QvStudioLayoutV2::buildPanelStack() {
     auto* chrome = new QHBoxLayout(chromeRow_);
     chrome->setContentsMargins(kChromePaddingH, kChromePaddingV, kChromePaddingH, kChromePaddingV);
     chrome->setSpacing(12);
-    // The chrome bar's content goes here; until then an empty row of its height.
-    auto* content = new QWidget(chromeRow_);
-    content->setObjectName(QStringLiteral("qv-chrome-content"));
-    content->setFixedHeight(kChromeContentHeight);
-    chrome->addWidget(content, 1);
+    chromeBar_ = new QvChromeBar(*model_, chromeRow_);
+    chrome->addWidget(chromeBar_, 1);
     area_ = new QWidget(panelStack_);
     area_->setObjectName(QStringLiteral("qv-panel-area"));
     ViewEnvironment::set(area_, Env::qvVizCovered, model_->vizCovered());
     arrangement_ = new QvFullArrangement(*model_, area_);
+    heroChips_ = new QvHeroChips(*model_, arrangement_->chipRow());
     if (hero_) arrangement_->placeHero(hero_);
     panelStack_->show();
     refreshOverlays();

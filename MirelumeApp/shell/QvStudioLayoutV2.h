@@ -25,6 +25,8 @@ namespace MirelumeApp {
 
 class PhoneLayout;
 class QvAboutLicense;
+class QvChromeBar;
+class QvHeroChips;
 class QvEngineFacade;
 class QvEscapeKeyCatcher;
 class QvExportSession;
@@ -63,6 +65,9 @@ public:
     // What shows, for tests and benchmarks.
     QWidget* panelStack() const { return panelStack_; }
     QWidget* chromeRow() const { return chromeRow_; }
+    // The chrome row's content and the hero's chips (none in the compact arrangement).
+    QvChromeBar* chromeBar() const { return chromeBar_; }
+    QvHeroChips* heroChips() const { return heroChips_; }
     QWidget* panelArea() const { return area_; }
     QvFullArrangement* arrangement() const { return arrangement_; }
     PhoneLayout* compact() const { return compact_; }
@@ -105,6 +110,8 @@ private:
 
     QWidget* panelStack_ = nullptr;
     QWidget* chromeRow_ = nullptr;
+    QvChromeBar* chromeBar_ = nullptr;
+    QvHeroChips* heroChips_ = nullptr;
     QWidget* area_ = nullptr;
     QvFullArrangement* arrangement_ = nullptr;
     QvModOverlay* modOverlay_ = nullptr;

@@ -1,7 +1,8 @@
 // The studio layout with its panel stand-ins over a real facade and engine (the fake plug-in behind
 // the port), offscreen: a hover event over the maximised hero through the window's filter while the
 // chrome stays shown (no layout, no paint), a relayout of the full arrangement at a new size, and
-// full → maximised → full (no widget made), and a page switch of the compact arrangement.
+// full → maximised → full (no widget made), a page switch of the compact arrangement, and the
+// chrome row repainted when the edited dot toggles.
 #include "BenchApplication.h"
 
 #include "model/FakePluginPort.h"
@@ -12,7 +13,10 @@
 #include "recording/QvRecordingSession.h"
 #include "model/VisualizerSelectionStore.h"
 #include "shell/PhoneLayout.h"
+#include "model/QvPresetBrowserModel.h"
+#include "shell/QvChromeBar.h"
 #include "shell/QvStudioLayoutV2.h"
+#include "soundbrowser/SoundStepper.h"
 
 #include <foundation/MainQueue.h>
 #include <foundation/PreferenceSuite.h>
@@ -189,5 +193,22 @@ void BM_CompactPageSwitch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompactPageSwitch)->Unit(benchmark::kMillisecond);
+
+// The edited dot appearing and going on the chrome bar: the stepper's inputs again, the bar's
+// layout, and the chrome row painted at once (offscreen).
+void BM_ChromeRepaintOnDirtyToggle(benchmark::State& state) {
+    Rig rig;
+    QWidget* row = rig.layout->chromeRow();
+    auto& names = *rig.layout->model().presetBrowser;
+    bool dirty = false;
+    for (auto _ : state) {
+        dirty = !dirty;
+        names.isDirty.set(dirty);
+        settleLayouts();
+        row->repaint();
+    }
+    state.counters["badge_shown"] = rig.layout->chromeBar()->stepper()->inputs().badge ? 1 : 0;
+}
+BENCHMARK(BM_ChromeRepaintOnDirtyToggle)->Unit(benchmark::kMicrosecond);
 
 } // namespace

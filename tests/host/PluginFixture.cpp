@@ -10,6 +10,8 @@ PluginFixture::PluginFixture()
     const char* dir = mkdtemp(pattern);
     configDir = dir ? dir : "/tmp";
     setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
+    // The editor's user preset folder too stays inside the test's own folder.
+    setenv("XDG_DATA_HOME", (configDir / "data").c_str(), 1);
     ins[0] = inL.data();
     ins[1] = inR.data();
     outs[0] = outL.data();

@@ -7,6 +7,7 @@
 
 #include "gliss/GlissRibbon.h"
 #include "gliss/model/GlissStripModel.h"
+#include "kit/QvPopover.h"
 #include "kit/ViewEnvironment.h"
 #include "model/AutoPlayerDriver.h"
 #include "model/TuningModel.h"

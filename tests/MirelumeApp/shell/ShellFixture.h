@@ -17,11 +17,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +32,20 @@ namespace MirelumeTest {
 
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest() { kitApp(); }
+    ShellTest() {
+        kitApp();
+        // The studio layout makes the user preset folder: it lands in the test's own data folder.
+        if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome_ = std::string(old);
+        setenv("XDG_DATA_HOME", dataHome_.path().toUtf8().constData(), 1);
+    }
     ~ShellTest() override {
         controller.reset();
         QApplication::processEvents();
         MirelumeApp::QvRouteLog::setEnabledForTesting(false);
+        if (oldDataHome_)
+            setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
     }
 
     // A controller as the plug-in's editor-open call makes it; no engine when `withEngine` is false.
@@ -100,6 +112,10 @@ protected:
     std::vector<std::string> routeLines;
     MirelumeApp::QvPassthrough<MirelumeApp::QvUIScriptPhase> phases;
     std::shared_ptr<MirelumeApp::QvEditorViewController> controller;
+
+private:
+    QTemporaryDir dataHome_;
+    std::optional<std::string> oldDataHome_;
 };
 
 } // namespace MirelumeTest

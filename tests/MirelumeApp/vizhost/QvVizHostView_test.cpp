@@ -90,9 +90,7 @@ private:
 
 class StandInSession : public QvRecordingSession {
 public:
-    bool isArmed = false;
     std::vector<S> offered;
-    bool armed() const override { return isArmed; }
     void offer(const VizFrameInput&, S skin) override { offered.push_back(skin); }
 };
 
@@ -291,7 +289,7 @@ TEST_F(HostViewTest, FramesAreOfferedToARecordingOnlyWhileItIsArmed) {
     view.frameStep();
     EXPECT_TRUE(session->offered.empty());
     EXPECT_FALSE(view.core().feed().wantsStageScopes);
-    session->isArmed = true;
+    session->isArmed.set(true);
     view.frameStep();
     EXPECT_EQ(session->offered, (std::vector<S>{S::cloud}));
     EXPECT_TRUE(view.core().feed().wantsStageScopes);

@@ -9,10 +9,16 @@
 #include "qv_bridge.h"
 #include "qv_editor.h"
 #include "shell/QvAboutLicense.h"
+#include "shell/QvChromeBar.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvStudioLayoutV2.h"
 #include "shell/QvVocalTractView.h"
 #include "shell/services/QvEditorShellServices.h"
+#include "soundbrowser/SoundStepper.h"
+#include "model/QvPresetBrowserModel.h"
+
+#include <FactoryPreset.h>
+#include <qv_factory_presets.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,6 +96,53 @@ TEST_F(EditorOnPlugin, ThePluginOpensTheEditorAndHostChangesReachItsPatch) {
     ASSERT_TRUE(kept.hasValue());
     EXPECT_FLOAT_EQ(kept->droneLevel, 0.25f);
     EXPECT_FLOAT_EQ(kept->reverbMix, 0.8f);
+}
+
+// The chrome over the real object of each edition: its stepper walks the object's own factory bank
+// through the flat bridge, and the name lands in the object's shadow that the host's state keeps.
+void stepThroughTheChrome(Mirelume& object, void* plugin, int bankSize) {
+    QWidget parent;
+    parent.resize(1280, 760);
+    parent.show();
+    auto* root =
+        dynamic_cast<MirelumeApp::QvEditorRootView*>(static_cast<QWidget*>(object.OpenWindow(&parent)));
+    ASSERT_NE(root, nullptr);
+    QApplication::processEvents();
+    MirelumeApp::QvStudioLayoutV2* layout = root->studioLayout();
+    ASSERT_NE(layout, nullptr);
+    layout->model().maximized.set(false);
+    QApplication::processEvents();
+    MirelumeApp::QvChromeBar* bar = layout->chromeBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(qv_factory_preset_count(), bankSize);
+    auto& names = *layout->model().presetBrowser;
+    names.setCurrentName(std::nullopt);
+
+    bar->stepper()->previousButton()->click();
+    EXPECT_EQ(names.currentName(), qv_factory_preset_name(bankSize - 1));
+    bar->stepper()->nextButton()->click();
+    EXPECT_EQ(names.currentName(), qv_factory_preset_name(0));
+    EXPECT_FALSE(names.isDirty.get());
+    EXPECT_STREQ(qv_get_preset_name_shadow(plugin), qv_factory_preset_name(0));
+    EXPECT_EQ(bar->stepper()->inputs().soundLabel, QString::fromUtf8(qv_factory_preset_name(0)));
+    object.CloseWindow();
+    QApplication::processEvents();
+}
+
+TEST_F(EditorOnPlugin, TheApplicationsChromeStepsItsBankOfTwenty) {
+    start();
+    reset();
+    stepThroughTheChrome(*plug, p(), 20);
+}
+
+TEST_F(EditorOnPlugin, TheEffectEditionsChromeStepsItsBankOfTwentySeven) {
+    qvbrain::setActiveFactoryBank(true);
+    struct Restore {
+        ~Restore() { qvbrain::setActiveFactoryBank(false); }
+    } restore;
+    start(iplug::EEdition::kHostedEffect);
+    reset();
+    stepThroughTheChrome(*plug, p(), 27);
 }
 
 TEST_F(EditorOnPlugin, TheEditorOpensOnTheStudioLayoutAndItsAboutWindowShowsTheProductsTexts) {

@@ -49,6 +49,17 @@ TEST_F(AppStudioLayout, DefaultWindowShowsTheFullLayoutAroundTheVisualizer) {
     for (int y = 0; y <= 5; ++y)
         for (int x = 0; x < picture.width(); ++x) off += picture.pixelColor(x, y) != QColor(13, 14, 16);
     EXPECT_EQ(off, 0) << "the chrome row shows the editor's background";
+    // Over it the chrome: the sound stepper's "INIT" in light ink at the left, the gear at the
+    // right end; the spacer between them is background.
+    const auto lit = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 6; y < 32; ++y)
+            for (int x = x0; x < x1; ++x) n += picture.pixelColor(x, y).lightness() > 120;
+        return n;
+    };
+    EXPECT_GT(lit(50, 130), 20) << "the sound's name";
+    EXPECT_GT(lit(1254, 1272), 10) << "the gear";
+    EXPECT_EQ(lit(400, 1000), 0) << "the spacer";
     // The idle cloud's grains drift over the hero, so a single pixel may catch a faint one: most
     // of a block at the hero's centre shows the visualizer's clear colour, give or take a grain's
     // faint halo, and nothing of a panel's lighter face.
@@ -76,7 +87,8 @@ TEST_F(AppStudioLayout, TheVocalTractSkinShowsTheRestingTract) {
                std::abs(c.green() - want.green()) <= tolerance &&
                std::abs(c.blue() - want.blue()) <= tolerance;
     };
-    EXPECT_TRUE(near(picture.pixelColor(400, 60), QColor(10, 11, 13), 1)) << "the hero's scope background";
+    // (Below the hero chips, which cover its top edge.)
+    EXPECT_TRUE(near(picture.pixelColor(400, 110), QColor(10, 11, 13), 1)) << "the hero's scope background";
     // The hero is 480 × 436 at (380, 38): the tube's edges run 28.8 above and below y 38 + 0.44 ×
     // 436. Down one column, the brightest pixel is the outline at 45 % over the background (an edge
     // that falls on a pixel row), and the inside of the tube is not lit.

@@ -4,13 +4,16 @@
 // "FAILED <name>: <detail>"; the exit status is 0 only when every check held.
 //   vst3_view_host <bundle> <picture.png>   (DISPLAY names the X server)
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Vst3TestHost.h"
 #include "X11ViewHost.h"
@@ -57,6 +60,57 @@ bool sameRect(const ViewRect& r, int32 left, int32 top, int32 right, int32 botto
 
 ComPtr<IPlugView> editorView(IEditController& controller) {
     return ComPtr<IPlugView>::adopt(controller.createView("editor"));
+}
+
+// The viewable override-redirect windows on the root: where a toolkit puts its popups.
+std::set<Window> popupWindows(Display* display) {
+    std::set<Window> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XSync(display, False);
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable &&
+            a.override_redirect)
+            found.insert(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// The whole screen as the X server shows it (the host's window with whatever popup lies over it).
+std::vector<std::uint32_t> captureScreen(Display* display, int& width, int& height) {
+    XSync(display, False);
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, root, &a);
+    width = a.width;
+    height = a.height;
+    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)] =
+                static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool hasProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A real click (through the X server's test extension) at a point of the host's window.
+void clickAt(Window window, int x, int y) {
+    const std::string command = "xdotool mousemove --window " + std::to_string(window) + " " +
+                                std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    (void)status;
 }
 
 // The view's answers that need no window.
@@ -248,6 +302,28 @@ int main(int argc, char** argv) {
                 if (cycle == 1) {
                     check(testhost::WritePng(picture, kWidth, kHeight, pixels), "picture written", picture);
                 }
+                std::set<Window> opened;
+                if (cycle == 1 && hasProgram("xdotool")) {
+                    // The chrome row's gear (its last item, centred at 1263, 19) opens the settings
+                    // popover: a popup window of the plug-in's own, opened from the host's loop.
+                    const std::set<Window> before = popupWindows(display);
+                    for (int waited = 0; opened.empty() && waited < 10000; waited += 100) {
+                        if (waited % 2000 == 0) clickAt(window.id(), 1263, 19);
+                        frame.runFor(100ms, display);
+                        for (Window w : popupWindows(display))
+                            if (!before.count(w)) opened.insert(w);
+                    }
+                    check(!opened.empty(), "a click on the gear opens the settings popover");
+                    if (!opened.empty()) {
+                        // A picture of the screen with the popover painted over the editor.
+                        frame.runFor(300ms, display);
+                        int w = 0, h = 0;
+                        const std::vector<std::uint32_t> screen = captureScreen(display, w, h);
+                        const std::string name =
+                            picture.substr(0, picture.rfind('.')) + "-settings-popover.png";
+                        if (!screen.empty()) testhost::WritePng(name, w, h, screen);
+                    }
+                }
 
                 if (cycle == 2) {
                     // The host takes a size the editor asks for: the view follows at once.
@@ -263,6 +339,13 @@ int main(int argc, char** argv) {
                 check(view->removed() == kResultOk, ("removed" + n).c_str());
                 check(window.children() == 0, ("no child window left after removed" + n).c_str(),
                       std::to_string(window.children()));
+                if (!opened.empty()) {
+                    // Removed with its popover open: the popup went with the view.
+                    std::size_t left = 0;
+                    for (Window w : popupWindows(display)) left += opened.count(w);
+                    check(left == 0, "no popover window left after removed with it open",
+                          std::to_string(left));
+                }
                 check(frame.registrations() == 0, ("handlers and timer unregistered" + n).c_str(),
                       std::to_string(frame.registrations()));
                 if (cycle == 3) {

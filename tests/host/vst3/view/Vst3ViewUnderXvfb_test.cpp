@@ -78,6 +78,13 @@ TEST(Vst3ViewUnderXvfb, TheEditorViewEmbedsRepeatedlyWhileAudioRunsAndTheModuleU
     EXPECT_NE(run.report.find("[QV-D4-ROUTE] LAYOUTV2 size=(1100.0, 700.0) mode=full"), std::string::npos)
         << run.report;
     EXPECT_NE(run.report.find("ok the top rows show the editor's background (cycle 1)"), std::string::npos);
+    // The chrome's settings popover opened from the host's loop, then the view removed with it open.
+    if (std::system("command -v xdotool >/dev/null 2>&1") == 0) {
+        EXPECT_NE(run.report.find("ok a click on the gear opens the settings popover"), std::string::npos)
+            << run.report;
+        EXPECT_NE(run.report.find("ok no popover window left after removed with it open"), std::string::npos)
+            << run.report;
+    }
     EXPECT_NE(run.report.find("ok the visualizer shows at the hero's centre (cycle 1)"), std::string::npos);
     // Qt reports the X errors of its own connection on standard error.
     EXPECT_EQ(run.errors.find("X error"), std::string::npos) << run.errors;

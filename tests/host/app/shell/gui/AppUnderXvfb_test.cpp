@@ -213,4 +213,73 @@ TEST(AppUnderXvfb, CtrlShiftFMaximisesTheHeroAndEscapeRestoresIt) {
     EXPECT_EQ(app.wait(10s).status, std::optional(0));
 }
 
+TEST(AppUnderXvfb, TheGearMapsTheSettingsPopoverAsAPopupAndEscapeUnmapsIt) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool") || !HasProgram("xwininfo"))
+        GTEST_SKIP() << "Xvfb, xdotool and xwininfo are needed";
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+    app_testing::AppProcess app;
+    app.start({"--no-io"}, server.Display());
+    const std::string x = "DISPLAY=" + server.Display() + " ";
+    std::string window = WaitForWindow(app, [&] {
+        return Output(x + "xdotool search --onlyvisible --name '^Mirelume$' 2>/dev/null | head -n 1");
+    });
+    ASSERT_FALSE(window.empty()) << app.wait(1s).errors;
+    window.erase(window.find_last_not_of("\n") + 1);
+    // The editor sits under the menu bar; in the 1280 x 760 studio layout the gear is the chrome
+    // row's last item: 17 wide at its right padding (x 1255 to 1271), centred in the 38-high row.
+    const std::string info = Output(x + "xwininfo -id " + window);
+    const int menuBar = Field(info, "Height") - 760;
+    ASSERT_GE(menuBar, 0) << info;
+    // The popover: a 360 x 560 panel under its 8-point arrow, an override-redirect window of the
+    // program's own.
+    const auto popover = [&] {
+        const std::string tree = Output(x + "xwininfo -root -tree 2>/dev/null");
+        const auto at = tree.find("360x568+");
+        if (at == std::string::npos) return std::string();
+        const auto start = tree.rfind("0x", at);
+        return tree.substr(start, tree.find(' ', start) - start);
+    };
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+        // Clicked again until it shows: a click that arrives before the editor is laid out misses.
+        if (i % 20 == 0)
+            Output(x + "xdotool mousemove --window " + window + " 1263 " + std::to_string(menuBar + 19) +
+                   " click 1");
+        std::this_thread::sleep_for(50ms);
+        id = popover();
+    }
+    ASSERT_FALSE(id.empty()) << Output(x + "xwininfo -root -tree");
+    const std::string popup = Output(x + "xwininfo -id " + id);
+    EXPECT_NE(popup.find("Map State: IsViewable"), std::string::npos) << popup;
+    EXPECT_NE(popup.find("Override Redirect State: yes"), std::string::npos) << popup;
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
+    const std::string owner = Output(x + "xprop -id " + id + " WM_TRANSIENT_FOR 2>/dev/null");
+    EXPECT_NE(owner.find(std::string("# ") + hex), std::string::npos)
+        << owner << "a popup of the editor's window";
+
+    Output(x + "xdotool key Escape");
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        std::this_thread::sleep_for(50ms);
+        const std::string now = Output(x + "xwininfo -id " + id + " 2>&1");
+        gone = now.find("IsViewable") == std::string::npos;
+    }
+    EXPECT_TRUE(gone) << "Escape left the popover mapped";
+    app.terminate();
+    EXPECT_EQ(app.wait(10s).status, std::optional(0));
+}
+
+TEST(AppUnderXvfb, AScreenshotRunLeavesTheUserPresetFolder) {
+    app_testing::AppProcess app;
+    const auto picture = app.work() / "shot.png";
+    app.start({"--no-io", "--screenshot", picture.string()});
+    const app_testing::Outcome run = app.wait(60s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+    EXPECT_GT(std::filesystem::file_size(picture), 0u);
+    const auto data = app.settingsFolder().parent_path().parent_path() / "data";
+    EXPECT_TRUE(std::filesystem::is_directory(data / "Mirelume" / "Presets"));
+}
+
 } // namespace
