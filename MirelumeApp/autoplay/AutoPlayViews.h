@@ -94,4 +94,20 @@ private:
     std::vector<foundation::Subscription> bag_;
 };
 
+// The follow-host-transport switch: only where the driver has a live host tempo (the plug-in);
+// elsewhere the row stays hidden and takes no space.
+class AutoFollowTransportRow final : public QWidget {
+public:
+    AutoFollowTransportRow(AutoPlayerDriver& driver, bool forcesSwitchStyle, QWidget* parent = nullptr);
+    // Null in the application.
+    OrvaneSwitch* followSwitch() const { return switch_; }
+    bool forcesSwitchStyle() const { return forcesSwitchStyle_; }
+
+private:
+    AutoPlayerDriver& driver_;
+    bool forcesSwitchStyle_;
+    OrvaneSwitch* switch_ = nullptr;
+    foundation::Subscription follows_;
+};
+
 } // namespace MirelumeApp
