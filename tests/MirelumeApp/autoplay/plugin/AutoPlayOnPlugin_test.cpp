@@ -8,6 +8,9 @@
 #include "PluginFixture.h"
 
 #include "autoplay/AutoConfigContent.h"
+#include "autoplay/AutoPanelControls.h"
+#include "autoplay/AutoPlayPanelMac.h"
+#include "autoplay/PanelDropdown.h"
 #include "autoplay/AutoPlayViews.h"
 #include "autoplay/model/AutoPlayTexts.h"
 #include "kit/OrvaneChip.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -103,6 +107,29 @@ protected:
             if (b % 16 == 0) QApplication::processEvents();
         }
         return ons;
+    }
+
+    AutoPlayPanelMac* panel() {
+        AutoPlayPanelMac::Inputs in;
+        in.driver = &autoDriver();
+        in.tuningModel = &facade->tuningModel();
+        in.bindings.rootPitchClass = [] { return std::int64_t{0}; };
+        in.bindings.setRootPitchClass = [](std::int64_t) {};
+        in.bindings.scale = [] { return OrvaneKit::GlissScale::dorian; };
+        in.bindings.setScale = [](OrvaneKit::GlissScale) {};
+        in.bindings.showsPlayingOptions = [] { return false; };
+        in.bindings.setShowsPlayingOptions = [](bool) {};
+        in.tuningContent = [](QWidget* parent) { return new QLabel(QStringLiteral("tuning"), parent); };
+        in.playingOptions = [](QWidget* parent) { return new QLabel(QStringLiteral("options"), parent); };
+        in.screenHeight = [](const QWidget*) { return std::optional<double>(900.0); };
+        auto* p = new AutoPlayPanelMac(std::move(in), window.get());
+        window->resize(480, 800);
+        return host(p, QRect(QPoint(10, 0), p->size()));
+    }
+    static std::vector<double> gaps(const std::vector<NoteOn>& ons) {
+        std::vector<double> out;
+        for (std::size_t i = 1; i < ons.size(); ++i) out.push_back(ons[i].seconds - ons[i - 1].seconds);
+        return out;
     }
 
     std::shared_ptr<QvParamStore> store = std::make_shared<QvParamStore>();
@@ -288,6 +315,87 @@ TEST_F(AutoPlayOnPlugin, AFaderDragWritesThePreferenceFilesAFewTimesWithTheLastV
     foundation::PreferenceSuite::flushAll();
     const auto flushed = nlohmann::json::parse(std::ifstream(standardFile));
     EXPECT_EQ(flushed.value("auto.movedepth", 0.0), 0.625);
+}
+
+TEST_F(AutoPlayOnPlugin, TheDesktopPanelsControlsSetWhatTheEnginePlays) {
+    start();
+    openEditor();
+    facade->patch().edit([](OrvaneKit::OrvanePresetParams& q) { q.tempoBpm = 120; });
+    facade->engine().setTempo(120);
+    AutoPlayPanelMac* p = panel();
+    // Arpeggio up-down: the notes rise, then fall.
+    auto* modes = p->modeSelector()->strip();
+    clickAt(modes, modes->segmentRect(1).center());
+    clickCentre(p->chips()->body()->chipAt(2)); // "UP·DN"
+    ASSERT_EQ(autoDriver().config().mode, AutoMode::arp(ArpPattern::upDown));
+    // FREE with "0.5 s".
+    clickAt(p->clockSelector()->strip(), p->clockSelector()->strip()->segmentRect(0).center());
+    clickCentre(p->rateDropdown());
+    ASSERT_TRUE(Ev::chooseMenuItem(p->rateDropdown()->menu(), "0.5 s"));
+    turn();
+    autoDriver().start();
+    const auto free = play(4.0);
+    autoDriver().stop();
+    play(0.5);
+    ASSERT_GE(free.size(), 6u);
+    for (double gap : gaps(free)) EXPECT_NEAR(gap, 0.5, kBlock / kRate);
+    int rises = 0, falls = 0;
+    for (std::size_t i = 1; i < free.size(); ++i) (free[i].note > free[i - 1].note ? rises : falls) += 1;
+    EXPECT_GT(rises, 0);
+    EXPECT_GT(falls, 0) << "up, then down";
+
+    // SYNC at 1/8, 120 BPM: a quarter second apart.
+    clickAt(p->clockSelector()->strip(), p->clockSelector()->strip()->segmentRect(1).center());
+    clickCentre(p->rateDropdown());
+    ASSERT_TRUE(Ev::chooseMenuItem(p->rateDropdown()->menu(), "1/8"));
+    turn();
+    autoDriver().start();
+    const auto synced = play(2.0);
+    autoDriver().stop();
+    play(0.5);
+    ASSERT_GE(synced.size(), 6u);
+    for (double gap : gaps(synced)) EXPECT_NEAR(gap, 0.25, kBlock / kRate);
+
+    // Turing, "plus" from 8 to 12: the engine's register carries length 12, the strip shows 12.
+    clickAt(modes, modes->segmentRect(0).center());
+    AutoConfig c = autoDriver().config();
+    c.steps = 8;
+    autoDriver().setConfig(c);
+    turn();
+    clickCentre(p->lengthStepper()->longer());
+    ASSERT_EQ(autoDriver().config().steps, 12);
+    autoDriver().start();
+    play(2.0);
+    clock.advance(AutoPlayerDriver::pollInterval);
+    turn();
+    EXPECT_EQ((facade->engine().autoRegisterSnapshot() >> 24) & 0x1Fu, 12u);
+    EXPECT_EQ(TuringPatternCells::decode(autoDriver().registerSnapshot(), 12, true).cells.size(), 12u);
+    EXPECT_EQ(p->turingCells()->accessibleDescription().toStdString().rfind("12 steps", 0), 0u)
+        << p->turingCells()->accessibleDescription().toStdString();
+    autoDriver().stop();
+}
+
+TEST_F(AutoPlayOnPlugin, InTheHostThePanelsReadoutFollowsTheEnginesTempo) {
+    start(iplug::EEdition::kHostedEffect);
+    openEditor();
+    AutoPlayPanelMac* p = panel();
+    EXPECT_EQ(p->tempoStepper(), nullptr);
+    AutoConfig c = autoDriver().config();
+    c.sync = true;
+    c.division = AutoDivision::quarter;
+    autoDriver().setConfig(c);
+    iplug::ITimeInfo t;
+    t.mTempo = 97.0;
+    t.mTransportIsRunning = false;
+    plug->SetTimeInfo(t);
+    play(0.5);
+    turn();
+    EXPECT_EQ(p->readout()->text().toStdString(), "97 BPM  \u00b7  every 0.619 s");
+    c.sync = false;
+    c.stepSeconds = 0.75;
+    autoDriver().setConfig(c);
+    turn();
+    EXPECT_EQ(p->readout()->text().toStdString(), "every 0.75 s");
 }
 
 } // namespace
