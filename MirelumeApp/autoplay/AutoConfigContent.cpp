@@ -83,6 +83,12 @@ void AutoConfigContent::buildModeBlock(QWidget* block, bool showsModePicker) {
         modeSelector_ = makeAutoModeSelector(driver, false, false, block);
         layout->addWidget(modeSelector_);
     }
+    modeLayout_ = layout;
+    modeBlock_ = block;
+}
+
+void AutoConfigContent::makeChips() {
+    // Made when arpeggio mode first shows, on screen: a grid made hidden left chips undrawn.
     std::vector<OrvaneOption<ArpPattern>> options;
     for (const auto& [label, pattern] : AutoConfigContentModel::chips()) options.push_back({label, pattern});
     const AutoConfigContentModel* model = &model_;
@@ -90,9 +96,9 @@ void AutoConfigContent::buildModeBlock(QWidget* block, bool showsModePicker) {
                                 OvBinding<ArpPattern>{[model] { return model->chipSelection(); },
                                                       [model](ArpPattern p) { model->chooseChip(p); }},
                                 std::move(options), AutoConfigContentModel::kChipMinimum,
-                                ovColor(OvTheme::bloom), block);
+                                ovColor(OvTheme::bloom), modeBlock_);
     chips_->setObjectName(QStringLiteral("qv-auto-config-patterns"));
-    layout->addWidget(chips_);
+    modeLayout_->addWidget(chips_);
 }
 
 void AutoConfigContent::buildRateBlock(QWidget* block) {
@@ -187,9 +193,12 @@ void AutoConfigContent::rebuild() {
     const bool arp = model_.showsChips();
     const bool turing = model_.showsLoop();
     const bool synced = model_.synced();
-    chips_->setVisible(arp);
-    // The grid makes its chips for the part on screen; shown again, it has to look afresh.
-    if (arp) chips_->body()->refreshCells();
+    if (arp && !chips_ && isVisible()) makeChips();
+    if (chips_) {
+        chips_->setVisible(arp);
+        // The grid makes its chips for the part on screen; shown again, it has to look afresh.
+        if (arp) chips_->body()->refreshCells();
+    }
     if (modeSelector_) modeSelector_->strip()->update();
     sync_->setChecked(synced);
     syncedBox_->setVisible(synced);
@@ -234,7 +243,9 @@ void AutoConfigContent::setBpm(double bpm) {
 
 void AutoConfigContent::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) setBpm(model_.patchTempo());
+    if (event->spontaneous()) return;
+    setBpm(model_.patchTempo());
+    if (!chips_ && model_.showsChips()) rebuild();
 }
 
 } // namespace MirelumeApp

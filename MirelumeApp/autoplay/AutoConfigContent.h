@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace MirelumeApp {
 
@@ -39,6 +40,7 @@ public:
 
     // The parts, for the layouts' tests (null where the arrangement has none).
     OrvaneSelector* modeSelector() const { return modeSelector_; }
+    // Made when arpeggio mode first shows.
     OrvaneChipGrid* chips() const { return chips_; }
     OrvaneSwitch* syncSwitch() const { return sync_; }
     QLabel* rateCaption() const { return rateCaption_; }
@@ -63,6 +65,7 @@ protected:
 
 private:
     void buildModeBlock(QWidget* block, bool showsModePicker);
+    void makeChips();
     void buildRateBlock(QWidget* block);
     void buildShapeBlock(QWidget* block);
     void setBpm(double bpm);
@@ -73,6 +76,8 @@ private:
     double bpm_ = AutoConfigContentModel::kStartingBpm;
 
     OrvaneSelector* modeSelector_ = nullptr;
+    QWidget* modeBlock_ = nullptr;
+    QVBoxLayout* modeLayout_ = nullptr;
     OrvaneChipGrid* chips_ = nullptr;
     OrvaneSwitch* sync_ = nullptr;
     QWidget* syncedBox_ = nullptr;

@@ -264,16 +264,9 @@ QWidget* AutoPlayPanelMac::buildPatternSection() {
     layout->addWidget(turingCells_);
     driftLane_ = new DriftLaneFrame(driver, section);
     layout->addWidget(driftLane_);
-    std::vector<OrvaneOption<ArpPattern>> options;
-    for (const auto& [label, pattern] : AutoPlayPanelModel::chips()) options.push_back({label, pattern});
+    patternLayout_ = layout;
+    patternSection_ = section;
     const AutoPlayPanelModel* model = &model_;
-    chips_ = new OrvaneChipGrid(std::nullopt,
-                                OvBinding<ArpPattern>{[model] { return model->arpPattern(); },
-                                                      [model](ArpPattern p) { model->chooseArp(p); }},
-                                std::move(options), AutoPlayPanelModel::kChipMinimum, ovColor(OvTheme::bloom),
-                                section);
-    chips_->setObjectName(QStringLiteral("qv-auto-patterns"));
-    layout->addWidget(chips_);
 
     auto* clockRow = new QWidget(section);
     auto* clock = rowLayout(clockRow, 8);
@@ -323,6 +316,20 @@ QWidget* AutoPlayPanelMac::buildPatternSection() {
     readout->addWidget(readout_);
     layout->addWidget(readoutRow);
     return section;
+}
+
+void AutoPlayPanelMac::makeChips() {
+    // Made when arpeggio mode first shows, on screen: a grid made hidden left chips undrawn.
+    std::vector<OrvaneOption<ArpPattern>> options;
+    for (const auto& [label, pattern] : AutoPlayPanelModel::chips()) options.push_back({label, pattern});
+    const AutoPlayPanelModel* model = &model_;
+    chips_ = new OrvaneChipGrid(std::nullopt,
+                                OvBinding<ArpPattern>{[model] { return model->arpPattern(); },
+                                                      [model](ArpPattern p) { model->chooseArp(p); }},
+                                std::move(options), AutoPlayPanelModel::kChipMinimum, ovColor(OvTheme::bloom),
+                                patternSection_);
+    chips_->setObjectName(QStringLiteral("qv-auto-patterns"));
+    patternLayout_->insertWidget(patternLayout_->indexOf(driftLane_) + 1, chips_);
 }
 
 OrvaneFader* AutoPlayPanelMac::configFader(const char* label, std::function<float()> get,
@@ -575,9 +582,12 @@ void AutoPlayPanelMac::refresh() {
     newLoop_->setVisible(turing);
     turingCells_->setVisible(face == Kind::turing);
     driftLane_->setVisible(face == Kind::drift);
-    chips_->setVisible(face == Kind::arp);
-    // The grid makes its chips for the part on screen; shown again, it has to look afresh.
-    if (face == Kind::arp) chips_->body()->refreshCells();
+    if (face == Kind::arp && !chips_ && isVisible()) makeChips();
+    if (chips_) {
+        chips_->setVisible(face == Kind::arp);
+        // The grid makes its chips for the part on screen; shown again, it has to look afresh.
+        if (face == Kind::arp) chips_->body()->refreshCells();
+    }
     lengthGroup_->setVisible(turing);
     length_->present(QString::fromStdString(model_.lengthText()), model_.canShorten(), model_.canLengthen());
     rate_->setTitle(QString::fromStdString(model_.rateTitle()));
@@ -647,6 +657,7 @@ void AutoPlayPanelMac::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     setBpm(static_cast<double>(inputs_.driver->patch().params.get().tempoBpm));
+    if (!chips_ && model_.face() == OrvaneKit::AutoMode::Kind::arp) refresh();
     applyHeight();
 }
 

@@ -23,6 +23,7 @@ class QLabel;
 class QScrollArea;
 class QAbstractButton;
 class QMenu;
+class QVBoxLayout;
 
 namespace MirelumeApp {
 
@@ -83,6 +84,7 @@ public:
     AutoNewLoopButton* newLoopButton() const { return newLoop_; }
     TuringPatternCellsView* turingCells() const { return turingCells_; }
     QWidget* driftLane() const { return driftLane_; }
+    // Made when arpeggio mode first shows.
     OrvaneChipGrid* chips() const { return chips_; }
     QWidget* lengthGroup() const { return lengthGroup_; }
     AutoLengthStepper* lengthStepper() const { return length_; }
@@ -117,6 +119,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildKeyRow();
     QWidget* buildPatternSection();
+    void makeChips();
     QWidget* buildRepetitionSection();
     QWidget* buildNoteShapeSection();
     QWidget* buildDisclosure();
@@ -148,6 +151,8 @@ private:
     AutoNewLoopButton* newLoop_ = nullptr;
     TuringPatternCellsView* turingCells_ = nullptr;
     QWidget* driftLane_ = nullptr;
+    QWidget* patternSection_ = nullptr;
+    QVBoxLayout* patternLayout_ = nullptr;
     OrvaneChipGrid* chips_ = nullptr;
     QWidget* lengthGroup_ = nullptr;
     AutoLengthStepper* length_ = nullptr;

@@ -91,7 +91,7 @@ TEST_F(AutoConfigViews, BlocksFollowTheModeAndClockAndEveryPictureIsTaken) {
             x.mode = k.mode;
             x.sync = k.sync;
         });
-        EXPECT_EQ(c->chips()->isVisibleTo(c), k.chips) << k.name;
+        EXPECT_EQ(c->chips() && c->chips()->isVisibleTo(c), k.chips) << k.name;
         EXPECT_EQ(c->loopFader()->isVisibleTo(c), k.loop) << k.name;
         EXPECT_EQ(c->newLoopButton()->isVisibleTo(c), k.loop) << k.name;
         EXPECT_EQ(c->probabilityFader()->isVisibleTo(c), !k.loop) << k.name;

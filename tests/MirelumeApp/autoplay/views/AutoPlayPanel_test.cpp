@@ -107,7 +107,8 @@ TEST_F(AutoPlayPanelViews, EachModeShowsItsRowsAndSwitchingAddsAndRemovesThem) {
         EXPECT_EQ(p->newLoopButton()->isVisibleTo(content), turing) << c.name;
         EXPECT_EQ(p->turingCells()->isVisibleTo(content), turing) << c.name;
         EXPECT_EQ(p->driftLane()->isVisibleTo(content), c.mode.kind == AutoMode::Kind::drift) << c.name;
-        EXPECT_EQ(p->chips()->isVisibleTo(content), c.mode.kind == AutoMode::Kind::arp) << c.name;
+        EXPECT_EQ(p->chips() && p->chips()->isVisibleTo(content), c.mode.kind == AutoMode::Kind::arp)
+            << c.name;
         EXPECT_EQ(p->lengthGroup()->isVisibleTo(content), turing) << c.name;
         EXPECT_EQ(p->repetition()->isVisibleTo(content), turing) << c.name;
         EXPECT_EQ(p->repetitionDivider()->isVisibleTo(content), turing) << c.name;
