@@ -151,10 +151,12 @@ PreferenceSuite::PreferenceSuite(std::string name, fs::path file)
     : name_(std::move(name)), file_(std::move(file)) {}
 
 PreferenceSuite::~PreferenceSuite() {
-    // Values stored with setSoon still reach the file when the suite goes (the process's end).
+    // Values stored with setSoon still reach the file when the suite goes (the process's end),
+    // unless its folder went first: a folder removed meanwhile is not made again at the exit.
     try {
         std::lock_guard lock(mutex_);
-        if (!file_.empty() && !unsaved_.empty()) persistLocked();
+        std::error_code ec;
+        if (!file_.empty() && !unsaved_.empty() && fs::is_directory(file_.parent_path(), ec)) persistLocked();
     } catch (...) {
     }
 }
