@@ -159,9 +159,8 @@ AutoPlayPanelMac::AutoPlayPanelMac(Inputs inputs, QWidget* parent)
 
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("qv-auto-panel-content"));
-    content_->setFixedWidth(static_cast<int>(AutoPlayPanelModel::kWidth));
+    // As wide as the scroll area shows it: 460, less a scroll bar that takes room while it scrolls.
     auto* sections = column(content_, 0, {18, 16, 18, 16});
-    sections->setSizeConstraint(QLayout::SetMinAndMaxSize);
     sections->addWidget(buildHeader());
     sections->addWidget(sectionDivider(content_));
     sections->addWidget(buildKeyRow());
@@ -636,8 +635,11 @@ void AutoPlayPanelMac::refresh() {
 void AutoPlayPanelMac::measure() {
     QLayout* layout = content_->layout();
     layout->activate();
+    const int viewport = scroll_->viewport()->width();
+    const int width = viewport > 0 ? viewport : static_cast<int>(AutoPlayPanelModel::kWidth);
     heights_.reset();
-    heights_.report(static_cast<double>(layout->sizeHint().height()));
+    heights_.report(static_cast<double>(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                                    : layout->totalSizeHint().height()));
     if (model_.reportContentHeight(heights_.value())) applyHeight();
 }
 
