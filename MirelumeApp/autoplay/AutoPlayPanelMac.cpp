@@ -14,6 +14,8 @@
 #include <OrvaneKit/AutoDivision.h>
 #include <OrvaneKit/EnumSupport.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QActionGroup>
 #include <QApplication>
 #include <QEvent>
@@ -63,10 +65,29 @@ QWidget* sectionDivider(QWidget* parent) {
     return holder;
 }
 
+// Section titles are headings for assistive tools: a label marked by this property gets the
+// heading role through the factory below.
+constexpr const char* kHeadingProperty = "qvAccessibleHeading";
+
+QAccessibleInterface* headingFactory(const QString&, QObject* object) {
+    auto* label = qobject_cast<QLabel*>(object);
+    if (!label || !label->property(kHeadingProperty).toBool()) return nullptr;
+    return new QAccessibleWidget(label, QAccessible::Heading, label->text());
+}
+
 // `sectionTitle`: 10 px semibold, tracking 2, bloom; a heading for assistive tools.
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&headingFactory);
+        return true;
+    }();
+    (void)installed;
     auto* label = autoText(text, tracked(ovFont(10, OvWeight::semibold), 2), OvTheme::bloom, parent);
-    label->setAccessibleDescription(QStringLiteral("heading"));
+    label->setProperty(kHeadingProperty, true);
+    // An interface Qt made for the label before it was marked would stay the plain one.
+    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(label);
+        cached && cached->role() != QAccessible::Heading)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
     return label;
 }
 

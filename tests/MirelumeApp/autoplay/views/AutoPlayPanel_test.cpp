@@ -16,6 +16,7 @@
 #include "kit/OrvaneStepper.h"
 #include "model/TuningModel.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -124,6 +125,13 @@ TEST_F(AutoPlayPanelViews, EachModeShowsItsRowsAndSwitchingAddsAndRemovesThem) {
         picture(p, c.name);
     }
     EXPECT_EQ(p->objectName(), "qv-auto-panel");
+    // The section titles are headings for assistive tools.
+    int headings = 0;
+    for (QLabel* label : p->content()->findChildren<QLabel*>()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+        if (a && a->role() == QAccessible::Heading) ++headings;
+    }
+    EXPECT_EQ(headings, 3) << "PATTERN, REPETITION, NOTE SHAPE";
     EXPECT_EQ(p->width(), 460);
 }
 
