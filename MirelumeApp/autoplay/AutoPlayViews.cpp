@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
@@ -398,6 +399,14 @@ AutoFollowTransportRow::AutoFollowTransportRow(AutoPlayerDriver& driver, bool fo
     row->addLayout(labels);
     row->addStretch(1);
     follows_ = driver_.subscribeFollowsHostTransport([this](const bool& on) { switch_->setChecked(on); });
+}
+
+void AutoFollowTransportRow::mouseReleaseEvent(QMouseEvent* event) {
+    // The two lines of text are the switch's label: a click on them switches it too.
+    if (switch_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        switch_->click();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace MirelumeApp

@@ -10,6 +10,7 @@
 #include <foundation/Published.h>
 
 #include <QAbstractButton>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -102,6 +103,10 @@ public:
     // Null in the application.
     OrvaneSwitch* followSwitch() const { return switch_; }
     bool forcesSwitchStyle() const { return forcesSwitchStyle_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     AutoPlayerDriver& driver_;

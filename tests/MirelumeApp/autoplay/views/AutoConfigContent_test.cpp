@@ -173,6 +173,9 @@ TEST_F(AutoConfigViews, InTheHostTheTempoIsTheEnginesAndTheFollowRowShows) {
     EXPECT_TRUE(autoDriver().followsHostTransport());
     EXPECT_TRUE(autoDriver().followTimerArmed());
     EXPECT_EQ(autoDriver().preferences()->boolean("auto.followHost"), true);
+    // The text is the switch's label: a click on it switches back.
+    click(row, QPointF(row->width() - 20, row->height() / 2.0));
+    EXPECT_FALSE(autoDriver().followsHostTransport());
     row->resize(row->sizeHint());
     Pic::save(Pic::widget(row));
 }

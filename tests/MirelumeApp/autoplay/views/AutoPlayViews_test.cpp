@@ -130,6 +130,14 @@ TEST_F(AutoPlayViews, TheModeSelectorReplacesOnlyTheMode) {
     click(strip, strip->segmentRect(2).center());
     EXPECT_EQ(autoDriver().config().mode, AutoMode::drift());
     EXPECT_EQ(autoDriver().config().lock, 0.5f) << "only the mode changes";
+    // Picking the chosen segment again still assigns the configuration, once.
+    int assigned = 0;
+    auto counting = autoDriver().subscribeConfig([&](const auto&) { ++assigned; }, {.dropFirst = 1});
+    click(strip, strip->segmentRect(2).center());
+    EXPECT_EQ(assigned, 1);
+    EXPECT_EQ(autoDriver().config().mode, AutoMode::drift());
+    for (const char* key : {"auto.mode", "auto.rate", "auto.lock", "auto.prob", "auto.sync", "auto.division"})
+        EXPECT_TRUE(autoDriver().preferences()->contains(key)) << key;
     Pic::save(Pic::widget(selector));
 }
 
