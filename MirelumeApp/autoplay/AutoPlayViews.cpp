@@ -1,5 +1,6 @@
 #include "autoplay/AutoPlayViews.h"
 
+#include "autoplay/AutoPlayStyle.h"
 #include "autoplay/model/AutoPlayTexts.h"
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
@@ -8,11 +9,16 @@
 #include "kit/OrvaneSwitch.h"
 #include "kit/OvColor.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace MirelumeApp {
@@ -21,16 +27,7 @@ using OrvaneKit::AutoConfig;
 using OrvaneKit::AutoMode;
 
 namespace {
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(ovFont(10, OvWeight::semibold, OvFontDesign::monospaced));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ovColor(OvTheme::inkDim));
-    label->setPalette(palette);
-    return label;
-}
-
+QLabel* caption(const QString& text, QWidget* parent) { return autoCaption(text, parent); }
 } // namespace
 
 // ---- Turing cells ----
@@ -60,28 +57,79 @@ void TuringPatternCellsView::paintEvent(QPaintEvent*) {
         TuringPatternCells::decode(driver_.registerSnapshot(), driver_.config().steps, driver_.isOn()));
 }
 
+namespace {
+
+// The step numbers are drawn many times a second while the player runs: their font and laid-out
+// texts are made once.
+struct StepNumbers {
+    QFont font = ovFont(9, OvWeight::medium, OvFontDesign::monospaced);
+    qreal height = QFontMetricsF(font).height();
+    std::array<QStaticText, 16> texts;
+    StepNumbers() {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            texts[i].setText(QString::number(i + 1));
+            texts[i].setTextFormat(Qt::PlainText);
+            texts[i].prepare(QTransform(), font);
+        }
+    }
+};
+
+const StepNumbers& stepNumbers() {
+    static const StepNumbers numbers;
+    return numbers;
+}
+
+// The strip's rounded background and edge, drawn once per size and pixel ratio (main thread).
+const QImage& stripFrame(QSizeF size, qreal ratio) {
+    static QImage cached;
+    const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)),
+                       static_cast<int>(std::ceil(size.height() * ratio)));
+    if (cached.size() == pixels && cached.devicePixelRatio() == ratio) return cached;
+    cached = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cached.setDevicePixelRatio(ratio);
+    cached.fill(Qt::transparent);
+    QPainter p(&cached);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF strip(QPointF(0, 0), size);
+    QPainterPath shape;
+    shape.addRoundedRect(strip, 8, 8);
+    p.fillPath(shape, ovColor(OvTheme::scopeBg, 0.7));
+    QPainterPath edge;
+    edge.addRoundedRect(strip.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    p.setPen(QPen(ovColor(OvTheme::knobChamfer), 1.0));
+    p.drawPath(edge);
+    return cached;
+}
+
+} // namespace
+
 void TuringPatternCellsView::paintCells(QPainter& p, const QRectF& frame, const TuringPatternCells& t) {
     using State = TuringPatternCells::CellState;
+    const StepNumbers& numbers = stepNumbers();
     p.save();
     p.translate(frame.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF strip(0, 0, frame.width(), frame.height());
-    QPainterPath shape;
-    shape.addRoundedRect(strip, 8, 8);
-    p.fillPath(shape, ovColor(OvTheme::scopeBg, 0.7));
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    p.drawImage(QPointF(0, 0), stripFrame(strip.size(), ratio));
     p.save();
-    p.setClipPath(shape);
+    // Every mark stays inside the rounded strip (hairlines lie past its corners, head borders are
+    // inset further than its radius), so a rectangle clips as well as the shape, for less.
+    p.setClipRect(strip);
     p.setOpacity(t.opacity);
     const int n = static_cast<int>(t.cells.size());
     const qreal hairlines = std::max(0, n - 1);
     const qreal cellWidth = n > 0 ? (strip.width() - hairlines) / n : 0.0;
-    const QFont numberFont = ovFont(9, OvWeight::medium, OvFontDesign::monospaced);
-    const qreal numberHeight = QFontMetricsF(numberFont).height();
+    const qreal numberHeight = numbers.height;
+    p.setFont(numbers.font);
+    const QColor hairline = ovColor(OvTheme::knobChamfer, 0.45);
+    const QColor bloom = ovColor(OvTheme::bloom);
+    const QColor dot = ovColor(OvTheme::bloom, 0.85);
     qreal x = 0;
     for (int i = 0; i < n; ++i) {
         const auto& c = t.cells[static_cast<std::size_t>(i)];
         if (i > 0) {
-            p.fillRect(QRectF(x, 0, 1, strip.height()), ovColor(OvTheme::knobChamfer, 0.45));
+            p.fillRect(QRectF(x, 0, 1, strip.height()), hairline);
             x += 1;
         }
         const QRectF cell(x, 0, cellWidth, strip.height());
@@ -89,37 +137,34 @@ void TuringPatternCellsView::paintCells(QPainter& p, const QRectF& frame, const 
         const QColor text = c.head ? ovColor(OvTheme::inkPrimary)
                                    : ovColor(c.state == State::empty ? OvTheme::inkFaint : OvTheme::inkDim);
         // The number at the bottom, the mark above it (6 apart).
-        const QRectF number(inner.left(), inner.bottom() - numberHeight, inner.width(), numberHeight);
-        p.setFont(numberFont);
+        const qreal numberTop = inner.bottom() - numberHeight;
+        const std::size_t index = static_cast<std::size_t>(std::clamp<std::int64_t>(c.number, 1, 16) - 1);
+        const QStaticText& label = numbers.texts[index];
         p.setPen(text);
-        p.drawText(number, Qt::AlignCenter, QString::number(c.number));
-        const qreal markBottom = number.top() - 6;
-        p.setPen(Qt::NoPen);
+        p.drawStaticText(QPointF(inner.center().x() - label.size().width() / 2, numberTop), label);
+        const qreal markBottom = numberTop - 6;
         if (c.state == State::sounding) {
             const qreal w = std::min<qreal>(18, inner.width());
             const qreal h = std::min<qreal>(24, markBottom - inner.top());
             QPainterPath bar;
             bar.addRoundedRect(QRectF(inner.center().x() - w / 2, markBottom - h, w, h), 2, 2);
-            p.fillPath(bar, ovColor(OvTheme::bloom));
+            p.fillPath(bar, bloom);
         } else if (c.state == State::silent) {
-            p.setBrush(ovColor(OvTheme::bloom, 0.85));
+            p.setPen(Qt::NoPen);
+            p.setBrush(dot);
             p.drawEllipse(QRectF(inner.center().x() - 3, markBottom - 9 - 6, 6, 6));
+            p.setBrush(Qt::NoBrush);
         }
         if (c.head) {
             QPainterPath border;
             border.addRoundedRect(cell.adjusted(1.75, 1.75, -1.75, -1.75), 6, 6);
-            p.setPen(QPen(ovColor(OvTheme::bloom), 1.5));
+            p.setPen(QPen(bloom, 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawPath(border);
         }
         x += cellWidth;
     }
     p.restore();
-    QPainterPath edge;
-    edge.addRoundedRect(strip.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
-    p.setPen(QPen(ovColor(OvTheme::knobChamfer), 1.0));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(edge);
     p.restore();
 }
 
@@ -316,6 +361,52 @@ void MovementSection::refresh() {
     // The depth row exists only while movement is on (no space kept for it).
     depthRow_->setVisible(driver_.movementOn());
     depth_->update();
+}
+
+// ---- follow host transport ----
+
+AutoFollowTransportRow::AutoFollowTransportRow(AutoPlayerDriver& driver, bool forcesSwitchStyle,
+                                               QWidget* parent)
+    : QWidget(parent), driver_(driver), forcesSwitchStyle_(forcesSwitchStyle) {
+    setObjectName(QStringLiteral("qv-auto-follow-host"));
+    if (!driver_.hasLiveHostTempo()) {
+        // The application has no host transport to follow: no row at all.
+        setFixedSize(0, 0);
+        hide();
+        return;
+    }
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(OrvaneSwitch::kLabelGap);
+    // This port draws the kit's switch in both styles; the flag is kept for the callers that ask.
+    switch_ = new OrvaneSwitch(QStringLiteral("FOLLOW HOST TRANSPORT"), OrvaneSwitch::Size::small,
+                               ovColor(OvTheme::bloom), false, this);
+    AutoPlayerDriver* driverOf = &driver_;
+    QObject::connect(switch_, &QAbstractButton::clicked, this, [driverOf](bool on) {
+        if (AutoPlayerDriver* d = driverOf) d->setFollowsHostTransport(on);
+    });
+    row->addWidget(switch_, 0, Qt::AlignVCenter);
+    auto* labels = new QVBoxLayout;
+    labels->setContentsMargins(0, 0, 0, 0);
+    labels->setSpacing(2);
+    labels->addWidget(caption(QStringLiteral("FOLLOW HOST TRANSPORT"), this));
+    auto* hint = new QLabel(QStringLiteral("Plays while the host does"), this);
+    hint->setFont(ovFont(9, OvWeight::regular, OvFontDesign::monospaced));
+    QPalette palette = hint->palette();
+    palette.setColor(QPalette::WindowText, ovColor(OvTheme::inkFaint));
+    hint->setPalette(palette);
+    labels->addWidget(hint);
+    row->addLayout(labels);
+    row->addStretch(1);
+    follows_ = driver_.subscribeFollowsHostTransport([this](const bool& on) { switch_->setChecked(on); });
+}
+
+void AutoFollowTransportRow::mouseReleaseEvent(QMouseEvent* event) {
+    // The two lines of text are the switch's label: a click on them switches it too.
+    if (switch_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        switch_->click();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace MirelumeApp

@@ -10,6 +10,7 @@
 #include <foundation/Published.h>
 
 #include <QAbstractButton>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -92,6 +93,26 @@ private:
     QLabel* caption_ = nullptr;
     OrvaneFader* depth_ = nullptr;
     std::vector<foundation::Subscription> bag_;
+};
+
+// The follow-host-transport switch: only where the driver has a live host tempo (the plug-in);
+// elsewhere the row stays hidden and takes no space.
+class AutoFollowTransportRow final : public QWidget {
+public:
+    AutoFollowTransportRow(AutoPlayerDriver& driver, bool forcesSwitchStyle, QWidget* parent = nullptr);
+    // Null in the application.
+    OrvaneSwitch* followSwitch() const { return switch_; }
+    bool forcesSwitchStyle() const { return forcesSwitchStyle_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    AutoPlayerDriver& driver_;
+    bool forcesSwitchStyle_;
+    OrvaneSwitch* switch_ = nullptr;
+    foundation::Subscription follows_;
 };
 
 } // namespace MirelumeApp

@@ -80,7 +80,7 @@ void AutoPlayerDriver::setMovementOn(bool on) {
 
 void AutoPlayerDriver::setMovementDepth(float depth) {
     movementDepth_.set(depth);
-    preferences_->set(moveDepthKey, static_cast<double>(depth));
+    preferences_->setSoon(moveDepthKey, static_cast<double>(depth));
     pushBreathe();
 }
 
@@ -210,12 +210,12 @@ void AutoPlayerDriver::followTick() {
 }
 
 void AutoPlayerDriver::persist(const AutoConfig& c, foundation::PreferenceSuite& preferences) {
-    preferences.set(modeKey, QvAutoSeed::modeText(c.mode));
-    preferences.set(rateKey, c.stepSeconds);
-    preferences.set(lockKey, static_cast<double>(c.lock));
-    preferences.set(probKey, static_cast<double>(c.probability));
-    preferences.set(syncKey, c.sync);
-    preferences.set(divisionKey, OrvaneKit::rawValue(c.division));
+    preferences.setSoon(modeKey, QvAutoSeed::modeText(c.mode));
+    preferences.setSoon(rateKey, c.stepSeconds);
+    preferences.setSoon(lockKey, static_cast<double>(c.lock));
+    preferences.setSoon(probKey, static_cast<double>(c.probability));
+    preferences.setSoon(syncKey, c.sync);
+    preferences.setSoon(divisionKey, OrvaneKit::rawValue(c.division));
 }
 
 } // namespace MirelumeApp

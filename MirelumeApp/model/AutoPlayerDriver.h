@@ -163,7 +163,8 @@ public:
     // (Re)arms the 0.1 s host-transport follower when following inside a host, else disarms it.
     void updateFollowTimer();
 
-    // The six configuration keys of the standard preferences, in a fixed order.
+    // The six configuration keys of the standard preferences, in a fixed order. Visible at once, the
+    // file written behind (a fader drag assigns the configuration at every step).
     static void persist(const OrvaneKit::AutoConfig& config, foundation::PreferenceSuite& preferences);
     // The engine's numbering of the modes.
     static std::int32_t modeCode(const OrvaneKit::AutoMode& mode);

@@ -98,11 +98,11 @@ void QvTuningPrefs::setCustomText(const std::string& text, PrefSuite& suite) {
 void QvTuningPrefs::setRefA4(double hertz, PrefSuite& suite) { suite.set(refA4Key, hertz); }
 
 void QvAutoPrefs::store(const OrvaneKit::AutoConfig& config, PrefSuite& suite) {
-    for (auto& [key, value] : QvAutoSeed::encode(config)) suite.set(key, std::move(value));
+    for (auto& [key, value] : QvAutoSeed::encode(config)) suite.setSoon(key, std::move(value));
 }
 
 void QvAutoPrefs::storeMovementDepth(float depth, PrefSuite& suite) {
-    suite.set(QvAutoSeed::moveDepthKey, static_cast<double>(depth));
+    suite.setSoon(QvAutoSeed::moveDepthKey, static_cast<double>(depth));
 }
 
 QvAutoSeed::Stored QvAutoPrefs::current(const PrefSuite& suite) {

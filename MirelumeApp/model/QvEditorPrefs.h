@@ -118,6 +118,7 @@ struct QvAutoPrefs {
     static const std::shared_ptr<PrefSuite>& defaults() { return QvEditorPrefs::defaults(); }
 
     // Writes the configuration's twelve entries (not the movement depth).
+    // Both visible at once and written behind: they follow every step of a fader drag.
     static void store(const OrvaneKit::AutoConfig& config, PrefSuite& suite = *defaults());
     static void storeMovementDepth(float depth, PrefSuite& suite = *defaults());
     // The stored seed as it stands; QvAutoSeed::resolve makes a configuration of it.

@@ -3,6 +3,7 @@
 #include "shell/BufferWaveformView.h"
 #include "shell/GlissStrip.h"
 
+#include "autoplay/AutoConfigContent.h"
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
 #include "kit/model/OvTheme.h"
@@ -320,10 +321,11 @@ QWidget* PhoneLayout::buildPageContent() {
             break;
         }
         case PhonePage::seq: {
-            // The auto-play configuration content stands here until it lands.
-            autoConfig_ = new PanelStandInBody(QStringLiteral("AutoConfigContent"), {400, 300});
             column->setContentsMargins(PhoneMetrics::kSeqInsetH, PhoneMetrics::kSeqInsetV,
                                        PhoneMetrics::kSeqInsetH, PhoneMetrics::kSeqInsetV);
+            if (!inputs_.autoDriver) break;
+            autoConfig_ =
+                new AutoConfigContent(*inputs_.autoDriver, true, AutoConfigContent::Layout::stacked, true);
             column->addWidget(autoConfig_);
             break;
         }

@@ -38,6 +38,7 @@ class StretchHeadsLockStore;
 
 namespace MirelumeApp {
 
+class AutoConfigContent;
 class AutoPlayerDriver;
 struct PitchSyncLadder;
 
@@ -146,7 +147,7 @@ public:
     DelayPanel* delay() const { return delay_; }
     BloomBus* bloom() const { return bloom_; }
     PhoneFxPair* fxPair() const { return fxPair_; }
-    PanelStandInBody* autoConfig() const { return autoConfig_; }
+    AutoConfigContent* autoConfig() const { return autoConfig_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -172,7 +173,7 @@ private:
     DelayPanel* delay_ = nullptr;
     BloomBus* bloom_ = nullptr;
     PhoneFxPair* fxPair_ = nullptr;
-    PanelStandInBody* autoConfig_ = nullptr;
+    AutoConfigContent* autoConfig_ = nullptr;
     int rereads_ = 1;
 };
 

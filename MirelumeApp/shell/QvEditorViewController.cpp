@@ -8,6 +8,7 @@
 #include "model/QvRouteLog.h"
 
 #include <foundation/MainQueue.h>
+#include <foundation/PreferenceSuite.h>
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -164,6 +165,8 @@ void QvEditorViewController::open(QWidget* parent) {
 void QvEditorViewController::close() {
     if (root_) root_->disappear();
     detachPlugin();
+    // Preferences a drag left for the write behind reach their files before the editor goes.
+    foundation::PreferenceSuite::flushAll();
     delete parentWatch_.data();
     if (root_) {
         root_->hide();

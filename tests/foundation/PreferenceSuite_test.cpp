@@ -1,5 +1,7 @@
 #include "foundation/PreferenceSuite.h"
 
+#include "foundation/MainQueue.h"
+
 #include "EnvironmentGuard.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <limits>
 #include <spawn.h>
 #include <sstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -103,6 +106,55 @@ TEST_F(PreferenceSuiteTest, WriteIsVisibleAtOnceAndMergesWithTheFile) {
     for (const auto& entry : fs::directory_iterator(folder_))
         entries += entry.path().extension() == ".json" || entry.path().extension() == ".lock" ? 0 : 1;
     EXPECT_EQ(entries, 0);
+}
+
+// A drag writes a key sixty times a second: readers see each value at once, the file catches up at
+// most half a second later, a few times for the whole drag, merging another writer's keys.
+TEST_F(PreferenceSuiteTest, WritesBehindAreVisibleAtOnceAndReachTheFileCoalesced) {
+    ManualDriver clock;
+    const auto suite = PreferenceSuite::open("behind");
+    ASSERT_TRUE(suite);
+    std::set<ino_t> versions;
+    const auto version = [&] {
+        struct stat st {};
+        if (::stat(suiteFile("behind").c_str(), &st) == 0) versions.insert(st.st_ino);
+    };
+    for (int step = 0; step < 60; ++step) {
+        ASSERT_TRUE(suite->setSoon("depth", step / 60.0));
+        EXPECT_EQ(suite->real("depth"), step / 60.0);
+        if (step == 30) std::ofstream(suiteFile("behind")) << R"({"theirs": 1})";
+        clock.advance(1.0 / 60.0);
+        version();
+    }
+    EXPECT_LE(versions.size(), 4u) << "a few file replaces for the whole drag";
+    clock.advance(PreferenceSuite::kWriteBehindSeconds);
+    EXPECT_FALSE(suite->hasPendingWrites());
+    const json stored = readJson(suiteFile("behind"));
+    EXPECT_EQ(stored.value("depth", -1.0), 59 / 60.0);
+    EXPECT_EQ(stored.value("theirs", 0), 1) << "another writer's key survives";
+
+    // Refused like a plain write: nothing changes, nothing is scheduled.
+    EXPECT_FALSE(suite->setSoon("depth", std::nan("")));
+    EXPECT_EQ(suite->real("depth"), 59 / 60.0);
+    EXPECT_FALSE(suite->hasPendingWrites());
+}
+
+TEST_F(PreferenceSuiteTest, FlushingWritesWhatIsPendingAtOnce) {
+    const auto suite = PreferenceSuite::open("closing");
+    ASSERT_TRUE(suite);
+    {
+        ManualDriver clock;
+        ASSERT_TRUE(suite->setSoon("a", 1));
+        EXPECT_FALSE(fs::exists(suiteFile("closing")));
+        PreferenceSuite::flushAll(); // the editor's close
+        EXPECT_EQ(readJson(suiteFile("closing")), json::parse(R"({"a": 1})"));
+        ASSERT_TRUE(suite->setSoon("a", 2));
+    } // the clock goes with its queue: the posted write never runs
+    ManualDriver later;
+    ASSERT_TRUE(suite->setSoon("b", 3));
+    later.advance(PreferenceSuite::kWriteBehindSeconds + 1.0);
+    EXPECT_EQ(readJson(suiteFile("closing")), json::parse(R"({"a": 2, "b": 3})"))
+        << "a write whose job was dropped is posted again by the next change";
 }
 
 TEST_F(PreferenceSuiteTest, NonFiniteNumbersAreRefused) {

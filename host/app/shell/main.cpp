@@ -9,6 +9,7 @@
 #include "QuitSignals.h"
 #include "ReturnEscapeKeyHook.h"
 #include "foundation/Folders.h"
+#include "foundation/PreferenceSuite.h"
 #include "model/QvScriptedStart.h"
 #include "model/QvUIScriptRunner.h"
 #include "shell/services/QvEditorShellServices.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
     });
 
     application.exec();
+    // What the editor left for the preferences' write behind reaches the files before the end.
+    foundation::PreferenceSuite::flushAll();
     MirelumeApp::QvUIScriptRunner::shared().setBigWindowResize(nullptr);
     messages.setParent(nullptr);
     window.reset(); // destroys the host too, should the loop have ended another way

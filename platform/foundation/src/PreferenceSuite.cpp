@@ -1,6 +1,7 @@
 #include "foundation/PreferenceSuite.h"
 
 #include "foundation/Folders.h"
+#include "foundation/MainQueue.h"
 #include "foundation/UserFile.h"
 #include "FileDescriptor.h"
 
@@ -149,7 +150,16 @@ std::shared_ptr<PreferenceSuite> PreferenceSuite::inMemory(std::string name) {
 PreferenceSuite::PreferenceSuite(std::string name, fs::path file)
     : name_(std::move(name)), file_(std::move(file)) {}
 
-PreferenceSuite::~PreferenceSuite() = default;
+PreferenceSuite::~PreferenceSuite() {
+    // Values stored with setSoon still reach the file when the suite goes (the process's end),
+    // unless its folder went first: a folder removed meanwhile is not made again at the exit.
+    try {
+        std::lock_guard lock(mutex_);
+        std::error_code ec;
+        if (!file_.empty() && !unsaved_.empty() && fs::is_directory(file_.parent_path(), ec)) persistLocked();
+    } catch (...) {
+    }
+}
 
 void PreferenceSuite::loadLocked() {
     if (file_.empty()) return;
@@ -237,6 +247,49 @@ bool PreferenceSuite::change(std::string_view key, std::optional<json> value) {
 }
 
 bool PreferenceSuite::set(std::string_view key, json value) { return change(key, std::move(value)); }
+
+bool PreferenceSuite::setSoon(std::string_view key, json value) {
+    if (!allNumbersFinite(value)) return false;
+    std::lock_guard lock(mutex_);
+    const std::string k(key);
+    values_[k] = value;
+    if (file_.empty()) return true;
+    unsaved_[k] = std::move(value);
+    scheduleFlushLocked();
+    return true;
+}
+
+void PreferenceSuite::scheduleFlushLocked() {
+    if (!pendingWrite_.expired()) return;
+    auto ticket = std::make_shared<char>(0);
+    pendingWrite_ = ticket;
+    std::weak_ptr<PreferenceSuite> weak = weak_from_this();
+    MainQueue::main().postAfter(kWriteBehindSeconds, [weak, ticket] {
+        if (const auto self = weak.lock()) self->flush();
+    });
+}
+
+bool PreferenceSuite::flush() {
+    std::lock_guard lock(mutex_);
+    pendingWrite_.reset();
+    if (file_.empty() || unsaved_.empty()) return true;
+    return persistLocked();
+}
+
+void PreferenceSuite::flushAll() {
+    std::vector<std::shared_ptr<PreferenceSuite>> suites;
+    {
+        std::lock_guard lock(registryMutex());
+        for (const auto& [path, suite] : registry())
+            if (suite) suites.push_back(suite);
+    }
+    for (const auto& suite : suites) suite->flush();
+}
+
+bool PreferenceSuite::hasPendingWrites() const {
+    std::lock_guard lock(mutex_);
+    return !unsaved_.empty();
+}
 
 bool PreferenceSuite::remove(std::string_view key) { return change(key, std::nullopt); }
 

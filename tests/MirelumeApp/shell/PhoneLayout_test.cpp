@@ -8,6 +8,7 @@
 #include "KitEvents.h"
 #include "KitPictures.h"
 
+#include "autoplay/AutoConfigContent.h"
 #include "kit/OrvaneKnob.h"
 #include "panels/BloomBus.h"
 #include "panels/DelayPanel.h"
@@ -193,7 +194,9 @@ TEST_F(CompactLayout, OfferedPagesWithoutTheShownOneMarkNoTabAndSeqHoldsTheAutoC
         QApplication::processEvents();
         ASSERT_NE(phone.autoConfig(), nullptr);
         EXPECT_EQ(phone.resonator(), nullptr);
-        EXPECT_EQ(phone.autoConfig()->typeName(), QStringLiteral("AutoConfigContent"));
+        EXPECT_EQ(phone.autoConfig()->arrangement(), AutoConfigContent::Layout::stacked);
+        EXPECT_NE(phone.autoConfig()->movement(), nullptr) << "with the movement section";
+        EXPECT_NE(phone.autoConfig()->modeSelector(), nullptr) << "with the mode picker";
         EXPECT_EQ(phone.autoConfig()->x(), 8);
         EXPECT_EQ(phone.autoConfig()->y(), 6);
         EXPECT_EQ(phone.strip()->height(), 104);

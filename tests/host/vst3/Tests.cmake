@@ -79,6 +79,18 @@ if(X11_FOUND AND PNG_FOUND AND TARGET MirelumeFX.vst3)
   add_dependencies(vst3_view_tests vst3_view_host MirelumeFX.vst3)
   add_test(NAME vst3_view_tests COMMAND vst3_view_tests)
   set_tests_properties(vst3_view_tests PROPERTIES LABELS "vst3;gui" TIMEOUT 180)
+
+  # The hosted editor's auto-player following the host's transport into the MIDI output.
+  add_executable(vst3_follow_host ${_vst3_tests}/view/FollowHostMain.cpp)
+  target_link_libraries(vst3_follow_host PRIVATE vst3_test_host vst3_view_host_support Threads::Threads mirelume_options)
+  add_executable(vst3_follow_tests ${_vst3_tests}/view/Vst3FollowHostUnderXvfb_test.cpp)
+  target_link_libraries(vst3_follow_tests PRIVATE GTest::gtest GTest::gtest_main mirelume_options)
+  target_include_directories(vst3_follow_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_compile_definitions(vst3_follow_tests PRIVATE FOLLOW_HOST_PATH="$<TARGET_FILE:vst3_follow_host>"
+    MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3")
+  add_dependencies(vst3_follow_tests vst3_follow_host MirelumeFX.vst3)
+  add_test(NAME vst3_follow_tests COMMAND vst3_follow_tests)
+  set_tests_properties(vst3_follow_tests PROPERTIES LABELS "vst3;gui" TIMEOUT 180)
 endif()
 
 # The view inside a host that is a Qt program itself: one run on an X server the program starts,

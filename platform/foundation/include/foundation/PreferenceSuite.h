@@ -10,6 +10,11 @@
 // pipe, a link to a device) or a file that cannot be read is never opened or replaced: the suite
 // then reads as empty and its writes fail. A symbolic link stays a link: writes reach its target.
 //
+// Values that change many times a second (a fader drag) go through `setSoon`: visible at once,
+// written to the file coalesced, at most `kWriteBehindSeconds` after the first unwritten change,
+// so a drag costs a few file replaces instead of one per step. `flush` and `flushAll` write what
+// is pending at once (the editor's close, the application's quit); a suite going away writes it too.
+//
 // Thread-safe. Never for the audio thread (files, locks, allocation).
 #include <nlohmann/json.hpp>
 
@@ -25,8 +30,11 @@
 
 namespace foundation {
 
-class PreferenceSuite {
+class PreferenceSuite : public std::enable_shared_from_this<PreferenceSuite> {
 public:
+    // The longest a value stored with `setSoon` waits for its file.
+    static constexpr double kWriteBehindSeconds = 0.5;
+
     // The editor's own suite.
     static constexpr const char* kEditorSuite = "com.brackwell.mirelume.desktop";
     // The suite shared by the application group.
@@ -71,6 +79,17 @@ public:
     // changes). Otherwise the value is visible at once; the result says whether it also reached the
     // file (see `lastError` when not; the next write tries again).
     bool set(std::string_view key, nlohmann::json value);
+    // Stores `value` under `key` for readers in this process at once and leaves the file to a write
+    // on the main queue within `kWriteBehindSeconds` (together with everything else pending). False
+    // only for a value holding a non-finite number (nothing changes); a failed later write shows in
+    // `lastError` and is tried again by the next write.
+    bool setSoon(std::string_view key, nlohmann::json value);
+    // Writes what is pending now; true when nothing is left unwritten.
+    bool flush();
+    // `flush` of every suite opened by file in this process.
+    static void flushAll();
+    // Whether values are waiting for the file.
+    bool hasPendingWrites() const;
     // Removes `key`; same result as `set`.
     bool remove(std::string_view key);
     // Reads the file again, keeping writes that have not reached it yet.
@@ -85,6 +104,7 @@ private:
     PreferenceSuite(std::string name, std::filesystem::path file);
 
     bool change(std::string_view key, std::optional<nlohmann::json> value);
+    void scheduleFlushLocked();
     bool persistLocked();
     void loadLocked();
 
@@ -95,6 +115,9 @@ private:
     // Changes made in this process that have not reached the file yet (none: removed).
     std::map<std::string, std::optional<nlohmann::json>, std::less<>> unsaved_;
     std::string lastError_;
+    // Alive while the posted write waits in the queue (its job holds it): a job dropped with its
+    // queue lets it expire, and the next change posts a new one.
+    std::weak_ptr<void> pendingWrite_;
 };
 
 } // namespace foundation

@@ -109,6 +109,7 @@ TEST_F(AutoPlayViews, TheGateFaderWritesTheConfiguration) {
     config.gateFraction = 0.6;
     autoDriver().setConfig(config);
     EXPECT_FLOAT_EQ(fader->model().value(), 0.5789474f);
+    Pic::save(Pic::widget(fader));
 }
 
 TEST_F(AutoPlayViews, TheModeSelectorReplacesOnlyTheMode) {
@@ -129,6 +130,15 @@ TEST_F(AutoPlayViews, TheModeSelectorReplacesOnlyTheMode) {
     click(strip, strip->segmentRect(2).center());
     EXPECT_EQ(autoDriver().config().mode, AutoMode::drift());
     EXPECT_EQ(autoDriver().config().lock, 0.5f) << "only the mode changes";
+    // Picking the chosen segment again still assigns the configuration, once.
+    int assigned = 0;
+    auto counting = autoDriver().subscribeConfig([&](const auto&) { ++assigned; }, {.dropFirst = 1});
+    click(strip, strip->segmentRect(2).center());
+    EXPECT_EQ(assigned, 1);
+    EXPECT_EQ(autoDriver().config().mode, AutoMode::drift());
+    for (const char* key : {"auto.mode", "auto.rate", "auto.lock", "auto.prob", "auto.sync", "auto.division"})
+        EXPECT_TRUE(autoDriver().preferences()->contains(key)) << key;
+    Pic::save(Pic::widget(selector));
 }
 
 TEST_F(AutoPlayViews, NewLoopReseedsOnly) {
@@ -159,6 +169,8 @@ TEST_F(AutoPlayViews, MovementSectionShowsItsDepthOnlyWhileOn) {
     Pic::save(Pic::widget(section), "_on");
     autoDriver().setMovementOn(false);
     EXPECT_FALSE(section->depthRow()->isVisibleTo(section));
+    turn();
+    Pic::save(Pic::widget(section), "_off");
 }
 
 } // namespace
