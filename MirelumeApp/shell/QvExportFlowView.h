@@ -2,7 +2,7 @@
 // The export sheet for a finished take, standing in until video export lands: its name, the take's
 // file name, and two buttons, "Export" (with the default settings) and "Close". The save panel
 // behind `QvExportFlow::runSavePanel` is the exporter's too; until then it is never confirmed.
-#include "model/QvRecordChip.h"
+#include "recording/QvRecordChip.h"
 #include "shell/PanelStandIn.h"
 
 #include <filesystem>

@@ -5,8 +5,8 @@
 // dimmed chip instead for the skins that cannot be recorded) and the maximise chip. They read and
 // write the studio layout model's state; the layout places them in the hero's chip row. Main
 // thread only.
-#include "model/QvRecordChip.h"
-#include "model/QvRecordingSession.h"
+#include "recording/QvRecordChip.h"
+#include "recording/QvRecordingSession.h"
 
 #include <foundation/Published.h>
 

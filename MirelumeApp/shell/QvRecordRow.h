@@ -1,7 +1,7 @@
 #pragma once
 // The skin picker's record and export row, standing in until take recording lands: its name, and,
 // while recording is unavailable for the selected skin, the reason (its record control disabled).
-#include "model/QvRecordChip.h"
+#include "recording/QvRecordChip.h"
 #include "shell/PanelStandIn.h"
 
 #include <functional>

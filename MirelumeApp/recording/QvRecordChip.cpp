@@ -1,4 +1,4 @@
-#include "model/QvRecordChip.h"
+#include "recording/QvRecordChip.h"
 
 #include <foundation/MainQueue.h>
 

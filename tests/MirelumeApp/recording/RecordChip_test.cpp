@@ -1,7 +1,7 @@
 // The hero's record chip without a display: when it shows and what, what a press does with an
 // armed take, a finished take, no take and a warning, the export step deferred to the next
 // main-queue turn, and the elapsed time's text.
-#include "model/QvRecordChip.h"
+#include "recording/QvRecordChip.h"
 
 #include <foundation/MainQueue.h>
 

@@ -4,7 +4,7 @@
 // popover's export step, which closes the popover and runs the save panel on the next main-queue
 // turn. The chip widget draws what `recordChipFace` says. Main thread only.
 #include "model/QvExportSession.h"
-#include "model/QvRecordingSession.h"
+#include "recording/QvRecordingSession.h"
 
 #include "OrvaneKit/VisualizerSkinID.h"
 
