@@ -207,6 +207,24 @@ std::vector<RecordingHandler::Edit> RecordingHandler::edits() const {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// LeakSanitizer's scan at exit walks every thread's dynamic thread-local blocks, and a module
+// unloaded before it leaves its block's stale entry behind: the scan follows it into unmapped
+// memory and its tracer crashes. Under AddressSanitizer a module stays mapped after dlclose (its
+// exit function still runs).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKeepMapped = RTLD_NODELETE;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+#else
+constexpr int kKeepMapped = 0;
+#endif
+} // namespace
+
 std::unique_ptr<Module> Module::open(const std::string& bundlePath, std::string& error) {
     namespace fs = std::filesystem;
     fs::path bundle = fs::path(bundlePath).lexically_normal();
@@ -215,7 +233,7 @@ std::unique_ptr<Module> Module::open(const std::string& bundlePath, std::string&
     }
     const fs::path so = bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
     std::unique_ptr<Module> m(new Module());
-    m->handle_ = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m->handle_ = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
     if (m->handle_ == nullptr) {
         const char* why = dlerror();
         error = why != nullptr ? why : "dlopen failed";
