@@ -16,13 +16,13 @@ namespace SignalFlowLabelAtlas {
 const std::vector<std::string>& labels() {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> all{
-            "EXCITER", "TOUCH", "RESONATOR A", "RESONATOR B", "GRANULATOR", "DELAY", "REVERB", "SATURATOR", "OUT",
-            "MIDI \u00B7 RIBBON", "STRUM ON SCREEN", "PARALLEL \u00B7 TOUCH-STRUCK \u00B7 BLOOM DRONE",
+            "EXCITER", "TOUCH", "RESONATOR A", "RESONATOR B", "GRANULATOR", "DELAY", "REVERB", "SATURATOR",
+            "OUT", "MIDI \u00B7 RIBBON", "STRUM ON SCREEN", "PARALLEL \u00B7 TOUCH-STRUCK \u00B7 BLOOM DRONE",
             "BLOOM BUS \u00B7 NEXT BLOCK", "FROZEN",
             // The exciter chain's blocks.
-            "NOTES", "MIDI \u00B7 AUTO", "CLICK", "LAYER B", "PARALLEL \u00B7 CLICK-STRUCK \u00B7 BLOOM DRONE", "A",
-            "B", "MIX", "ENVELOPE", "FILTER", "SHARED BUS", "PER VOICE", "OFF", "BYPASSED", "FOLLOW", "LP", "BP",
-            "HP", "LAYER RESONATOR"};
+            "NOTES", "MIDI \u00B7 AUTO", "CLICK", "LAYER B",
+            "PARALLEL \u00B7 CLICK-STRUCK \u00B7 BLOOM DRONE", "A", "B", "MIX", "ENVELOPE", "FILTER",
+            "SHARED BUS", "PER VOICE", "OFF", "BYPASSED", "FOLLOW", "LP", "BP", "HP", "LAYER RESONATOR"};
         for (std::string& slot : VizExciterChain::allSlotLabels()) all.push_back(std::move(slot));
         return all;
     }();

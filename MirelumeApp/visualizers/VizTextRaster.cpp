@@ -53,7 +53,8 @@ char32_t nextCodePoint(std::string_view text, std::size_t& at) {
 }
 
 // Calls `visit` with each visible glyph's outline, moved to its pen position (26.6 units).
-template <typename Visit> void forEachOutline(FT_Face face, double tracking, std::string_view text, Visit visit) {
+template <typename Visit>
+void forEachOutline(FT_Face face, double tracking, std::string_view text, Visit visit) {
     double pen = 0;
     for (std::size_t at = 0; at < text.size();) {
         const char32_t cp = nextCodePoint(text, at);
@@ -104,14 +105,16 @@ void addSpans(int y, int count, const FT_Span* spans, void* user) {
 } // namespace
 
 std::unique_ptr<VizTextRaster> VizTextRaster::make(VizFontFace face, double pixelSize, double tracking) {
-    if (!std::isfinite(pixelSize) || pixelSize <= 0 || pixelSize > 4096 || !std::isfinite(tracking)) return nullptr;
+    if (!std::isfinite(pixelSize) || pixelSize <= 0 || pixelSize > 4096 || !std::isfinite(tracking))
+        return nullptr;
     auto ft = std::make_unique<FreeType>();
     if (FT_Init_FreeType(&ft->library) != 0) {
         ft->library = nullptr;
         return nullptr;
     }
     const auto bytes = vizEmbeddedFont(face);
-    if (FT_New_Memory_Face(ft->library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &ft->face) != 0) {
+    if (FT_New_Memory_Face(ft->library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &ft->face) !=
+        0) {
         ft->face = nullptr;
         return nullptr;
     }
@@ -145,7 +148,8 @@ VizTextBox VizTextRaster::measure(std::string_view text) const {
 
 void VizTextRaster::draw(std::string_view text, std::span<std::uint8_t> bitmap, int width, int height, int x,
                          int y) const {
-    if (width <= 0 || height <= 0 || bitmap.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    if (width <= 0 || height <= 0 ||
+        bitmap.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return;
     const VizTextBox box = measure(text);
     if (box.width == 0) return;

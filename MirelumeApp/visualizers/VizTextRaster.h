@@ -39,7 +39,8 @@ public:
     // Adds the run's coverage (saturating at 255) into a one-byte-per-pixel bitmap of `width` ×
     // `height` pixels, rows top first, so that its glyph box's top-left corner lands on pixel
     // (x, y). Whatever falls outside the bitmap is left out.
-    void draw(std::string_view text, std::span<std::uint8_t> bitmap, int width, int height, int x, int y) const;
+    void draw(std::string_view text, std::span<std::uint8_t> bitmap, int width, int height, int x,
+              int y) const;
 
 private:
     struct FreeType;
