@@ -40,7 +40,8 @@ void SignalFlowPlanner::drawBlocks(const VizFrameInput& frame, const VizExciterC
     // The captions under the blocks.
     const float scale = 0.55f * u;
     const auto caption = [&](NodeID id, std::string_view text, SFColor colour, float offset) {
-        if (const Node* n = node(id)) label(text, {n->center.x, n->center.y + n->radius + offset * u}, scale, colour);
+        if (const Node* n = node(id))
+            label(text, {n->center.x, n->center.y + n->radius + offset * u}, scale, colour);
     };
     const SFColor delayColour = mixRgb(ice, amber, clamp01(frame.patch.delayTone));
     if (!chain) {
@@ -49,7 +50,8 @@ void SignalFlowPlanner::drawBlocks(const VizFrameInput& frame, const VizExciterC
     }
     caption(NodeID::resB, chain ? "LAYER B" : "LAYER RESONATOR", teal, 22);
     caption(NodeID::resB,
-            chain ? "PARALLEL \u00B7 CLICK-STRUCK \u00B7 BLOOM DRONE" : "PARALLEL \u00B7 TOUCH-STRUCK \u00B7 BLOOM DRONE",
+            chain ? "PARALLEL \u00B7 CLICK-STRUCK \u00B7 BLOOM DRONE"
+                  : "PARALLEL \u00B7 TOUCH-STRUCK \u00B7 BLOOM DRONE",
             withAlpha(ink, 0.45f), 40);
     caption(NodeID::resA, "RESONATOR A", teal, 22);
     caption(NodeID::cloud, "GRANULATOR", violet, 22);
@@ -76,8 +78,10 @@ void SignalFlowPlanner::drawBell(const Node& node) {
                       a * a * a * p0.y + 3 * a * a * t * p1.y + 3 * a * t * t * p2.y + t * t * t * p3.y};
     };
     std::vector<Point2> outline;
-    for (int j = 0; j <= 12; ++j) outline.push_back(map(bezier({-26, 46}, {-24, 18}, {-14, 4}, {0, -3}, j / 12.0f)));
-    for (int j = 1; j <= 12; ++j) outline.push_back(map(bezier({0, -3}, {14, 4}, {24, 18}, {26, 46}, j / 12.0f)));
+    for (int j = 0; j <= 12; ++j)
+        outline.push_back(map(bezier({-26, 46}, {-24, 18}, {-14, 4}, {0, -3}, j / 12.0f)));
+    for (int j = 1; j <= 12; ++j)
+        outline.push_back(map(bezier({0, -3}, {14, 4}, {24, 18}, {26, 46}, j / 12.0f)));
     for (Point2 lip : {Point2{28, 52}, Point2{26, 54}, Point2{-26, 54}, Point2{-28, 52}, Point2{-26, 46}})
         outline.push_back(map(lip));
     ribbon(outline, 2 * u, body);
@@ -150,17 +154,20 @@ void SignalFlowPlanner::drawCloud(const Node& node, const VizFrameInput& frame) 
         const auto m = static_cast<float>(i % 3 + 1);
         const float phase = m * 0.017f * h + hb;
         const float p = phase - std::trunc(phase);
-        const Point2 at{cx - 1.3f * r + 2.6f * r * p, cy - 0.82f * r + 1.64f * r * ha + 4 * u * std::sin(1.3f * h + fi)};
+        const Point2 at{cx - 1.3f * r + 2.6f * r * p,
+                        cy - 0.82f * r + 1.64f * r * ha + 4 * u * std::sin(1.3f * h + fi)};
         glow(at, 3.2f * u,
-             withAlpha(violet, 0.25f + 0.5f * env_.cloud * (0.4f + 0.6f * std::fabs(std::sin(1.7f * fi + 2 * h)))));
+             withAlpha(violet,
+                       0.25f + 0.5f * env_.cloud * (0.4f + 0.6f * std::fabs(std::sin(1.7f * fi + 2 * h)))));
     }
     const std::size_t n = frame.scopeCloud.size();
     if (n >= 2) {
         std::vector<Point2> wave;
         wave.reserve(n);
         for (std::size_t j = 0; j < n; ++j)
-            wave.push_back({cx - 1.105f * r + static_cast<float>(j) * 2.21f * r / static_cast<float>(n - 1),
-                            cy + 8 * u - 40 * u * std::clamp(0.75f * finite(frame.scopeCloud[j]), -1.4f, 1.4f)});
+            wave.push_back(
+                {cx - 1.105f * r + static_cast<float>(j) * 2.21f * r / static_cast<float>(n - 1),
+                 cy + 8 * u - 40 * u * std::clamp(0.75f * finite(frame.scopeCloud[j]), -1.4f, 1.4f)});
         ribbon(wave, 1.6f * u, withAlpha(violet, 0.9f));
     }
     for (const auto& head : frame.heads)
@@ -203,8 +210,10 @@ void SignalFlowPlanner::drawMist(const Node& node, const VizFrameInput& frame) {
         const float rho = std::sqrt(hash(fk * 78.233f));
         const float e = hash(fk * 39.425f);
         const float w = 1 + 0.06f * std::sin(0.9f * fk + 0.6f * time);
-        glow({c.x + rho * w * r * std::cos(a), c.y + rho * w * 0.76f * r * std::sin(a)}, (3 * e + 4 + 5 * v) * u,
-             withAlpha(verb, (0.35f + 0.65f * std::fabs(std::sin((e + 0.8f) * time + fk))) * (0.3f + 0.6f * v)));
+        glow({c.x + rho * w * r * std::cos(a), c.y + rho * w * 0.76f * r * std::sin(a)},
+             (3 * e + 4 + 5 * v) * u,
+             withAlpha(verb,
+                       (0.35f + 0.65f * std::fabs(std::sin((e + 0.8f) * time + fk))) * (0.3f + 0.6f * v)));
     }
 }
 
@@ -214,7 +223,8 @@ void SignalFlowPlanner::drawSaturator(const Node& node) {
     curve.reserve(41);
     for (int i = 0; i <= 40; ++i) {
         const auto fi = static_cast<float>(i);
-        curve.push_back({cx - 46 * u + 2.3f * u * fi, cy + 8 * u - 15 * u * std::tanh((fi / 40 - 0.5f) * 4 * (3 * e + 1))});
+        curve.push_back({cx - 46 * u + 2.3f * u * fi,
+                         cy + 8 * u - 15 * u * std::tanh((fi / 40 - 0.5f) * 4 * (3 * e + 1))});
     }
     ribbon(curve, 1.8f * u, withAlpha(amber, 0.3f + 0.65f * e));
     glow(node.center, 3 * r, withAlpha(amber, 0.16f * e));

@@ -53,8 +53,8 @@ void SignalFlowPlanner::drawChain(const VizExciterChain& chain, const VizFrameIn
         ribbon(box(n->center, r, r), (slotB ? 1.8f : 1.2f) * u, withAlpha(colour, 0.55f + 0.45f * levelB));
         label("B", n->center, 0.8f * u, withAlpha(colour, slotB ? 0.6f + 0.4f * levelB : 0.8f));
         if (slotB) glow(n->center, 3 * r, withAlpha(ice, 0.22f * levelB));
-        label(slotB ? std::string_view(*chain.slotBName) : std::string_view("OFF"), {cx, cy + r + 16 * u}, 0.45f * u,
-              colour);
+        label(slotB ? std::string_view(*chain.slotBName) : std::string_view("OFF"), {cx, cy + r + 16 * u},
+              0.45f * u, colour);
     }
     if (const Node* n = node(NodeID::mix)) drawMix(*n, chain);
     if (const Node* n = node(NodeID::env)) drawEnvelope(*n, chain, levelEnv, lastTime_);
@@ -67,8 +67,10 @@ void SignalFlowPlanner::drawMix(const Node& node, const VizExciterChain& chain) 
     const float m = clamp01(chain.mix);
     ribbon(box(node.center, 18 * u, r), 1.2f * u, present ? withAlpha(ink, 0.6f) : line);
     const float top = cy - r + 8 * u, bottom = cy + r - 8 * u;
-    glow({cx, top}, 7 * u, present ? withAlpha(green, 0.3f + 0.7f * std::cos(m * pi / 2)) : withAlpha(line, 1));
-    glow({cx, bottom}, 7 * u, present ? withAlpha(ice, 0.3f + 0.7f * std::sin(m * pi / 2)) : withAlpha(line, 0.3f));
+    glow({cx, top}, 7 * u,
+         present ? withAlpha(green, 0.3f + 0.7f * std::cos(m * pi / 2)) : withAlpha(line, 1));
+    glow({cx, bottom}, 7 * u,
+         present ? withAlpha(ice, 0.3f + 0.7f * std::sin(m * pi / 2)) : withAlpha(line, 0.3f));
     const std::array<Point2, 2> track{Point2{cx, top}, Point2{cx, bottom}};
     ribbon(track, u, withAlpha(line, 0.8f));
     const float y = present ? top + (bottom - top) * m : top;
@@ -77,7 +79,8 @@ void SignalFlowPlanner::drawMix(const Node& node, const VizExciterChain& chain) 
     label("MIX", {cx, cy + r + 16 * u}, 0.45f * u, present ? ink : line);
 }
 
-void SignalFlowPlanner::drawEnvelope(const Node& node, const VizExciterChain& chain, float level, double now) {
+void SignalFlowPlanner::drawEnvelope(const Node& node, const VizExciterChain& chain, float level,
+                                     double now) {
     const float u = layout_.unit, cx = node.center.x, cy = node.center.y;
     const bool live = chain.envelopeLive;
     const SFColor e = live ? green : line;
@@ -87,7 +90,8 @@ void SignalFlowPlanner::drawEnvelope(const Node& node, const VizExciterChain& ch
     const float decay = std::max(finite(chain.decay), 0.0f), release = std::max(finite(chain.release), 0.0f);
     const auto widthOf = [](float seconds) { return std::clamp(std::sqrt(0.5f * seconds), 0.04f, 1.0f); };
     const float wDelay = delay > 0 ? widthOf(delay) : 0.0f;
-    const float wAttack = widthOf(attack), wDecay = widthOf(decay), wRelease = widthOf(release), wHold = 0.35f;
+    const float wAttack = widthOf(attack), wDecay = widthOf(decay), wRelease = widthOf(release),
+                wHold = 0.35f;
     const float total = wDelay + wAttack + wDecay + wHold + wRelease;
     const float x0 = cx - 34 * u, yBase = cy + 23 * u, yTop = cy - 23 * u;
     const float ySus = yBase - (yBase - yTop) * clamp01(chain.sustain);
@@ -104,7 +108,8 @@ void SignalFlowPlanner::drawEnvelope(const Node& node, const VizExciterChain& ch
     if (live) {
         // The dot runs the curve after each onset, stretched to last at least 0.3 s.
         const float seconds = delay + attack + decay;
-        const double stretch = seconds <= 0.0001f ? 3000.0 : std::max(1.0, 0.3 / static_cast<double>(seconds));
+        const double stretch =
+            seconds <= 0.0001f ? 3000.0 : std::max(1.0, 0.3 / static_cast<double>(seconds));
         const double t = now - lastOnsetTime_;
         const double tD = delay * stretch, tA = attack * stretch, tC = decay * stretch;
         const auto along = [&](int from, double fraction) {
@@ -130,7 +135,8 @@ void SignalFlowPlanner::drawEnvelope(const Node& node, const VizExciterChain& ch
     if (!live) label("BYPASSED", {cx, cy + 62 * u}, 0.36f * u, line);
 }
 
-void SignalFlowPlanner::drawFilter(const Node& node, const VizExciterChain& chain, float brightness, float level) {
+void SignalFlowPlanner::drawFilter(const Node& node, const VizExciterChain& chain, float brightness,
+                                   float level) {
     const float u = layout_.unit, r = node.radius, cx = node.center.x, cy = node.center.y;
     const bool inert = chain.filterInert;
     const SFColor f = inert ? line : amber;

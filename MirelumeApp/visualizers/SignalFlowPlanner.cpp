@@ -65,7 +65,8 @@ void SignalFlowPlanner::reset() { pulses_ = {}; }
 
 void SignalFlowPlanner::rebuildLayout(bool exciterChain) {
     layout_ = SignalFlowLayout(
-        Point2{static_cast<float>(drawableSize_.width), static_cast<float>(drawableSize_.height)}, exciterChain);
+        Point2{static_cast<float>(drawableSize_.width), static_cast<float>(drawableSize_.height)},
+        exciterChain);
     rebuildWireLengths();
 }
 
@@ -154,8 +155,9 @@ const VizFramePlan& SignalFlowPlanner::encode(const VizFrameInput& frame) {
     return plan_;
 }
 
-std::map<WireID, SFWireStyle> SignalFlowPlanner::wireStylesFor(const SFEnvelopes& env, const VizPatchState& patch,
-                                                              const VizExciterChain* chain) {
+std::map<WireID, SFWireStyle> SignalFlowPlanner::wireStylesFor(const SFEnvelopes& env,
+                                                               const VizPatchState& patch,
+                                                               const VizExciterChain* chain) {
     using namespace SFPalette;
     const SFColor delayColour = mixRgb(ice, amber, clamp01(patch.delayTone));
     const bool parallel = patch.parallelMode != 0;
@@ -210,9 +212,11 @@ void SignalFlowPlanner::drawDashes(const SignalFlowLayout::Wire& wire, double no
     }
 }
 
-void SignalFlowPlanner::drawStreak(const OrvaneKit::Streak& streak, const SignalFlowLayout::Wire& wire, double now) {
+void SignalFlowPlanner::drawStreak(const OrvaneKit::Streak& streak, const SignalFlowLayout::Wire& wire,
+                                   double now) {
     const float u = layout_.unit;
-    const float speed = streak.isFeedback ? OrvaneKit::SignalFlowPulses::fbSpeed : OrvaneKit::SignalFlowPulses::speed;
+    const float speed =
+        streak.isFeedback ? OrvaneKit::SignalFlowPulses::fbSpeed : OrvaneKit::SignalFlowPulses::speed;
     float head = static_cast<float>(now - streak.born) * speed * u;
     if (!(head > 0)) return;
     head = std::min(head, wire.length);
@@ -267,9 +271,9 @@ void SignalFlowPlanner::label(std::string_view text, Point2 at, float scale, SFC
     const float x0 = at.x - w / 2, y0 = at.y - h / 2, x1 = x0 + w, y1 = y0 + h;
     const auto uL = static_cast<float>(e->u), uR = static_cast<float>(e->u + e->uWidth);
     const auto vT = static_cast<float>(e->v), vB = static_cast<float>(e->v + e->vHeight);
-    const std::array<SFTexVertex, 4> quad{SFTexVertex{{x0, y1}, {uL, vB}, color}, SFTexVertex{{x0, y0}, {uL, vT}, color},
-                                          SFTexVertex{{x1, y1}, {uR, vB}, color},
-                                          SFTexVertex{{x1, y0}, {uR, vT}, color}};
+    const std::array<SFTexVertex, 4> quad{
+        SFTexVertex{{x0, y1}, {uL, vB}, color}, SFTexVertex{{x0, y0}, {uL, vT}, color},
+        SFTexVertex{{x1, y1}, {uR, vB}, color}, SFTexVertex{{x1, y0}, {uR, vT}, color}};
     if (!texVerts_.empty()) {
         texVerts_.push_back(texVerts_.back());
         texVerts_.push_back(quad[0]);
@@ -298,7 +302,8 @@ template <typename T> std::vector<std::uint8_t> bytesOf(const std::vector<T>& re
 
 void SignalFlowPlanner::writePlan() {
     plan_.clear();
-    const std::array<float, 2> viewport{static_cast<float>(drawableSize_.width), static_cast<float>(drawableSize_.height)};
+    const std::array<float, 2> viewport{static_cast<float>(drawableSize_.width),
+                                        static_cast<float>(drawableSize_.height)};
     std::array<std::uint8_t, 8> viewportBytes{};
     std::memcpy(viewportBytes.data(), viewport.data(), viewportBytes.size());
     VizPlanPass pass;

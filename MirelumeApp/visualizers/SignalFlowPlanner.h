@@ -120,15 +120,18 @@ public:
     void glow(OrvaneKit::Point2 at, float size, SFColor color);
 
     // The crawling dashes of one wire at a time (arc-length phase in pixels).
-    void drawDashes(const OrvaneKit::SignalFlowLayout::Wire& wire, double now, bool feedback, SFWireStyle style);
+    void drawDashes(const OrvaneKit::SignalFlowLayout::Wire& wire, double now, bool feedback,
+                    SFWireStyle style);
     // The comet of one streak.
-    void drawStreak(const OrvaneKit::Streak& streak, const OrvaneKit::SignalFlowLayout::Wire& wire, double now);
+    void drawStreak(const OrvaneKit::Streak& streak, const OrvaneKit::SignalFlowLayout::Wire& wire,
+                    double now);
 
     // ---- the block drawings ----
     void drawBell(const OrvaneKit::SignalFlowLayout::Node& node);
     void drawTouch(const OrvaneKit::SignalFlowLayout::Node& node, const VizFrameInput& frame,
                    std::string_view caption);
-    void drawRing(const OrvaneKit::SignalFlowLayout::Node& node, std::span<const float> window, float glowLevel);
+    void drawRing(const OrvaneKit::SignalFlowLayout::Node& node, std::span<const float> window,
+                  float glowLevel);
     void drawCloud(const OrvaneKit::SignalFlowLayout::Node& node, const VizFrameInput& frame);
     void drawDelay(const OrvaneKit::SignalFlowLayout::Node& node, const VizFrameInput& frame);
     void drawMist(const OrvaneKit::SignalFlowLayout::Node& node, const VizFrameInput& frame);
@@ -136,14 +139,14 @@ public:
     void drawOut(const OrvaneKit::SignalFlowLayout::Node& node);
     void drawChain(const VizExciterChain& chain, const VizFrameInput& frame);
     void drawMix(const OrvaneKit::SignalFlowLayout::Node& node, const VizExciterChain& chain);
-    void drawEnvelope(const OrvaneKit::SignalFlowLayout::Node& node, const VizExciterChain& chain, float level,
-                      double now);
-    void drawFilter(const OrvaneKit::SignalFlowLayout::Node& node, const VizExciterChain& chain, float brightness,
-                    float level);
+    void drawEnvelope(const OrvaneKit::SignalFlowLayout::Node& node, const VizExciterChain& chain,
+                      float level, double now);
+    void drawFilter(const OrvaneKit::SignalFlowLayout::Node& node, const VizExciterChain& chain,
+                    float brightness, float level);
 
     // The wire styles of a frame (classic wires, then the chain's when there is one).
-    static std::map<OrvaneKit::WireID, SFWireStyle> wireStylesFor(const SFEnvelopes& env, const VizPatchState& patch,
-                                                                  const VizExciterChain* chain);
+    static std::map<OrvaneKit::WireID, SFWireStyle>
+    wireStylesFor(const SFEnvelopes& env, const VizPatchState& patch, const VizExciterChain* chain);
     // The single-precision sine hash the drawings place their particles with.
     static float hash(float x);
 

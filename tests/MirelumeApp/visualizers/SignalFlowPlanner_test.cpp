@@ -124,7 +124,8 @@ TEST(SignalFlowPlanner, TheClockStepsAtMostAFrameAndNeverBack) {
     const struct {
         std::vector<double> times;
         float lastDt;
-    } cases[] = {{{10.0}, 0.05f}, {{0.0}, 0.0f}, {{10.0, 10.02}, 0.02f}, {{10.0, 9.0}, 0.0f}, {{10.0, 12.0}, 0.05f}};
+    } cases[] = {
+        {{10.0}, 0.05f}, {{0.0}, 0.0f}, {{10.0, 10.02}, 0.02f}, {{10.0, 9.0}, 0.0f}, {{10.0, 12.0}, 0.05f}};
     for (const auto& c : cases) {
         SignalFlowPlanner p = sized();
         // The exciter envelope follows a full onset by min(18 dt, 1): it tells the step taken.
@@ -237,9 +238,9 @@ TEST(SignalFlowPlanner, BlocksFollowTheirLevels) {
         p.drawCloud(node, f);
         EXPECT_EQ(p.pointVerts().size(), static_cast<std::size_t>(grains) + 1) << density; // and the halo
     }
-    for (const auto& [verb, waves] : {std::pair{0.34f, std::set<float>{0.67f, 0.85f}},
-                                      std::pair{0.4f, std::set<float>{0.7f, 0.85f, 0.17f}},
-                                      std::pair{0.0f, std::set<float>{0.5f}}}) {
+    for (const auto& [verb, waves] :
+         {std::pair{0.34f, std::set<float>{0.67f, 0.85f}},
+          std::pair{0.4f, std::set<float>{0.7f, 0.85f, 0.17f}}, std::pair{0.0f, std::set<float>{0.5f}}}) {
         p.env().verb = verb;
         p.clearVertices();
         p.drawOut(node);
@@ -271,8 +272,8 @@ TEST(SignalFlowPlanner, BlocksFollowTheirLevels) {
     // The ring's first point lies between its first two vertices.
     const SFVertex& inner = p.lineVerts()[padOnly + 2];
     const SFVertex& outer = p.lineVerts()[padOnly + 3];
-    EXPECT_NEAR(std::hypot((inner.pos[0] + outer.pos[0]) / 2 - 640, (inner.pos[1] + outer.pos[1]) / 2 - 380), 8 * u,
-                1e-3);
+    EXPECT_NEAR(std::hypot((inner.pos[0] + outer.pos[0]) / 2 - 640, (inner.pos[1] + outer.pos[1]) / 2 - 380),
+                8 * u, 1e-3);
 
     // With the reverb mix at 0 the mist has no droplets once the level has settled.
     VizFrameInput dry = frameAt(4);
@@ -300,7 +301,8 @@ TEST(SignalFlowPlanner, TheChainBlocksShowMixEnvelopeAndFilter) {
         const auto& v = p.lineVerts();
         return (v[v.size() - 4].pos[1] + v[v.size() - 3].pos[1]) / 2;
     };
-    for (const auto& [mix, aAlpha, bAlpha, atTop] : {std::tuple{0.0f, 1.0f, 0.3f, true}, std::tuple{1.0f, 0.3f, 1.0f, false}}) {
+    for (const auto& [mix, aAlpha, bAlpha, atTop] :
+         {std::tuple{0.0f, 1.0f, 0.3f, true}, std::tuple{1.0f, 0.3f, 1.0f, false}}) {
         chain.mix = mix;
         p.clearVertices();
         p.drawMix(node, chain);
@@ -320,8 +322,11 @@ TEST(SignalFlowPlanner, TheChainBlocksShowMixEnvelopeAndFilter) {
         bool engaged;
         bool inert;
         const char* caption;
-    } filters[] = {{0.5f, true, false, "BP"}, {0.2f, true, false, "LP"}, {0.8f, true, false, "HP"},
-                   {0.5f, false, false, "FOLLOW"}, {0.5f, true, true, "BYPASSED"}};
+    } filters[] = {{0.5f, true, false, "BP"},
+                   {0.2f, true, false, "LP"},
+                   {0.8f, true, false, "HP"},
+                   {0.5f, false, false, "FOLLOW"},
+                   {0.5f, true, true, "BYPASSED"}};
     for (const auto& c : filters) {
         chain.filterMode = c.mode;
         chain.filterEngaged = c.engaged;
