@@ -126,7 +126,15 @@ bool QvEscapeKeyCatcher::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
+void QvEscapeKeyCatcher::setWatching(bool watching) {
+    watching_ = watching;
+    // Installed again rather than kept: the window asks its newest filter first.
+    detach();
+    attach();
+}
+
 void QvEscapeKeyCatcher::attach() {
+    if (!watching_) return;
     QWidget* host = QvTextEditKeys::hostWindowOf(this);
     QWindow* window = host ? host->windowHandle() : nullptr;
     if (window == watched_) return;

@@ -40,6 +40,10 @@ public:
     void setOnEscape(std::function<void()> onEscape) { onEscape_ = std::move(onEscape); }
     // Whether it is watching a window's keys.
     bool active() const { return !watched_.isNull(); }
+    // An overlay that comes and goes can keep one catcher: switched off it watches nothing;
+    // switched on it watches its window again, before every catcher switched on or made earlier.
+    void setWatching(bool watching);
+    bool watching() const { return watching_; }
 
     // Editing shortcuts first, then Escape; true when the key was taken.
     bool performKeyEquivalent(const QKeyEvent& event);
@@ -54,6 +58,7 @@ private:
 
     std::function<void()> onEscape_;
     QPointer<QWindow> watched_;
+    bool watching_ = true;
 };
 
 } // namespace MirelumeApp

@@ -20,6 +20,7 @@
 #include "model/QvPatchSnapshotBox.h"
 #include "model/QvPluginPort.h"
 #include "model/TuningModel.h"
+#include "modulation/model/QvModOverlayState.h"
 #include "visualizers/VizFrameInput.h"
 
 #include <OrvaneKit/AutoConfig.h>
@@ -43,12 +44,6 @@
 #include <vector>
 
 namespace MirelumeApp {
-
-// The modulation overlay's selection.
-struct QvModOverlayState {
-    std::int64_t selectedSlot = 0;
-    bool operator==(const QvModOverlayState&) const = default;
-};
 
 class QvEngineFacade final : public foundation::ObservableObject,
                              public std::enable_shared_from_this<QvEngineFacade> {

@@ -339,13 +339,16 @@ void QvStudioLayoutV2::refreshAbout() {
 }
 
 void QvStudioLayoutV2::refreshCatcher() {
-    delete catcher_;
-    if (!model_->escapeCatcherPresent()) return;
-    // Made anew on every change, so its filter is the window's newest: one Escape closes the
-    // topmost thing, whatever other catchers sit on the window.
-    catcher_ = new QvEscapeKeyCatcher([this] { model_->escape(); }, this);
-    catcher_->setObjectName(QStringLiteral("qv-editor-overlay-escape"));
-    catcher_->show();
+    // One catcher for the layout's life, so that maximising and restoring make no widget. It is
+    // switched on again at every change, which makes its filter the window's newest: one Escape
+    // closes the topmost thing, whatever other catchers sit on the window.
+    if (!catcher_) {
+        catcher_ = new QvEscapeKeyCatcher([this] { model_->escape(); }, this);
+        catcher_->setObjectName(QStringLiteral("qv-editor-overlay-escape"));
+    }
+    catcherPresent_ = model_->escapeCatcherPresent();
+    catcher_->setWatching(catcherPresent_);
+    catcher_->setVisible(catcherPresent_);
 }
 
 void QvStudioLayoutV2::resizeEvent(QResizeEvent*) { relayout(); }

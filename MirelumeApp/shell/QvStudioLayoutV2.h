@@ -70,7 +70,8 @@ public:
     QWidget* aboutOverlay() const { return aboutOverlay_; }
     QvAboutLicense* about() const { return about_; }
     QAbstractButton* maximizeShortcut() const { return shortcut_; }
-    QvEscapeKeyCatcher* escapeCatcher() const { return catcher_; }
+    // The Escape catcher while it is present (About or the maximised hero shown), else null.
+    QvEscapeKeyCatcher* escapeCatcher() const { return catcherPresent_ ? catcher_.data() : nullptr; }
     // The window whose pointer moves the hover filter watches (none while not in a window).
     QObject* hoverWatched() const { return hoverWatched_; }
 
@@ -112,6 +113,7 @@ private:
     QvAboutLicense* about_ = nullptr;
     QAbstractButton* shortcut_ = nullptr;
     QPointer<QvEscapeKeyCatcher> catcher_;
+    bool catcherPresent_ = false;
     QPointer<QObject> hoverWatched_;
 
     foundation::Subscription coversWatch_;

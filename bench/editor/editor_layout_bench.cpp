@@ -160,7 +160,7 @@ void BM_MaximiseAndRestore(benchmark::State& state) {
         settleLayouts();
         paintOutsideTiming(state);
     }
-    // The Escape catcher, which is there only while the hero is maximised, is the one made each time.
+    // Nothing is made: the panels are collapsed, not rebuilt, and the Escape catcher is switched.
     state.counters["widgets_made_per_round"] =
         static_cast<double>(counter.added) /
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));

@@ -156,7 +156,7 @@ TEST(ExternalAutomationTracker, RecentWritesWinOverEchoes) {
     foundation::ManualDriver clock;
     clock.advance(10.0);
     ExternalAutomationTracker tracker;
-    for (std::uint64_t a : {0u, 17u, 63u, 64u}) {
+    for (std::uint64_t a : {0u, 17u, 63u, 64u, 79u}) {
         EXPECT_EQ(tracker.lastWrite(a), std::nullopt);
     }
     tracker.record(5, 0.25f);
@@ -175,8 +175,16 @@ TEST(ExternalAutomationTracker, RecentWritesWinOverEchoes) {
 
     tracker.recordSecondary(6, 0.5f); // never written: stored at once
     EXPECT_TRUE(tracker.lastWrite(6));
-    tracker.record(64, 1.0f);
-    EXPECT_EQ(tracker.lastWrite(64), std::nullopt);
+    // Every address of the table is kept, the heads and the voice width above 63 included; a
+    // number past the table is ignored.
+    for (OrvaneParamAddress a :
+         {OrvaneParamAddress::head1Pan, OrvaneParamAddress::voiceWidth, OrvaneParamAddress::tameSpectral}) {
+        tracker.record(static_cast<std::uint64_t>(a), 0.5f);
+        ASSERT_TRUE(tracker.lastWrite(static_cast<std::uint64_t>(a))) << caseName(a);
+    }
+    EXPECT_EQ(kOrvaneParamAddressEnd, 87u);
+    tracker.record(kOrvaneParamAddressEnd, 1.0f);
+    EXPECT_EQ(tracker.lastWrite(kOrvaneParamAddressEnd), std::nullopt);
 }
 
 TEST(FaderGeometry, PositionsTicksAndDetents) {

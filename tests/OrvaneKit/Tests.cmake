@@ -4,9 +4,9 @@ set(_kit_tests ${CMAKE_CURRENT_LIST_DIR})
 set(_recorder ${PROJECT_SOURCE_DIR}/tests/support/flat_recorder)
 
 mirelume_test_suite(kit_tests DIRS ${_kit_tests} LINK orvane_kit orvane_engine
-  EXTRA ${_kit_tests}/support/KitTestEnvironment.cpp)
+  EXTRA ${PROJECT_SOURCE_DIR}/tests/support/PrivateUserFolders.cpp)
 mirelume_test_suite(kit_recorded_tests DIRS ${_kit_tests}/recorded LINK orvane_kit flat_recorder
-  EXTRA ${_kit_tests}/support/KitTestEnvironment.cpp)
+  EXTRA ${PROJECT_SOURCE_DIR}/tests/support/PrivateUserFolders.cpp)
 foreach(_suite kit_tests kit_recorded_tests)
   if(TARGET ${_suite})
     target_include_directories(${_suite} PRIVATE ${_kit_tests}/support)

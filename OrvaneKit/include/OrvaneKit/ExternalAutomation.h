@@ -1,10 +1,13 @@
 #pragma once
 // The host's most recent automation writes, so a knob can show that something outside is driving
-// it. Indexed by host parameter address (0..63); the clock is foundation::uptime.
+// it. Indexed by host parameter address, every address of the table (the heads, the voice width
+// and the tamers lie above 63); the clock is foundation::uptime.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include "OrvaneKit/OrvaneParamSpec.h"
 
 namespace OrvaneKit {
 
@@ -18,7 +21,7 @@ inline constexpr double glowOpacity = 0.75;
 
 class ExternalAutomationTracker {
 public:
-    static constexpr std::uint64_t capacity = 64;
+    static constexpr std::uint64_t capacity = kOrvaneParamAddressEnd;
 
     struct Write {
         float raw = 0.0f;

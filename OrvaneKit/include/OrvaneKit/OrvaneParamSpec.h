@@ -3,6 +3,7 @@
 // stable 64-bit host address, and one row of range, default, unit and labels per address.
 #include "OrvaneKit/EnumSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -95,6 +96,15 @@ template <> struct EnumCases<OrvaneParamAddress> {
         ORVANE_PARAM_ADDRESSES(ORVANE_PARAM_CASE)};
 };
 #undef ORVANE_PARAM_CASE
+
+// One past the highest host address in the table: the size of a table indexed by address.
+inline constexpr std::uint64_t kOrvaneParamAddressEnd = [] {
+    std::uint64_t end = 0;
+    for (OrvaneParamAddress a : EnumCases<OrvaneParamAddress>::values) {
+        end = std::max(end, static_cast<std::uint64_t>(a) + 1);
+    }
+    return end;
+}();
 
 // The case of a host address; nothing for a number outside the table (callers ignore the value).
 std::optional<OrvaneParamAddress> paramAddress(std::uint64_t raw);

@@ -8,6 +8,7 @@ endif()
 if(TARGET mirelume_autoplay)
   add_executable(autoplay_view_tests ${CMAKE_CURRENT_LIST_DIR}/views/AutoPlayViews_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
+  mirelume_private_user_folders(autoplay_view_tests)
   target_link_libraries(autoplay_view_tests PRIVATE mirelume_autoplay mirelume_kit_testing GTest::gtest GTest::gtest_main
                         mirelume_options)
   target_include_directories(autoplay_view_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/engine/qvbrain)

@@ -3,6 +3,7 @@
 if(TARGET mirelume_gliss)
   file(GLOB _gliss_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(gliss_tests ${_gliss_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(gliss_tests)
   target_link_libraries(gliss_tests PRIVATE mirelume_kit_testing mirelume_gliss mirelume_editor_model GTest::gtest
                                             GTest::gtest_main mirelume_options)
   target_include_directories(gliss_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/engine/qvbrain)

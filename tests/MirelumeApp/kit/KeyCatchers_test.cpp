@@ -94,6 +94,32 @@ TEST_F(KeyCatchers, OutOfTheTreeItCatchesNothing) {
     EXPECT_EQ(escapes, 1);
 }
 
+TEST_F(KeyCatchers, SwitchedOffItWatchesNothingAndSwitchedOnItComesFirst) {
+    catcher->setWatching(false);
+    EXPECT_FALSE(catcher->active());
+    Ev::key(qwindow(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 0);
+    EXPECT_EQ(sinkWidget->keys, std::vector<int>{Qt::Key_Escape});
+    // Shown again inside its window, a switched-off catcher stays off.
+    catcher->hide();
+    catcher->show();
+    EXPECT_FALSE(catcher->active());
+
+    // A catcher made meanwhile comes first until the old one is switched on again.
+    int later = 0;
+    auto* newer = new QvEscapeKeyCatcher([&later] { ++later; }, window.get());
+    newer->show();
+    catcher->setWatching(true);
+    EXPECT_TRUE(catcher->active());
+    Ev::key(qwindow(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(later, 0);
+    catcher->setWatching(false);
+    Ev::key(qwindow(), Qt::Key_Escape);
+    EXPECT_EQ(later, 1);
+    delete newer;
+}
+
 TEST_F(KeyCatchers, UndoInTheFocusedLineEdit) {
     line->setFocus();
     QApplication::processEvents();

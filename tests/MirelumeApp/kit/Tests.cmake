@@ -14,6 +14,7 @@ if(TARGET mirelume_editor)
 
   file(GLOB _kit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(widget_kit_tests ${_kit_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(widget_kit_tests)
   target_link_libraries(widget_kit_tests PRIVATE mirelume_kit_testing mirelume_editor_model GTest::gtest
                                                  GTest::gtest_main mirelume_options)
   target_include_directories(widget_kit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support

@@ -97,6 +97,41 @@ TEST(StudioMetrics, WidthsAndHeightsForAWindow) {
     EXPECT_NEAR(QvStudioMetricsV2::waveformWidth(1264), 322.64, 1e-9);
 }
 
+// What a new layout owns and shows before anything has happened: the panels' shared stores, the
+// favourites over the editor suite that forget deleted user sounds, and the view state of the
+// default sound with every overlay closed.
+TEST_F(StudioLayoutModelTest, ANewLayoutStartsFromTheDefaultSoundWithEverythingClosed) {
+    auto& m = make();
+    EXPECT_EQ(m.engineModeStore.mode.get(), 0);
+    EXPECT_EQ(m.clockStore.clock.get(), OrvaneKit::ParticlesClock::free);
+    EXPECT_EQ(m.sharedSizeStore.size.get(), 0.5f);
+    EXPECT_TRUE(m.stretchLockStore.locked.get());
+    ASSERT_TRUE(m.favoritesStore);
+    EXPECT_EQ(m.favoritesStore->defaults(), editorPrefs);
+    EXPECT_TRUE(m.favoritesStore->prunesUserSounds());
+
+    const OrvaneKit::OrvanePresetParams seed{};
+    EXPECT_EQ(m.headPos.get(), seed.headPosition);
+    EXPECT_EQ(m.mix.get(), seed.textureMix);
+    EXPECT_EQ(m.glissScale.get(), QvStudioLayoutModel::scaleOrDorian(seed.scaleID));
+    EXPECT_EQ(m.glissBaseNote.get(), seed.rootNote);
+    EXPECT_EQ(m.tab.get(), QvPerformanceTab::note) << "nothing stored";
+    EXPECT_FALSE(m.maximized.get()) << "nothing stored";
+    EXPECT_EQ(m.fxPanel.get(), 0);
+    for (const auto* shown : {&m.showingPresetBrowser, &m.showingSkinPicker, &m.showingStopExport,
+                              &m.showingGlobalSettings, &m.showingAboutLicense})
+        EXPECT_FALSE(shown->get());
+    EXPECT_EQ(m.covers.get(), state(false, false, 0, 0));
+    EXPECT_TRUE(m.chromeVisible().get());
+    EXPECT_FALSE(m.vizCovered());
+    EXPECT_FALSE(editorPrefs->contains(std::string(QvEditorPrefs::perfSurfaceKey)))
+        << "starting values are not written";
+
+    // A scale number that names no scale reads as dorian.
+    EXPECT_EQ(QvStudioLayoutModel::scaleOrDorian(99), GlissScale::dorian);
+    EXPECT_EQ(QvStudioLayoutModel::scaleOrDorian(-1), GlissScale::dorian);
+}
+
 TEST_F(StudioLayoutModelTest, ArrangementAndModulationEditingFollowSizeAndMaximisedFlag) {
     auto& m = make();
     struct Case {

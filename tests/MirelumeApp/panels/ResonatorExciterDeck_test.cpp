@@ -11,6 +11,7 @@
 #include "kit/OrvaneKnob.h"
 #include "kit/OrvaneMenuPicker.h"
 #include "kit/DrivenIndicators.h"
+#include "kit/ViewEnvironment.h"
 #include "panels/ExciterMixFader.h"
 #include "panels/ResonatorPanel.h"
 
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "OrvaneKit/ExternalAutomation.h"
 #include "OrvaneKit/OrvaneParamSpec.h"
 
 #include <vector>
@@ -196,16 +198,17 @@ TEST_F(ExciterDeck, StereoFollowsTheHostAndSlotBsPickerWaitsForSlotA) {
     // Slot A is off in the default patch: the slot B picker is disabled (drawn at 0.35).
     EXPECT_FALSE(slotB->isEnabled());
 
-    // The knob carries a follower of the voice width's host address whose write moves the knob,
-    // the engine and the patch. (The automation tracker keeps addresses below 64 only, and the
-    // voice width's is 79, so the write is handed to the follower's action here.)
+    // A host's automation write of the voice width (address 79) reaches the knob through the
+    // window's automation tracker within one follower period, and moves the engine and the patch.
     HostParamFollowerAttachment* follower = nullptr;
     for (QObject* child : stereo->children())
         if (auto* f = dynamic_cast<HostParamFollowerAttachment*>(child)) follower = f;
     ASSERT_NE(follower, nullptr);
     EXPECT_EQ(follower->follower().address, OrvaneKit::OrvaneParamAddress::voiceWidth);
-    follower->follower().apply(0.6f);
-    turn();
+    auto tracker = std::make_shared<OrvaneKit::ExternalAutomationTracker>();
+    MirelumeApp::ViewEnvironment::set(window.get(), MirelumeApp::Env::automationTracker, tracker);
+    tracker->record(static_cast<std::uint64_t>(OrvaneKit::OrvaneParamAddress::voiceWidth), 0.6f);
+    advance(HostParamFollower::period + 0.01);
     EXPECT_FLOAT_EQ(stereo->model().value(), 0.6f);
     EXPECT_FLOAT_EQ(facade->patch().params.get().voiceWidth, 0.6f);
     EXPECT_FLOAT_EQ(panel->state().voiceWidthKnob, 0.6f);

@@ -9,6 +9,7 @@ if(TARGET mirelume_panels AND TARGET mirelume_kit_testing)
   file(GLOB _panels_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(panels_tests ${_panels_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp
                               ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
+  mirelume_private_user_folders(panels_tests)
   target_link_libraries(panels_tests PRIVATE mirelume_kit_testing mirelume_panels mirelume_editor_model GTest::gtest
                                              GTest::gtest_main mirelume_options)
   target_include_directories(panels_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support

@@ -97,6 +97,9 @@ TEST_F(StudioLayout, FullArrangementGeometryAtTheDefaultSize) {
     EXPECT_TRUE(desktopModEdit(rows().resonator()));
     EXPECT_EQ(ViewEnvironment::get(rows().resonator(), Env::orvanePanelWidth), 360.0);
     EXPECT_TRUE(ViewEnvironment::get(rows().bloom(), Env::orvaneForceValueReadouts));
+    EXPECT_EQ(ViewEnvironment::get(rows().reverb(), Env::desktopModBridge),
+              controller->facade()->modBridge());
+    EXPECT_FALSE(ViewEnvironment::get(rows().resonator(), Env::qvVizCovered));
     EXPECT_EQ(ViewEnvironment::get(rows().ribbon(), Env::tuningModel), &controller->facade()->tuningModel());
     EXPECT_EQ(rows().ribbon()->tuningModel(), &controller->facade()->tuningModel());
 
@@ -245,6 +248,8 @@ TEST_F(StudioLayout, ModulationRequestCoversThePanelsAndClosingShowsTheSameOnes)
     model().openExciterEditor();
     EXPECT_TRUE(rows().exciterCover()->isVisible());
     EXPECT_TRUE(host->covered());
+    EXPECT_TRUE(ViewEnvironment::get(rows().resonator(), Env::qvVizCovered))
+        << "the whole panel area reads it";
     picture("exciter-editor");
 
     auto& facade = *controller->facade();
@@ -259,7 +264,7 @@ TEST_F(StudioLayout, ModulationRequestCoversThePanelsAndClosingShowsTheSameOnes)
     EXPECT_TRUE(l.chromeRow()->isVisible());
     picture("modulation");
 
-    l.modOverlay()->closeButton()->click();
+    l.modOverlay()->backButton()->click();
     QApplication::processEvents();
     EXPECT_EQ(l.modOverlay(), nullptr);
     EXPECT_TRUE(rows().isVisible());
@@ -277,6 +282,8 @@ TEST_F(StudioLayout, EscapeClosesAboutFirstThenRestoresAndTheShortcutToggles) {
     EXPECT_TRUE(model().maximized.get());
     EXPECT_EQ(editorPrefs->boolean(QvEditorPrefs::vizMaximizedKey), true);
     ASSERT_NE(l.escapeCatcher(), nullptr);
+    QvEscapeKeyCatcher* const catcher = l.escapeCatcher();
+    EXPECT_TRUE(catcher->active());
     EXPECT_EQ(l.escapeCatcher()->objectName(), "qv-editor-overlay-escape");
     EXPECT_EQ(l.maximizeShortcut()->objectName(), "qv-viz-maximize-shortcut");
     EXPECT_EQ(l.maximizeShortcut()->accessibleName(), "Toggle maximized visualizer");
@@ -294,6 +301,47 @@ TEST_F(StudioLayout, EscapeClosesAboutFirstThenRestoresAndTheShortcutToggles) {
     QApplication::processEvents();
     EXPECT_EQ(l.escapeCatcher(), nullptr);
     EXPECT_EQ(l.mode(), QvLayoutMode::full);
+
+    EXPECT_FALSE(catcher->active()) << "restored, the catcher watches nothing";
+
+    // The shortcut toggles both ways; maximised again, the same catcher is back.
+    Ev::key(window(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(model().maximized.get());
+    EXPECT_EQ(l.escapeCatcher(), catcher);
+    Ev::key(window(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(model().maximized.get());
+    EXPECT_EQ(editorPrefs->boolean(QvEditorPrefs::vizMaximizedKey), false);
+}
+
+// The layout line is printed when the layout is first shown, at the size it has then, and on every
+// later change of size while shown; the sizes it went through before that print nothing.
+TEST_F(StudioLayout, TheLayoutLineComesWhenShownAndWithEveryLaterSize) {
+    routeLog = true;
+    make().open(nullptr);
+    root = controller->rootView();
+    for (QSize size : {QSize(1100, 700), QSize(999, 760), QSize(1280, 760)}) {
+        root->resize(size);
+        QApplication::processEvents();
+    }
+    const auto layoutLines = [this] {
+        std::vector<std::string> out;
+        for (const std::string& line : routeLines)
+            if (line.find(" LAYOUTV2 ") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    EXPECT_TRUE(layoutLines().empty());
+    root->show();
+    QApplication::processEvents();
+    for (QSize size : {QSize(1000, 660), QSize(999, 760), QSize(999, 760), QSize(1600, 900)}) {
+        root->resize(size);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(layoutLines(), (std::vector<std::string>{
+                                 "[QV-D4-ROUTE] LAYOUTV2 size=(1280.0, 760.0) mode=full",
+                                 "[QV-D4-ROUTE] LAYOUTV2 size=(1000.0, 660.0) mode=full",
+                                 "[QV-D4-ROUTE] LAYOUTV2 size=(999.0, 760.0) mode=compact",
+                                 "[QV-D4-ROUTE] LAYOUTV2 size=(1600.0, 900.0) mode=full",
+                             }));
 }
 
 TEST_F(StudioLayout, OverTheMaximisedHeroEscapeClosesTheExciterEditorBeforeRestoring) {
@@ -387,6 +435,7 @@ TEST_F(StudioLayout, AboutWindowShowsTheProductTextsAndClosesByDoneOrBackdrop) {
     EXPECT_EQ(about->size(), QSize(460, 420));
     EXPECT_EQ(about->geometry().center(), QRect(0, 0, 1280, 760).center());
     EXPECT_EQ(l.aboutOverlay()->objectName(), "qv-about-license-backdrop");
+    EXPECT_NE(l.escapeCatcher(), nullptr) << "About alone brings the Escape catcher";
     ASSERT_EQ(about->aboutLines().size(), 4);
     EXPECT_EQ(about->aboutLines()[1]->text(), "Version 1.4.1");
     ASSERT_NE(about->link(), nullptr);
@@ -401,6 +450,7 @@ TEST_F(StudioLayout, AboutWindowShowsTheProductTextsAndClosesByDoneOrBackdrop) {
     QApplication::processEvents();
     EXPECT_FALSE(model().showingAboutLicense.get());
     EXPECT_EQ(l.about(), nullptr);
+    EXPECT_EQ(l.escapeCatcher(), nullptr);
 
     // A new window starts on ABOUT; a text that is no web address shows no link.
     QvProductTexts::setProvider([] { return QvProductTexts{"Mirelume", "1.4.1", "c", "not a url", "x"}; });

@@ -17,13 +17,15 @@ if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
   # The visualizer host's test rig: a writer thread playing the demo phrase into an analysis ring.
   add_executable(editor_shell_tests ${_shell_tests} ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/vizhost/VizHostRig.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(editor_shell_tests)
   target_link_libraries(editor_shell_tests PRIVATE mirelume_editor_shell mirelume_gesture_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(editor_shell_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/engine/qvbrain
                              ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/vizhost)
   target_compile_definitions(editor_shell_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
-  gtest_discover_tests(editor_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LP_NUM_THREADS=2")
+  gtest_discover_tests(editor_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60)
+  # llvmpipe renders on two threads, as on the smallest machines the editor runs on.
+  mirelume_test_environment(editor_shell_tests QT_QPA_PLATFORM=offscreen LP_NUM_THREADS=2)
 endif()
 
 # The shell behind the real plug-in object's editor hook (the object made as the application host
@@ -32,6 +34,7 @@ if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
   add_executable(editor_services_tests ${CMAKE_CURRENT_LIST_DIR}/services/EditorOnPlugin_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/services/GlissOnPlugin_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(editor_services_tests)
   target_link_libraries(editor_services_tests PRIVATE mirelume_editor_services mirelume_kit_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(editor_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host

@@ -4,6 +4,7 @@
 if(TARGET mirelume_sound_browser AND TARGET mirelume_kit_testing)
   file(GLOB _browser_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(sound_browser_tests ${_browser_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(sound_browser_tests)
   target_link_libraries(sound_browser_tests PRIVATE mirelume_sound_browser mirelume_kit_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(sound_browser_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

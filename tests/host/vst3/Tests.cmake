@@ -71,6 +71,7 @@ if(X11_FOUND AND PNG_FOUND AND TARGET MirelumeFX.vst3)
 
   add_executable(vst3_view_tests ${_vst3_tests}/view/Vst3ViewUnderXvfb_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(vst3_view_tests)
   target_link_libraries(vst3_view_tests PRIVATE vst3_view_host_support GTest::gtest GTest::gtest_main mirelume_options)
   target_include_directories(vst3_view_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(vst3_view_tests PRIVATE VIEW_HOST_PATH="$<TARGET_FILE:vst3_view_host>"
@@ -85,6 +86,7 @@ endif()
 if(X11_FOUND AND TARGET vst3_qtview)
   add_executable(vst3_qtview_tests ${_vst3_tests}/view/QtPlugView_test.cpp ${_vst3_tests}/view/RunLoopFrame.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(vst3_qtview_tests)
   target_link_libraries(vst3_qtview_tests PRIVATE vst3_qtview X11::X11 GTest::gtest GTest::gtest_main mirelume_options)
   target_include_directories(vst3_qtview_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${_vst3_tests}/view)
   add_test(NAME vst3_qtview_in_x11_host COMMAND vst3_qtview_tests --gtest_filter=X11Host.*)

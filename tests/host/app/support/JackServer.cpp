@@ -64,14 +64,33 @@ JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) 
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     // A long client timeout: on a loaded machine (CI on two cores, parallel tests) a client that
-    // misses a few 5 ms cycles would otherwise be thrown out ("JACK server has been closed").
-    pid_ = Spawn({"jackd", "-t", "10000", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"});
-    if (pid_ < 0) return;
-    const pid_t waiter = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
-    int status = 0;
-    ready_ = waiter > 0 && WaitExited(waiter, std::chrono::seconds(12), &status) && WIFEXITED(status) &&
-             WEXITSTATUS(status) == 0;
+    // misses a few 5 ms cycles would otherwise be thrown out ("JACK server has been closed"). A
+    // host such as Ardour may hold its process callback while it builds a session and its
+    // plug-ins, which on two cores shared with a parallel build can outlast ten seconds.
+    // A server that does not come up is tried again for a while: on a machine shared with other
+    // test runs all eight of JACK's server places can be taken for a moment.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int attempt = 0; !ready_ && (attempt == 0 || std::chrono::steady_clock::now() < end); ++attempt) {
+        if (attempt > 0) {
+            Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        pid_ = Spawn({"jackd", "-t", "60000", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"});
+        if (pid_ < 0) return;
+        const pid_t waiter = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
+        int status = 0;
+        ready_ = waiter > 0 && WaitExited(waiter, std::chrono::seconds(12), &status) && WIFEXITED(status) &&
+                 WEXITSTATUS(status) == 0;
+    }
     if (ready_) gPlaceHeld = false;
+}
+
+bool JackServer::Alive() const {
+    if (pid_ <= 0) return false;
+    // Looks without reaping, so the destructor still finds its child to stop.
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
 void JackServer::Kill() {
@@ -84,7 +103,9 @@ void JackServer::Kill() {
     gPlaceHeld = true;
 }
 
-JackServer::~JackServer() {
+JackServer::~JackServer() { Stop(); }
+
+void JackServer::Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
@@ -93,6 +114,7 @@ JackServer::~JackServer() {
         waitpid(pid_, &status, 0);
         gPlaceHeld = true;
     }
+    pid_ = -1;
 }
 
 } // namespace testing_support

@@ -15,12 +15,17 @@ public:
     JackServer& operator=(const JackServer&) = delete;
 
     bool Running() const { return ready_; }
+    // Whether the server's process still runs (it may have ended on its own).
+    bool Alive() const;
     // Ends the server at once, as `kill -9` does: its clients are left to find out for themselves.
     // A server made afterwards in the same process takes the same name.
     void Kill();
     const std::string& Name() const { return name_; }
 
 private:
+    // Stops the server (a polite stop, then a kill after 3 s) and forgets it.
+    void Stop();
+
     std::string name_;
     pid_t pid_ = -1;
     bool ready_ = false;

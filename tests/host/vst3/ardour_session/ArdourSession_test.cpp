@@ -396,8 +396,12 @@ TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
     std::unique_ptr<NoiseSource> noiseOwner;
     std::unique_ptr<Child> ardourOwner;
     const double sleepSeconds = kSettleSeconds + kPlaySeconds + 1.5;
+    // Ardour's client has an empty name in a Lua session.
+    const char* const ports[] = {":M/audio_in 1", ":M/audio_in 2", ":M/midi_in 1", ":M/audio_out 1",
+                                 ":M/audio_out 2"};
     std::optional<std::string> plugin;
-    for (int attempt = 1; attempt <= 3 && !plugin; ++attempt) {
+    bool started = false;
+    for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
         ardourOwner.reset();
         noiseOwner.reset();
         probeOwner.reset();
@@ -415,7 +419,25 @@ TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
                                 (root_ / "session").string(), "mirelume", std::to_string(sleepSeconds)},
                                root_ / "create.log"));
         plugin = ardourOwner->waitForLine("PLUGIN", 40s);
-        if (plugin) break;
+        if (plugin) {
+            ASSERT_TRUE(ardourOwner->waitForLine("READY", 10s)) << ardourOwner->output();
+            started = true;
+            for (const char* port : ports) started = started && probeOwner->WaitForPort(port, 10s);
+            if (started) break;
+            // Ardour's JACK backend sometimes drops its connection just after the session starts
+            // on a loaded machine ("JACK HALTED: JACK server has been closed" while the server
+            // itself runs on): its ports go with it. A fresh server and session try again; a
+            // missing port for any other reason fails the test.
+            const std::string errors = readFile(root_ / "create.log");
+            const bool halted = errors.find("JACK HALTED") != std::string::npos;
+            std::printf("Ardour start %d lost its ports (%s; the server %s)\n", attempt,
+                        halted ? "its JACK connection halted" : "no halt reported",
+                        server->Alive() ? "still runs" : "is gone");
+            ASSERT_TRUE(halted) << "Ardour's track has no JACK ports:\n"
+                                << ardourOwner->output() << "\nits error output:\n"
+                                << errors;
+            continue;
+        }
         const int status = ardourOwner->wait(5s);
         const std::string errors = readFile(root_ / "create.log");
         const bool lostStart = ardourLostItsStart(errors);
@@ -425,17 +447,12 @@ TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
                                << ardourOwner->output() << "\nits error output:\n"
                                << errors;
     }
-    ASSERT_TRUE(plugin) << "Ardour lost its start three times in a row";
+    ASSERT_TRUE(started) << "Ardour lost its start three times in a row";
     testing_support::JackTestClient& probe = *probeOwner;
     NoiseSource& noise = *noiseOwner;
     Child& ardour = *ardourOwner;
     EXPECT_EQ(*plugin, "PLUGIN Mirelume FX");
-    ASSERT_TRUE(ardour.waitForLine("READY", 10s)) << ardour.output();
 
-    // Ardour's client has an empty name in a Lua session.
-    for (const char* port :
-         {":M/audio_in 1", ":M/audio_in 2", ":M/midi_in 1", ":M/audio_out 1", ":M/audio_out 2"})
-        ASSERT_TRUE(probe.WaitForPort(port, 5s)) << port;
     ASSERT_TRUE(probe.Connect(noise.portName(0), ":M/audio_in 1"));
     ASSERT_TRUE(probe.Connect(noise.portName(1), ":M/audio_in 2"));
     ASSERT_TRUE(probe.Connect(probe.MidiOutName(), ":M/midi_in 1"));

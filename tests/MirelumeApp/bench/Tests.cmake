@@ -1,0 +1,13 @@
+# The Signal Bench's model without a display: its logs, meters, smoothers and self-measurement fed
+# by hand and on fake clocks (also run under the sanitizers), and the MIDI texts and meters over
+# records and scope windows of the real plug-in object, made as the application host makes it.
+if(TARGET mirelume_bench_model)
+  mirelume_test_suite(bench_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model LINK mirelume_bench_model)
+endif()
+if(TARGET mirelume_bench_model AND TARGET mirelume_plugin)
+  mirelume_test_suite(bench_plugin_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/plugin
+    LINK mirelume_bench_model mirelume_plugin EXTRA ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp)
+  if(TARGET bench_plugin_tests)
+    target_include_directories(bench_plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
+  endif()
+endif()
