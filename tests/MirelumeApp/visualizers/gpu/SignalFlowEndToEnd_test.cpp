@@ -1,7 +1,7 @@
-// The signal-flow skin from engine to pixels on the real GPU layer: the demo phrase against its
-// reference picture, the classic and exciter-chain schematics at 1280 × 760 with checks on what
-// they show, identical replays, a steady frame that allocates nothing, and the refusals when the
-// shader library lacks a function.
+// The signal-flow skin from engine to pixels on the real GPU layer (its reference picture is the
+// skin table's, SkinPictures_test): the classic and exciter-chain schematics at 1280 × 760 with
+// checks on what they show, identical replays, a steady frame that allocates nothing, and the
+// refusals when the shader library lacks a function.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,8 +30,6 @@ std::unique_ptr<gpu::Device> device() {
     return gpu_test::makeDevice();
 }
 
-const std::string kReference = std::string(MIRELUME_SOURCE_DIR) + "/tests/data/viz/signalFlow_320x190.png";
-
 bool isBackground(const gpu_test::Bgra& p) { return p.r == 7 && p.g == 11 && p.b == 18; }
 
 const SignalFlowPlanner& plannerOf(const DemoPhraseResult& r) {
@@ -58,39 +56,12 @@ VizPatchState chainPatch() {
     return patch;
 }
 
-TEST(SignalFlowEndToEnd, TheDemoPhraseMatchesTheReferencePicture) {
-    auto dev = device();
-    ASSERT_TRUE(dev);
-    const DemoPhraseResult result = playDemoPhrase(*dev, {VisualizerSkinID::signalFlow, 90, 320, 190, 7});
-    ASSERT_FALSE(result.unavailable.has_value()) << *result.unavailable;
-    const std::string written = gpu_test::writePng(result.picture, "viz_signalFlow_320x190");
-    gpu_test::Picture reference;
-    ASSERT_TRUE(gpu_test::readPng(kReference, reference))
-        << "no reference picture; look at " << written << " and copy it to " << kReference;
-    ASSERT_EQ(reference.width, 320);
-    ASSERT_EQ(reference.height, 190);
-    std::size_t close = 0;
-    double sum = 0;
-    const std::size_t pixels = 320u * 190u;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        int worst = 0;
-        for (std::size_t c = 0; c < 3; ++c) {
-            const int delta = std::abs(int(result.picture.bgra[i * 4 + c]) - int(reference.bgra[i * 4 + c]));
-            sum += delta;
-            worst = std::max(worst, delta);
-        }
-        close += worst <= 4 ? 1 : 0;
-    }
-    EXPECT_LE(sum / static_cast<double>(pixels * 3), 1.0) << "actual: " << written;
-    EXPECT_GE(static_cast<double>(close) / static_cast<double>(pixels), 0.995) << "actual: " << written;
-}
-
 TEST(SignalFlowEndToEnd, TheSchematicsShowTheirBlocksCaptionsAndPulses) {
     auto dev = device();
     ASSERT_TRUE(dev);
     const DemoPhraseResult classic = playDemoPhrase(*dev, {VisualizerSkinID::signalFlow, 90, 1280, 760, 7});
     ASSERT_FALSE(classic.unavailable.has_value()) << *classic.unavailable;
-    gpu_test::writePng(classic.picture, "viz_signalFlow_1280x760");
+    gpu_test::writePng(classic.picture, "viz_signalFlow_classic_1280x760");
     for (const auto& [x, y] : {std::pair{0, 0}, {1279, 0}, {0, 759}, {1279, 759}})
         EXPECT_TRUE(isBackground(classic.picture.at(x, y))) << x << ", " << y;
     std::size_t background = 0;
