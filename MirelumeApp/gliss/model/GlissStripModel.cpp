@@ -9,6 +9,7 @@
 #include <OrvaneKit/OrvanePatch.h>
 
 #include <foundation/MainQueue.h>
+#include <foundation/PreferenceSuite.h>
 
 #include <algorithm>
 #include <atomic>
@@ -123,9 +124,16 @@ GlissStripModel::GlissStripModel(GlissStripModelInputs inputs)
     seenMode_ = mode();
     seenFixed_ = fixed();
     if (in_.scale.get) seenScale_ = in_.scale.get();
-    (void)in_.usesRefinedStudio;
-    (void)autoPanelShowsPlayingOptions_;
-    (void)localFixedMidi_;
+}
+
+bool GlissStripModel::velToBright() const {
+    const auto& prefs = in_.customScales->defaults();
+    return prefs && prefs->boolean(OrvaneKit::OrvaneEngine::velocityToBrightnessKey).value_or(false);
+}
+
+void GlissStripModel::setVelToBright(bool on) {
+    if (const auto& prefs = in_.customScales->defaults())
+        prefs->set(OrvaneKit::OrvaneEngine::velocityToBrightnessKey, on);
 }
 
 GlissMode GlissStripModel::mode() const { return in_.externalMode ? in_.externalMode->get() : localMode_; }

@@ -60,6 +60,9 @@ void emit(const std::string& line);
 
 enum class AutoPanelAnchor { none, key, play };
 
+// The width class a host may hand down; the strip keeps it and lays out the same either way.
+enum class HorizontalSizeClass { compact, regular };
+
 struct FingerState {
     std::optional<double> touchNorm;
     std::optional<float> gateNote;
@@ -125,6 +128,26 @@ public:
     std::string keyNoteText() const;
     std::string keyAccessibilityLabel() const;
 
+    // ---- view state the strip declares but its own layout leaves alone ----
+    // The studio settings toggle: nothing in this layout sets it.
+    bool showStudioSettings() const { return showStudioSettings_; }
+    // A key flag of its own, apart from the key popover's anchor: read and written by nothing here.
+    bool showKey() const { return showKey_; }
+    // The host's width class, kept and not consulted.
+    std::optional<HorizontalSizeClass> horizontalSizeClass() const { return hSizeClass_; }
+    void setHorizontalSizeClass(std::optional<HorizontalSizeClass> sizeClass) { hSizeClass_ = sizeClass; }
+    // The velocity-to-brightness switch, kept in the standard preferences (the suite the strip's
+    // custom-scale store reads) under the engine's key; false while the key is unset or unreadable.
+    bool velToBright() const;
+    void setVelToBright(bool on);
+    // Handed to the auto-play panel as its playing-options flag.
+    bool autoPanelShowsPlayingOptions() const { return autoPanelShowsPlayingOptions_; }
+    void setAutoPanelShowsPlayingOptions(bool show) { autoPanelShowsPlayingOptions_ = show; }
+    // A local fixed pitch, carried like the host's `externalFixedMidi` and read by no rule.
+    float localFixedMidi() const { return localFixedMidi_; }
+    const std::shared_ptr<OrvaneKit::CustomScaleStore>& customScales() const { return in_.customScales; }
+    std::optional<OrvaneKit::GlissScaleFamily> browsingFamily() const { return browsingFamily_; }
+
     // ---- popovers ----
     AutoPanelAnchor autoPanelAnchor() const { return anchor_; }
     bool showKeyPanel() const { return anchor_ == AutoPanelAnchor::key; }
@@ -176,11 +199,15 @@ private:
     void schedulePluck(float pitch, std::int64_t velocity, double delay);
 
     GlissStripModelInputs in_;
+    bool showStudioSettings_ = false;
     bool ribbonGestureActive_ = false;
     bool thereminGestureActive_ = false;
     GlissMode localMode_ = GlissMode::notes;
     bool localFixed_ = false;
+    bool showKey_ = false;
+    std::optional<HorizontalSizeClass> hSizeClass_;
     OrvaneKit::RidgeDensity localDensity_ = OrvaneKit::RidgeDensity::fine;
+    // velToBright lives in the preferences: see velToBright().
     std::optional<double> touchNorm_;
     std::optional<float> gateNote_;
     std::int64_t lastDegree_ = -1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/SignalFlowRenderer.h"
 
 namespace MirelumeApp {
 
@@ -49,7 +50,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                                                       VizPipelineCache& cache, gpu::PixelFormat pixelFormat,
                                                       std::optional<std::uint64_t> replaySeed) {
     using Skin = OrvaneKit::VisualizerSkinID;
-    (void)cache; // used by the skins whose renderers take their functions from the default library
     try {
         switch (skin) {
             case Skin::cloud:
@@ -59,6 +59,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                     return nullptr;
                 }
                 return nullptr; // its renderer has not been written yet
+            case Skin::signalFlow:
+                return std::make_unique<SignalFlowRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -107,7 +109,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::radialMandala:
             case Skin::guillocheSpiral:
             case Skin::newtonBasins:
-            case Skin::signalFlow:
             case Skin::rosette:
                 return nullptr;
         }

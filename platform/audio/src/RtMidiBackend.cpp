@@ -32,16 +32,21 @@ public:
     }
     bool openPort(unsigned index, const std::string& portName) override {
         failed_ = false;
+        virtualOpen_ = false;
         return Guard([&] { return rt_->openPort(index, portName), !failed_ && rt_->isPortOpen(); }, false);
     }
     bool openVirtualPort(const std::string& portName) override {
         failed_ = false;
-        return Guard([&] { return rt_->openVirtualPort(portName), !failed_; }, false);
+        virtualOpen_ = Guard([&] { return rt_->openVirtualPort(portName), !failed_; }, false);
+        return virtualOpen_;
     }
     void closePort() override {
+        virtualOpen_ = false;
         Guard([&] { return rt_->closePort(), true; }, false);
     }
-    bool isPortOpen() const override { return rt_ && rt_->isPortOpen(); }
+    // The library answers only for ports it connected to another program's; a virtual port of our
+    // own is open from its opening until it is closed, and those who send ask this first.
+    bool isPortOpen() const override { return rt_ && (virtualOpen_ || rt_->isPortOpen()); }
     // The library object is left behind on purpose: its destructor would close the port and the
     // client on the dead connection.
     void abandon() override { static_cast<void>(rt_.release()); }
@@ -59,6 +64,7 @@ protected:
 
     std::unique_ptr<Rt> rt_;
     bool failed_ = false;
+    bool virtualOpen_ = false;
 };
 
 class RtMidiInputImpl final : public RtMidiPortImpl<MidiInput, RtMidiIn> {

@@ -125,6 +125,13 @@ TEST_F(GlissWidgets, ADragThroughTheWindowPlaysAndReleases) {
     Ev::press(r->window()->windowHandle(), Ev::windowPoint(r, QPointF(450, 31)));
     Pic::save(Pic::widget(r, 8, 2), "-free-touch");
     Ev::release(r->window()->windowHandle(), Ev::windowPoint(r, QPointF(450, 31)));
+
+    model->setLocalMode(GlissMode::texture);
+    Ev::press(r->window()->windowHandle(), Ev::windowPoint(r, QPointF(240, 31)));
+    ASSERT_EQ(model->markerNorms().size(), 1u);
+    Pic::save(Pic::widget(r, 8, 2), "-texture-touch");
+    Ev::release(r->window()->windowHandle(), Ev::windowPoint(r, QPointF(240, 31)));
+    EXPECT_TRUE(model->markerNorms().empty());
 }
 
 TEST_F(GlissWidgets, TheTransportCardFollowsTheDriver) {

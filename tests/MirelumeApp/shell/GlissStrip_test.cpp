@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,44 @@ TEST_F(StripUnderFacade, TheTuningBendsTheGridAndTheOctaveButtonsMoveTheKey) {
     EXPECT_EQ(strip->model().keyNoteText(), "C2");
     click(strip->keyButton());
     EXPECT_TRUE(strip->model().showKeyPanel());
+}
+
+// One step to the octave: over one octave the grid has a single degree, and free mode draws only
+// its background (its octave marks stand on degrees 1 to N - 1); over two the mark at the middle
+// octave shows the check sees marks.
+TEST_F(StripUnderFacade, AOneDegreeGridInFreeModeDrawsTheBackgroundOnly) {
+    auto& tuning = fx.facade().tuningModel();
+    tuning.loadCustomScl("! one.scl\none step\n1\n2/1\n", "one");
+    ASSERT_TRUE(tuning.isActive());
+    const auto drawn = [&](std::int64_t span) {
+        GlissStripModelInputs in;
+        in.scale = {[this] { return scale; }, [this](OrvaneKit::GlissScale s) { scale = s; }};
+        in.baseNote = {[this] { return base; }, [this](std::int64_t b) { base = b; }};
+        in.spanOctaves = span;
+        in.tuningModel = &tuning;
+        GlissStripModel model(std::move(in));
+        model.setLocalMode(GlissMode::free);
+        EXPECT_EQ(model.grid().degreeCount(), span);
+        QImage image(600, 62, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        GlissRibbon::paintRibbon(p, QSizeF(600, 62), model);
+        return image;
+    };
+    // Columns away from the rounded ends that differ from the first one on a row.
+    const auto markedColumns = [](const QImage& image, int y) {
+        std::vector<int> marked;
+        for (int x = 10; x < 590; ++x)
+            if (!Pic::near(image.pixelColor(x, y), image.pixelColor(10, y), 1)) marked.push_back(x);
+        return marked;
+    };
+    const QImage one = drawn(1);
+    for (int y : {10, 31, 50}) EXPECT_TRUE(markedColumns(one, y).empty()) << y;
+    const auto two = markedColumns(drawn(2), 31);
+    ASSERT_FALSE(two.empty());
+    EXPECT_GE(two.front(), 298);
+    EXPECT_LE(two.back(), 301);
 }
 
 TEST_F(StripUnderFacade, TheCardRunsTheAutoPlayer) {

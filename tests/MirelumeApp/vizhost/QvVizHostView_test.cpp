@@ -507,6 +507,29 @@ TEST_F(HostViewTest, FollowsTheEditorsSelectionAndPushesEachSkinsExciter) {
     EXPECT_EQ(view.diagnostics().skinName, "harmonograph");
 }
 
+// The signal flow chosen through the editor's selection store is built by the factory and drawn
+// frame after frame on the real device, with no placeholder: its schematic on its own background.
+TEST_F(HostViewTest, TheSignalFlowSelectedInTheStoreDrawsItsSchematic) {
+    EngineRig rig;
+    VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"));
+    QvVizHostView view(rig.engine, rig.ring.get(), options());
+    view.resize(640, 380);
+    view.followSkin(store.selected);
+    store.select(S::signalFlow);
+    EXPECT_EQ(view.skin(), S::signalFlow);
+    for (int i = 0; i < 5; ++i) view.frameStep();
+    ASSERT_NE(view.core().activeRenderer(), nullptr);
+    EXPECT_EQ(view.core().activeRenderer()->skinID(), S::signalFlow);
+    EXPECT_FALSE(view.placeholderText().has_value());
+    EXPECT_EQ(view.diagnostics().skinFailureCount, 0);
+    EXPECT_GE(view.diagnostics().drawCallCount, 5);
+    ASSERT_FALSE(view.lastFrame().isNull());
+    const QImage frame = view.lastFrame();
+    EXPECT_EQ(frame.pixelColor(0, 0), QColor(7, 11, 18));
+    EXPECT_GT(pixelsUnlike(frame, QColor(7, 11, 18), 12), 640 * 380 / 100) << "nothing of the schematic";
+    savePicture(frame, "viz_host_signalFlow_640x380");
+}
+
 TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {
     const auto skins = QvVizHostView::selectableSkins();
     ASSERT_EQ(skins.size(), 48u);

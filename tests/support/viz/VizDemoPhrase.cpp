@@ -47,7 +47,7 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
         return result;
     }
     VizPipelineCache cache(device, VizMetalLibrary::make(device));
-    auto renderer =
+    std::shared_ptr<VizRenderer> renderer =
         VizRendererFactory::make(options.skin, device, cache, gpu::PixelFormat::bgra8Unorm, options.seed);
     if (!renderer) {
         result.unavailable = "Visualizer unavailable: renderer failed to build";
@@ -78,8 +78,10 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
             ring->push(left.data(), right.data(), kBlock);
         }
         const double now = k / 60.0;
-        const VizFrameInput frame =
-            feed.makeFrame(OrvaneKit::VizQuality::high, size, size, VizTouchState::idle, now);
+        VizFrameInput frame = feed.makeFrame(OrvaneKit::VizQuality::high, size, size,
+                                             options.touch ? options.touch(k) : VizTouchState::idle, now);
+        if (options.patch) frame.patch = *options.patch;
+        if (options.vocal) frame.vocal = options.vocal;
         result.onsetCounts.push_back(frame.noteOnsets.size());
         result.impulseCounts.push_back(frame.impulses.size());
         result.firstImpulseX.push_back(frame.impulses.empty() ? 0.0f : frame.impulses.front().position.x);
@@ -99,6 +101,7 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
     result.picture.width = options.width;
     result.picture.height = options.height;
     result.picture.bgra = target.readback();
+    result.renderer = std::move(renderer);
     return result;
 }
 

@@ -4,6 +4,8 @@
 // renderer (from the factory, after the shader check) draws it off screen. Used by the
 // end-to-end tests and the benchmarks.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,25 +13,37 @@
 #include "GpuTestSupport.h"
 #include "OrvaneKit/VisualizerSkinID.h"
 #include "visualizers/VizFrameInput.h"
+#include "visualizers/gpu/VizRenderer.h"
 
 namespace viz_test {
 
 struct DemoPhraseOptions {
+    DemoPhraseOptions() = default;
+    DemoPhraseOptions(OrvaneKit::VisualizerSkinID skin, int frames, int width, int height, std::uint64_t seed)
+        : skin(skin), frames(frames), width(width), height(height), seed(seed) {}
+
     OrvaneKit::VisualizerSkinID skin = OrvaneKit::VisualizerSkinID::cloud;
     int frames = 90;
     int width = 320;
     int height = 190;
     std::uint64_t seed = 7;
+    // The patch every frame shows instead of the feed's (an exciter chain, say).
+    std::optional<MirelumeApp::VizPatchState> patch;
+    // The pointer on the hero in each frame (by frame index); idle without one.
+    std::function<MirelumeApp::VizTouchState(int)> touch;
+    // The sung-voice link handed to every frame.
+    std::shared_ptr<MirelumeApp::VizVocalLink> vocal;
 };
 
 struct DemoPhraseResult {
     // The host's text when the skin cannot be drawn (then there is no picture).
     std::optional<std::string> unavailable;
-    gpu_test::Picture picture;              // the last frame
-    std::vector<std::size_t> onsetCounts;   // per frame
-    std::vector<bool> burstAt;              // per frame: the cloud started a note burst
-    std::vector<std::size_t> impulseCounts; // per frame
-    std::vector<float> firstImpulseX;       // per frame, 0 without impulses
+    gpu_test::Picture picture;                          // the last frame
+    std::vector<std::size_t> onsetCounts;               // per frame
+    std::vector<bool> burstAt;                          // per frame: the cloud started a note burst
+    std::vector<std::size_t> impulseCounts;             // per frame
+    std::vector<float> firstImpulseX;                   // per frame, 0 without impulses
+    std::shared_ptr<MirelumeApp::VizRenderer> renderer; // as the last frame left it
 };
 
 DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options);

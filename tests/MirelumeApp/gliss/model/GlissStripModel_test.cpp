@@ -6,6 +6,10 @@
 #include "model/RealEngine.h"
 
 #include <foundation/MainQueue.h>
+#include <foundation/PreferenceSuite.h>
+
+#include <OrvaneKit/CustomScaleStore.h>
+#include <OrvaneKit/OrvaneEngine.h>
 
 #include <orvane.h>
 
@@ -15,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +134,52 @@ TEST_F(Strip, OctaveRootAndKeyTexts) {
         EXPECT_EQ(notes->calls.back().what, "all"); // silenced before the move
         EXPECT_FALSE(model->touchNorm().has_value());
     }
+}
+
+TEST_F(Strip, AFreshStripStartsFromItsInitialState) {
+    make();
+    EXPECT_EQ(model->localMode(), GlissMode::notes);
+    EXPECT_FALSE(model->localFixed());
+    EXPECT_EQ(model->localDensity(), RidgeDensity::fine);
+    EXPECT_FALSE(model->touchNorm().has_value());
+    EXPECT_FALSE(model->gateNote().has_value());
+    EXPECT_FALSE(model->fixedGate().has_value());
+    EXPECT_EQ(model->lastDegree(), -1);
+    EXPECT_EQ(model->lastRidge(), -1);
+    EXPECT_EQ(model->lastTexPitch(), -1.0f);
+    EXPECT_EQ(model->lastX(), 0.0);
+    EXPECT_EQ(model->autoPanelAnchor(), AutoPanelAnchor::none);
+    EXPECT_FALSE(model->autoPanelShowsPlayingOptions());
+    EXPECT_EQ(model->localFixedMidi(), 60.0f);
+    EXPECT_EQ(model->scaleRevision(), 0);
+    EXPECT_TRUE(model->markerNorms().empty());
+    EXPECT_FALSE(model->browsingFamily().has_value());
+    EXPECT_FALSE(model->showStudioSettings());
+    EXPECT_FALSE(model->showKey());
+    EXPECT_FALSE(model->horizontalSizeClass().has_value());
+    ASSERT_NE(model->customScales(), nullptr); // made over the standard preferences
+}
+
+// The velocity-to-brightness switch is the standard preference the engine reads at start: the
+// strip reads it through the suite of its custom-scale store, false while unset or not a switch.
+TEST_F(Strip, VelocityToBrightnessIsTheStandardPreference) {
+    const auto prefs = foundation::PreferenceSuite::inMemory("gliss-standard");
+    GlissStripModelInputs in;
+    in.notes = notes;
+    in.scale = {[this] { return scale; }, [this](GlissScale s) { scale = s; }};
+    in.baseNote = {[this] { return base; }, [this](std::int64_t b) { base = b; }};
+    in.customScales = std::make_shared<OrvaneKit::CustomScaleStore>(prefs);
+    GlissStripModel strip(std::move(in));
+    const std::string key(OrvaneKit::OrvaneEngine::velocityToBrightnessKey);
+    EXPECT_FALSE(strip.velToBright());
+    ASSERT_TRUE(prefs->set(key, "yes"));
+    EXPECT_FALSE(strip.velToBright());
+    strip.setVelToBright(true);
+    EXPECT_EQ(prefs->boolean(key), std::optional<bool>(true));
+    EXPECT_TRUE(strip.velToBright());
+    ASSERT_TRUE(prefs->set(key, false));
+    EXPECT_FALSE(strip.velToBright());
+    EXPECT_EQ(strip.customScales()->defaults(), prefs);
 }
 
 TEST_F(Strip, PopoversShareOneAnchor) {

@@ -87,18 +87,21 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     EXPECT_EQ(without.check(VisualizerSkinID::cloud), std::nullopt);
 }
 
-TEST(VizRendererFactory, OnlyTheCloudIsBuiltAndSkinsWithoutAHostRendererGiveNone) {
+TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNone) {
     auto dev = device();
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     for (auto skin : OrvaneKit::EnumCases<VisualizerSkinID>::values) {
         auto renderer = VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
-        EXPECT_EQ(renderer != nullptr, skin == VisualizerSkinID::cloud) << static_cast<int>(skin);
+        const bool built = skin == VisualizerSkinID::cloud || skin == VisualizerSkinID::signalFlow;
+        EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
         }
     }
-    EXPECT_EQ(cache.computeCount() + cache.renderCount(), 0u);
+    // The cloud compiles its own source; the signal flow takes its three pipelines from the cache.
+    EXPECT_EQ(cache.computeCount(), 0u);
+    EXPECT_EQ(cache.renderCount(), 3u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));

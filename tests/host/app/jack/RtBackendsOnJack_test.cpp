@@ -210,12 +210,28 @@ TEST(RtMidiOnJack, VirtualInputReceivesNotesAndRealPortsAreListed) {
     in->cancelCallback();
     in->closePort();
 
+    // A virtual output counts as open until it is closed (those who send ask first), and what it
+    // sends reaches the program connected to it.
     auto out = MakeRtMidiOutput(MidiApi::Jack, "RtMidi Output Client", &error);
     ASSERT_TRUE(out) << error;
+    EXPECT_FALSE(out->isPortOpen());
     ASSERT_TRUE(out->openVirtualPort("From Mirelume"));
-    EXPECT_TRUE(probe.WaitForPort("RtMidi Output Client:From Mirelume", 10s));
+    EXPECT_TRUE(out->isPortOpen());
+    ASSERT_TRUE(probe.WaitForPort("RtMidi Output Client:From Mirelume", 10s));
+    bool connected = false;
+    for (int i = 0; i < 100 && !connected; ++i) {
+        connected = probe.Connect("RtMidi Output Client:From Mirelume", probe.MidiInName());
+        if (!connected) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(connected);
     const uint8_t note[] = {0x90, 60, 100};
     EXPECT_TRUE(out->sendMessage(note, 3));
+    for (int i = 0; i < 200 && probe.MidiReceived().empty(); ++i) std::this_thread::sleep_for(10ms);
+    const auto arrived = probe.MidiReceived();
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].bytes, (std::vector<uint8_t>{0x90, 60, 100}));
+    out->closePort();
+    EXPECT_FALSE(out->isPortOpen());
 }
 
 TEST(RtMidiOnJack, TheAlsaSequencerIsChosenExplicitlyAndMayBeAbsent) {

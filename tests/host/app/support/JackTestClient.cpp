@@ -17,11 +17,13 @@ JackTestClient::JackTestClient(const std::string& name, double maxSeconds) {
     recording_[0].assign(capacity, 0.0f);
     recording_[1].assign(capacity, 0.0f);
     events_.resize(4096);
+    received_.resize(kMidiInCapacity);
     midiOut_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    midiIn_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     inputs_[0] = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     inputs_[1] = jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client_, &JackTestClient::Process, this);
-    if (!midiOut_ || !inputs_[0] || !inputs_[1] || jack_activate(client_) != 0) {
+    if (!midiOut_ || !midiIn_ || !inputs_[0] || !inputs_[1] || jack_activate(client_) != 0) {
         jack_client_close(client_);
         client_ = nullptr;
     }
@@ -35,6 +37,7 @@ JackTestClient::~JackTestClient() {
 }
 
 std::string JackTestClient::MidiOutName() const { return jack_port_name(midiOut_); }
+std::string JackTestClient::MidiInName() const { return jack_port_name(midiIn_); }
 std::string JackTestClient::InputName(int channel) const { return jack_port_name(inputs_[channel]); }
 
 bool JackTestClient::Schedule(uint64_t frame, std::vector<uint8_t> bytes) {
@@ -61,6 +64,18 @@ int JackTestClient::Process(jack_nframes_t frames, void* arg) {
         jack_midi_event_write(midi, offset, e.bytes, e.size);
         ++self->nextEvent_;
     }
+    void* midiIn = jack_port_get_buffer(self->midiIn_, frames);
+    const jack_nframes_t arrived = jack_midi_get_event_count(midiIn);
+    size_t kept = self->receivedCount_.load(std::memory_order_relaxed);
+    for (jack_nframes_t i = 0; i < arrived && kept < self->received_.size(); ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, midiIn, i) != 0 || event.size == 0) continue;
+        Event& e = self->received_[kept++];
+        e.frame = start + event.time;
+        e.size = uint8_t(std::min<size_t>(event.size, 3));
+        std::memcpy(e.bytes, event.buffer, e.size);
+    }
+    self->receivedCount_.store(kept, std::memory_order_release);
     for (int c = 0; c < 2; ++c) {
         const auto* in = static_cast<const float*>(jack_port_get_buffer(self->inputs_[c], frames));
         std::vector<float>& rec = self->recording_[c];
@@ -108,6 +123,15 @@ std::vector<std::string> JackTestClient::Connections(const std::string& port) co
     const char** list = jack_port_get_all_connections(client_, p);
     for (const char** c = list; c && *c; ++c) out.emplace_back(*c);
     jack_free(list);
+    return out;
+}
+
+std::vector<JackTestClient::Received> JackTestClient::MidiReceived() const {
+    const size_t n = receivedCount_.load(std::memory_order_acquire);
+    std::vector<Received> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back({received_[i].frame,
+                       std::vector<uint8_t>(received_[i].bytes, received_[i].bytes + received_[i].size)});
     return out;
 }
 

@@ -1,5 +1,5 @@
 // The real program on an X server of the test's own (Xvfb, no window manager): where the window
-// lands, and that the desktop's keys reach its menus.
+// lands, that the desktop's keys reach its menus, and that a drag across the gliss ribbon plays.
 #include "AppProcess.h"
 #include "XvfbServer.h"
 
@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <functional>
 
 namespace {
@@ -280,6 +283,53 @@ TEST(AppUnderXvfb, AScreenshotRunLeavesTheUserPresetFolder) {
     EXPECT_GT(std::filesystem::file_size(picture), 0u);
     const auto data = app.settingsFolder().parent_path().parent_path() / "data";
     EXPECT_TRUE(std::filesystem::is_directory(data / "Mirelume" / "Presets"));
+}
+
+
+// The editor (1280 × 760, below the window's menu bar) holds the studio layout, whose gliss ribbon
+// spans x 140 … 1264, y 688 … 750: a drag across it with the route log on prints a GLISS line for
+// every event, the first one the new touch's, and the program still ends cleanly.
+TEST(AppUnderXvfb, ADragAcrossTheRibbonPrintsItsGlissLines) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool") || !HasProgram("xwininfo"))
+        GTEST_SKIP() << "Xvfb, xdotool and xwininfo are needed";
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+    app_testing::AppProcess app;
+    app.environment = {{"QV_D4_ROUTE_LOG", "1"}};
+    app.start({"--no-io"}, server.Display());
+    const std::string x = "DISPLAY=" + server.Display() + " ";
+    std::string window = WaitForWindow(app, [&] {
+        return Output(x + "xdotool search --onlyvisible --name '^Mirelume$' 2>/dev/null | head -n 1");
+    });
+    ASSERT_FALSE(window.empty()) << app.wait(1s).errors;
+    window.erase(window.find_last_not_of("\n") + 1);
+    ASSERT_TRUE(app.waitForOutput("LAYOUTV2", 30s)) << app.output();
+    const int height = Field(Output(x + "xwininfo -id " + window), "Height");
+    ASSERT_GE(height, 760);
+    const std::string y = std::to_string(height - 760 + 719); // the ribbon's middle row
+    const auto at = [&](int editorX) {
+        return " mousemove --sync --window " + window + " " + std::to_string(editorX) + " " + y;
+    };
+    Output(x + "xdotool" + at(300) + " mousedown 1" + at(420) + at(700) + " mouseup 1");
+
+    // 300 and 700 in the editor are 160 and 560 on the ribbon; the window system may fold the
+    // movements between into one.
+    ASSERT_TRUE(app.waitForOutput(" x=560.0 ", 20s)) << app.output();
+    std::vector<std::string> lines;
+    std::istringstream out(app.output());
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("[QV-D4-ROUTE] GLISS ", 0) == 0) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u) << app.output();
+    EXPECT_EQ(lines.front(),
+              "[QV-D4-ROUTE] GLISS mode=NOTES fixed=false down=true x=160.0 rawDx=0.00 dx=0.00 vel=80");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find("mode=NOTES fixed=false down=false x="), std::string::npos) << lines[i];
+    }
+    EXPECT_NE(lines.back().find(" x=560.0 rawDx="), std::string::npos) << lines.back();
+
+    app.terminate();
+    const app_testing::Outcome run = app.wait(10s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real program on a JACK server and an X server of the test's own: the server is killed under
 // it (or is not running when it starts), the window says so, and once the server runs, Apply in
-// Preferences brings the sound at its pitch without a restart.
+// Preferences brings the sound at its pitch without a restart; the auto transport card's clicks
+// start and stop notes on the program's MIDI output.
 #include "AppProcess.h"
 #include "JackServer.h"
 #include "JackTestClient.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +79,12 @@ public:
             5s);
     }
     void Keys(const std::string& keys) const { Output(x_ + "xdotool key " + keys); }
+    // The window's height in pixels, or -1.
+    int Height(const std::string& id) const {
+        const std::string info = Output(x_ + "xwininfo -id " + id);
+        const auto at = info.find("Height:");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 7);
+    }
     // A click of the first button at a point of the window.
     void Click(const std::string& id, int x, int y) const {
         Output(x_ + "xdotool mousemove --sync --window " + id + " " + std::to_string(x) + " " +
@@ -229,6 +237,73 @@ TEST(AppOnJackUnderXvfb, StartedWithoutAServerSaysSoAndApplyStartsTheSoundOnceIt
     EXPECT_GT(level, -40.0);
     EXPECT_TRUE(desktop.Find("Error").empty()) << "Apply found the server";
     CloseAndEnd(desktop, preferences, app);
+}
+
+// Note-ons (a velocity above 0) that reached the probe's MIDI input so far.
+std::size_t NoteOns(const JackTestClient& probe) {
+    std::size_t count = 0;
+    for (const auto& m : probe.MidiReceived())
+        count += m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0;
+    return count;
+}
+
+// The frame of the last note-on that reached the probe, or 0.
+uint64_t LastNoteOnFrame(const JackTestClient& probe) {
+    uint64_t frame = 0;
+    for (const auto& m : probe.MidiReceived())
+        if (m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) frame = m.frame;
+    return frame;
+}
+
+// The editor (1280 × 760, below the window's menu bar) shows the auto transport card at x 68 … 132,
+// y 656 … 748, its start/stop disc on top: with the MIDI output on, one click starts the
+// auto-player and its notes leave the program's output port within a second; a second click stops
+// them.
+TEST(AppOnJackUnderXvfb, TheAutoCardStartsAndStopsNotesOnTheMidiOutput) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool") || !HasProgram("xwininfo"))
+        GTEST_SKIP() << "Xvfb, xdotool and xwininfo are needed";
+    testsupport::XvfbServer xserver;
+    ASSERT_TRUE(xserver.Ready());
+    const Desktop desktop(xserver.Display());
+    JackServer server;
+    ASSERT_TRUE(server.Running());
+    JackTestClient probe("mirelume-listener");
+    ASSERT_TRUE(probe.Ok());
+
+    app_testing::AppProcess app;
+    std::filesystem::create_directories(app.settingsFolder());
+    ASSERT_TRUE(iplug::ReplaceFileAtomically(app.settingsFile(),
+                                             "[audio]\ndriver=2\n\n[midi]\nindev=virtual input\n"
+                                             "outdev=virtual output\n"));
+    app.start({}, xserver.Display());
+    ASSERT_TRUE(probe.WaitForPort("Mirelume:outport 1", 20s)) << app.errors();
+    ASSERT_TRUE(probe.WaitForPort("RtMidi Output Client:From Mirelume", 10s)) << app.errors();
+    ASSERT_TRUE(ConnectWithin(probe, "RtMidi Output Client:From Mirelume", probe.MidiInName()));
+    const std::string window = desktop.WaitFor("Mirelume", 20s);
+    ASSERT_FALSE(window.empty()) << app.errors();
+    const int height = desktop.Height(window);
+    ASSERT_GE(height, 760);
+    const int discY = height - 760 + 682;
+
+    const double scale = app_testing::AppProcess::timeScale();
+    const auto second = std::chrono::milliseconds(static_cast<int>(1000 * scale));
+    EXPECT_EQ(NoteOns(probe), 0u) << "the auto-player starts stopped";
+    desktop.Click(window, 100, discY);
+    EXPECT_TRUE(WaitUntil([&] { return NoteOns(probe) > 0; }, second)) << app.errors();
+    // Several steps at the default 120 beats per minute.
+    EXPECT_TRUE(WaitUntil([&] { return NoteOns(probe) >= 3; }, 5 * second));
+
+    // Elsewhere on the disc: a pointer already in place never reports the move `--sync` waits for.
+    desktop.Click(window, 96, discY);
+    // Stopped once a second and a half of frames has passed without a note-on; then none follows.
+    ASSERT_TRUE(WaitUntil([&] { return probe.Now() > LastNoteOnFrame(probe) + 72000; }, 10 * second));
+    const std::size_t stopped = NoteOns(probe);
+    ASSERT_TRUE(probe.WaitForFrames(probe.Now() + 48000, 10 * second));
+    EXPECT_EQ(NoteOns(probe), stopped);
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    const app_testing::Outcome run = app.wait(5s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
 }
 
 } // namespace

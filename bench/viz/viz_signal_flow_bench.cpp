@@ -1,0 +1,142 @@
+// The renderer skins' costs, one row per skin that has landed: the planner alone per frame (CPU)
+// and a whole frame at 1280 x 760, committed, completed and read back, over frames recorded from
+// the demo phrase (a real engine playing four notes into the analysis ring and the frame feed).
+// Run with LP_NUM_THREADS=2 (CI's machine) and 8.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gpu/Gpu.h>
+
+#include "orvane.h"
+#include "telemetry/StereoPushBuffer.h"
+#include "visualizers/QvVizFrameFeed.h"
+#include "visualizers/SignalFlowPlanner.h"
+#include "visualizers/gpu/VizPipelineCache.h"
+#include "visualizers/gpu/VizRendererFactory.h"
+
+using namespace MirelumeApp;
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 760;
+
+// The demo phrase's frames: notes at frames 0, 20, 40 and 60, each held 15 frames, two blocks of
+// 400 samples per frame.
+std::vector<VizFrameInput> demoPhraseFrames(int frames) {
+    orve_debug_seed_dsp_rng_for_test(1);
+    OrvaneEngine* engine = orve_create(512, 48000);
+    orve_set_cloud_seed_deterministic(engine, true);
+    auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
+    QvVizFrameFeed feed(engine, ring.get());
+    std::vector<float> left(400), right(400);
+    const VizSize size{kWidth, kHeight};
+    std::vector<VizFrameInput> out;
+    for (int k = 0; k < frames; ++k) {
+        for (int note : {0, 20, 40, 60}) {
+            if (k == note) orve_note_on(engine, 60 + note / 5, 100);
+            if (k == note + 15) orve_note_off(engine, 60 + note / 5);
+        }
+        for (int b = 0; b < 2; ++b) {
+            orve_render(engine, nullptr, left.data(), right.data(), 400);
+            ring->push(left.data(), right.data(), 400);
+        }
+        out.push_back(feed.makeFrame(OrvaneKit::VizQuality::high, size, size, VizTouchState::idle, k / 60.0));
+    }
+    orve_destroy(engine);
+    return out;
+}
+
+VizExciterChain benchChain() {
+    VizExciterChain chain;
+    chain.slotAName = "CLASSIC";
+    chain.slotAPerVoice = true;
+    chain.slotBName = "NOISE";
+    chain.mix = 0.4f;
+    chain.envelopeLive = true;
+    chain.decay = 0.3f;
+    chain.sustain = 0.5f;
+    return chain;
+}
+
+// Arg 0: the classic schematic; 1: the exciter chain. Every frame brings an onset and the feedback
+// is up, so the pulses stay at their cap of 140 streaks.
+void BM_SignalFlowPlanner(benchmark::State& state) {
+    SignalFlowPlanner planner(SignalFlowLabelAtlas::buildDefault());
+    planner.drawableSizeWillChange({kWidth, kHeight});
+    VizFrameInput frame;
+    frame.drawableSize = {kWidth, kHeight};
+    frame.feedbackLevel = 0.6f;
+    frame.scopeResA.assign(256, 0.3f);
+    frame.scopeResB.assign(256, -0.2f);
+    frame.scopeCloud.assign(256, 0.1f);
+    frame.noteOnsets.push_back({0, 60, 0.9f});
+    if (state.range(0) == 1) frame.patch.exciterChain = benchChain();
+    for (int k = 0; k < 120; ++k) {
+        frame.time = 1 + k / 60.0;
+        planner.encode(frame);
+    }
+    for (auto _ : state) {
+        frame.time += 1.0 / 60.0;
+        benchmark::DoNotOptimize(planner.encode(frame).passes.data());
+    }
+    state.counters["streaks"] = static_cast<double>(planner.pulses().streaks.size());
+    state.counters["vertices"] = static_cast<double>(planner.lineVerts().size());
+}
+BENCHMARK(BM_SignalFlowPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+const std::array<OrvaneKit::VisualizerSkinID, 1> kSkins{OrvaneKit::VisualizerSkinID::signalFlow};
+
+void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {
+    auto device = gpu::Device::makeHeadless();
+    if (!device) {
+        state.SkipWithError("no GPU device");
+        return;
+    }
+    VizPipelineCache cache(*device, VizMetalLibrary::make(*device));
+    auto renderer = VizRendererFactory::make(skin, *device, cache, gpu::PixelFormat::bgra8Unorm, 7);
+    if (!renderer) {
+        state.SkipWithError("the skin's renderer was not built");
+        return;
+    }
+    renderer->drawableSizeWillChange({kWidth, kHeight}, OrvaneKit::VizQuality::high);
+    const std::vector<VizFrameInput> frames = demoPhraseFrames(90);
+    gpu::OffscreenTarget target(*device, kWidth, kHeight);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    std::size_t k = 0;
+    double offset = 0;
+    for (auto _ : state) {
+        VizFrameInput frame = frames[k];
+        frame.time += offset;
+        if (++k == frames.size()) {
+            k = 0;
+            offset += 1.5;
+        }
+        auto commands = device->makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {
+            target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+        renderer->encode(*commands, pass, frame);
+        commands->commit();
+        commands->waitUntilCompleted();
+        target.readback(pixels.data(), static_cast<std::size_t>(kWidth) * 4);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (auto skin : kSkins)
+        benchmark::RegisterBenchmark(
+            ("BM_SkinFrameWithReadback/" + std::string(OrvaneKit::rawValue(skin))).c_str(),
+            BM_SkinFrameWithReadback, skin)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+}();
+
+} // namespace

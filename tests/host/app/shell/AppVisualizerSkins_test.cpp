@@ -1,0 +1,79 @@
+// The visualizer skins in the real `mirelume` program, offscreen: each skin of the table, chosen by
+// the environment, is built and draws frame after frame (its diagnostic line names it, counts no
+// failure and a growing number of draws), and the program's screenshot shows its background.
+#include "AppProcess.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct SkinCase {
+    const char* skin;
+    QColor background; // what the skin's pixels read where it draws nothing
+};
+// Every skin that lands adds its row.
+const SkinCase kSkins[] = {{"signalFlow", QColor(7, 11, 18)}};
+
+// The draw counts of the diagnostic lines naming `skin` with no failure, in order.
+std::vector<long long> drawCounts(const std::string& output, const std::string& skin) {
+    std::vector<long long> counts;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("QVVIZDIAG ") == std::string::npos ||
+            line.find(" skin=" + skin + " ") == std::string::npos ||
+            line.find(" fail=0 ") == std::string::npos)
+            continue;
+        const auto at = line.find(" draw=");
+        if (at != std::string::npos) counts.push_back(std::atoll(line.c_str() + at + 6));
+    }
+    return counts;
+}
+
+TEST(AppVisualizerSkins, EachSkinDrawsAndItsScreenshotShowsItsBackground) {
+    for (const SkinCase& c : kSkins) {
+        SCOPED_TRACE(c.skin);
+        {
+            app_testing::AppProcess app;
+            app.environment = {{"QV_VIZ_SKIN", c.skin}, {"QV_VIZ_DIAG", "1"}};
+            app.start({"--no-io"});
+            const auto deadline = app_testing::AppProcess::deadlineAfter(60s);
+            std::vector<long long> counts;
+            while (std::chrono::steady_clock::now() < deadline && !app.finished()) {
+                counts = drawCounts(app.output() + app.errors(), c.skin);
+                if (counts.size() >= 2 && counts.back() > counts.front()) break;
+                std::this_thread::sleep_for(100ms);
+            }
+            ASSERT_GE(counts.size(), 2u) << app.output() << app.errors();
+            EXPECT_GT(counts.back(), counts.front());
+            app.terminate();
+            EXPECT_EQ(app.wait(10s).status, std::optional(0));
+        }
+        app_testing::AppProcess shot;
+        shot.environment = {{"QV_VIZ_SKIN", c.skin}};
+        const app_testing::Outcome run = shot.runToEnd({"--no-io", "--screenshot", "out.png"});
+        ASSERT_EQ(run.status, std::optional(0)) << run.errors;
+        QImage picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString((shot.work() / "out.png").string()), "PNG"));
+        long long exact = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) exact += picture.pixelColor(x, y) == c.background;
+        EXPECT_GE(exact * 20, static_cast<long long>(picture.width()) * picture.height()) << exact;
+        picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppVisualizerSkins.") + c.skin +
+                     QStringLiteral("-1280x760.png"));
+    }
+}
+
+} // namespace
