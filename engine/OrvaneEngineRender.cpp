@@ -303,13 +303,14 @@ void OrvaneEngineImpl::renderResonatorSection(int32_t offset, int32_t n, bool pa
     voiceA.Render(exc, resL, resR, static_cast<std::size_t>(n));
     scopeResonatorA.Write(resL, resR, n);
 
-    // 7. Layer voice B, its gain ramped across the cell.
+    // 7. Layer voice B, fed the held bloom level through its high-pass, its gain ramped across the
+    //    cell.
     if (layerRendersCell) {
         const float layerDrive = layerActive ? dspkit::Clamp(feedback * duck, -0.85f, 0.85f) : 0.0f;
         float* const lE = layerExcitation.data() + offset;
         float* const lL = layerL.data() + offset;
         float* const lR = layerR.data() + offset;
-        std::fill_n(lE, n, layerDrive);
+        layerFeed.Fill(layerDrive, 0.85f, lE, n);
         voiceB.Render(lE, lL, lR, static_cast<std::size_t>(n));
         const float g0 = layerGainStart;
         const float g1 = layerGainTarget;

@@ -66,7 +66,7 @@ const Exception kSustaining[] = {
 const Exception kLongTailsByTheirValues[] = {
     {"factory", "Gentle Cloud", "bloom 0.25 into the layer voice, reverb size 0.6"},
     {"factory", "Frozen Glass", "a synced 8-beat reel replayed by the grains, reverb size 0.85"},
-    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -46 dBFS"},
+    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -42 dBFS"},
     {"bank", "Orvane Halo",
      "head 3 loops half the reel (head 3 loop length 0.5) and replays it at -34 to -39 dBFS past "
      "+15 s over voice A's strings at -51 dBFS; the record's own values (the bank gives it no "
@@ -307,9 +307,11 @@ TEST(ShippedSoundsPlacement, ANoteAloneSoundsOnTheFirstVoicesSide) {
 TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     // It used to ring on after the phrase and pile up an offset until the output sat at full
     // scale: for 30 s after the phrase it must stay below -1 dBFS, carry no offset in any second,
-    // and end.
+    // and end. Its polyphony of 3 runs as one voice, the layer voice's included, where the bloom's
+    // loop through the layer gained most.
     const Sound* s = findSound("factory", "Full Bloom");
     ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->polyphony, 1);
     const Take phrase = playPhrase(*s, kPhraseEnd + 30.0);
     ASSERT_TRUE(allFinite(phrase));
     EXPECT_LT(dbfs(peak(phrase, 0.0, phrase.seconds())), -1.0);
