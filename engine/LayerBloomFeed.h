@@ -2,20 +2,21 @@
 // The bloom's held level as the layer voice takes it.
 //
 // The layer voice has no exciter of its own: every one of its strings takes the held level, and
-// with one voice it leaves as its two pickups as they are. A level that moves slowly moves each
-// string's line as a whole, and both pickups carry that motion alike: from the held level to the
-// layer's output it gains 25 to 34 dB below 20 Hz, 19 dB at 20 to 40 Hz and 10 dB at 40 to 80 Hz
-// (about 0 dB in all from two voices on, where each voice leaves as its pickups' difference). The
-// side chain holds its mean for a window of about 1/40 s, so what it passes near that rate folds
-// back into the level's slow motion, and its drive makes up most of what its 40 Hz high-pass takes
-// away: round the loop through the bus, the particles and the mix this came to about unity between
-// 1 and 60 Hz, so a single layer voice crept up to its limiter and the output into a one-sided
-// offset.
+// with one voice it leaves as its two pickups as they are. Below a string's fundamental its loop
+// moves its line as a whole, and both pickups carry that motion alike: from the held level to the
+// layer's output it gained 25 to 34 dB below 20 Hz and 10 to 19 dB up to 80 Hz with the layer at
+// notes 48 to 72, and 17 to 38 dB from 10 to 160 Hz two octaves higher (about 0 dB in all from two
+// voices on, where each voice leaves as its pickups' difference). The side chain holds its mean for
+// a window of about 1/40 s, so what it passes near that rate folds back into the level's slow
+// motion, and its drive makes up most of what its 40 Hz high-pass takes away: round the loop
+// through the bus, the particles and the mix that came to about unity, so a single layer voice
+// crept up to its limiter and the output into a one-sided offset.
 //
-// The level therefore reaches the layer through a high-pass an octave above the side chain's own
-// corner, above the rate at which the level is held: each change of the level still strikes the
-// strings as a short, sharp edge, while the level's own slow motion and what folds into it stay
-// out. Silence stays silence: a level of +0 with the filter at rest fills +0.
+// So the level reaches the layer only in the band its strings ring in: through a high-pass at the
+// layer's lowest string (an octave below the pitch it plays, where the sympathetic strings and the
+// chords reach down to), never below the side chain's own corner. Each change of the level still
+// strikes the strings as a sharp edge; what would only move their lines as a whole stays out.
+// Silence stays silence: a level of +0 with the filter at rest fills +0.
 #include "BloomSideChain.h"
 
 #include <algorithm>
@@ -27,17 +28,32 @@ namespace Orvane {
 struct LayerBloomFeed {
     BloomSideChain::Filter highPass;
     double k = 1.0;
+    double rate = 48000.0;
+    double floorHz = 40.0;
+    double cornerHz = 40.0;
     double ic1 = 0.0, ic2 = 0.0;
 
-    // An octave above the side chain's high-pass (below Nyquist), of the same form (call after
-    // the side chain's Prepare).
+    // The side chain's high-pass as the floor of the corner (call after the side chain's Prepare).
     void Prepare(const BloomSideChain& chain) noexcept {
-        const double corner = std::min(2.0 * chain.highCornerHz, 0.495 * chain.rate);
-        highPass.Design(std::max(corner, 1.0), chain.rate);
+        rate = chain.rate;
+        floorHz = std::max(std::min(chain.highCornerHz, 0.495 * rate), 1.0);
         k = chain.highPassK;
+        cornerHz = floorHz;
+        highPass.Design(cornerHz, rate);
         Reset();
     }
     void Reset() noexcept { ic1 = ic2 = 0.0; }
+
+    // Places the corner at the lowest string of a layer playing `pitch` (MIDI note): an octave
+    // below it, within the floor and Nyquist. Redesigns only when the corner moves.
+    void Follow(float pitch) noexcept {
+        const double p = std::isfinite(pitch) ? static_cast<double>(pitch) : 0.0;
+        const double lowest = 440.0 * std::exp2((std::clamp(p, -60.0, 200.0) - 12.0 - 69.0) / 12.0);
+        const double corner = std::clamp(lowest, floorHz, std::max(floorHz, 0.495 * rate));
+        if (std::fabs(corner - cornerHz) <= 0.001 * cornerHz) return;
+        cornerHz = corner;
+        highPass.Design(cornerHz, rate);
+    }
 
     // n frames of the level (held over them) through the high-pass, within +-limit.
     void Fill(float level, float limit, float* out, int32_t n) noexcept {

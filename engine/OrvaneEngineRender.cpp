@@ -258,6 +258,7 @@ void OrvaneEngineImpl::startControlCell(bool layerActive) noexcept {
         layerDampingCurrent += (layerDampingTarget - layerDampingCurrent) * 0.12f;
         voiceB.SetDamping(layerDampingCurrent);
     }
+    if (layerRendersCell) layerFeed.Follow(voiceB.PlayedPitch());
     layerGainStart = droneGainRamp;
     layerGainTarget = layerActive ? droneLevel.load() : strumLayerGain;
     if (layerRendersCell) droneGainRamp = layerGainTarget;

@@ -1,5 +1,5 @@
-// The bloom's held level on its way into the layer voice: its changes strike, its slow motion and
-// a level held still do not pass, and silence stays exactly silent.
+// The bloom's held level on its way into the layer voice: its changes strike, what lies below the
+// layer's strings and a level held still do not pass, and silence stays exactly silent.
 #include "LayerBloomFeed.h"
 
 #include <gtest/gtest.h>
@@ -36,24 +36,29 @@ TEST(LayerBloomFeed, AStepStrikesAsAnEdgeAndTheHeldLevelDoesNotPass) {
     double area = 0.0, late = 0.0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         area += out[i];
-        if (i >= out.size() / 10) late = std::max(late, static_cast<double>(std::fabs(out[i])));
+        if (i >= out.size() / 5) late = std::max(late, static_cast<double>(std::fabs(out[i])));
     }
-    EXPECT_LT(late, 1e-6) << "nothing of the held level is left after 0.1 s";
+    EXPECT_LT(late, 1e-6) << "nothing of the held level is left after 0.2 s";
     EXPECT_LT(std::fabs(area / kRate), 1e-6) << "the strike carries no net offset";
 }
 
-TEST(LayerBloomFeed, PassesTheBandTheSideChainHearsAndKeepsOutTheSlowMotion) {
-    // A level moving as a sine, changing every sample (cells of one frame), against its gain.
+TEST(LayerBloomFeed, PassesTheBandTheLayersStringsRingInAndKeepsOutWhatLiesBelow) {
+    // A level moving as a sine, changing every sample (cells of one frame), against its gain, for a
+    // layer playing a pitch: the corner sits at its lowest string, an octave down, and never below
+    // the side chain's 40 Hz.
+    const float nan = std::nanf("");
     struct Case {
+        float pitch;
         double hz, minDb, maxDb;
-    } const cases[] = {{2.0, -200.0, -50.0},
-                       {10.0, -200.0, -30.0},
-                       {20.0, -30.0, -20.0},
-                       {400.0, -1.0, 1.0},
-                       {2000.0, -0.5, 0.5}};
+    } const cases[] = {
+        {36.0f, 2.0, -200.0, -50.0},  {36.0f, 10.0, -200.0, -20.0}, {36.0f, 400.0, -1.0, 1.0},
+        {60.0f, 40.0, -200.0, -18.0}, {60.0f, 1000.0, -1.0, 1.0},   {96.0f, 250.0, -200.0, -20.0},
+        {96.0f, 8000.0, -1.0, 1.0},   {nan, 10.0, -200.0, -20.0},   {nan, 400.0, -1.0, 1.0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hz);
+        SCOPED_TRACE(testing::Message() << c.pitch << " at " << c.hz << " Hz");
         Orvane::LayerBloomFeed feed = PreparedFeed();
+        feed.Follow(c.pitch);
         const std::size_t frames = static_cast<std::size_t>(2.0 * kRate);
         double peak = 0.0;
         for (std::size_t i = 0; i < frames; ++i) {

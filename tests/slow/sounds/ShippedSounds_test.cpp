@@ -66,7 +66,7 @@ const Exception kSustaining[] = {
 const Exception kLongTailsByTheirValues[] = {
     {"factory", "Gentle Cloud", "bloom 0.25 into the layer voice, reverb size 0.6"},
     {"factory", "Frozen Glass", "a synced 8-beat reel replayed by the grains, reverb size 0.85"},
-    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -42 dBFS"},
+    {"factory", "Full Bloom", "bloom 0.7 into the layer voice, three heads, reverb size 0.8: -46 dBFS"},
     {"bank", "Orvane Halo",
      "head 3 loops half the reel (head 3 loop length 0.5) and replays it at -34 to -39 dBFS past "
      "+15 s over voice A's strings at -51 dBFS; the record's own values (the bank gives it no "
@@ -318,6 +318,39 @@ TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     EXPECT_LT(dbfs(peak(phrase, phrase.seconds() - 2.0, phrase.seconds())), -60.0);
     double at = 0.0;
     EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
+}
+
+TEST(ShippedSoundsRegisters, FullBloomStaysBoundedAndEndsFromTheLowestNotesToTheHighest) {
+    // The layer voice follows the last note, and the shorter its strings the more a single layer
+    // voice gained below them: the phrase three octaves down to two octaves up, played as written
+    // or held for 5 s, must keep below -1 dBFS, carry no offset in any second after it and end
+    // within 30 s.
+    const Sound* s = findSound("factory", "Full Bloom");
+    ASSERT_NE(s, nullptr);
+    static constexpr int kNotes[6] = {48, 55, 60, 64, 67, 72};
+    for (int shift : {-36, -12, 12, 24}) {
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "shifted by " << shift << (held ? ", held" : ""));
+            const auto player = s->load();
+            Take take;
+            for (int step = 0; step < 8; ++step) {
+                if (step >= 2 && !held) player->noteOff(kNotes[step - 2] + shift);
+                if (step < 6) player->noteOn(kNotes[step] + shift, 100);
+                renderInto(*player, take, 0.25);
+            }
+            if (held) {
+                renderInto(*player, take, 5.0);
+                for (int note : kNotes) player->noteOff(note + shift);
+            }
+            const double released = take.seconds();
+            renderInto(*player, take, 30.0);
+            ASSERT_TRUE(allFinite(take));
+            EXPECT_LT(dbfs(peak(take, 0.0, take.seconds())), -1.0);
+            double at = 0.0;
+            EXPECT_LT(worstSecondMean(take, released, &at), 0.001) << at;
+            EXPECT_LT(dbfs(peak(take, take.seconds() - 2.0, take.seconds())), -60.0);
+        }
+    }
 }
 
 } // namespace
