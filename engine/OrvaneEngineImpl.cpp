@@ -68,6 +68,7 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
     bloom.Prepare(sampleRate);
     bloom.PrepareWindow(kControlFrames);
     layerFeed.Prepare(bloom);
+    playedFeed.Prepare(bloom);
     delay.init(sampleRate);
     reverb.Prepare(sampleRate); // the reverb guards its own rate
     strum.init(sampleRate);

@@ -5,7 +5,7 @@
 // through the methods below.
 #include "AutoSequencer.h"
 #include "BloomSideChain.h"
-#include "LayerBloomFeed.h"
+#include "BloomFeed.h"
 #include "EngineCommandQueue.h"
 #include "MidiOutQueue.h"
 #include "ModBank.h"
@@ -412,7 +412,8 @@ public:
     TapeTexture texture;
     Relaxed<int32_t> cloudEngine{0};
     BloomSideChain bloom;
-    LayerBloomFeed layerFeed;
+    BloomFeed layerFeed;  // the held level into voice B in the layer modes
+    BloomFeed playedFeed; // the held level into voice A otherwise
     OrvaneDelay delay;
     Relaxed<float> delayMix{0.0f};
     Relaxed<float> delayFeedback{0.5f};

@@ -1,6 +1,6 @@
-// The bloom's held level on its way into the layer voice: its changes strike, what lies below the
-// layer's strings and a level held still do not pass, and silence stays exactly silent.
-#include "LayerBloomFeed.h"
+// The bloom's held level on its way into a resonator voice: its changes strike, what lies below the
+// voice's strings and a level held still do not pass, and silence stays exactly silent.
+#include "BloomFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +13,24 @@ constexpr int kCell = 64;
 constexpr double kRate = 48000.0;
 constexpr double kPi = 3.141592653589793;
 
-Orvane::LayerBloomFeed PreparedFeed() {
+Orvane::BloomFeed PreparedFeed() {
     Orvane::BloomSideChain chain;
     chain.Prepare(kRate);
-    Orvane::LayerBloomFeed feed;
+    Orvane::BloomFeed feed;
     feed.Prepare(chain);
     return feed;
 }
 
 // `seconds` of a level that changes every cell, through the feed.
-template <typename Level> std::vector<float> Feed(Orvane::LayerBloomFeed& feed, double seconds, Level level) {
+template <typename Level> std::vector<float> Feed(Orvane::BloomFeed& feed, double seconds, Level level) {
     std::vector<float> out(static_cast<std::size_t>(seconds * kRate));
     for (std::size_t at = 0; at + kCell <= out.size(); at += kCell)
         feed.Fill(level(static_cast<double>(at) / kRate), 0.85f, &out[at], kCell);
     return out;
 }
 
-TEST(LayerBloomFeed, AStepStrikesAsAnEdgeAndTheHeldLevelDoesNotPass) {
-    Orvane::LayerBloomFeed feed = PreparedFeed();
+TEST(BloomFeed, AStepStrikesAsAnEdgeAndTheHeldLevelDoesNotPass) {
+    Orvane::BloomFeed feed = PreparedFeed();
     const std::vector<float> out = Feed(feed, 1.0, [](double) { return 0.5f; });
     EXPECT_GT(out[0], 0.4f) << "the edge passes at once";
     double area = 0.0, late = 0.0;
@@ -42,9 +42,9 @@ TEST(LayerBloomFeed, AStepStrikesAsAnEdgeAndTheHeldLevelDoesNotPass) {
     EXPECT_LT(std::fabs(area / kRate), 1e-6) << "the strike carries no net offset";
 }
 
-TEST(LayerBloomFeed, PassesTheBandTheLayersStringsRingInAndKeepsOutWhatLiesBelow) {
+TEST(BloomFeed, PassesTheBandTheVoicesStringsRingInAndKeepsOutWhatLiesBelow) {
     // A level moving as a sine, changing every sample (cells of one frame), against its gain, for a
-    // layer playing a pitch: the corner sits at its lowest string, an octave down, and never below
+    // voice playing a pitch: the corner sits at its lowest string, an octave down, and never below
     // the side chain's 40 Hz.
     const float nan = std::nanf("");
     struct Case {
@@ -57,7 +57,7 @@ TEST(LayerBloomFeed, PassesTheBandTheLayersStringsRingInAndKeepsOutWhatLiesBelow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pitch << " at " << c.hz << " Hz");
-        Orvane::LayerBloomFeed feed = PreparedFeed();
+        Orvane::BloomFeed feed = PreparedFeed();
         feed.Follow(c.pitch);
         const std::size_t frames = static_cast<std::size_t>(2.0 * kRate);
         double peak = 0.0;
@@ -73,8 +73,8 @@ TEST(LayerBloomFeed, PassesTheBandTheLayersStringsRingInAndKeepsOutWhatLiesBelow
     }
 }
 
-TEST(LayerBloomFeed, StaysWithinTheLimitAndReturnsToExactSilence) {
-    Orvane::LayerBloomFeed feed = PreparedFeed();
+TEST(BloomFeed, StaysWithinTheLimitAndReturnsToExactSilence) {
+    Orvane::BloomFeed feed = PreparedFeed();
     // A full swing from one end of the level's range to the other overshoots the range.
     std::vector<float> out = Feed(feed, 0.5, [](double t) { return t < 0.25 ? -0.85f : 0.85f; });
     for (float y : out) ASSERT_LE(std::fabs(y), 0.85f);
@@ -85,7 +85,7 @@ TEST(LayerBloomFeed, StaysWithinTheLimitAndReturnsToExactSilence) {
         ASSERT_FALSE(std::signbit(out[i])) << i;
     }
     // A fresh feed at rest fed +0 gives +0 from the start.
-    Orvane::LayerBloomFeed rest = PreparedFeed();
+    Orvane::BloomFeed rest = PreparedFeed();
     out = Feed(rest, 0.01, [](double) { return 0.0f; });
     for (float y : out) ASSERT_FALSE(std::signbit(y) || y != 0.0f);
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The bloom's held level as the layer voice takes it.
+// The bloom's held level as a resonator voice takes it: the layer voice in the layer modes, the
+// played voice otherwise.
 //
 // The layer voice has no exciter of its own: every one of its strings takes the held level, and
-// with one voice it leaves as its two pickups as they are. Below a string's fundamental its loop
+// with one voice it leaves as its two pickups as they are (the played voice's first string takes
+// it the same way). Below a string's fundamental its loop
 // moves its line as a whole, and both pickups carry that motion alike: from the held level to the
 // layer's output it gained 21 to 34 dB below 20 Hz and 10 to 20 dB from 20 to 80 Hz with the layer
 // at notes 48 to 72, and 17 to 38 dB from 10 to 160 Hz two octaves higher (about 0 dB in all from
@@ -13,8 +15,8 @@
 // loop came out above unity below 20 Hz: a single layer voice grew by about 5 dB a second to its
 // limiter, and the output into a one-sided offset at full scale.
 //
-// So the level reaches the layer only in the band its strings ring in: through a high-pass at the
-// layer's lowest string (an octave below the pitch it plays, where the sympathetic strings and the
+// So the level reaches a voice only in the band its strings ring in: through a high-pass at the
+// voice's lowest string (an octave below the pitch it plays, where the sympathetic strings and the
 // chords reach down to), never below the side chain's own corner. Each change of the level still
 // strikes the strings as a sharp edge; what would only move their lines as a whole stays out.
 // Silence stays silence: a level of +0 with the filter at rest fills +0.
@@ -26,7 +28,7 @@
 
 namespace Orvane {
 
-struct LayerBloomFeed {
+struct BloomFeed {
     BloomSideChain::Filter highPass;
     double k = 1.0;
     double rate = 48000.0;
@@ -45,7 +47,7 @@ struct LayerBloomFeed {
     }
     void Reset() noexcept { ic1 = ic2 = 0.0; }
 
-    // Places the corner at the lowest string of a layer playing `pitch` (MIDI note): an octave
+    // Places the corner at the lowest string of a voice playing `pitch` (MIDI note): an octave
     // below it, within the floor and Nyquist. Redesigns only when the corner moves.
     void Follow(float pitch) noexcept {
         const double p = std::isfinite(pitch) ? static_cast<double>(pitch) : 0.0;
