@@ -4,16 +4,16 @@
 //
 // The layer voice has no exciter of its own: every one of its strings takes the held level, and
 // with one voice it leaves as its two pickups as they are (the played voice's first string takes
-// it the same way). Below a string's fundamental its loop
-// moves its line as a whole, and both pickups carry that motion alike: from the held level to the
-// layer's output it gained 21 to 34 dB below 20 Hz and 10 to 20 dB from 20 to 80 Hz with the layer
-// at notes 48 to 72, and 17 to 38 dB from 10 to 160 Hz two octaves higher (about 0 dB in all from
-// two voices on, where each voice leaves as its pickups' difference). The side chain holds its mean
-// for a window of about 1/40 s, so what it passes near that rate folds back into the level's slow
-// motion, and its drive makes up most of what its 40 Hz high-pass takes away (-24 dB at 10 Hz,
-// +17 dB of drive); with the bus, the particles and the mix handing 5 to 19 dB less of it on, the
-// loop came out above unity below 20 Hz: a single layer voice grew by about 5 dB a second to its
-// limiter, and the output into a one-sided offset at full scale.
+// it the same way). Below a string's fundamental its loop moves its line as a whole, and both
+// pickups carry that motion alike: from the held level to the layer's output it gained 21 to 34 dB
+// below 20 Hz and 10 to 20 dB from 20 to 80 Hz with the layer at notes 48 to 72, and 17 to 38 dB
+// from 10 to 160 Hz two octaves higher (about 0 dB in all from two voices on, where each voice
+// leaves as its pickups' difference). The side chain holds its mean for a window of about 1/40 s,
+// so what it passes near that rate folds back into the level's slow motion, and its drive makes up
+// most of what its 40 Hz high-pass takes away (-24 dB at 10 Hz, +17 dB of drive); with the bus,
+// the particles and the mix handing 5 to 19 dB less of it on, the loop came out above unity below
+// 20 Hz: a single layer voice grew by about 5 dB a second to its limiter, and the output into a
+// one-sided offset at full scale.
 //
 // So the level reaches a voice only in the band its strings ring in: through a high-pass at the
 // voice's lowest string (an octave below the pitch it plays, where the sympathetic strings and the
