@@ -67,6 +67,8 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
 
     bloom.Prepare(sampleRate);
     bloom.PrepareWindow(kControlFrames);
+    layerFeed.Prepare(bloom);
+    playedFeed.Prepare(bloom);
     delay.init(sampleRate);
     reverb.Prepare(sampleRate); // the reverb guards its own rate
     strum.init(sampleRate);
@@ -131,7 +133,7 @@ void OrvaneEngineImpl::reapplyStoredState() noexcept {
     const int32_t voices = std::clamp(polyphony.load(), 1, 4);
     polyphonySet = true;
     voiceA.SetPolyphony(voices);
-    voiceB.SetPolyphony(LayerPolyphony(voices));
+    voiceB.SetPolyphony(voices);
     polyphony = polyphony >= 4 ? 4 : (polyphony == 2 ? 2 : 1);
     reapplyChordRouting();
     applyParallelBVoicing();

@@ -5,6 +5,7 @@
 // through the methods below.
 #include "AutoSequencer.h"
 #include "BloomSideChain.h"
+#include "BloomFeed.h"
 #include "EngineCommandQueue.h"
 #include "MidiOutQueue.h"
 #include "ModBank.h"
@@ -316,13 +317,6 @@ public:
 
     OrvaneVoice voiceA;
     OrvaneVoice voiceB;
-    // The layer voice runs two resonator voices at least. It is a drone fed the bloom's held
-    // level: with a single voice all eight of its strings take that level directly and it leaves
-    // as the two raw pickups. Through the particles and back into the bloom that loop gains more
-    // than it loses: with the string loop's and the particles' offsets gone, "Full Bloom" at one
-    // layer voice has the layer at its limiter by 6 s and the output at full scale by 9 s. From two voices
-    // on, one voice takes the level and leaves as its pickups' difference, and the bloom dies away.
-    static constexpr int LayerPolyphony(int voices) noexcept { return voices >= 4 ? 4 : 2; }
 
     // Note and layer state.
     Relaxed<int32_t> parallelMode{0};
@@ -418,6 +412,8 @@ public:
     TapeTexture texture;
     Relaxed<int32_t> cloudEngine{0};
     BloomSideChain bloom;
+    BloomFeed layerFeed;  // the held level into voice B in the layer modes
+    BloomFeed playedFeed; // the held level into voice A otherwise
     OrvaneDelay delay;
     Relaxed<float> delayMix{0.0f};
     Relaxed<float> delayFeedback{0.5f};

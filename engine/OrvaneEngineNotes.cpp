@@ -87,7 +87,7 @@ void OrvaneEngineImpl::SetResonatorPolyphony(int n) noexcept {
     if (polyphonySet && stored == polyphony) return;
     polyphonySet = true;
     voiceA.SetPolyphony(v);
-    voiceB.SetPolyphony(LayerPolyphony(v));
+    voiceB.SetPolyphony(v);
     polyphony = stored;
     reapplyChordRouting();
 }

@@ -132,7 +132,9 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
     float* const outR = outRight + offset;
 
     // 4. Excitation of voice A. Outside input is sanitised before the clamp, whose NaN
-    //    rule would otherwise turn a NaN into full-scale excitation.
+    //    rule would otherwise turn a NaN into full-scale excitation. The held bloom level reaches
+    //    the voice through its feed, which starts from rest whenever the level comes back to it.
+    bool bloomFeedsA = false;
     if (parity) {
         std::fill_n(exc, n, 0.0f);
     } else if (voicesSang && voiceSendToResonator > 0.0f) {
@@ -142,10 +144,13 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
         for (int32_t i = 0; i < n; ++i)
             exc[i] = dspkit::Clamp(dspkit::Sanitize(exciterIn[offset + i]), -0.85f, 0.85f);
     } else if (bloomGain > 0.0f && !layerActive) {
-        std::fill_n(exc, n, dspkit::Clamp(feedback, -0.85f, 0.85f));
+        bloomFeedsA = true;
+        playedFeed.Follow(voiceA.PlayedPitch());
+        playedFeed.Fill(dspkit::Clamp(feedback, -0.85f, 0.85f), 0.85f, exc, n);
     } else {
         std::fill_n(exc, n, 0.0f);
     }
+    if (!bloomFeedsA) playedFeed.Reset();
 
     // 5. to 12.
     const int32_t phase = controlPhase;
@@ -258,6 +263,7 @@ void OrvaneEngineImpl::startControlCell(bool layerActive) noexcept {
         layerDampingCurrent += (layerDampingTarget - layerDampingCurrent) * 0.12f;
         voiceB.SetDamping(layerDampingCurrent);
     }
+    if (layerRendersCell) layerFeed.Follow(voiceB.PlayedPitch());
     layerGainStart = droneGainRamp;
     layerGainTarget = layerActive ? droneLevel.load() : strumLayerGain;
     if (layerRendersCell) droneGainRamp = layerGainTarget;
@@ -303,13 +309,14 @@ void OrvaneEngineImpl::renderResonatorSection(int32_t offset, int32_t n, bool pa
     voiceA.Render(exc, resL, resR, static_cast<std::size_t>(n));
     scopeResonatorA.Write(resL, resR, n);
 
-    // 7. Layer voice B, its gain ramped across the cell.
+    // 7. Layer voice B, fed the held bloom level through its high-pass, its gain ramped across the
+    //    cell.
     if (layerRendersCell) {
         const float layerDrive = layerActive ? dspkit::Clamp(feedback * duck, -0.85f, 0.85f) : 0.0f;
         float* const lE = layerExcitation.data() + offset;
         float* const lL = layerL.data() + offset;
         float* const lR = layerR.data() + offset;
-        std::fill_n(lE, n, layerDrive);
+        layerFeed.Fill(layerDrive, 0.85f, lE, n);
         voiceB.Render(lE, lL, lR, static_cast<std::size_t>(n));
         const float g0 = layerGainStart;
         const float g1 = layerGainTarget;

@@ -237,3 +237,34 @@ TEST(EngineNotes, ParallelModeAndLayerTables) {
     orve_layer_set_freq_table(e.get(), nullptr, 5);
     EXPECT_EQ(engine->LayerRootNote(), engine->resonatorNote.load());
 }
+
+TEST(EngineNotes, TheLayerVoiceRunsTheResonatorsPolyphony) {
+    // A strum on the layer voice strikes its next voice. With one voice that voice's two pickups
+    // sound, one on each side; from two voices on voices alternate between the sides and the
+    // first strike lands on voice 1, the right.
+    for (int polyphony : {1, 2, 4}) {
+        SCOPED_TRACE(polyphony);
+        EnginePtr e = MakeEngine();
+        orve_set_resonator_model(e.get(), 1);
+        orve_set_resonator_polyphony(e.get(), polyphony);
+        orve_set_parallel_mode(e.get(), 0);
+        orve_set_bloom(e.get(), 0.0f);
+        renderBlocks(e.get(), 2);
+        orve_visual_strum(e.get(), 1.0f, 0.5f);
+        renderBlocks(e.get(), 12);
+        std::vector<OrvaneScopePointC> scope(2048);
+        ASSERT_EQ(orve_copy_res_b_scope_frame(e.get(), scope.data(), 2048), 2048);
+        double left = 0.0, right = 0.0;
+        for (const auto& p : scope) {
+            left += static_cast<double>(p.left) * p.left;
+            right += static_cast<double>(p.right) * p.right;
+        }
+        ASSERT_GT(right, 1e-6) << "the strum sounds";
+        const double balanceDb = 10.0 * std::log10((right + 1e-30) / (left + 1e-30));
+        if (polyphony == 1) {
+            EXPECT_NEAR(balanceDb, 0.0, 6.0);
+        } else {
+            EXPECT_GT(balanceDb, 40.0);
+        }
+    }
+}

@@ -182,3 +182,46 @@ TEST(AllocationCounter, SeesAllocationsInsideItsScope) {
     delete p;
     EXPECT_EQ(scope.Count(), 2);
 }
+
+TEST(EngineRender, TheBloomIntoASingleVoiceStaysBelowFullScaleAndEnds) {
+    // The held bloom level into one resonator voice, the layer voice or the played one, with and
+    // without the played voice's own exciter: a short phrase, then 25 s with nothing played. One
+    // voice used to carry the level's slow motion round the loop until the output sat at full scale.
+    struct Case {
+        const char* name;
+        int parallelMode;
+        bool internalExciter;
+    } const cases[] = {
+        {"layer voice", 1, true}, {"played voice", 0, true}, {"played voice, no exciter", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnginePtr e = MakeEngine(256);
+        orve_set_resonator_model(e.get(), 1);
+        orve_set_resonator_polyphony(e.get(), 1);
+        orve_set_resonator_damping(e.get(), 0.4f);
+        orve_set_parallel_mode(e.get(), c.parallelMode);
+        orve_set_internal_exciter(e.get(), c.internalExciter);
+        orve_set_bloom(e.get(), 0.7f);
+        orve_set_texture_mix(e.get(), 0.8f);
+        StereoBlock out(256);
+        constexpr int kNotes[6] = {48, 55, 60, 64, 67, 72};
+        constexpr int kBlocksPerStep = 47; // about 0.25 s
+        const int blocks = 48000 * 27 / 256;
+        double peak = 0.0, endPeak = 0.0;
+        for (int block = 0; block < blocks; ++block) {
+            const int step = block / kBlocksPerStep;
+            if (block % kBlocksPerStep == 0 && step < 8) {
+                if (step >= 2) orve_note_off_host(e.get(), static_cast<float>(kNotes[step - 2]));
+                if (step < 6) orve_note_on_host(e.get(), static_cast<float>(kNotes[step]), 100);
+            }
+            orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+            for (int i = 0; i < 256; ++i) {
+                const double v = std::max(std::fabs(out.left[i]), std::fabs(out.right[i]));
+                peak = std::max(peak, v);
+                if (block >= blocks - 48000 * 2 / 256) endPeak = std::max(endPeak, v);
+            }
+        }
+        EXPECT_LT(20.0 * std::log10(peak), -1.0);
+        EXPECT_LT(20.0 * std::log10(endPeak + 1e-12), -60.0) << "the last 2 s";
+    }
+}

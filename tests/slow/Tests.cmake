@@ -18,7 +18,7 @@ target_link_libraries(shipped_sounds_tests PRIVATE mirelume_plugin orvane_kit or
   mirelume_editor_model_core GTest::gtest GTest::gmock GTest::gtest_main mirelume_options)
 target_include_directories(shipped_sounds_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support
   ${PROJECT_SOURCE_DIR}/engine/qvbrain ${PROJECT_SOURCE_DIR}/MirelumeApp/model)
-gtest_discover_tests(shipped_sounds_tests TEST_FILTER "Every/ShippedSounds.*:ShippedSoundsList.*" DISCOVERY_TIMEOUT 60
+gtest_discover_tests(shipped_sounds_tests TEST_FILTER "Every/ShippedSounds.*:ShippedSoundsList.*:ShippedSoundsRegisters.*" DISCOVERY_TIMEOUT 60
   PROPERTIES LABELS slow TIMEOUT 900)
 gtest_discover_tests(shipped_sounds_tests TEST_FILTER "OneOfEachModel/ShippedSoundsQuick.*:ShippedSoundsRuler.*:ShippedSoundsRunaway.*:ShippedSoundsPlacement.*" DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300)

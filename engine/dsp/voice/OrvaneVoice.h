@@ -69,6 +69,10 @@ public:
     // Chords of the part's current chord table at its current polyphony.
     int NumChords() const noexcept;
 
+    // The pitch the voice plays (MIDI note, fractional): its note with the frequency offset and the
+    // transposition control's offset, before any change for the sample rate.
+    float PlayedPitch() const noexcept { return note_ + frequencyOffset_ + FmOffset(); }
+
     float NextWhiteNoiseSample() noexcept { return classic_.NextWhiteNoiseSample(); }
     float NextNoiseSample(float coefficient) noexcept { return classic_.NextNoiseSample(coefficient); }
 

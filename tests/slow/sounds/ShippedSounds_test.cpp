@@ -307,15 +307,50 @@ TEST(ShippedSoundsPlacement, ANoteAloneSoundsOnTheFirstVoicesSide) {
 TEST(ShippedSoundsRunaway, FullBloomStaysBelowFullScaleAndDiesAway) {
     // It used to ring on after the phrase and pile up an offset until the output sat at full
     // scale: for 30 s after the phrase it must stay below -1 dBFS, carry no offset in any second,
-    // and end.
+    // and end. Its polyphony of 3 runs as one voice, the layer voice's included, where the bloom's
+    // loop through the layer gained most.
     const Sound* s = findSound("factory", "Full Bloom");
     ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->polyphony, 1);
     const Take phrase = playPhrase(*s, kPhraseEnd + 30.0);
     ASSERT_TRUE(allFinite(phrase));
     EXPECT_LT(dbfs(peak(phrase, 0.0, phrase.seconds())), -1.0);
     EXPECT_LT(dbfs(peak(phrase, phrase.seconds() - 2.0, phrase.seconds())), -60.0);
     double at = 0.0;
     EXPECT_LT(worstSecondMean(phrase, kPhraseEnd, &at), 0.001) << at;
+}
+
+TEST(ShippedSoundsRegisters, FullBloomStaysBoundedAndEndsFromTheLowestNotesToTheHighest) {
+    // The layer voice follows the last note, and the shorter its strings the more a single layer
+    // voice gained below them: the phrase three octaves down to two octaves up, played as written
+    // or held for 5 s, must keep below -1 dBFS, carry no offset in any second after it and end
+    // within 30 s.
+    const Sound* s = findSound("factory", "Full Bloom");
+    ASSERT_NE(s, nullptr);
+    static constexpr int kNotes[6] = {48, 55, 60, 64, 67, 72};
+    for (int shift : {-36, -12, 12, 24}) {
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "shifted by " << shift << (held ? ", held" : ""));
+            const auto player = s->load();
+            Take take;
+            for (int step = 0; step < 8; ++step) {
+                if (step >= 2 && !held) player->noteOff(kNotes[step - 2] + shift);
+                if (step < 6) player->noteOn(kNotes[step] + shift, 100);
+                renderInto(*player, take, 0.25);
+            }
+            if (held) {
+                renderInto(*player, take, 5.0);
+                for (int note : kNotes) player->noteOff(note + shift);
+            }
+            const double released = take.seconds();
+            renderInto(*player, take, 30.0);
+            ASSERT_TRUE(allFinite(take));
+            EXPECT_LT(dbfs(peak(take, 0.0, take.seconds())), -1.0);
+            double at = 0.0;
+            EXPECT_LT(worstSecondMean(take, released, &at), 0.001) << at;
+            EXPECT_LT(dbfs(peak(take, take.seconds() - 2.0, take.seconds())), -60.0);
+        }
+    }
 }
 
 } // namespace
