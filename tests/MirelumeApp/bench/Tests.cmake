@@ -11,3 +11,12 @@ if(TARGET mirelume_bench_model AND TARGET mirelume_plugin)
     target_include_directories(bench_plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
   endif()
 endif()
+# The poller over the recording fake of the engine's flat interface, where the order of engine and
+# source calls and crafted engine answers are the facts under test.
+if(TARGET mirelume_bench_model AND TARGET flat_recorder)
+  mirelume_test_suite(bench_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model/recorded
+                      LINK mirelume_bench_model flat_recorder)
+  if(TARGET bench_recorded_tests)
+    set_target_properties(bench_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+  endif()
+endif()
