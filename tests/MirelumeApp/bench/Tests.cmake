@@ -4,9 +4,10 @@
 if(TARGET mirelume_bench_model)
   mirelume_test_suite(bench_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model LINK mirelume_bench_model)
 endif()
-if(TARGET mirelume_bench_model AND TARGET mirelume_plugin)
+if(TARGET mirelume_bench_model AND TARGET mirelume_editor_plugin_port)
   mirelume_test_suite(bench_plugin_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/plugin
-    LINK mirelume_bench_model mirelume_plugin EXTRA ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp)
+    LINK mirelume_bench_model mirelume_editor_plugin_port mirelume_plugin
+    EXTRA ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp)
   if(TARGET bench_plugin_tests)
     target_include_directories(bench_plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
   endif()
@@ -18,5 +19,14 @@ if(TARGET mirelume_bench_model AND TARGET flat_recorder)
                       LINK mirelume_bench_model flat_recorder)
   if(TARGET bench_recorded_tests)
     set_target_properties(bench_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+  endif()
+endif()
+# The sources made from a real facade over a real engine, with the fake plug-in behind its port.
+if(TARGET mirelume_bench_model)
+  mirelume_test_suite(bench_sources_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model/sources LINK mirelume_bench_model
+                      EXTRA ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
+  if(TARGET bench_sources_tests)
+    target_include_directories(bench_sources_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain
+                               ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/model)
   endif()
 endif()
