@@ -207,7 +207,7 @@ TEST_F(FlatPluginPortTest, TheBenchCaptureReachesTheObject) {
     port.setBenchTelemetryEnabled(p(), true);
     EXPECT_EQ(plug->benchReferenceCount(), 2);
     for (int i = 0; i < 150; ++i)
-        plug->ProcessMidiMsg(iplug::IMidiMsg(i % 64, 0xB0, 7, static_cast<std::uint8_t>(i % 128)));
+        plug->ProcessMidiMsg(iplug::IMidiMsg(0, 0xB0, 7, static_cast<std::uint8_t>(i % 128)));
     block();
     std::vector<MirelumeApp::MidiActivityRecord> records(100);
     ASSERT_EQ(port.drainMidiActivity(p(), records.data(), 100), 100);
