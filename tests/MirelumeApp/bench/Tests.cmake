@@ -30,3 +30,23 @@ if(TARGET mirelume_bench_model)
                                ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/model)
   endif()
 endif()
+
+# The bench's drawing on Qt's offscreen platform with the shipped fonts (label gui): the text-image
+# cache, the painter routines (pictures under build/pictures/) and the style, with a recording paint
+# device for what is drawn where.
+# (The kit's test application and pictures are compiled in: the kit's test folder, which makes
+# their library, is read after this one.)
+if(TARGET mirelume_bench)
+  file(GLOB _bench_draw_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/draw/*_test.cpp)
+  file(GLOB _bench_draw_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/bench/*.cpp)
+  add_executable(bench_draw_tests ${_bench_draw_tests} ${_bench_draw_support}
+                 ${PROJECT_SOURCE_DIR}/tests/support/kit/KitTestApp.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/kit/KitPictures.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(bench_draw_tests PRIVATE mirelume_bench GTest::gtest GTest::gtest_main mirelume_options)
+  target_include_directories(bench_draw_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+                             ${PROJECT_SOURCE_DIR}/tests/support/bench ${PROJECT_SOURCE_DIR}/tests/support/kit)
+  target_compile_definitions(bench_draw_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  gtest_discover_tests(bench_draw_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 120
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
