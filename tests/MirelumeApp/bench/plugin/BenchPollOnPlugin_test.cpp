@@ -143,4 +143,29 @@ TEST_F(BenchPollOnPlugin, ATickOfAPlayingEngineAllocatesNothing) {
     EXPECT_GT(poll->costCount, 0);
 }
 
+TEST_F(BenchPollOnPlugin, AFullLayoutTickAllocatesOnlyForThePatchReadback) {
+    openBench();
+    poll->fullMode = true;
+    poll->setActive(true);
+    facade->startScriptedAutoPlay();
+    for (int i = 0; i < 30; ++i) frame();
+    int slowReads = 0;
+    std::int64_t elsewhere = 0;
+    for (int i = 0; i < 600; ++i) {
+        blocks(i % 2 == 0 ? 12 : 13);
+        now += 1 / 60.0;
+        const double due = poll->slowReadDue;
+        testing_support::AllocationScope scope;
+        poll->tick(now);
+        // The readback copies the patch (its slot and route lists) every 0.25 s.
+        if (poll->slowReadDue != due)
+            ++slowReads;
+        else
+            elsewhere += scope.Count();
+    }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_GE(slowReads, 35);
+    EXPECT_GT(poll->tapeBinsValid, 0);
+}
+
 } // namespace
