@@ -49,4 +49,9 @@ if(TARGET mirelume_bench)
   target_compile_definitions(bench_draw_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   gtest_discover_tests(bench_draw_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 120
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  # The same switch test with the cache switched off for the whole process.
+  add_test(NAME bench_draw_text_cache_off
+           COMMAND bench_draw_tests --gtest_filter=BenchPainter.TheProcessSwitchDecidesWhetherTheCacheIsUsed)
+  set_tests_properties(bench_draw_text_cache_off PROPERTIES LABELS gui
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_BENCH_TEXT_CACHE=0")
 endif()

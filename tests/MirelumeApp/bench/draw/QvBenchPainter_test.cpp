@@ -19,7 +19,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -246,6 +248,28 @@ TEST_F(BenchPainter, StyleColoursAndFonts) {
     EXPECT_EQ(QvBenchFont::make(10, 800).weight, 800);
     EXPECT_EQ(QvBenchFont::make(10, 650).weight, 400);
     EXPECT_EQ(QvBenchFont::make(10).font.family(), QStringLiteral("JetBrains Mono"));
+}
+
+// Run once as discovered and once more by CTest with QV_BENCH_TEXT_CACHE=0: the process's switch
+// decides whether a published cache is used at all.
+TEST_F(BenchPainter, TheProcessSwitchDecidesWhetherTheCacheIsUsed) {
+    const char* value = std::getenv("QV_BENCH_TEXT_CACHE");
+    const bool off = value && std::string(value) == "0";
+    EXPECT_EQ(QvBenchTextCache::disabled(), off);
+    QvBenchTextCache cache;
+    RecordingPaintDevice device(200, 100);
+    for (int frame = 0; frame < 3; ++frame) {
+        cache.begin({1, true});
+        QvBenchTextCache::publish(&cache);
+        cache.setTransform(1, {});
+        device.records.clear();
+        QPainter p(&device);
+        QvBenchPainter::text(p, "12.5", 10, 20, font, ink, 0);
+        QvBenchTextCache::publish(nullptr);
+    }
+    EXPECT_EQ(cache.renders, off ? 0 : 1);
+    EXPECT_EQ(device.count(PaintRecord::Kind::text), off ? 1 : 0);
+    EXPECT_EQ(device.count(PaintRecord::Kind::image), off ? 0 : 1);
 }
 
 } // namespace
