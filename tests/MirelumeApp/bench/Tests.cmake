@@ -37,7 +37,7 @@ endif()
 # (The kit's test application and pictures are compiled in: the kit's test folder, which makes
 # their library, is read after this one.)
 if(TARGET mirelume_bench)
-  file(GLOB _bench_draw_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/draw/*_test.cpp)
+  file(GLOB _bench_draw_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   file(GLOB _bench_draw_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/bench/*.cpp)
   add_executable(bench_draw_tests ${_bench_draw_tests} ${_bench_draw_support}
                  ${PROJECT_SOURCE_DIR}/tests/support/kit/KitTestApp.cpp
