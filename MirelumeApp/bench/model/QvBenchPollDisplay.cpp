@@ -11,8 +11,6 @@ namespace MirelumeApp {
 
 namespace {
 
-constexpr float kMinusInf = -std::numeric_limits<float>::infinity();
-
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 } // namespace

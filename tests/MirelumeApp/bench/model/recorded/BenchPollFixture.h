@@ -70,7 +70,7 @@ protected:
             flat_recorder::record("src.revision", {});
             return revision;
         };
-        mods.info = [this](int slot) {
+        mods.info = [](int slot) {
             flat_recorder::record("src.info", {std::to_string(slot)});
             QvBenchModSlotInfo info;
             info.routeCount = slot;
