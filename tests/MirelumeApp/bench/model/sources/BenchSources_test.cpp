@@ -3,6 +3,7 @@
 // values once the facade is released or the plug-in detached, and the slot summaries.
 #include "FacadeFixture.h"
 
+#include "bench/model/QvBenchPoll.h"
 #include "bench/model/QvBenchSourceBuilders.h"
 #include "modulation/model/QvModSlotSummary.h"
 
@@ -250,6 +251,35 @@ TEST_F(BenchSources, SlotSummariesFollowThePatchSlots) {
         EXPECT_EQ(benchSlotInfo(slots, c.index), c.expected);
     }
     EXPECT_FALSE(QvModSlotSummary::rate(euclid).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The poller over the facade's sources reaches the plug-in only through the port, in the tick's
+// order: input level, MIDI drain, block stats and costs, then the auto-player shadow of the slow
+// read; activation switches the capture on and takes the dropped and block baselines.
+TEST_F(BenchSources, ThePollerReachesThePlugInThroughThePortInTheTicksOrder) {
+    open();
+    const std::weak_ptr<QvEngineFacade> weak = facade;
+    auto poll = std::make_unique<QvBenchPoll>(real.h(), nullptr, benchInputLevel(weak), benchModSource(weak),
+                                              benchPluginSource(weak), benchTelemetrySource(weak));
+    port.clearCalls();
+    poll->setActive(true);
+    EXPECT_EQ(portCalls(),
+              (std::vector<std::string>{"qv_set_bench_telemetry_enabled(p, 1)", "qv_midi_activity_dropped(p)",
+                                        "qv_perf_block_stats(p)"}));
+    port.clearCalls();
+    poll->tick(10.0);
+    EXPECT_EQ(portCalls(),
+              (std::vector<std::string>{"qv_get_input_level(p)", "qv_drain_midi_activity(p, p, 256)",
+                                        "qv_perf_block_stats(p)", "qv_perf_drain_block_costs(p, 0, 600)",
+                                        "qv_get_auto_shadow(p)"}));
+    port.clearCalls();
+    poll.reset();
+    EXPECT_EQ(portCalls(), (std::vector<std::string>{"qv_set_bench_telemetry_enabled(p, 0)"}));
+    EXPECT_EQ(port.benchCount(), 0);
 }
 
 } // namespace
