@@ -4,7 +4,9 @@
 Every function of engine/include/orvane.h, engine/include/orvane_midi_cc.h and
 engine/qvbrain/include/orvt_tuning.h gets a definition that logs its name and arguments (with
 copies of what is passed by pointer) and answers the value a test set, else the neutral value the
-header documents ("null: X"), else 0.
+header documents ("null: X"), else 0. A function that writes records into a caller's array
+(an out pointer followed by its capacity) also copies in the records a test gave it, as many as
+fit.
 
     gen_flat_recorder.py SOURCE_ROOT OUTPUT          write the fake
     gen_flat_recorder.py SOURCE_ROOT OUTPUT --check  fail when OUTPUT is not what would be written
@@ -24,6 +26,17 @@ FRESH_ENGINE = {
     "orve_get_sample_rate": "48000",
 }
 COUNT_NAMES = ("count", "n", "points")
+CAPACITY_NAMES = ("capacity", "count", "points")
+
+
+def record_out(params):
+    """(out pointer, capacity) names of a function that fills a caller's array, else None."""
+    for i, (ptype, pname) in enumerate(params):
+        if ptype.startswith("const ") or not ptype.endswith("*") or ptype in ("OrvaneEngine*", "OrvtTuning*", "void*", "char*"):
+            continue
+        if i + 1 < len(params) and params[i + 1][1] in CAPACITY_NAMES and params[i + 1][0] in ("int", "int32_t"):
+            return pname, params[i + 1][1]
+    return None
 
 
 def declarations(text):
@@ -121,6 +134,9 @@ def generate(root):
         args = ", ".join(arg_code(t, n, params) for t, n in params)
         out.append(f'extern "C" {ret} {name}({sig}){" noexcept" if noexcept else ""} {{')
         out.append(f'    flat_recorder::record("{name}", {{{args}}});')
+        fill = record_out(params)
+        if fill:
+            out.append(f'    fillRecords("{name}", {fill[0]}, sizeof *{fill[0]}, {fill[1]});')
         if name == "orve_create":
             out.append("    return createAnswer();")
         elif name == "orvt_tuning_create":

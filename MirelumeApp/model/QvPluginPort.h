@@ -10,6 +10,19 @@
 
 namespace MirelumeApp {
 
+// One incoming MIDI message as the plug-in's audio thread handled it: the bridge's record of the
+// same name, field for field (16 bytes), so the model needs none of the plug-in's headers.
+struct MidiActivityRecord {
+    std::uint8_t status = 0;
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+    std::uint8_t ignored = 0;      // 1 when the plug-in did not act on the message
+    std::int32_t sampleOffset = 0; // within its block
+    std::uint64_t blockIndex = 0;
+
+    friend bool operator==(const MidiActivityRecord&, const MidiActivityRecord&) = default;
+};
+
 class QvPluginPort {
 public:
     virtual ~QvPluginPort() = default;
@@ -76,6 +89,18 @@ public:
                                 double* lastSampleRate, std::int32_t* lastBlockFrames) = 0;
     // Block costs (microseconds) from *cursor on; advances it. null or capacity <= 0: 0.
     virtual int perfDrainBlockCosts(void* plugin, std::uint64_t* cursor, std::int32_t* dst, int capacity) = 0;
+
+    // ---- the Signal Bench's capture (a port that has no plug-in behind it keeps the neutral
+    // answers given here) ----
+    // Reference-counted: MIDI capture and block timing stay on while the count is above 0.
+    virtual void setBenchTelemetryEnabled(void* /*plugin*/, bool /*on*/) {}
+    // Pending MIDI-activity records, oldest first. null, no dst, capacity <= 0 or capture off: 0.
+    virtual int drainMidiActivity(void* /*plugin*/, MidiActivityRecord* /*dst*/, int /*capacity*/) {
+        return 0;
+    }
+    virtual std::uint64_t midiActivityDropped(void* /*plugin*/) { return 0; } // null: 0
+    // The smoothed audio-input level.
+    virtual float inputLevel(void* /*plugin*/) { return 0.0f; } // null: 0
 };
 
 // The largest editor document the plug-in keeps.

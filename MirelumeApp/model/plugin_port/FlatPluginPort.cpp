@@ -3,6 +3,9 @@
 #include "qv_bridge.h"
 #include <qv_factory_presets.h>
 
+#include <algorithm>
+#include <array>
+
 namespace MirelumeApp {
 
 FlatPluginPort& FlatPluginPort::shared() {
@@ -69,5 +72,30 @@ void FlatPluginPort::perfBlockStats(void* p, std::uint64_t* blocks, std::uint64_
 int FlatPluginPort::perfDrainBlockCosts(void* p, std::uint64_t* cursor, std::int32_t* dst, int capacity) {
     return qv_perf_drain_block_costs(p, cursor, dst, capacity);
 }
+
+void FlatPluginPort::setBenchTelemetryEnabled(void* p, bool on) { qv_set_bench_telemetry_enabled(p, on); }
+
+int FlatPluginPort::drainMidiActivity(void* p, MidiActivityRecord* dst, int capacity) {
+    static_assert(sizeof(MidiActivityRecord) == sizeof(::MidiActivityRecord));
+    if (!p || !dst || capacity <= 0) return 0;
+    // Through a chunk of the bridge's own records: the drain hands out the oldest pending ones
+    // first, so chunks in a row are the same as one drain of the whole capacity.
+    std::array<::MidiActivityRecord, 64> chunk{};
+    int total = 0;
+    while (total < capacity) {
+        const int want = std::min(capacity - total, static_cast<int>(chunk.size()));
+        const int got = std::clamp(qv_drain_midi_activity(p, chunk.data(), want), 0, want);
+        for (int i = 0; i < got; ++i) {
+            const ::MidiActivityRecord& r = chunk[static_cast<std::size_t>(i)];
+            dst[total + i] = {r.status, r.data1, r.data2, r.ignored, r.sample_offset, r.block_index};
+        }
+        total += got;
+        if (got < want) break;
+    }
+    return total;
+}
+
+std::uint64_t FlatPluginPort::midiActivityDropped(void* p) { return qv_midi_activity_dropped(p); }
+float FlatPluginPort::inputLevel(void* p) { return qv_get_input_level(p); }
 
 } // namespace MirelumeApp

@@ -44,6 +44,10 @@ public:
     void perfBlockStats(void* plugin, std::uint64_t* blocks, std::uint64_t* overruns, double* lastSampleRate,
                         std::int32_t* lastBlockFrames) override;
     int perfDrainBlockCosts(void* plugin, std::uint64_t* cursor, std::int32_t* dst, int capacity) override;
+    void setBenchTelemetryEnabled(void* plugin, bool on) override;
+    int drainMidiActivity(void* plugin, MidiActivityRecord* dst, int capacity) override;
+    std::uint64_t midiActivityDropped(void* plugin) override;
+    float inputLevel(void* plugin) override;
 };
 
 } // namespace MirelumeApp

@@ -4,10 +4,54 @@
 if(TARGET mirelume_bench_model)
   mirelume_test_suite(bench_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model LINK mirelume_bench_model)
 endif()
-if(TARGET mirelume_bench_model AND TARGET mirelume_plugin)
+if(TARGET mirelume_bench_model AND TARGET mirelume_editor_plugin_port)
   mirelume_test_suite(bench_plugin_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/plugin
-    LINK mirelume_bench_model mirelume_plugin EXTRA ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp)
+    LINK mirelume_bench_model mirelume_editor_plugin_port mirelume_plugin
+    EXTRA ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp)
   if(TARGET bench_plugin_tests)
     target_include_directories(bench_plugin_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host)
   endif()
+endif()
+# The poller over the recording fake of the engine's flat interface, where the order of engine and
+# source calls and crafted engine answers are the facts under test.
+if(TARGET mirelume_bench_model AND TARGET flat_recorder)
+  mirelume_test_suite(bench_recorded_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model/recorded
+                      LINK mirelume_bench_model flat_recorder)
+  if(TARGET bench_recorded_tests)
+    set_target_properties(bench_recorded_tests PROPERTIES MIRELUME_FLAT_ENGINE flat_recorder)
+  endif()
+endif()
+# The sources made from a real facade over a real engine, with the fake plug-in behind its port.
+if(TARGET mirelume_bench_model)
+  mirelume_test_suite(bench_sources_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model/sources LINK mirelume_bench_model
+                      EXTRA ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp)
+  if(TARGET bench_sources_tests)
+    target_include_directories(bench_sources_tests PRIVATE ${PROJECT_SOURCE_DIR}/engine/qvbrain
+                               ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/model)
+  endif()
+endif()
+
+# The bench's drawing on Qt's offscreen platform with the shipped fonts (label gui): the text-image
+# cache, the painter routines (pictures under build/pictures/) and the style, with a recording paint
+# device for what is drawn where.
+# (The kit's test application and pictures are compiled in: the kit's test folder, which makes
+# their library, is read after this one.)
+if(TARGET mirelume_bench)
+  file(GLOB _bench_draw_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  file(GLOB _bench_draw_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/bench/*.cpp)
+  add_executable(bench_draw_tests ${_bench_draw_tests} ${_bench_draw_support}
+                 ${PROJECT_SOURCE_DIR}/tests/support/kit/KitTestApp.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/kit/KitPictures.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(bench_draw_tests PRIVATE mirelume_bench GTest::gtest GTest::gtest_main mirelume_options)
+  target_include_directories(bench_draw_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+                             ${PROJECT_SOURCE_DIR}/tests/support/bench ${PROJECT_SOURCE_DIR}/tests/support/kit)
+  target_compile_definitions(bench_draw_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  gtest_discover_tests(bench_draw_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 120
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  # The same switch test with the cache switched off for the whole process.
+  add_test(NAME bench_draw_text_cache_off
+           COMMAND bench_draw_tests --gtest_filter=BenchPainter.TheProcessSwitchDecidesWhetherTheCacheIsUsed)
+  set_tests_properties(bench_draw_text_cache_off PROPERTIES LABELS gui
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_BENCH_TEXT_CACHE=0")
 endif()

@@ -1,5 +1,6 @@
 #include "FlatRecorder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -11,6 +12,12 @@ struct State {
     std::map<std::string, double, std::less<>> answers;
     std::map<std::string, std::string, std::less<>> textAnswers;
     bool createFails = false;
+    struct Records {
+        std::vector<unsigned char> bytes;
+        std::size_t size = 0;
+    };
+    std::map<std::string, Records, std::less<>> records;
+    QvVizTelemetryFrameC vizFrame{};
 };
 
 State& state() {
@@ -45,6 +52,7 @@ std::string Call::text() const {
 }
 
 void reset() { state() = State{}; }
+void clearCalls() { state().calls.clear(); }
 const std::vector<Call>& calls() { return state().calls; }
 
 std::vector<std::string> callTexts(bool withReads) {
@@ -73,6 +81,22 @@ void setTextAnswer(std::string_view function, std::string value) {
     state().textAnswers[std::string(function)] = std::move(value);
 }
 void setCreateFails(bool fails) { state().createFails = fails; }
+
+void setRecordBytes(std::string_view function, std::vector<unsigned char> bytes, std::size_t recordSize) {
+    state().records[std::string(function)] = {std::move(bytes), recordSize};
+}
+
+void setVizFrame(const QvVizTelemetryFrameC& frame) { state().vizFrame = frame; }
+
+int fillRecords(const char* name, void* out, std::size_t recordSize, int capacity) {
+    auto it = state().records.find(std::string_view(name));
+    if (!out || capacity <= 0 || it == state().records.end() || it->second.size != recordSize) return 0;
+    const std::size_t n = std::min(it->second.bytes.size() / recordSize, static_cast<std::size_t>(capacity));
+    if (n > 0) std::memcpy(out, it->second.bytes.data(), n * recordSize);
+    return static_cast<int>(n);
+}
+
+QvVizTelemetryFrameC vizFrameAnswer() { return state().vizFrame; }
 ::OrvaneEngine* dummyHandle() { return reinterpret_cast<::OrvaneEngine*>(dummyEngine); }
 
 void record(const char* name, std::vector<std::string> args) {

@@ -393,41 +393,49 @@ extern "C" void orve_render_fx(OrvaneEngine* e, const float* exciter_in, const f
 
 extern "C" int orve_copy_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
     flat_recorder::record("orve_copy_scope_frame", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_scope_frame", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_scope_frame"));
 }
 
 extern "C" int orve_copy_scope_dry_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
     flat_recorder::record("orve_copy_scope_dry_frame", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_scope_dry_frame", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_scope_dry_frame"));
 }
 
 extern "C" int orve_copy_exciter_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
     flat_recorder::record("orve_copy_exciter_scope_frame", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_exciter_scope_frame", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_exciter_scope_frame"));
 }
 
 extern "C" int orve_copy_cloud_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
     flat_recorder::record("orve_copy_cloud_scope_frame", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_cloud_scope_frame", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_cloud_scope_frame"));
 }
 
 extern "C" int orve_copy_res_a_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
     flat_recorder::record("orve_copy_res_a_scope_frame", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_res_a_scope_frame", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_res_a_scope_frame"));
 }
 
 extern "C" int orve_copy_res_b_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
     flat_recorder::record("orve_copy_res_b_scope_frame", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_res_b_scope_frame", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_res_b_scope_frame"));
 }
 
 extern "C" int orve_copy_reverb_scope_frame(OrvaneEngine* e, OrvaneScopePointC* out, int capacity) {
     flat_recorder::record("orve_copy_reverb_scope_frame", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_reverb_scope_frame", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_reverb_scope_frame"));
 }
 
 extern "C" int orve_copy_voice_snapshot(OrvaneEngine* e, OrvaneVoiceSnapshotC* out, int capacity) {
     flat_recorder::record("orve_copy_voice_snapshot", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_voice_snapshot", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_voice_snapshot"));
 }
 
@@ -438,16 +446,19 @@ extern "C" float orve_get_feedback_level(OrvaneEngine* e) {
 
 extern "C" int orve_copy_grain_snapshot(OrvaneEngine* e, OrvaneGrainSnapshotC* out, int capacity) {
     flat_recorder::record("orve_copy_grain_snapshot", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_grain_snapshot", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_grain_snapshot"));
 }
 
 extern "C" int orve_copy_loop_telemetry(OrvaneEngine* e, OrvaneLoopTapC* out, int capacity) {
     flat_recorder::record("orve_copy_loop_telemetry", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_loop_telemetry", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_loop_telemetry"));
 }
 
 extern "C" int orve_copy_splice_events(OrvaneEngine* e, OrvaneSpliceEventC* out, int capacity) {
     flat_recorder::record("orve_copy_splice_events", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_copy_splice_events", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_copy_splice_events"));
 }
 
@@ -483,10 +494,12 @@ extern "C" void orve_mod_read_telemetry(OrvaneEngine* e, int slot, float* phase,
 
 extern "C" void orve_mod_read_target_values(OrvaneEngine* e, float* out, int count) {
     flat_recorder::record("orve_mod_read_target_values", {handleText(e), pointerArg(out), std::to_string(count)});
+    fillRecords("orve_mod_read_target_values", out, sizeof *out, count);
 }
 
 extern "C" void orve_mod_read_target_active(OrvaneEngine* e, uint8_t* out, int count) {
     flat_recorder::record("orve_mod_read_target_active", {handleText(e), pointerArg(out), std::to_string(count)});
+    fillRecords("orve_mod_read_target_active", out, sizeof *out, count);
 }
 
 extern "C" const char* orve_mod_target_stable_name(int target) {
@@ -501,6 +514,7 @@ extern "C" float orve_lfo_eval(int shape, double phase, float depth) {
 
 extern "C" void orve_lfo_eval_series(int shape, float* out, int count, float depth, double start, double end) {
     flat_recorder::record("orve_lfo_eval_series", {std::to_string(shape), pointerArg(out), std::to_string(count), realArg(depth), realArg(start), realArg(end)});
+    fillRecords("orve_lfo_eval_series", out, sizeof *out, count);
 }
 
 extern "C" float orve_euclid_gate(int hits, int steps, int rotation, int step) {
@@ -542,6 +556,7 @@ extern "C" void orve_all_notes_off_host(OrvaneEngine* e) {
 
 extern "C" int orve_drain_midi_out(OrvaneEngine* e, CMidiOutEvent* out, int capacity) {
     flat_recorder::record("orve_drain_midi_out", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_drain_midi_out", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_drain_midi_out"));
 }
 
@@ -653,6 +668,7 @@ extern "C" void orve_set_voice_sim_vocalize(OrvaneEngine* e, float amount) {
 
 extern "C" int orve_voice_sim_telemetry(OrvaneEngine* e, float* destination, int capacity) {
     flat_recorder::record("orve_voice_sim_telemetry", {handleText(e), pointerArg(destination), std::to_string(capacity)});
+    fillRecords("orve_voice_sim_telemetry", destination, sizeof *destination, capacity);
     return static_cast<int>(answer("orve_voice_sim_telemetry"));
 }
 
@@ -1355,6 +1371,7 @@ extern "C" float orve_get_cloud_head_velocity(OrvaneEngine* e, int head) {
 
 extern "C" int orve_copy_cloud_waveform(OrvaneEngine* e, float* out, int points) {
     flat_recorder::record("orve_copy_cloud_waveform", {handleText(e), pointerArg(out), std::to_string(points)});
+    fillRecords("orve_copy_cloud_waveform", out, sizeof *out, points);
     return static_cast<int>(answer("orve_copy_cloud_waveform"));
 }
 
@@ -1754,6 +1771,7 @@ extern "C" bool orve_midi_cc_in(OrvaneEngine* e, int channel, int cc, int value)
 
 extern "C" int orve_midi_cc_take_changes(OrvaneEngine* e, CMidiCcChange* out, int capacity) {
     flat_recorder::record("orve_midi_cc_take_changes", {handleText(e), pointerArg(out), std::to_string(capacity)});
+    fillRecords("orve_midi_cc_take_changes", out, sizeof *out, capacity);
     return static_cast<int>(answer("orve_midi_cc_take_changes"));
 }
 

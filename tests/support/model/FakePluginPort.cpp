@@ -282,4 +282,31 @@ int FakePluginPort::perfDrainBlockCosts(void* plugin, std::uint64_t* cursor, std
     return n;
 }
 
+void FakePluginPort::setBenchTelemetryEnabled(void* plugin, bool on) {
+    record("qv_set_bench_telemetry_enabled", plugin, {on ? "1" : "0"});
+    if (!plugin) return;
+    // As the plug-in: the first enable discards what was pending; the count never goes below 0.
+    if (on && benchCount_++ == 0) midi_.clear();
+    if (!on && benchCount_ > 0) --benchCount_;
+}
+
+int FakePluginPort::drainMidiActivity(void* plugin, MirelumeApp::MidiActivityRecord* dst, int capacity) {
+    record("qv_drain_midi_activity", plugin, {pointer(dst), number(capacity)});
+    if (!plugin || !dst || capacity < 1 || benchCount_ < 1) return 0;
+    const int n = std::min(capacity, static_cast<int>(midi_.size()));
+    std::copy_n(midi_.begin(), n, dst);
+    midi_.erase(midi_.begin(), midi_.begin() + n);
+    return n;
+}
+
+std::uint64_t FakePluginPort::midiActivityDropped(void* plugin) {
+    record("qv_midi_activity_dropped", plugin);
+    return plugin ? midiDropped_ : 0;
+}
+
+float FakePluginPort::inputLevel(void* plugin) {
+    record("qv_get_input_level", plugin);
+    return plugin ? inputLevel_ : 0.0f;
+}
+
 } // namespace MirelumeTest

@@ -78,6 +78,13 @@ public:
     void setPerfDiag(bool on) { perfDiag_ = on; }
     void addBlockCost(std::int32_t micros) { blockCosts_.push_back(micros); }
     void setBlockStats(std::uint64_t blocks, std::uint64_t overruns, double sampleRate, std::int32_t frames);
+    // The bench's capture: the enable count, the queue of pending MIDI records (drained only while
+    // the count is above 0, as the plug-in does), the dropped total and the input level.
+    int benchCount() const { return benchCount_; }
+    void queueMidiActivity(const MirelumeApp::MidiActivityRecord& record) { midi_.push_back(record); }
+    std::size_t pendingMidiActivity() const { return midi_.size(); }
+    void setMidiActivityDropped(std::uint64_t dropped) { midiDropped_ = dropped; }
+    void setInputLevel(float level) { inputLevel_ = level; }
 
     // ---- QvPluginPort ----
     bool isHostedFormat(void* plugin) override;
@@ -113,6 +120,10 @@ public:
     void perfBlockStats(void* plugin, std::uint64_t* blocks, std::uint64_t* overruns, double* lastSampleRate,
                         std::int32_t* lastBlockFrames) override;
     int perfDrainBlockCosts(void* plugin, std::uint64_t* cursor, std::int32_t* dst, int capacity) override;
+    void setBenchTelemetryEnabled(void* plugin, bool on) override;
+    int drainMidiActivity(void* plugin, MirelumeApp::MidiActivityRecord* dst, int capacity) override;
+    std::uint64_t midiActivityDropped(void* plugin) override;
+    float inputLevel(void* plugin) override;
 
 private:
     void record(const char* name, void* plugin, std::vector<std::string> args = {});
@@ -142,6 +153,10 @@ private:
     std::uint64_t overruns_ = 0;
     double lastSampleRate_ = 0.0;
     std::int32_t lastBlockFrames_ = 0;
+    int benchCount_ = 0;
+    std::vector<MirelumeApp::MidiActivityRecord> midi_;
+    std::uint64_t midiDropped_ = 0;
+    float inputLevel_ = 0.0f;
 };
 
 } // namespace MirelumeTest

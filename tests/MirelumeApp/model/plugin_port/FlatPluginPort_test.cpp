@@ -195,3 +195,38 @@ TEST_F(FlatPluginPortTest, FakeAnswersEveryScenarioAsTheRealObject) {
 }
 
 } // namespace
+
+namespace {
+
+// The bench's capture through the port: the reference count, the MIDI records in order across the
+// port's chunked copy (more than one chunk in one drain), the input level and the null answers.
+TEST_F(FlatPluginPortTest, TheBenchCaptureReachesTheObject) {
+    start();
+    EXPECT_EQ(port.drainMidiActivity(p(), nullptr, 4), 0);
+    port.setBenchTelemetryEnabled(p(), true);
+    port.setBenchTelemetryEnabled(p(), true);
+    EXPECT_EQ(plug->benchReferenceCount(), 2);
+    for (int i = 0; i < 150; ++i)
+        plug->ProcessMidiMsg(iplug::IMidiMsg(0, 0xB0, 7, static_cast<std::uint8_t>(i % 128)));
+    block();
+    std::vector<MirelumeApp::MidiActivityRecord> records(100);
+    ASSERT_EQ(port.drainMidiActivity(p(), records.data(), 100), 100);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(records[static_cast<std::size_t>(i)].data2, i % 128) << i;
+    ASSERT_EQ(port.drainMidiActivity(p(), records.data(), 100), 50);
+    EXPECT_EQ(records[49].data2, 149 % 128);
+    EXPECT_EQ(records[49].status, 0xB0);
+    EXPECT_EQ(port.drainMidiActivity(p(), records.data(), 100), 0);
+    EXPECT_EQ(port.midiActivityDropped(p()), qv_midi_activity_dropped(p()));
+    EXPECT_EQ(port.inputLevel(p()), qv_get_input_level(p()));
+    port.setBenchTelemetryEnabled(p(), false);
+    port.setBenchTelemetryEnabled(p(), false);
+    port.setBenchTelemetryEnabled(p(), false);
+    EXPECT_EQ(plug->benchReferenceCount(), 0);
+
+    EXPECT_EQ(port.drainMidiActivity(nullptr, records.data(), 4), 0);
+    EXPECT_EQ(port.midiActivityDropped(nullptr), 0u);
+    EXPECT_EQ(port.inputLevel(nullptr), 0.0f);
+    port.setBenchTelemetryEnabled(nullptr, true);
+}
+
+} // namespace

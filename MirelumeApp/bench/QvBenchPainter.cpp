@@ -1,0 +1,120 @@
+#include "bench/QvBenchPainter.h"
+
+#include "bench/QvBenchTextCache.h"
+#include "bench/model/QvBenchPoll.h"
+#include "kit/OvColor.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <optional>
+
+namespace MirelumeApp::QvBenchPainter {
+
+namespace {
+
+void drawDirect(QPainter& painter, const QString& string, qreal x, qreal baseline, const QvBenchFont& font,
+                const QColor& color, qreal anchorX) {
+    if (string.isEmpty()) return;
+    const qreal width = QFontMetricsF(font.font).horizontalAdvance(string);
+    painter.setFont(font.font);
+    painter.setPen(color);
+    // Qt draws at the baseline: the glyphs land where a cached image of the line puts them.
+    painter.drawText(QPointF(x - anchorX * width, baseline), string);
+}
+
+void blit(QPainter& painter, QvBenchTextCache& cache, const QvBenchTextCache::Entry& entry, qreal left,
+          qreal baseline, const QvBenchFont& font) {
+    const QPointF corner =
+        cache.snap(QPointF(left - QvBenchTextCache::kPadding,
+                           baseline + 0.24 * font.size - entry.baselineFromBottom - entry.baselineInImage));
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRectF(corner, entry.size), entry.image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+} // namespace
+
+int codePoints(const QString& string) {
+    int n = 0;
+    for (const QChar c : string) n += !c.isLowSurrogate();
+    return n;
+}
+
+void text(QPainter& painter, const QString& string, qreal x, qreal baseline, const QvBenchFont& font,
+          const QColor& color, qreal anchorX) {
+    if (QvBenchTextCache* cache = QvBenchTextCache::active) {
+        if (string.isEmpty()) return;
+        if (codePoints(string) < kLongLine) {
+            if (const std::optional<QvBenchTextCache::Entry> entry = cache->lookup(string, font, color)) {
+                blit(painter, *cache, *entry, x - anchorX * entry->width, baseline, font);
+                return;
+            }
+        }
+    }
+    drawDirect(painter, string, x, baseline, font, color, anchorX);
+}
+
+void textRun(QPainter& painter, const std::array<QString, 6>& pieces, qreal x, qreal baseline,
+             const QvBenchFont& font, const QColor& color, qreal anchorX) {
+    if (QvBenchTextCache* cache = QvBenchTextCache::active) {
+        std::array<std::optional<QvBenchTextCache::Entry>, 6> entries;
+        qreal total = 0;
+        bool whole = true;
+        for (std::size_t i = 0; i < pieces.size() && whole; ++i) {
+            if (pieces[i].isEmpty()) continue;
+            if (codePoints(pieces[i]) >= kLongLine) {
+                whole = false;
+                break;
+            }
+            entries[i] = cache->lookup(pieces[i], font, color);
+            if (!entries[i])
+                whole = false;
+            else
+                total += entries[i]->advance;
+        }
+        if (whole) {
+            qreal pen = x - anchorX * total;
+            for (const auto& entry : entries) {
+                if (!entry) continue;
+                blit(painter, *cache, *entry, pen, baseline, font);
+                pen += entry->advance;
+            }
+            return;
+        }
+    }
+    QString line;
+    for (const QString& piece : pieces) line += piece;
+    drawDirect(painter, line, x, baseline, font, color, anchorX);
+}
+
+void drawGonio(QPainter& painter, const QRectF& rect, const QvBenchPoll& poll, qreal dot) {
+    const QvGonioHistory& g = poll.gonio;
+    const qreal s = std::max(0.05, static_cast<double>(g.follower.value));
+    const qreal k = rect.width() * 0.45 / s;
+    const qreal half = 0.5 * dot;
+    const QPointF c = rect.center();
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setPen(Qt::NoPen);
+    for (int age = g.filled - 1; age >= 0; --age) {
+        const int i =
+            ((g.head - age) % QvGonioHistory::kFrames + QvGonioHistory::kFrames) % QvGonioHistory::kFrames;
+        const int n = g.counts[static_cast<std::size_t>(i)];
+        if (n <= 0) continue;
+        QPainterPath path;
+        const std::size_t base = static_cast<std::size_t>(i) * 2 * QvGonioHistory::kMaxPoints;
+        for (int j = 0; j < n; ++j) {
+            const float p = g.store[base + 2 * static_cast<std::size_t>(j)];
+            const float q = g.store[base + 2 * static_cast<std::size_t>(j) + 1];
+            path.addRect(QRectF(c.x() + p * k - half, c.y() - q * k - half, dot, dot));
+        }
+        painter.fillPath(path, ovColor(OvTheme::inkPrimary, 0.4 * std::pow(0.75, age)));
+    }
+    painter.restore();
+}
+
+} // namespace MirelumeApp::QvBenchPainter
