@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace gpu_test;
 
 namespace {
@@ -100,12 +102,16 @@ TEST(GpuLibrary, FunctionConstantsBecomeDefinesAheadOfThePrelude) {
     }
 }
 
-TEST(GpuLibrary, TheEmbeddedDefaultLibraryCompilesAndHoldsNoFunctionYet) {
+TEST(GpuLibrary, TheEmbeddedDefaultLibraryCompilesWithEveryFunctionOfTheSkins) {
     auto device = makeDevice();
     ASSERT_TRUE(device);
     gpu::Error error;
     auto library = device->makeLibrary(gpu::defaultLibrarySource(), &error);
     ASSERT_TRUE(library) << error.message;
-    EXPECT_TRUE(library->functionNames().empty());
     EXPECT_NE(gpu::defaultLibrarySource().find("default shader library"), std::string_view::npos);
+    const std::vector<std::string> names = library->functionNames();
+    for (const char* skinFunction :
+         {"sf_line_v", "sf_line_f", "sf_point_v", "sf_point_f", "sf_tex_v", "sf_tex_f"})
+        EXPECT_NE(std::find(names.begin(), names.end(), skinFunction), names.end()) << skinFunction;
+    for (const std::string& name : names) EXPECT_TRUE(library->makeFunction(name)) << name;
 }
