@@ -1,5 +1,6 @@
 #include "autoplay/AutoConfigContent.h"
 
+#include "autoplay/AutoPanelControls.h"
 #include "autoplay/AutoPlayStyle.h"
 #include "autoplay/AutoPlayViews.h"
 #include "kit/OrvaneChipGrid.h"
@@ -131,14 +132,8 @@ void AutoConfigContent::buildRateBlock(QWidget* block) {
     row->addWidget(autoCaption(QStringLiteral("BPM"), bpmRow_));
     row->addStretch(1);
     if (!model_.hostTempo()) {
-        OrvaneStepper::Inputs in;
-        in.label = QStringLiteral("BPM");
-        in.value = {[this] { return bpm_; }, [this](double v) { setBpm(v); }};
-        in.minimum = AutoConfigContentModel::kMinimumBpm;
-        in.maximum = AutoConfigContentModel::kMaximumBpm;
-        in.step = 1.0;
-        in.valueText = [](double v) { return QString::fromStdString(AutoConfigContentModel::bpmText(v)); };
-        stepper_ = new OrvaneStepper(std::move(in), bpmRow_);
+        stepper_ = makeTempoStepper(
+            QStringLiteral("BPM"), [this] { return bpm_; }, [this](double v) { setBpm(v); }, bpmRow_);
         row->addWidget(stepper_);
     }
     bpmText_ = autoCaption(QString(), bpmRow_);

@@ -3,7 +3,9 @@
 #include "kit/KitAccessibility.h"
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
+#include "kit/OrvaneStepper.h"
 #include "kit/OvColor.h"
+#include "autoplay/model/AutoConfigContentModel.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -164,6 +166,18 @@ void AutoDisclosureButton::paintEvent(QPaintEvent*) {
     p.setFont(ovFont(12));
     p.setPen(ovColor(OvTheme::inkPrimary, isDown() ? 0.7 : 1.0));
     p.drawText(QRectF(20, 0, width() - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+OrvaneStepper* makeTempoStepper(const QString& label, std::function<double()> bpm,
+                                std::function<void(double)> setBpm, QWidget* parent) {
+    OrvaneStepper::Inputs in;
+    in.label = label;
+    in.value = {std::move(bpm), std::move(setBpm)};
+    in.minimum = AutoConfigContentModel::kMinimumBpm;
+    in.maximum = AutoConfigContentModel::kMaximumBpm;
+    in.step = 1.0;
+    in.valueText = [](double v) { return QString::fromStdString(AutoConfigContentModel::bpmText(v)); };
+    return new OrvaneStepper(std::move(in), parent);
 }
 
 } // namespace MirelumeApp

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop auto-play panel's own small controls: the Turing length stepper, the "Tuning…"
-// button and the playing-options disclosure button. Each shows what its owner tells it and calls
+// button, the playing-options disclosure button, and the tempo stepper the compact configuration
+// shares. Each shows what its owner tells it and calls
 // back; the panel's model decides what they mean.
 #include <QAbstractButton>
 #include <QWidget>
@@ -10,6 +11,13 @@
 class QLabel;
 
 namespace MirelumeApp {
+
+class OrvaneStepper;
+
+// The manual tempo's stepper (whole beats per minute over the player's range, its readout text),
+// shown where no host tempo drives the player.
+OrvaneStepper* makeTempoStepper(const QString& label, std::function<double()> bpm,
+                                std::function<void(double)> setBpm, QWidget* parent);
 
 // "−" | count | "+" on a small dark capsule, 26 high; one accessibility element "Length".
 class AutoLengthStepper final : public QWidget {

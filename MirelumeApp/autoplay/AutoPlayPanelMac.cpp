@@ -320,14 +320,8 @@ QWidget* AutoPlayPanelMac::buildPatternSection() {
     auto* readout = rowLayout(readoutRow, 6);
     readout->addStretch(1);
     if (!driver.hasLiveHostTempo()) {
-        OrvaneStepper::Inputs in;
-        in.label = QStringLiteral("Tempo");
-        in.value = {[this] { return bpm_; }, [this](double v) { setBpm(v); }};
-        in.minimum = AutoConfigContentModel::kMinimumBpm;
-        in.maximum = AutoConfigContentModel::kMaximumBpm;
-        in.step = 1.0;
-        in.valueText = [](double v) { return QString::fromStdString(AutoConfigContentModel::bpmText(v)); };
-        tempo_ = new OrvaneStepper(std::move(in), readoutRow);
+        tempo_ = makeTempoStepper(
+            QStringLiteral("Tempo"), [this] { return bpm_; }, [this](double v) { setBpm(v); }, readoutRow);
         readout->addWidget(tempo_);
     }
     readout_ = autoText(QString(), ovFont(10, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim,
