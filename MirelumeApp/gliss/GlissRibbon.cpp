@@ -5,7 +5,7 @@
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
 #include "kit/ViewEnvironment.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 // parts (well, cap with its shadow, engraved track, fader cap with its shadow) are flattened once
 // per size, state and pixel ratio into a layer cache.
 #include "kit/PaintHelpers.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The anodized, bevelled dark card behind panels and groups: base, brushed grain (overlay), sheen
 // (screen), outer edge gradient and inner bevel. No shadow, no clipping of what sits on it.
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QColor>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #pragma once
 // Palette colours as Qt colours.
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QColor>
 

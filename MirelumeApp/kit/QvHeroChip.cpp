@@ -3,7 +3,7 @@
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

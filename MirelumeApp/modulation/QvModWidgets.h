@@ -2,7 +2,7 @@
 // Small pieces the modulation views are built from: a one-line text (cut with an ellipsis when it
 // does not fit), a thin divider, and the chip, a plain button whose text sits on a rounded
 // rectangle tinted while it is selected.
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QAbstractButton>
 #include <QFont>

@@ -6,7 +6,7 @@
 #include "kit/KitIcons.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "kit/model/OvType.h"
 
 #include "OrvaneKit/CloudModesDistribution.h"

@@ -9,7 +9,7 @@
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
 #include "OrvaneKit/CloudModesDistribution.h"

@@ -3,7 +3,7 @@
 #include "kit/BleedLayer.h"
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -16,7 +16,7 @@
 #include "kit/OrvaneMenuPicker.h"
 #include "kit/OvColor.h"
 #include "kit/model/ExciterContour.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "OrvaneKit/ExciterSlotKind.h"
 #include "OrvaneKit/KnobCurves.h"

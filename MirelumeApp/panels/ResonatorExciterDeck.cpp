@@ -8,7 +8,7 @@
 #include "kit/OrvaneMenuPicker.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "panels/ExciterMixFader.h"
 #include "panels/InertTreatments.h"
 

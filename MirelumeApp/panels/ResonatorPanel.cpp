@@ -11,7 +11,7 @@
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
 #include "kit/ViewEnvironment.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "OrvaneKit/OrvaneEngine.h"
 #include "OrvaneKit/ResonatorModel.h"

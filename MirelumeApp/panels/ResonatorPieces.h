@@ -4,7 +4,7 @@
 // exciter row and the chain editor (EDIT, RESET, DONE), and the marker that keeps a purely
 // decorative view out of the accessibility tree.
 #include "kit/model/ExciterContour.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "panels/model/ResonatorPanelState.h"
 
 #include <QAbstractButton>

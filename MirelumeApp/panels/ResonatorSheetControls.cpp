@@ -11,7 +11,7 @@
 #include "kit/OrvaneSelector.h"
 #include "kit/OvColor.h"
 #include "kit/model/ExciterContour.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "panels/InertTreatments.h"
 #include "panels/ResonatorPieces.h"
 

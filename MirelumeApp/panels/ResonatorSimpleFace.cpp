@@ -13,7 +13,7 @@
 #include "kit/KitFonts.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OrvaneMenuPicker.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
 #include "kit/ViewEnvironment.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QBoxLayout>
 #include <QLabel>

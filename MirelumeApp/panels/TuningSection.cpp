@@ -6,7 +6,7 @@
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
 #include "kit/model/ChipGridLayout.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <OrvaneKit/OrvaneTuning.h>
 #include <OrvaneKit/ScaleBank.h>

@@ -8,7 +8,7 @@
 #include "kit/PaintHelpers.h"
 #include "kit/QvPopover.h"
 #include "kit/ViewEnvironment.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
 
 #include <OrvaneKit/OrvaneEngine.h>

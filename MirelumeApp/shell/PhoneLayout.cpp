@@ -6,7 +6,7 @@
 #include "autoplay/AutoConfigContent.h"
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
 #include "panels/BloomBus.h"
 #include "panels/CloudControls.h"

@@ -9,7 +9,7 @@
 #include "kit/KitIcons.h"
 #include "kit/OvColor.h"
 #include "kit/QvPopover.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "model/QvEngineFacade.h"
 #include "model/QvPresetBrowserModel.h"

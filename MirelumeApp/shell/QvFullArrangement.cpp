@@ -16,7 +16,7 @@
 #include "kit/QvFitToHeight.h"
 #include "panels/ResonatorPanel.h"
 #include "kit/ViewEnvironment.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "model/AutoPlayerDriver.h"
 #include "model/QvEngineFacade.h"

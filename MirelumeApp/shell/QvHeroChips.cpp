@@ -9,7 +9,7 @@
 #include "kit/OvColor.h"
 #include "kit/QvHeroChip.h"
 #include "kit/QvPopover.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "model/QvSkinSeed.h"
 #include "model/QvStudioLayoutModel.h"

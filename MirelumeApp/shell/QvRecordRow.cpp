@@ -2,7 +2,7 @@
 
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -11,7 +11,7 @@
 #include "kit/PaintHelpers.h"
 #include "kit/QvKeyCatchers.h"
 #include "kit/ViewEnvironment.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "model/AutoPlayerDriver.h"
 #include "model/PhoneLayoutModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small plain widgets of the settings views: a text in one font and colour, a text button (plain,
 // or filled on a rounded shape) and a hairline divider.
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QAbstractButton>
 #include <QFont>

@@ -4,7 +4,7 @@
 #include "kit/KitIcons.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -11,7 +11,7 @@
 #include "kit/OrvaneSheet.h"
 #include "kit/QvFitToHeight.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "model/FakePluginPort.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvParamStore.h"

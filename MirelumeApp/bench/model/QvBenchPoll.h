@@ -21,7 +21,7 @@
 #include "bench/model/QvNoteLog.h"
 #include "bench/model/QvScopeSmoother.h"
 #include "bench/model/QvSpliceLog.h"
-#include "kit/model/QvRing.h"
+#include "model/QvRing.h"
 
 #include <orvane.h>
 #include <qv_viz.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The horizontal fader without its widget: fixed geometry (travel, cap centre, tick marks), the
 // horizontal relative drag, reset and accessibility steps.
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "kit/model/RelativeDrag.h"
 #include "model/DesktopControlObjects.h"
 

@@ -2,7 +2,7 @@
 // The knob without its widget: inputs, the vertical relative drag, the reset target and reset, the
 // accessibility steps, and everything its drawing reads (caption, readout, bubble, pointer colour,
 // dial metrics, frame size).
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "kit/model/RelativeDrag.h"
 #include "model/DesktopControlObjects.h"
 

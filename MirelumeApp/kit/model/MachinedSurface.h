@@ -1,7 +1,7 @@
 #pragma once
 // The machined metal of the knob and fader caps: gradient stop lists for the striations and the
 // brushing, and the engraved track's two colours.
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // switch writes, and the BREATHE row's readouts and dimming. Every read is of the patch, every
 // write goes through the facade (or the auto-player driver), so the rail never holds a value the
 // patch does not.
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <OrvaneKit/OrvaneModSlot.h>
 

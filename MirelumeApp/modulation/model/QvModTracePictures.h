@@ -2,8 +2,8 @@
 // The small drawing kit of the modulation editor as exact geometry: point lists the widgets stroke
 // and filled rectangles they paint, in the coordinates of the drawing rectangle they were given.
 // Nothing is animated between values: each tick builds its picture afresh.
-#include "kit/model/OvTheme.h"
-#include "kit/model/QvRing.h"
+#include "model/OvTheme.h"
+#include "model/QvRing.h"
 
 #include <OrvaneKit/OrvaneModSlot.h>
 

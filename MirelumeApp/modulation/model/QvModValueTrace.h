@@ -4,7 +4,7 @@
 // step that passed (a sample-and-hold record), carrying the fraction of a step to the next advance.
 // The first advance, a new key (another slot, or the polarity flipped), a clock that went back or a
 // pause longer than `maxGap` refill the ring with the current value instead.
-#include "kit/model/QvRing.h"
+#include "model/QvRing.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 // dragging (nearest active head, pinning through the clock push) and the geometry of one canvas
 // frame (envelope, write head, playheads) in tape coordinates.
 #include "kit/model/OrvaneOption.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "OrvaneKit/OrvaneEngine.h"
 

@@ -4,7 +4,7 @@
 // the head value encodings and readouts, the label, visibility and dimming rules, and every edit of
 // the header, the cloud knobs and the seed (the engine or a clock push first, then the patch).
 #include "kit/model/OrvaneOption.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include "OrvaneKit/CloudControlLabels.h"
 #include "OrvaneKit/OrvaneEngine.h"

@@ -10,7 +10,7 @@
 // are not finite count as 0. The voice counts as sounding only while entry 0 is set and at least
 // one voice rendered in the last block (entry 1), since the engine keeps entry 0 set while the
 // sung voice is the exciter even with no note held.
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <array>
 #include <cstdint>

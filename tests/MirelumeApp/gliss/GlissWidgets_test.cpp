@@ -9,7 +9,7 @@
 #include "gliss/GlissRibbon.h"
 #include "kit/OvColor.h"
 #include "kit/ViewEnvironment.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
 
 #include <OrvaneKit/OrvanePatch.h>

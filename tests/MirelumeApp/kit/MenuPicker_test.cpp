@@ -6,7 +6,7 @@
 
 #include "kit/OrvaneMenuPicker.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QAccessible>
 #include <QMenu>

@@ -9,7 +9,7 @@
 #include "kit/OrvaneFader.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "panels/BufferWaveformView.h"
 #include "panels/CloudControls.h"
 

@@ -8,7 +8,7 @@
 
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "panels/CloudControls.h"
 #include "panels/InertTreatments.h"
 

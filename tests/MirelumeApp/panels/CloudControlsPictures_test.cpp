@@ -6,7 +6,7 @@
 #include "panels/PanelFixture.h"
 
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "panels/CloudControls.h"
 #include "panels/CloudFlowLayouts.h"
 

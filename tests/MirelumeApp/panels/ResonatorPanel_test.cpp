@@ -10,7 +10,7 @@
 #include "kit/OrvaneMenuPicker.h"
 #include "kit/OrvaneSheet.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "kit/ViewEnvironment.h"
 #include "panels/ResonatorPanel.h"
 

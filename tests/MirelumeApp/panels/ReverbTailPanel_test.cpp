@@ -8,7 +8,7 @@
 
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "panels/ReverbTailPanel.h"
 
 #include <orvane.h>

@@ -11,7 +11,7 @@
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
 #include "kit/QvPopover.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "model/QvPresetBrowserModel.h"
 #include "model/VisualizerSelectionStore.h"
 #include "panels/QvVoiceBlock.h"

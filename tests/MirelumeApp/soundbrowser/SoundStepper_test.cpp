@@ -8,7 +8,7 @@
 #include "KitTestApp.h"
 
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kit/model/OvType.h"
-#include "kit/model/QvRing.h"
+#include "model/QvRing.h"
 
 #include <gtest/gtest.h>
 
