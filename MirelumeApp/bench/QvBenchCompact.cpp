@@ -432,6 +432,36 @@ void drawTimeline(QPainter& p, const QvBenchTimelineGeometry& g, const QvBenchPo
                             colour(frozen ? OvTheme::freeze : OvTheme::inkDim), 0.5);
 }
 
+void addTrace(QPainterPath& path, const QvRing& ring, double laneX, double laneW, double top, double laneH,
+              bool bipolar) {
+    const std::size_t n = ring.storage.size();
+    if (n == 0) return;
+    const double mid = top + 1 + laneH / 2, floor = top + laneH;
+    const auto yOf = [&](float v) {
+        const double c = std::isnan(v) ? -1.0 : std::clamp(static_cast<double>(v), -1.0, 1.0);
+        return bipolar ? mid - 0.85 * c * laneH / 2 : floor - 0.85 * c * laneH;
+    };
+    const double span = static_cast<double>(std::max<std::size_t>(n - 1, 1));
+    const auto point = [&](std::size_t j) {
+        return QPointF(laneX + j / span * laneW, yOf(ring.oldestFirst(j)));
+    };
+    path.moveTo(point(0));
+    if (n < 2) return;
+    // Chosen by absolute sample index, so the same samples stay chosen as the trace scrolls.
+    const long long newest = static_cast<long long>(ring.pushCount) - 1;
+    const long long stride = traceStride(n, laneW);
+    for (std::size_t j = 1; j + 1 < n; ++j) {
+        const long long index = newest - static_cast<long long>(n - 1 - j);
+        if (((index % stride) + stride) % stride == 0) path.lineTo(point(j));
+    }
+    path.lineTo(point(n - 1));
+}
+
+long long traceStride(std::size_t samples, double laneW) {
+    const long long points = std::max(static_cast<long long>(std::floor(laneW / 2)), 2LL);
+    return std::max((static_cast<long long>(samples) + points - 1) / points, 2LL);
+}
+
 void drawModLanes(QPainter& p, const QvBenchBottomGeometry& g, const QvBenchPoll& poll) {
     const double laneX = g.x + 10, laneW = std::max(g.leftWidth - 40, 1.0),
                  laneH = std::max(g.lanePitch - 3, 1.0);
@@ -449,33 +479,9 @@ void drawModLanes(QPainter& p, const QvBenchBottomGeometry& g, const QvBenchPoll
                                  colour(OvTheme::inkFaint), 0);
             continue;
         }
-        const QvRing& ring = poll.modTrace[s];
-        const std::size_t n = ring.storage.size();
-        if (n > 0) {
-            const bool bipolar = info.kind == QvBenchModSlotInfo::Kind::lfo && info.bipolar;
-            const double mid = t + 1 + laneH / 2, floor = t + laneH;
-            const auto yOf = [&](float v) {
-                const double c = std::isnan(v) ? -1.0 : std::clamp(static_cast<double>(v), -1.0, 1.0);
-                return bipolar ? mid - 0.85 * c * laneH / 2 : floor - 0.85 * c * laneH;
-            };
-            const double span = static_cast<double>(std::max<std::size_t>(n - 1, 1));
-            const auto point = [&](std::size_t j) {
-                return QPointF(laneX + j / span * laneW, yOf(ring.oldestFirst(j)));
-            };
-            QPainterPath& path = info.kind == QvBenchModSlotInfo::Kind::lfo ? lfo : euclid;
-            path.moveTo(point(0));
-            if (n >= 2) {
-                // Chosen by absolute sample index, so the same samples stay chosen as the trace scrolls.
-                const long long points = std::max(static_cast<long long>(std::floor(laneW / 2)), 2LL);
-                const long long stride = std::max((static_cast<long long>(n) + points - 1) / points, 2LL);
-                const long long newest = static_cast<long long>(ring.pushCount) - 1;
-                for (std::size_t j = 1; j + 1 < n; ++j) {
-                    const long long index = newest - static_cast<long long>(n - 1 - j);
-                    if (((index % stride) + stride) % stride == 0) path.lineTo(point(j));
-                }
-                path.lineTo(point(n - 1));
-            }
-        }
+        const bool bipolar = info.kind == QvBenchModSlotInfo::Kind::lfo && info.bipolar;
+        addTrace(info.kind == QvBenchModSlotInfo::Kind::lfo ? lfo : euclid, poll.modTrace[s], laneX, laneW, t,
+                 laneH, bipolar);
         if (r > 1) {
             const QPointF centre(g.x + g.leftWidth - 8, middle);
             dials.addEllipse(centre, r, r);

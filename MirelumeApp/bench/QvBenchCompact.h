@@ -9,15 +9,20 @@
 #include "bench/QvBenchFont.h"
 #include "bench/model/QvBenchCompactGeometry.h"
 
+#include <QPointF>
 #include <QSizeF>
 
+#include <cstddef>
+
 class QPainter;
+class QPainterPath;
 
 namespace MirelumeApp {
 
 class QvBenchDiag;
 class QvBenchPoll;
 class QvBenchTimelineRaster;
+struct QvRing;
 
 namespace QvBenchCompact {
 
@@ -49,6 +54,12 @@ void drawVoices(QPainter& painter, const QvBenchBottomGeometry& g, const QvBench
 void drawSpectrumAndField(QPainter& painter, const QvBenchBottomGeometry& g, const QvBenchPoll& poll,
                           QvBenchDiag* diag = nullptr);
 void drawFooter(QPainter& painter, qreal x, qreal baseline, const QvBenchPoll& poll, bool big);
+
+// A lane's trace, oldest sample at laneX, newest at laneX + laneW: about one vertex per two points
+// of width, the interior ones at absolute sample indices that are multiples of `traceStride`.
+void addTrace(QPainterPath& path, const QvRing& ring, double laneX, double laneW, double top, double laneH,
+              bool bipolar);
+long long traceStride(std::size_t samples, double laneW);
 
 // The bloom return's curve point at parameter t (the cubic's own formula, not its arc length).
 QPointF bloomCurvePoint(QPointF from, QPointF to, qreal drop, qreal t);
