@@ -393,33 +393,28 @@ void drawTimeline(QPainter& p, const QvBenchTimelineGeometry& g, const QvBenchPo
 
     const QImage& image = raster.render(poll);
     if (!image.isNull()) {
-        const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+        // Hard pixel edges; without antialiasing the raster engine scales the blocks directly
+        // instead of filling an antialiased textured path, which costs a millisecond a frame.
+        p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.drawImage(QRectF(g.plotX, g.rowsTop, g.plotWidth, 12 * g.rowHeight), image);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        p.restore();
     }
 
-    const double right = g.plotX + g.plotWidth;
+    // The lines are filled as thin rectangles (a line of width w about y is the band y - w/2 ...
+    // y + w/2): the raster engine fills rectangles far faster than it strokes long thin lines.
     QPainterPath separators;
-    for (int k = 1; k <= 11; ++k) {
-        const double y = g.rowsTop + k * g.rowHeight - 0.3;
-        separators.moveTo(g.plotX, y);
-        separators.lineTo(right, y);
-    }
-    stroke(p, separators, colour(OvTheme::scopeBg), 0.6);
+    for (int k = 1; k <= 11; ++k)
+        separators.addRect(QRectF(g.plotX, g.rowsTop + k * g.rowHeight - 0.3 - 0.3, g.plotWidth, 0.6));
+    p.fillPath(separators, colour(OvTheme::scopeBg));
     QPainterPath groups;
-    for (int k : {8, 9}) {
-        groups.moveTo(g.plotX, g.rowsTop + k * g.rowHeight);
-        groups.lineTo(right, g.rowsTop + k * g.rowHeight);
-    }
-    stroke(p, groups, colour(OvTheme::cardSurface), 1);
+    for (int k : {8, 9}) groups.addRect(QRectF(g.plotX, g.rowsTop + k * g.rowHeight - 0.5, g.plotWidth, 1));
+    p.fillPath(groups, colour(OvTheme::cardSurface));
     QPainterPath timeGrid;
-    for (double back : {2.0, 4.0, 6.0}) {
-        const double x = pixelCentred(xOf(now - back));
-        timeGrid.moveTo(x, g.y);
-        timeGrid.lineTo(x, g.y + g.height);
-    }
-    stroke(p, timeGrid, colour(OvTheme::cardEdgeLight, 0.5), 1);
+    for (double back : {2.0, 4.0, 6.0})
+        timeGrid.addRect(QRectF(pixelCentred(xOf(now - back)) - 0.5, g.y, 1, g.height));
+    p.fillPath(timeGrid, colour(OvTheme::cardEdgeLight, 0.5));
 
     QvBenchPainter::text(p, QStringLiteral("GR n/a"), 8, g.rowsTop + 8.5 * g.rowHeight + 2.5, fAxisBold(),
                          colour(OvTheme::inkFaint), 0);

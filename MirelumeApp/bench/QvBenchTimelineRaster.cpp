@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace MirelumeApp {
 
@@ -32,7 +33,14 @@ Rgb rgbOf(const QColor& c) {
     return {s.redF() * 255.0f, s.greenF() * 255.0f, s.blueF() * 255.0f};
 }
 
-std::uint8_t byteOf(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
+// Rounded half away from zero and clamped to a byte. The values here are never negative, so adding
+// a half in double precision (exact for every float) and truncating is that rounding, without the
+// library call std::round costs on the 5,760-pixel path.
+std::uint8_t byteOf(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(static_cast<double>(v) + 0.5);
+}
 
 const Tables& tables() {
     static const Tables t = [] {
@@ -61,20 +69,36 @@ void mix(std::uint8_t* px, const Rgb& ground, const Rgb& to, float m) {
     px[3] = 255;
 }
 
-// The sample `k` pushes before the ring's newest; its oldest when it holds fewer.
-float sampleAt(const QvRing& ring, int k) {
-    const std::size_t n = ring.storage.size();
-    const std::size_t back = std::min<std::size_t>(static_cast<std::size_t>(k), n - 1);
-    return ring.storage[(ring.head + n - back) % n];
-}
-
+// Column 479 shows the ring's newest sample, each column to the left one push older; once the
+// ring's oldest sample is reached it repeats to the left edge. Walked by index, no division.
 template <typename Colour> void paintRow(std::uint8_t* row, const QvRing& ring, Colour colour) {
-    if (ring.storage.empty()) {
+    const std::size_t n = ring.storage.size();
+    if (n == 0) {
         for (int x = 0; x < QvBenchTimelineRaster::kColumns; ++x) put(row + 4 * x, tables().groundBytes);
         return;
     }
-    for (int x = 0; x < QvBenchTimelineRaster::kColumns; ++x)
-        colour(row + 4 * x, sampleAt(ring, QvBenchTimelineRaster::kColumns - 1 - x));
+    const float* samples = ring.storage.data();
+    std::size_t index = ring.head % n;
+    std::size_t left = n - 1; // steps back still available before the oldest sample
+    // Histories hold long runs of one value (silence, an idle head, the unrecorded gain
+    // reduction): a pixel repeats its right neighbour's bytes when its sample is the same.
+    float last = 0.0f;
+    std::uint8_t* lastPixel = nullptr;
+    for (int x = QvBenchTimelineRaster::kColumns - 1; x >= 0; --x) {
+        std::uint8_t* px = row + 4 * x;
+        const float sample = samples[index];
+        if (lastPixel && sample == last) {
+            std::memcpy(px, lastPixel, 4);
+        } else {
+            colour(px, sample);
+            last = sample;
+            lastPixel = px;
+        }
+        if (left > 0) {
+            index = index == 0 ? n - 1 : index - 1;
+            --left;
+        }
+    }
 }
 
 } // namespace
@@ -99,7 +123,7 @@ const QImage& QvBenchTimelineRaster::render(const QvBenchPoll& poll) {
                  [&t](std::uint8_t* px, float s) {
                      if (s > -54.0f) {
                          const float f = std::min((s + 54.0f) / 54.0f, 1.0f);
-                         put(px, t.heat[static_cast<std::size_t>(std::round(f * 255.0f))]);
+                         put(px, t.heat[byteOf(f * 255.0f)]);
                      } else {
                          put(px, t.groundBytes);
                      }

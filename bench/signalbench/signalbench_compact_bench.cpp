@@ -6,6 +6,7 @@
 #include "bench/QvBenchCompactChrome.h"
 #include "bench/QvBenchTextCache.h"
 #include "bench/QvBenchTimelineRaster.h"
+#include "bench/model/QvBenchDiag.h"
 #include "bench/model/QvBenchPoll.h"
 #include "bench/model/QvBenchSourceBuilders.h"
 #include "kit/KitFonts.h"
@@ -25,7 +26,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -107,14 +110,14 @@ struct PlayingBench {
     int frames = 0;
 };
 
-void drawLive(QImage& image, QvBenchTextCache& cache, const QvBenchPoll& poll,
-              QvBenchTimelineRaster& raster) {
+void drawLive(QImage& image, QvBenchTextCache& cache, const QvBenchPoll& poll, QvBenchTimelineRaster& raster,
+              QvBenchDiag* diag = nullptr) {
     cache.begin({1, true});
     QvBenchTextCache::publish(&cache, false);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, true);
-        QvBenchCompact::draw(p, {880, 540}, poll, raster, nullptr);
+        QvBenchCompact::draw(p, {880, 540}, poll, raster, diag);
     }
     QvBenchTextCache::publish(nullptr, false);
 }
@@ -135,16 +138,52 @@ void BM_BenchCompactLiveLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_BenchCompactLiveLayer)->Unit(benchmark::kMicrosecond);
 
+// The same frame with the self-measurement on: microseconds per region as counters.
+void BM_BenchCompactLiveLayerRegions(benchmark::State& state) {
+    ensureApp();
+    PlayingBench playing;
+    QImage image(880, 540, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QvBenchTextCache cache;
+    QvBenchTimelineRaster raster;
+    QvBenchDiagSetup setup;
+    setup.enabled = true;
+    setup.hostTime = [] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    };
+    QvBenchDiag diag(setup);
+    for (int i = 0; i < 3; ++i) drawLive(image, cache, *playing.poll, raster);
+    for (auto _ : state) drawLive(image, cache, *playing.poll, raster, &diag);
+    for (QvBenchDiagRegion region : kBenchDiagCompactRegions)
+        state.counters[std::string(caseName(region))] = benchmark::Counter(
+            static_cast<double>(diag.regionTicks[static_cast<std::size_t>(region)]) / 1000.0,
+            benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BenchCompactLiveLayerRegions)->Unit(benchmark::kMicrosecond);
+
 void BM_BenchCompactRasterRebuild(benchmark::State& state) {
     ensureApp();
     PlayingBench playing;
     QvBenchTimelineRaster raster;
+    if (state.range(0) != 0) {
+        // Every sample of every row different: no run to repeat.
+        QvBenchPoll& poll = *playing.poll;
+        for (int k = 0; k < 480; ++k) {
+            const float f = static_cast<float>(k) / 480.0f;
+            for (QvRing& ring : poll.timelineStage) ring.push(-60.0f + 60.0f * f);
+            poll.timelineGR.push(-3.0f * f);
+            for (QvRing& ring : poll.timelineHead) ring.push(f);
+        }
+    }
+    state.SetLabel(state.range(0) != 0 ? "every sample differs" : "after the playing engine's ticks");
     for (auto _ : state) {
         ++playing.poll->historyPushCount;
         benchmark::DoNotOptimize(raster.render(*playing.poll).constBits());
     }
 }
-BENCHMARK(BM_BenchCompactRasterRebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BenchCompactRasterRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_BenchCompactChromeRender(benchmark::State& state) {
     ensureApp();
