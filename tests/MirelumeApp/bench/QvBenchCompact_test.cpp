@@ -738,7 +738,7 @@ TEST_F(BenchCompact, AFrameBatchesItsShapesWhateverIsActive) {
     EXPECT_EQ(fillsAndStrokes(a) - oneByOne(a), fillsAndStrokes(b) - oneByOne(b));
     const std::vector<PaintRecord> silent = frame();
     EXPECT_LE(fillsAndStrokes(silent) - oneByOne(silent), fillsAndStrokes(b) - oneByOne(b))
-        << "a silent frame draws no more batches than a busy one";
+        << "a silent frame draws no more batches than a busy one (Qt draws nothing for an empty path)";
     EXPECT_EQ(oneByOne(b) - oneByOne(a), 0) << "wires and spans count the same, only their opacity moves";
 }
 
