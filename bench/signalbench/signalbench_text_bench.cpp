@@ -20,7 +20,9 @@ namespace {
 using namespace MirelumeApp;
 
 void ensureApp() {
-    static QGuiApplication* app = [] {
+    static QCoreApplication* app = []() -> QCoreApplication* {
+        // The compact layout's benchmarks may have made the one application already.
+        if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "mirelume_signalbench_bench";

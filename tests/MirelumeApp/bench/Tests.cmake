@@ -55,3 +55,23 @@ if(TARGET mirelume_bench)
   set_tests_properties(bench_draw_text_cache_off PROPERTIES LABELS gui
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_BENCH_TEXT_CACHE=0")
 endif()
+
+# The compact layout over the poller on the real plug-in object, drawn offscreen (pictures under
+# build/pictures/).
+if(TARGET mirelume_bench AND TARGET mirelume_editor_plugin_port)
+  file(GLOB _bench_plugin_draw_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/plugin/draw/*_test.cpp)
+  add_executable(bench_plugin_draw_tests ${_bench_plugin_draw_tests}
+                 ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/bench/RecordingPaintDevice.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/kit/KitTestApp.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/kit/KitPictures.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  target_link_libraries(bench_plugin_draw_tests PRIVATE mirelume_bench mirelume_editor_plugin_port mirelume_plugin
+                        GTest::gtest GTest::gtest_main mirelume_options)
+  target_include_directories(bench_plugin_draw_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+                             ${PROJECT_SOURCE_DIR}/tests/support/bench ${PROJECT_SOURCE_DIR}/tests/support/kit
+                             ${PROJECT_SOURCE_DIR}/tests/host ${CMAKE_CURRENT_LIST_DIR}/plugin)
+  target_compile_definitions(bench_plugin_draw_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  gtest_discover_tests(bench_plugin_draw_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 300
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()

@@ -1,0 +1,201 @@
+// The compact layout on Qt's raster engine (offscreen, JetBrains Mono) after a tick of the poller
+// over the real plug-in object playing four notes: the live layer at 880 x 540, scale 1, through a
+// warm text cache with the timeline raster unchanged; a raster rebuild (all 5,760 pixels); and the
+// chrome's render for a new size. The frame's blocks and tick happen outside the timing.
+#include "bench/QvBenchCompact.h"
+#include "bench/QvBenchCompactChrome.h"
+#include "bench/QvBenchTextCache.h"
+#include "bench/QvBenchTimelineRaster.h"
+#include "bench/model/QvBenchDiag.h"
+#include "bench/model/QvBenchPoll.h"
+#include "bench/model/QvBenchSourceBuilders.h"
+#include "kit/KitFonts.h"
+#include "model/QvEngineFacade.h"
+#include "model/QvParamStore.h"
+#include "model/plugin_port/FlatPluginPort.h"
+
+#include "Mirelume.h"
+#include "qv_bridge.h"
+
+#include <foundation/MainQueue.h>
+#include <foundation/PreferenceSuite.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace MirelumeApp;
+
+void ensureApp() {
+    static QCoreApplication* app = []() -> QCoreApplication* {
+        if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "mirelume_signalbench_bench";
+        static char* argv[] = {name, nullptr};
+        auto* a = new QGuiApplication(argc, argv);
+        loadKitFonts();
+        return a;
+    }();
+    benchmark::DoNotOptimize(app);
+}
+
+struct PlayingBench {
+    static constexpr int kBlock = 64;
+
+    PlayingBench() : inL(kBlock, 0.0), inR(kBlock, 0.0), outL(kBlock, 0.0), outR(kBlock, 0.0) {
+        setenv("XDG_CONFIG_HOME", "/tmp/mirelume-bench-config-absent", 1);
+        plug.reset(static_cast<Mirelume*>(iplug::MakePlug(iplug::InstanceInfo{})));
+        plug->SetHost("standalone", 0x10401);
+        plug->OnParamReset(iplug::EParamSource::kReset);
+        plug->OnActivate(true);
+        plug->SetBlockSize(kBlock);
+        plug->SetSampleRate(48000.0);
+        plug->OnReset();
+        ins[0] = inL.data();
+        ins[1] = inR.data();
+        outs[0] = outL.data();
+        outs[1] = outR.data();
+
+        QvEngineFacade::Services services;
+        services.port = &FlatPluginPort::shared();
+        services.editorPrefs = foundation::PreferenceSuite::inMemory("editor");
+        services.standardPrefs = foundation::PreferenceSuite::inMemory("standard");
+        facade = QvEngineFacade::make(
+            plug->engine(), plug.get(), std::make_shared<QvParamStore>(), 48000.0, 512,
+            [this](int i) {
+                return std::pair<double, double>(plug->GetParam(i)->GetMin(), plug->GetParam(i)->GetMax());
+            },
+            [this](int i) { return plug->GetParam(i)->GetDefault(); }, services);
+        clock.runPending();
+        const std::weak_ptr<QvEngineFacade> weak = facade;
+        poll = std::make_unique<QvBenchPoll>(plug->engine(), &plug->analysisRing(), benchInputLevel(weak),
+                                             benchModSource(weak), benchPluginSource(weak),
+                                             benchTelemetrySource(weak));
+        poll->setActive(true);
+        for (int note : {48, 55, 60, 64}) plug->ProcessMidiMsg(iplug::IMidiMsg::NoteOn(0, note, 100));
+        for (int i = 0; i < 120; ++i) frame();
+    }
+    ~PlayingBench() {
+        poll.reset();
+        facade.reset();
+        plug.reset();
+    }
+
+    void frame() {
+        for (int i = 0; i < (frames % 2 == 0 ? 12 : 13); ++i) plug->AppProcess(ins, outs, kBlock);
+        ++frames;
+        now += 1 / 60.0;
+        poll->tick(now);
+    }
+
+    foundation::ManualDriver clock;
+    std::unique_ptr<Mirelume> plug;
+    std::shared_ptr<QvEngineFacade> facade;
+    std::unique_ptr<QvBenchPoll> poll;
+    std::vector<double> inL, inR, outL, outR;
+    double* ins[2] = {};
+    double* outs[2] = {};
+    double now = 1000.0;
+    int frames = 0;
+};
+
+void drawLive(QImage& image, QvBenchTextCache& cache, const QvBenchPoll& poll, QvBenchTimelineRaster& raster,
+              QvBenchDiag* diag = nullptr) {
+    cache.begin({1, true});
+    QvBenchTextCache::publish(&cache, false);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QvBenchCompact::draw(p, {880, 540}, poll, raster, diag);
+    }
+    QvBenchTextCache::publish(nullptr, false);
+}
+
+void BM_BenchCompactLiveLayer(benchmark::State& state) {
+    ensureApp();
+    PlayingBench playing;
+    QImage image(880, 540, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QvBenchTextCache cache;
+    QvBenchTimelineRaster raster;
+    for (int i = 0; i < 3; ++i) drawLive(image, cache, *playing.poll, raster); // warm cache and raster
+    for (auto _ : state) {
+        drawLive(image, cache, *playing.poll, raster);
+        benchmark::ClobberMemory();
+    }
+    state.counters["rebuilds"] = raster.rebuilds();
+}
+BENCHMARK(BM_BenchCompactLiveLayer)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the self-measurement on: microseconds per region as counters.
+void BM_BenchCompactLiveLayerRegions(benchmark::State& state) {
+    ensureApp();
+    PlayingBench playing;
+    QImage image(880, 540, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QvBenchTextCache cache;
+    QvBenchTimelineRaster raster;
+    QvBenchDiagSetup setup;
+    setup.enabled = true;
+    setup.hostTime = [] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    };
+    QvBenchDiag diag(setup);
+    for (int i = 0; i < 3; ++i) drawLive(image, cache, *playing.poll, raster);
+    for (auto _ : state) drawLive(image, cache, *playing.poll, raster, &diag);
+    for (QvBenchDiagRegion region : kBenchDiagCompactRegions)
+        state.counters[std::string(caseName(region))] = benchmark::Counter(
+            static_cast<double>(diag.regionTicks[static_cast<std::size_t>(region)]) / 1000.0,
+            benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BenchCompactLiveLayerRegions)->Unit(benchmark::kMicrosecond);
+
+void BM_BenchCompactRasterRebuild(benchmark::State& state) {
+    ensureApp();
+    PlayingBench playing;
+    QvBenchTimelineRaster raster;
+    if (state.range(0) != 0) {
+        // Every sample of every row different: no run to repeat.
+        QvBenchPoll& poll = *playing.poll;
+        for (int k = 0; k < 480; ++k) {
+            const float f = static_cast<float>(k) / 480.0f;
+            for (QvRing& ring : poll.timelineStage) ring.push(-60.0f + 60.0f * f);
+            poll.timelineGR.push(-3.0f * f);
+            for (QvRing& ring : poll.timelineHead) ring.push(f);
+        }
+    }
+    state.SetLabel(state.range(0) != 0 ? "every sample differs" : "after the playing engine's ticks");
+    for (auto _ : state) {
+        ++playing.poll->historyPushCount;
+        benchmark::DoNotOptimize(raster.render(*playing.poll).constBits());
+    }
+}
+BENCHMARK(BM_BenchCompactRasterRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_BenchCompactChromeRender(benchmark::State& state) {
+    ensureApp();
+    QvBenchCompactChrome chrome;
+    QvBenchTextCache::publish(nullptr, false);
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        benchmark::DoNotOptimize(
+            chrome.image(flip ? QSizeF(880, 540) : QSizeF(880, 539), 1, nullptr).constBits());
+    }
+}
+BENCHMARK(BM_BenchCompactChromeRender)->Unit(benchmark::kMicrosecond);
+
+} // namespace
