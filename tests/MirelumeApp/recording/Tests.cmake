@@ -4,7 +4,7 @@
 if(TARGET mirelume_recording)
   find_package(nlohmann_json 3 REQUIRED)
   mirelume_test_suite(recording_tests DIRS ${CMAKE_CURRENT_LIST_DIR} LINK mirelume_recording nlohmann_json::nlohmann_json
-    EXTRA ${PROJECT_SOURCE_DIR}/tests/OrvaneKit/support/KitTestEnvironment.cpp)
+    EXTRA ${PROJECT_SOURCE_DIR}/tests/support/PrivateUserFolders.cpp)
   if(TARGET recording_tests)
     target_include_directories(recording_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/media
                                                        ${PROJECT_SOURCE_DIR}/tests/OrvaneKit/recording)
