@@ -1,0 +1,16 @@
+# Export views: the settings model without Qt, and the settings view on Qt's offscreen platform
+# (pictures under build/pictures/).
+if(TARGET mirelume_export_model)
+  mirelume_test_suite(export_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model LINK mirelume_export_model)
+endif()
+# (the kit's test support is defined by the kit's Tests.cmake, which is read after this one)
+if(TARGET mirelume_export_views AND TARGET mirelume_editor)
+  file(GLOB _export_view_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  add_executable(export_view_tests ${_export_view_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(export_view_tests)
+  target_link_libraries(export_view_tests PRIVATE mirelume_export_views mirelume_kit_testing GTest::gtest
+                                                  GTest::gtest_main mirelume_options)
+  target_include_directories(export_view_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  gtest_discover_tests(export_view_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
