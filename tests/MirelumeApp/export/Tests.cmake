@@ -14,3 +14,16 @@ if(TARGET mirelume_export_views AND TARGET mirelume_editor)
   gtest_discover_tests(export_view_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
+
+# The export's replay on the real GPU layer (llvmpipe in CI, two rasteriser threads).
+if(TARGET mirelume_export_replay)
+  set(_gpu_support ${PROJECT_SOURCE_DIR}/tests/platform/gpu/support)
+  mirelume_test_suite(export_replay_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/replay LINK mirelume_export_replay
+    EXTRA ${_gpu_support}/GpuTestSupport.cpp)
+  if(TARGET export_replay_tests)
+    find_package(PNG REQUIRED)
+    target_link_libraries(export_replay_tests PRIVATE PNG::PNG)
+    target_include_directories(export_replay_tests PRIVATE ${_gpu_support})
+    target_compile_definitions(export_replay_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  endif()
+endif()
