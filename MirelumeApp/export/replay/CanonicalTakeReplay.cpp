@@ -80,3 +80,92 @@ VizFrameInput CanonicalTakeReplay::reconstruct(const OrvaneKit::VizWireFrame& fr
 }
 
 } // namespace MirelumeApp
+
+// ---- the canonical replay ----
+
+#include <chrono>
+
+#include "OrvaneKit/recording/VizRecordingFile.h"
+#include "export/replay/SSIM.h"
+
+namespace MirelumeApp {
+
+std::string SkinRenderReport::summary() const {
+    const std::string name(OrvaneKit::rawValue(skinID));
+    if (!resolvedItsOwnRenderer)
+        return name +
+               ": DID NOT RENDER \xE2\x80\x94 no renderer of its own; renderFrame would have silently drawn "
+               "Cloud instead (missing shader function, or an unbuilt skin)";
+    if (framesFailed >= 1)
+        return name + ": INCOMPLETE \xE2\x80\x94 " + std::to_string(framesFailed) + " of " +
+               std::to_string(framesFailed + framesRendered) + " frames failed to render";
+    if (framesRendered > 0 && framesRendered == uniformFrames)
+        return name + ": DREW NOTHING \xE2\x80\x94 all " + std::to_string(framesRendered) + " frames uniform";
+    return name + ": rendered " + std::to_string(framesRendered) + " frames, " +
+           std::to_string(uniformFrames) + " uniform";
+}
+
+std::string CanonicalTakeReplayError::description() const {
+    switch (kind) {
+        case Case::takeNotFound:
+            return "canonical take not found at " + url.string();
+        case Case::takeUnreadable:
+            return "canonical take at " + url.string() + " could not be read: " + underlying;
+        case Case::noFrames:
+            break;
+    }
+    return "canonical take at " + url.string() + " contains no complete frames";
+}
+
+CanonicalReplayResult CanonicalTakeReplay::render(const std::filesystem::path& takeAt,
+                                                  OrvaneKit::VisualizerSkinID skin,
+                                                  OffscreenFrameRenderer& renderer,
+                                                  OrvaneKit::VizQuality quality,
+                                                  const FrameHandler& handler) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(takeAt, ignored))
+        return CanonicalTakeReplayError{CanonicalTakeReplayError::Case::takeNotFound, takeAt, {}};
+    renderer.prepareDeterministicReplay(deterministicSeed);
+    SkinRenderReport report;
+    report.skinID = skin;
+    report.resolvedItsOwnRenderer = renderer.resolvesOwnRenderer(skin);
+    auto opened = OrvaneKit::VizRecordingFile::Reader::open(takeAt);
+    if (!opened)
+        return CanonicalTakeReplayError{CanonicalTakeReplayError::Case::takeUnreadable, takeAt,
+                                        opened.error().description()};
+    auto& reader = *opened.value();
+    if (reader.frameCount() < 1)
+        return CanonicalTakeReplayError{CanonicalTakeReplayError::Case::noFrames, takeAt, {}};
+
+    const VizSize size = renderer.resolution();
+    const VizSize half{size.width / 2.0, size.height / 2.0};
+    double totalMs = 0.0;
+    std::int64_t attempts = 0;
+    for (std::int64_t i = 0;; ++i) {
+        const auto record = reader.next();
+        if (!record) break;
+        const VizFrameInput input =
+            reconstruct(*record, static_cast<double>(i) / frameRate, 1.0f / 30.0f, size, half, quality);
+        const auto start = std::chrono::steady_clock::now();
+        auto picture = renderer.renderFrame(input, skin);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        totalMs += ms;
+        ++attempts;
+        report.frameTimeMaxMs = std::max(report.frameTimeMaxMs, ms);
+        if (!picture) {
+            ++report.framesFailed;
+            continue;
+        }
+        ++report.framesRendered;
+        if (const auto statistics = SSIM::frameStatistics(SSIM::viewOf(*picture));
+            statistics && statistics->isUniform())
+            ++report.uniformFrames;
+        if (handler)
+            if (auto failure = handler(i, picture)) return CanonicalReplayHandlerError{*failure};
+    }
+    report.frameTimeMeanMs = attempts ? totalMs / static_cast<double>(attempts) : 0.0;
+    return report;
+}
+
+} // namespace MirelumeApp
