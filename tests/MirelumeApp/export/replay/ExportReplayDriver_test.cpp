@@ -9,6 +9,7 @@
 #include "ExportTakeFixture.h"
 #include "Ffprobe.h"
 #include "MovieDecoder.h"
+#include "export/replay/SSIM.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 
 using MirelumeApp::ExportError;
@@ -284,4 +285,45 @@ TEST_F(ExportTakeTest, CancellingRemovesThePartFileAndProgressReachesOneBeforeTh
     ASSERT_EQ(progress.size(), 60u);
     EXPECT_EQ(progress.back(), 1.0);
     EXPECT_LT(slotsAtOne, 60u) << "the last pictures are appended after the last record was read";
+}
+
+TEST_F(ExportTakeTest, DecodedFramesMatchThePicturesAppendedForTheirSlots) {
+    if (!hasGpu()) GTEST_SKIP() << "no GPU device";
+    struct Size {
+        MirelumeApp::VizSize size;
+        ExportContainerFormat format;
+        int records;
+    };
+    for (const Size& s : {Size{{320, 180}, ExportContainerFormat::mov, 45},
+                          Size{{1920, 1080}, ExportContainerFormat::mp4, 12}}) {
+        SCOPED_TRACE(s.size.width);
+        std::mutex mutex;
+        std::map<std::int64_t, std::shared_ptr<const media::BgraPicture>> tapped;
+        ExportReplayDriver::Setup setup;
+        setup.tap = [&](std::int64_t slot, const std::shared_ptr<const media::BgraPicture>& picture) {
+            std::lock_guard lock(mutex);
+            tapped[slot] = picture;
+        };
+        const auto result = ExportReplayDriver(setup).exportTake(
+            makeTake(evenRecords(s.records, 30.0), 48000), s.size, s.format);
+        ASSERT_TRUE(result);
+        const auto decoded = media_testing::decodeMovie(result.url);
+        ASSERT_EQ(decoded.frames.size(), tapped.size());
+        ASSERT_EQ(decoded.width, static_cast<int>(s.size.width));
+        bool anyDetail = false;
+        for (const auto& frame : decoded.frames) {
+            ASSERT_TRUE(tapped.count(frame.slot)) << frame.slot;
+            const auto& picture = *tapped[frame.slot];
+            // The decoder's limited-range luminance back on 0…1.
+            MirelumeApp::SSIM::GrayPlane back{decoded.width, decoded.height, {}};
+            for (std::uint8_t y : frame.luma)
+                back.samples.push_back((static_cast<float>(y) - 16.0f) / 219.0f);
+            const auto drawn = MirelumeApp::SSIM::luminancePlane(MirelumeApp::SSIM::viewOf(picture));
+            ASSERT_TRUE(drawn);
+            EXPECT_GE(MirelumeApp::SSIM::score(*drawn, back), 0.95) << "slot " << frame.slot;
+            anyDetail = anyDetail ||
+                        !MirelumeApp::SSIM::frameStatistics(MirelumeApp::SSIM::viewOf(picture))->isUniform();
+        }
+        EXPECT_TRUE(anyDetail) << "the cloud drew something";
+    }
 }
