@@ -39,7 +39,8 @@ constexpr int kBlock = 400;
 
 } // namespace
 
-DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options) {
+DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options,
+                                const DemoFrameSink& frameSink) {
     DemoPhraseResult result;
     VizShaderCheck check(device, VizMetalLibrary::make(device));
     if (auto message = check.check(options.skin)) {
@@ -80,6 +81,7 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
         const double now = k / 60.0;
         const VizFrameInput frame =
             feed.makeFrame(OrvaneKit::VizQuality::high, size, size, VizTouchState::idle, now);
+        if (frameSink) frameSink(k, frame);
         result.onsetCounts.push_back(frame.noteOnsets.size());
         result.impulseCounts.push_back(frame.impulses.size());
         result.firstImpulseX.push_back(frame.impulses.empty() ? 0.0f : frame.impulses.front().position.x);

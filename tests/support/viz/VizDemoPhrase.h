@@ -4,6 +4,7 @@
 // renderer (from the factory, after the shader check) draws it off screen. Used by the
 // end-to-end tests and the benchmarks.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct DemoPhraseResult {
     std::vector<float> firstImpulseX;       // per frame, 0 without impulses
 };
 
-DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options);
+// `frameSink` (optional) sees each frame as the feed made it, before it is drawn (the canonical
+// take records them).
+using DemoFrameSink = std::function<void(int index, const MirelumeApp::VizFrameInput& frame)>;
+DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options,
+                                const DemoFrameSink& frameSink = {});
 
 } // namespace viz_test
