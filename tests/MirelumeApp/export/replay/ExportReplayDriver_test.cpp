@@ -8,6 +8,7 @@
 
 #include "ExportTakeFixture.h"
 #include "Ffprobe.h"
+#include "GpuTestSupport.h"
 #include "MovieDecoder.h"
 #include "export/replay/SSIM.h"
 #include "visualizers/gpu/VizRendererFactory.h"
@@ -295,7 +296,7 @@ TEST_F(ExportTakeTest, DecodedFramesMatchThePicturesAppendedForTheirSlots) {
         int records;
     };
     for (const Size& s : {Size{{320, 180}, ExportContainerFormat::mov, 45},
-                          Size{{1920, 1080}, ExportContainerFormat::mp4, 12}}) {
+                          Size{{1920, 1080}, ExportContainerFormat::mp4, 60}}) {
         SCOPED_TRACE(s.size.width);
         std::mutex mutex;
         std::map<std::int64_t, std::shared_ptr<const media::BgraPicture>> tapped;
@@ -325,5 +326,14 @@ TEST_F(ExportTakeTest, DecodedFramesMatchThePicturesAppendedForTheirSlots) {
                         !MirelumeApp::SSIM::frameStatistics(MirelumeApp::SSIM::viewOf(picture))->isUniform();
         }
         EXPECT_TRUE(anyDetail) << "the cloud drew something";
+        if (s.size.width == 1920) {
+            // For people to look at: frames 0, 30 and 59 of the decoded 1080p export (luminance).
+            for (std::size_t index : {0u, 30u, 59u}) {
+                gpu_test::Picture grey{decoded.width, decoded.height, {}};
+                for (std::uint8_t y : decoded.frames[index].luma)
+                    grey.bgra.insert(grey.bgra.end(), {y, y, y, 255});
+                gpu_test::writePng(grey, "export_1080p_decoded_frame_" + std::to_string(index));
+            }
+        }
     }
 }
