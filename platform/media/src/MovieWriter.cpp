@@ -165,23 +165,25 @@ bool MovieWriter::startWriting() {
 }
 
 MovieFinishResult MovieWriter::finishWriting() {
+    bool started;
     {
         std::lock_guard lock(stateMutex_);
         if (cancelled_ || closed_) return {false, error_.empty() ? "the writing was cancelled" : error_};
         finished_[videoIndex] = finished_[audioIndex] = true;
         requests_[videoIndex].block = requests_[audioIndex].block = nullptr;
         closed_ = true;
+        started = started_;
     }
     std::vector<AVPacket*> packets;
     {
         std::lock_guard videoLock(encodeMutex_[videoIndex]);
-        const int status = started_ ? video_->flush(packets) : 0;
+        const int status = started ? video_->flush(packets) : 0;
         if (status < 0) fail(ffmpegText(status));
     }
     writePackets(videoIndex, packets);
     if (audio_) {
         std::lock_guard audioLock(encodeMutex_[audioIndex]);
-        const int status = started_ ? audio_->flush(packets) : 0;
+        const int status = started ? audio_->flush(packets) : 0;
         if (status < 0) fail(ffmpegText(status));
     }
     writePackets(audioIndex, packets);

@@ -33,6 +33,9 @@ enum class MovieContainer { mov, mp4 };
 
 // A picture as the writer takes it: 32-bit BGRA (bytes B, G, R, A), top row first, rows packed.
 struct BgraPicture {
+    // The picture format's four-character tag, 'BGRA' (32-bit, B, G, R, A bytes).
+    static constexpr std::uint32_t pixelFormat = 0x42475241u;
+
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels; // width * height * 4 bytes
