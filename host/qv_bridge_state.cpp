@@ -42,7 +42,13 @@ constexpr const char* kCredits =
     "RtAudio licence (MIT-style), Copyright (c) 2001-2021 Gary P. Scavone.\n"
     "\n"
     "RtMidi \xE2\x80\x94 the application's MIDI ports (application only). "
-    "RtMidi licence (MIT-style), Copyright (c) 2003-2021 Gary P. Scavone.\n";
+    "RtMidi licence (MIT-style), Copyright (c) 2003-2021 Gary P. Scavone.\n"
+    "\n"
+    "FFmpeg (libavformat, libavcodec, libswscale, libavutil) \xE2\x80\x94 writing exported videos. "
+    "GNU GPL version 2 or later as built by Debian, Copyright (c) 2000-2022 the FFmpeg developers.\n"
+    "\n"
+    "x264 \xE2\x80\x94 the H.264 encoder of exported videos. "
+    "GNU GPL version 2 or later, Copyright (c) 2003-2022 x264 project.\n";
 
 } // namespace
 

@@ -27,4 +27,9 @@ if(TARGET mirelume_recording AND TARGET mirelume_viz_gpu AND TARGET mirelume_plu
     ${PROJECT_SOURCE_DIR}/tests/support/media ${CMAKE_CURRENT_LIST_DIR})
   gtest_discover_tests(recording_road_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 240
                        ENVIRONMENT "LP_NUM_THREADS=2")
+  # A recorded take exported to MOV and MP4 through the real replay driver.
+  if(TARGET mirelume_export_replay)
+    target_link_libraries(recording_road_tests PRIVATE mirelume_export_replay)
+    target_include_directories(recording_road_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/gpu/support)
+  endif()
 endif()

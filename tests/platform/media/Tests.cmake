@@ -1,7 +1,8 @@
-# The media layer against the real libsndfile, checked with ffprobe.
+# The media layer against the real libsndfile and FFmpeg: files checked with ffprobe and, for
+# movies, decoded back with libavcodec in the test.
 set(_media_tests ${CMAKE_CURRENT_LIST_DIR})
 find_package(nlohmann_json 3 REQUIRED)
-mirelume_test_suite(media_tests DIRS ${_media_tests} LINK media nlohmann_json::nlohmann_json)
+mirelume_test_suite(media_tests DIRS ${_media_tests} LINK media foundation nlohmann_json::nlohmann_json)
 if(TARGET media_tests)
   target_include_directories(media_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/media)
 endif()

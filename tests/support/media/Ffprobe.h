@@ -40,4 +40,21 @@ inline ProbedAudio ffprobe(const std::filesystem::path& file) {
     return probed;
 }
 
+// ffprobe's JSON of every stream of a file (codecs, sizes, rates, durations, colour tags); null
+// when ffprobe cannot read it.
+inline nlohmann::json ffprobeStreams(const std::filesystem::path& file) {
+    const std::string command =
+        "ffprobe -v error -count_frames -print_format json -show_streams '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return nullptr;
+    std::string output;
+    std::array<char, 4096> chunk{};
+    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        output.append(chunk.data(), n);
+    ::pclose(pipe);
+    auto document = nlohmann::json::parse(output, nullptr, false);
+    if (document.is_discarded() || !document.contains("streams")) return nullptr;
+    return document["streams"];
+}
+
 } // namespace media_testing

@@ -39,7 +39,8 @@ constexpr int kBlock = 400;
 
 } // namespace
 
-DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options) {
+DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options,
+                                const DemoFrameSink& frameSink) {
     DemoPhraseResult result;
     VizShaderCheck check(device, VizMetalLibrary::make(device));
     if (auto message = check.check(options.skin)) {
@@ -82,6 +83,7 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
                                              options.touch ? options.touch(k) : VizTouchState::idle, now);
         if (options.patch) frame.patch = *options.patch;
         if (options.vocal) frame.vocal = options.vocal;
+        if (frameSink) frameSink(k, frame);
         result.onsetCounts.push_back(frame.noteOnsets.size());
         result.impulseCounts.push_back(frame.impulses.size());
         result.firstImpulseX.push_back(frame.impulses.empty() ? 0.0f : frame.impulses.front().position.x);

@@ -46,6 +46,10 @@ struct DemoPhraseResult {
     std::shared_ptr<MirelumeApp::VizRenderer> renderer; // as the last frame left it
 };
 
-DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options);
+// `frameSink` (optional) sees each frame as the feed made it, before it is drawn (the canonical
+// take records them).
+using DemoFrameSink = std::function<void(int index, const MirelumeApp::VizFrameInput& frame)>;
+DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options,
+                                const DemoFrameSink& frameSink = {});
 
 } // namespace viz_test

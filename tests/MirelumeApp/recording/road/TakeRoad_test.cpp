@@ -21,6 +21,13 @@
 #include "recording/HostMediaClock.h"
 #include "recording/QvRecordingSession.h"
 #include "visualizers/gpu/QvVizHostCore.h"
+#include "MovieDecoder.h"
+#include "export/replay/ExportReplayDriver.h"
+#include "export/replay/SSIM.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -253,4 +260,130 @@ TEST_F(TakeRoad, RecordsUntilKilled) {
     });
     std::ofstream(dataHome / "marker") << "x";
     for (;;) drawFor(*core, 1.0);
+}
+
+// The take exported: a two-second take recorded on the whole road, replayed by the export driver
+// into a MOV at 320 × 180 and an MP4 at 1080p, each checked with ffprobe and decoded back: every
+// frame matches the picture appended for its slot, and the MOV's sound is the take's CAF moved by
+// the anchor's shift, sample for sample.
+TEST_F(TakeRoad, ATwoSecondTakeExportsToMovAndMp4) {
+    char cachePattern[] = "/tmp/take-road-cache-XXXXXX";
+    const fs::path cacheHome = ::mkdtemp(cachePattern);
+    ::setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+    prepare();
+    QvVizDiagnostics diagnostics(false);
+    auto core = hostCore(diagnostics);
+    auto session = std::make_shared<QvRecordingSession>(&plug->recordingRing());
+    core->setRecordingSession(session);
+    startAudio();
+    drawFor(*core, 0.5);
+    session->start();
+    ASSERT_TRUE(session->armed()) << session->lastError.get().value_or("");
+    drawFor(*core, 2.0);
+    session->stop();
+    stopAudio();
+    ASSERT_TRUE(session->lastTakeURL.get());
+    auto handle = QvRecordingSession::recordingHandle(*session->lastTakeURL.get());
+    ASSERT_TRUE(handle);
+    const auto take = recording_testing::readCaf(handle.value().audioFileURL);
+    ASSERT_TRUE(take.ok);
+    const auto& anchor = handle.value().clockAnchor;
+    const double shiftTicks =
+        std::round((anchor.audioStartOffsetSeconds - anchor.telemetryStartOffsetSeconds) * 90000.0);
+    const auto shift = static_cast<std::int64_t>(std::round(shiftTicks / 90000.0 * 48000.0));
+
+    struct Export {
+        MirelumeApp::VizSize size;
+        OrvaneKit::ExportContainerFormat format;
+        const char* codec;
+    };
+    for (const Export& e : {Export{{320, 180}, OrvaneKit::ExportContainerFormat::mov, "pcm_s24le"},
+                            Export{{1920, 1080}, OrvaneKit::ExportContainerFormat::mp4, "aac"}}) {
+        SCOPED_TRACE(e.codec);
+        std::mutex mutex;
+        std::map<std::int64_t, std::shared_ptr<const media::BgraPicture>> tapped;
+        MirelumeApp::ExportReplayDriver::Setup setup;
+        setup.tap = [&](std::int64_t slot, const std::shared_ptr<const media::BgraPicture>& picture) {
+            std::lock_guard lock(mutex);
+            tapped[slot] = picture;
+        };
+        const auto result =
+            MirelumeApp::ExportReplayDriver(setup).exportTake(handle.value(), e.size, e.format);
+        ASSERT_TRUE(result) << "failure " << (result.failure ? result.failure->index() : 0);
+        const auto streams = media_testing::ffprobeStreams(result.url);
+        ASSERT_FALSE(streams.is_null());
+        int seen = 0;
+        for (const auto& stream : streams) {
+            if (stream.value("codec_type", "") == "video") {
+                ++seen;
+                EXPECT_EQ(stream.value("codec_name", ""), "h264");
+                EXPECT_EQ(stream.value("profile", ""), "High");
+                EXPECT_EQ(stream.value("width", 0), static_cast<int>(e.size.width));
+                EXPECT_EQ(stream.value("height", 0), static_cast<int>(e.size.height));
+                EXPECT_EQ(stream.value("r_frame_rate", ""), "30/1");
+                const double slots = std::stod(stream.value("nb_frames", "0"));
+                EXPECT_NEAR(std::stod(stream.value("duration", "0")), slots / 30.0, 1e-6);
+            } else if (stream.value("codec_type", "") == "audio") {
+                ++seen;
+                EXPECT_EQ(stream.value("codec_name", ""), e.codec);
+                EXPECT_EQ(stream.value("sample_rate", ""), "48000");
+                EXPECT_EQ(stream.value("channels", 0), 2);
+            }
+        }
+        EXPECT_EQ(seen, 2);
+
+        const auto decoded = media_testing::decodeMovie(result.url);
+        ASSERT_EQ(decoded.frames.size(), tapped.size());
+        bool notesShow = false;
+        for (const auto& frame : decoded.frames) {
+            ASSERT_TRUE(tapped.count(frame.slot));
+            MirelumeApp::SSIM::GrayPlane back{decoded.width, decoded.height, {}};
+            for (std::uint8_t y : frame.luma)
+                back.samples.push_back((static_cast<float>(y) - 16.0f) / 219.0f);
+            const auto& picture = *tapped[frame.slot];
+            EXPECT_GE(MirelumeApp::SSIM::score(
+                          *MirelumeApp::SSIM::luminancePlane(MirelumeApp::SSIM::viewOf(picture)), back),
+                      0.95)
+                << "slot " << frame.slot;
+            notesShow = notesShow ||
+                        !MirelumeApp::SSIM::frameStatistics(MirelumeApp::SSIM::viewOf(picture))->isUniform();
+        }
+        EXPECT_TRUE(notesShow) << "the pictures where notes play are not flat";
+        if (e.format == OrvaneKit::ExportContainerFormat::mov) {
+            ASSERT_EQ(decoded.channels, 2);
+            std::size_t compared = 0;
+            for (std::size_t i = 0; i < take.left.size(); ++i) {
+                const std::int64_t at = static_cast<std::int64_t>(i) + shift;
+                if (at < 0 || at >= static_cast<std::int64_t>(decoded.audio[0].size())) continue;
+                ASSERT_NEAR(decoded.audio[0][static_cast<std::size_t>(at)], take.left[i], 1.0 / 8388608.0)
+                    << i;
+                ASSERT_NEAR(decoded.audio[1][static_cast<std::size_t>(at)], take.right[i], 1.0 / 8388608.0)
+                    << i;
+                ++compared;
+            }
+            EXPECT_GT(compared, take.left.size() / 2);
+        } else {
+            // AAC is not sample-exact: the lag at which the decoded sound best matches the take's
+            // is the anchor's shift, within 1 ms (48 samples).
+            ASSERT_FALSE(decoded.audio.empty());
+            const auto& heard = decoded.audio[0];
+            std::int64_t bestLag = 0;
+            double best = -1e300;
+            for (std::int64_t lag = shift - 480; lag <= shift + 480; ++lag) {
+                double sum = 0.0;
+                for (std::size_t i = 0; i < std::min<std::size_t>(take.left.size(), 48000); ++i) {
+                    const std::int64_t at = static_cast<std::int64_t>(i) + lag;
+                    if (at >= 0 && at < static_cast<std::int64_t>(heard.size()))
+                        sum += static_cast<double>(heard[static_cast<std::size_t>(at)]) * take.left[i];
+                }
+                if (sum > best) {
+                    best = sum;
+                    bestLag = lag;
+                }
+            }
+            EXPECT_NEAR(static_cast<double>(bestLag), static_cast<double>(shift), 48.0);
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(cacheHome, ignored);
 }

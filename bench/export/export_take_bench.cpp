@@ -1,0 +1,93 @@
+// A whole export through the replay driver (render, readback, BT.709 conversion, x264 `veryfast`,
+// MP4 muxing, the audio pass alongside), in real time: the demo-phrase take (a busy particle
+// cloud, the canonical take) and a quiet take of the same length whose frames carry no grains
+// (the export's own work). Run it with LP_NUM_THREADS=2 and =8 for llvmpipe's two settings.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "OrvaneKit/recording/VizRecordingFile.h"
+#include "export/replay/ExportReplayDriver.h"
+#include "media/CafWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using OrvaneKit::ExportContainerFormat;
+
+constexpr int kRecords = 90;
+
+struct BenchTakes {
+    BenchTakes() {
+        std::string pattern = (fs::temp_directory_path() / "export-take-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        folder = pattern;
+        fs::create_directories(folder / "cache");
+        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+        const fs::path audio = folder / "take.caf";
+        {
+            auto caf = media::CafWriter::create(audio, 48000.0, 2);
+            std::vector<float> block(960, 0.1f);
+            const float* channels[] = {block.data(), block.data()};
+            for (int b = 0; b < 150; ++b) caf->append(channels, 960);
+            caf->close();
+        }
+        busy.audioFileURL = quiet.audioFileURL = audio;
+        busy.telemetryFileURL = fs::path(MIRELUME_SOURCE_DIR) / "tests/data/viz/canonical_demo_phrase.vizrec";
+        quiet.telemetryFileURL = folder / "quiet.vizrec";
+        auto writer = OrvaneKit::VizRecordingFile::Writer::open(
+            quiet.telemetryFileURL, 0.0, OrvaneKit::VizRecordingFile::newestFormatVersion, std::nullopt);
+        for (int k = 0; k < kRecords; ++k)
+            writer.value()->append(OrvaneKit::VizWireFrame::encode(
+                static_cast<std::uint32_t>(k), static_cast<float>(k) / 30.0f, OrvaneKit::WireSkinCode::cloud,
+                {}, {}, {}, {}, OrvaneKit::WirePatchState::neutral, OrvaneKit::WireTouchState::idle,
+                std::nullopt, 0));
+        writer.value()->close();
+        busy.id = quiet.id = foundation::Uuid::random();
+        busy.armedAt = quiet.armedAt = std::chrono::system_clock::now();
+    }
+    ~BenchTakes() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    fs::path folder;
+    OrvaneKit::RecordingHandle busy, quiet;
+};
+
+BenchTakes& takes() {
+    static BenchTakes instance;
+    return instance;
+}
+
+// Arguments: width, height, busy (1) or quiet (0).
+void BM_ExportTake(benchmark::State& state) {
+    const MirelumeApp::VizSize size{static_cast<double>(state.range(0)), static_cast<double>(state.range(1))};
+    const auto& take = state.range(2) ? takes().busy : takes().quiet;
+    MirelumeApp::ExportReplayDriver driver;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        const auto result = driver.exportTake(take, size, ExportContainerFormat::mp4);
+        if (!result) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        frames += kRecords;
+        std::error_code ignored;
+        fs::remove(result.url, ignored);
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportTake)
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 1})
+    ->Args({3840, 2160, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "MovieVideoEncoder.h"
+
+#include "FfmpegText.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace media {
+
+namespace {
+
+// swscale's threads: the conversion of a 4K picture is a good part of a frame's work.
+constexpr int scalerThreads = 4;
+
+SwsContext* makeScaler(int width, int height) {
+    SwsContext* scaler = sws_alloc_context();
+    if (!scaler) return nullptr;
+    av_opt_set_int(scaler, "srcw", width, 0);
+    av_opt_set_int(scaler, "srch", height, 0);
+    av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(scaler, "threads", scalerThreads, 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    // RGB in at full range, Y'CbCr out with the BT.709 matrix at limited range: what the stream's
+    // tags tell players.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return scaler;
+}
+
+} // namespace
+
+std::unique_ptr<MovieVideoEncoder> MovieVideoEncoder::create(const MovieSettings& settings,
+                                                             AVFormatContext* format, std::string* error) {
+    auto fail = [&](const std::string& text) {
+        if (error) *error = text;
+        return std::unique_ptr<MovieVideoEncoder>();
+    };
+    if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 || settings.height % 2)
+        return fail("the picture size must be positive and even");
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) return fail("no H.264 encoder (libx264) in this FFmpeg");
+    std::unique_ptr<MovieVideoEncoder> encoder(new MovieVideoEncoder);
+    encoder->codec_ = avcodec_alloc_context3(codec);
+    if (!encoder->codec_) return fail(ffmpegText(AVERROR(ENOMEM)));
+    AVCodecContext* c = encoder->codec_;
+    c->width = settings.width;
+    c->height = settings.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, slotsPerSecond};
+    c->framerate = AVRational{slotsPerSecond, 1};
+    c->bit_rate = settings.videoBitRate;
+    c->gop_size = slotsPerSecond;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(c->priv_data, "profile", "high", 0);
+    // `medium` cannot keep up with real time at 1080p on an 8-core machine; `veryfast` can.
+    av_opt_set(c->priv_data, "preset", "veryfast", 0);
+    int status = avcodec_open2(c, codec, nullptr);
+    if (status < 0) return fail(ffmpegText(status));
+
+    encoder->stream_ = avformat_new_stream(format, nullptr);
+    if (!encoder->stream_) return fail(ffmpegText(AVERROR(ENOMEM)));
+    encoder->stream_->time_base = c->time_base;
+    encoder->stream_->avg_frame_rate = c->framerate;
+    status = avcodec_parameters_from_context(encoder->stream_->codecpar, c);
+    if (status < 0) return fail(ffmpegText(status));
+
+    encoder->scaler_ = makeScaler(settings.width, settings.height);
+    if (!encoder->scaler_) return fail("cannot convert BGRA pictures to 4:2:0");
+    encoder->frame_ = av_frame_alloc();
+    if (!encoder->frame_) return fail(ffmpegText(AVERROR(ENOMEM)));
+    return encoder;
+}
+
+MovieVideoEncoder::~MovieVideoEncoder() {
+    av_frame_free(&frame_);
+    sws_freeContext(scaler_);
+    avcodec_free_context(&codec_);
+}
+
+int MovieVideoEncoder::convert(const BgraPicture& picture) {
+    // A fresh frame buffer each time: the encoder may still hold the last one (lookahead).
+    av_frame_unref(frame_);
+    frame_->format = AV_PIX_FMT_YUV420P;
+    frame_->width = codec_->width;
+    frame_->height = codec_->height;
+    frame_->color_primaries = AVCOL_PRI_BT709;
+    frame_->color_trc = AVCOL_TRC_BT709;
+    frame_->colorspace = AVCOL_SPC_BT709;
+    frame_->color_range = AVCOL_RANGE_MPEG;
+    const int status = av_frame_get_buffer(frame_, 0);
+    if (status < 0) return status;
+    const std::uint8_t* source[1] = {picture.pixels.data()};
+    const int sourceStride[1] = {picture.width * 4};
+    sws_scale(scaler_, source, sourceStride, 0, picture.height, frame_->data, frame_->linesize);
+    return 0;
+}
+
+int MovieVideoEncoder::encode(const std::shared_ptr<const BgraPicture>& picture, std::int64_t slot,
+                              std::vector<AVPacket*>& packets) {
+    if (picture != converted_) {
+        const int status = convert(*picture);
+        if (status < 0) return status;
+        converted_ = picture;
+    }
+    frame_->pts = slot;
+    const int status = avcodec_send_frame(codec_, frame_);
+    if (status < 0) return status;
+    return receive(packets);
+}
+
+int MovieVideoEncoder::flush(std::vector<AVPacket*>& packets) {
+    const int status = avcodec_send_frame(codec_, nullptr);
+    if (status < 0 && status != AVERROR_EOF) return status;
+    return receive(packets);
+}
+
+int MovieVideoEncoder::receive(std::vector<AVPacket*>& packets) {
+    for (;;) {
+        AVPacket* packet = av_packet_alloc();
+        if (!packet) return AVERROR(ENOMEM);
+        const int status = avcodec_receive_packet(codec_, packet);
+        if (status < 0) {
+            av_packet_free(&packet);
+            return status == AVERROR(EAGAIN) || status == AVERROR_EOF ? 0 : status;
+        }
+        // One slot each, so a movie of N slots lasts exactly N/30 s (the last frame included).
+        packet->duration = 1;
+        av_packet_rescale_ts(packet, codec_->time_base, stream_->time_base);
+        packet->stream_index = stream_->index;
+        packets.push_back(packet);
+    }
+}
+
+} // namespace media

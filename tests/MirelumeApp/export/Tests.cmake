@@ -1,0 +1,33 @@
+# Export views: the settings model without Qt, and the settings view on Qt's offscreen platform
+# (pictures under build/pictures/).
+if(TARGET mirelume_export_model)
+  mirelume_test_suite(export_model_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/model LINK mirelume_export_model)
+endif()
+# (the kit's test support is defined by the kit's Tests.cmake, which is read after this one)
+if(TARGET mirelume_export_views AND TARGET mirelume_editor)
+  file(GLOB _export_view_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  add_executable(export_view_tests ${_export_view_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(export_view_tests)
+  target_link_libraries(export_view_tests PRIVATE mirelume_export_views mirelume_kit_testing GTest::gtest
+                                                  GTest::gtest_main mirelume_options)
+  target_include_directories(export_view_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  gtest_discover_tests(export_view_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
+                       ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
+
+# The export's replay on the real GPU layer (llvmpipe in CI, two rasteriser threads).
+if(TARGET mirelume_export_replay)
+  set(_gpu_support ${PROJECT_SOURCE_DIR}/tests/platform/gpu/support)
+  mirelume_test_suite(export_replay_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/replay LINK mirelume_export_replay
+    EXTRA ${_gpu_support}/GpuTestSupport.cpp ${PROJECT_SOURCE_DIR}/tests/support/viz/VizDemoPhrase.cpp)
+  if(TARGET export_replay_tests)
+    find_package(PNG REQUIRED)
+    target_link_libraries(export_replay_tests PRIVATE PNG::PNG)
+    find_package(nlohmann_json 3 REQUIRED)
+    target_link_libraries(export_replay_tests PRIVATE nlohmann_json::nlohmann_json)
+    target_include_directories(export_replay_tests PRIVATE ${_gpu_support} ${PROJECT_SOURCE_DIR}/tests/support/media
+                                                           ${PROJECT_SOURCE_DIR}/tests/support/viz)
+    target_compile_definitions(export_replay_tests PRIVATE MIRELUME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(export_replay_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  endif()
+endif()
