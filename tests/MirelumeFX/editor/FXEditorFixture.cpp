@@ -31,7 +31,7 @@ FXEditorFixture::~FXEditorFixture() {
     MirelumeFX::unregisterFXEditorEdition();
 }
 
-void FXEditorFixture::openEffect() {
+void FXEditorFixture::openEffect(bool withFacade) {
     plug.reset(static_cast<Mirelume*>(mirelume::vst3fx::makeEffectEdition()));
     ASSERT_NE(plug, nullptr);
     auto stage = std::make_unique<FeedRecordingStage>();
@@ -45,7 +45,7 @@ void FXEditorFixture::openEffect() {
     reset();
     host.reports.clear();
     standard_ = foundation::PreferenceSuite::inMemory("standard");
-    facade_ = makeFacade(standard_);
+    if (withFacade) facade_ = makeFacade(standard_);
 }
 
 std::shared_ptr<MirelumeApp::QvEngineFacade>

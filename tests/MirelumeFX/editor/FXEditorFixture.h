@@ -32,7 +32,7 @@ protected:
     ~FXEditorFixture() override;
 
     // The effect object and a facade over it (an editor opening).
-    void openEffect();
+    void openEffect(bool withFacade = true);
     // A facade over the object, as a newly opened editor makes it.
     std::shared_ptr<MirelumeApp::QvEngineFacade>
     makeFacade(std::shared_ptr<foundation::PreferenceSuite> standard);

@@ -5,7 +5,7 @@ if(TARGET mirelume_fx_editor AND TARGET mirelume_fx_edition AND TARGET mirelume_
   add_executable(fx_editor_tests ${_fx_editor_tests} ${CMAKE_CURRENT_LIST_DIR}/FXEditorFixture.cpp
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   mirelume_private_user_folders(fx_editor_tests KEEP_CACHE)
-  target_link_libraries(fx_editor_tests PRIVATE mirelume_fx_editor mirelume_fx_edition mirelume_editor_plugin_port
+  target_link_libraries(fx_editor_tests PRIVATE mirelume_fx_editor mirelume_fx_edition mirelume_editor_services
                         mirelume_kit_testing GTest::gtest GTest::gtest_main mirelume_options)
   target_include_directories(fx_editor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host
                              ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/engine/qvbrain/include)
