@@ -84,7 +84,8 @@ if(X11_FOUND AND PNG_FOUND AND TARGET MirelumeFX.vst3)
   add_executable(vst3_input_meter_host ${_vst3_tests}/view/InputMeterHostMain.cpp)
   target_link_libraries(vst3_input_meter_host PRIVATE vst3_test_host vst3_view_host_support Threads::Threads mirelume_options)
   add_executable(vst3_input_meter_tests ${_vst3_tests}/view/Vst3InputMeterUnderXvfb_test.cpp)
-  target_link_libraries(vst3_input_meter_tests PRIVATE vst3_view_host_support GTest::gtest GTest::gtest_main mirelume_options)
+  target_link_libraries(vst3_input_meter_tests PRIVATE vst3_view_host_support qvstate orvane_kit GTest::gtest GTest::gtest_main
+                        mirelume_options)
   target_include_directories(vst3_input_meter_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(vst3_input_meter_tests PRIVATE INPUT_METER_HOST_PATH="$<TARGET_FILE:vst3_input_meter_host>"
     MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3" MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")

@@ -119,12 +119,13 @@ Meter findMeter(const std::vector<std::uint32_t>& pixels) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <bundle> <picture.png>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <bundle> <picture.png> <state file>\n", argv[0]);
         return 2;
     }
     const std::string bundle = argv[1];
     const std::string picture = argv[2];
+    const std::string stateFile = argv[3];
 
     XInitThreads();
     Display* display = XOpenDisplay(nullptr);
@@ -196,6 +197,35 @@ int main(int argc, char** argv) {
         }
         stop.store(true);
         audio.join();
+        instance.stop();
+    }
+    {
+        // A fresh instance whose editor is attached and removed: its component state now carries
+        // the editor's starting patch, written out for the test to read.
+        testhost::HostContext context;
+        testhost::Instance instance(module->factory(), cid, context);
+        check(instance.valid() && instance.start(48000.0, 256), "a fresh instance starts");
+        testhost::HostWindow window(display, kWidth, kHeight, kRed);
+        testhost::RunLoopFrame frame;
+        ComPtr<IPlugView> view = ComPtr<IPlugView>::adopt(instance.controller->createView("editor"));
+        if (view) {
+            view->setFrame(&frame);
+            const bool attached =
+                view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.id())),
+                               "X11EmbedWindowID") == kResultOk;
+            frame.runFor(300ms, display);
+            check(attached && view->removed() == kResultOk,
+                  "the fresh instance's editor attached and removed");
+            view->setFrame(nullptr);
+        }
+        const std::vector<vst3::uint8> state = instance.componentState();
+        if (FILE* out = std::fopen(stateFile.c_str(), "wb")) {
+            check(std::fwrite(state.data(), 1, state.size(), out) == state.size(), "component state written",
+                  std::to_string(state.size()) + " bytes");
+            std::fclose(out);
+        } else {
+            check(false, "component state written", stateFile);
+        }
         instance.stop();
     }
     module.reset();
