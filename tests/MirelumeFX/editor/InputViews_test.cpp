@@ -5,8 +5,10 @@
 #include "QvInputBlock.h"
 #include "QvInputLevelMeter.h"
 #include "QvInputSettings.h"
+#include "model/FXEditorPresets.h"
 
 #include "AllocationCounter.h"
+#include "kit/KitEvents.h"
 #include "kit/KitPictures.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OrvaneSheet.h"
@@ -163,6 +165,33 @@ TEST_F(InputViews, TheSheetsFadersDriveTheObjectsSendsAndTheAudio) {
     facade().loadFactoryPreset(13);
     clock.runPending();
     EXPECT_EQ(valueText(sheet, QStringLiteral("Resonator input level")), QStringLiteral("35%"));
+}
+
+TEST_F(InputViews, ADoubleClickOnEachFaderRestoresTheNewInstancesLevel) {
+    openEffect();
+    QvInputSettings sheet(facade_);
+    sheet.resize(360, 320);
+    sheet.show();
+    QCoreApplication::processEvents();
+    MirelumeFX::applyFXInputState(facade(), {0.1f, 0.1f, 0.1f, false});
+    const struct {
+        const char* label;
+        float reset;
+        float (*read)(void*);
+    } rows[] = {{"Resonator input level", 0.5f, qv_get_to_resonator_send},
+                {"Particles resonator level", 1.0f, qv_get_particles_resonator_send},
+                {"Particles dry input level", 1.0f, qv_get_to_particles_send}};
+    for (const auto& row : rows) {
+        auto* f = fader(&sheet, row.label);
+        ASSERT_NE(f, nullptr) << row.label;
+        MirelumeTest::KitEvents::doubleClick(
+            MirelumeTest::KitEvents::windowOf(f),
+            MirelumeTest::KitEvents::windowPoint(f, QPointF(f->width() / 2.0, f->height() / 2.0)),
+            Qt::NoModifier, Qt::LeftButton, 100);
+        clock.runPending();
+        EXPECT_FLOAT_EQ(row.read(p()), row.reset) << row.label;
+    }
+    EXPECT_EQ(valueText(&sheet, QStringLiteral("Resonator input level")), QStringLiteral("50%"));
 }
 
 TEST_F(InputViews, DetachedTheFadersAndTextsMoveButNothingReachesTheObject) {
