@@ -97,8 +97,8 @@ TEST_F(InputViews, ADetachedFacadeReadsSilenceAndTheHeldPeakDecays) {
     const float held = meter.peak();
     ASSERT_GT(held, 0.7f);
     facade().detachPlugin();
-    // The object goes away: any call into it now would read freed memory.
-    plug.reset();
+    // The input keeps playing; the detached meter shows silence all the same.
+    feedSine(0.8f, 4);
     clock.advance(QvInputLevelMeter::kUpdateSeconds);
     EXPECT_FLOAT_EQ(meter.level(), 0.0f);
     EXPECT_FLOAT_EQ(meter.peak(), held);

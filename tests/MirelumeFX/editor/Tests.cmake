@@ -3,6 +3,7 @@
 if(TARGET mirelume_fx_editor AND TARGET mirelume_fx_edition AND TARGET mirelume_kit_testing)
   file(GLOB _fx_editor_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(fx_editor_tests ${_fx_editor_tests} ${CMAKE_CURRENT_LIST_DIR}/FXEditorFixture.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/model/FakePluginPort.cpp
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   mirelume_private_user_folders(fx_editor_tests KEEP_CACHE)
   target_link_libraries(fx_editor_tests PRIVATE mirelume_fx_editor mirelume_fx_edition mirelume_editor_services
