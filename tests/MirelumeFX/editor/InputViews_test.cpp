@@ -19,6 +19,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace fx_editor_test {
@@ -192,6 +193,24 @@ TEST_F(InputViews, ADoubleClickOnEachFaderRestoresTheNewInstancesLevel) {
         EXPECT_FLOAT_EQ(row.read(p()), row.reset) << row.label;
     }
     EXPECT_EQ(valueText(&sheet, QStringLiteral("Resonator input level")), QStringLiteral("50%"));
+}
+
+TEST_F(InputViews, TheObjectsStateCarriesTheSheetsSendsInItsSessionBlock) {
+    // The state a host keeps after the sheet set the two levels (the Ardour session test loads a
+    // state with these bytes): the session block follows the 71 parameters; its sends sit at 8 and 12.
+    openEffect();
+    QvInputSettings sheet(facade_);
+    fader(&sheet, "Resonator input level")->model().inputs().setValue(0.2f);
+    fader(&sheet, "Particles dry input level")->model().inputs().setValue(0.6f);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(plug->SerializeState(chunk));
+    constexpr int kSessionAt = 12 + 8 * 71;
+    ASSERT_GT(chunk.Size(), kSessionAt + 16);
+    float toResonator = 0, toParticles = 0;
+    std::memcpy(&toResonator, chunk.GetData() + kSessionAt + 8, 4);
+    std::memcpy(&toParticles, chunk.GetData() + kSessionAt + 12, 4);
+    EXPECT_EQ(toResonator, 0.2f);
+    EXPECT_EQ(toParticles, 0.6f);
 }
 
 TEST_F(InputViews, DetachedTheFadersAndTextsMoveButNothingReachesTheObject) {
