@@ -1,6 +1,7 @@
 // The facade's construction, its published members with effects, the lazy companions and the
 // visualizer snapshot.
 #include "model/QvEngineFacade.h"
+#include "model/QvFacadeEdition.h"
 
 #include "model/QvAutoInstanceState.h"
 #include "model/QvInstanceAutoSeed.h"
@@ -23,15 +24,20 @@ using OrvaneKit::OrvanePresetParams;
 
 namespace {
 
-// The sound the editor starts from when the plug-in kept no editor document.
+// The sound the editor starts from when the plug-in kept no editor document. The application
+// starts in layer mode 0; an edition with its own last step (the effect keeps the patch's 1)
+// replaces that step.
 OrvanePresetParams startingDefaults() {
     OrvanePresetParams p;
     p.resonatorLevel = 1.0f;
-    p.parallelMode = 0;
     p.droneLevel = 1.0f;
     p.motorSpeed = 0;
     p.motorRateHz.reset();
     p.headEnabled = {true, false, false};
+    if (const QvFacadeEditionHooks* edition = facadeEditionHooks(); edition && edition->finishStartingPatch)
+        edition->finishStartingPatch(p);
+    else
+        p.parallelMode = 0;
     return p;
 }
 

@@ -90,6 +90,7 @@ public:
     QvParamRouter& router() const { return *router_; }
     QvParamStore& store() const { return *store_; }
     const OrvaneKit::OrvanePresetParams& lastParams() const { return lastParams_; }
+    const std::shared_ptr<foundation::PreferenceSuite>& standardPrefs() const { return standardPrefs_; }
 
     // ---- lazily made companions ----
     const std::shared_ptr<VizVocalLink>& vocalLink();

@@ -3,6 +3,7 @@
 // the engine's factory table (tests on the recording engine) need not link it.
 #include "model/QvEngineFacade.h"
 
+#include "model/QvFacadeEdition.h"
 #include "model/QvModStateRestoreShim.h"
 
 #include <qv_factory_presets.h>
@@ -17,6 +18,10 @@ void QvEngineFacade::loadFactoryPreset(int index) {
     // The table answers an unknown index with its fallback sound; a stale index (a menu built
     // for another bank, a script) must not replace the user's sound with that.
     if (index < 0 || index >= qv_factory_preset_count()) return;
+    if (const QvFacadeEditionHooks* edition = facadeEditionHooks(); edition && edition->loadFactoryPreset) {
+        edition->loadFactoryPreset(*this, index);
+        return;
+    }
     OrvanePresetParams params = lastParams_;
     for (const QvParamField field : automatableFields()) {
         const auto host = paramIndex(field);

@@ -80,6 +80,19 @@ if(X11_FOUND AND PNG_FOUND AND TARGET MirelumeFX.vst3)
   add_test(NAME vst3_view_tests COMMAND vst3_view_tests)
   set_tests_properties(vst3_view_tests PROPERTIES LABELS "vst3;gui" TIMEOUT 180)
 
+  # The effect editor's input meter, measured in the captured window while a known sine plays in.
+  add_executable(vst3_input_meter_host ${_vst3_tests}/view/InputMeterHostMain.cpp)
+  target_link_libraries(vst3_input_meter_host PRIVATE vst3_test_host vst3_view_host_support Threads::Threads mirelume_options)
+  add_executable(vst3_input_meter_tests ${_vst3_tests}/view/Vst3InputMeterUnderXvfb_test.cpp)
+  target_link_libraries(vst3_input_meter_tests PRIVATE vst3_view_host_support qvstate orvane_kit GTest::gtest GTest::gtest_main
+                        mirelume_options)
+  target_include_directories(vst3_input_meter_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_compile_definitions(vst3_input_meter_tests PRIVATE INPUT_METER_HOST_PATH="$<TARGET_FILE:vst3_input_meter_host>"
+    MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3" MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  add_dependencies(vst3_input_meter_tests vst3_input_meter_host MirelumeFX.vst3)
+  add_test(NAME vst3_input_meter_tests COMMAND vst3_input_meter_tests)
+  set_tests_properties(vst3_input_meter_tests PROPERTIES LABELS "vst3;gui" TIMEOUT 180)
+
   # The hosted editor's auto-player following the host's transport into the MIDI output.
   add_executable(vst3_follow_host ${_vst3_tests}/view/FollowHostMain.cpp)
   target_link_libraries(vst3_follow_host PRIVATE vst3_test_host vst3_view_host_support Threads::Threads mirelume_options)

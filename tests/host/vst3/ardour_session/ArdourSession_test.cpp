@@ -245,6 +245,21 @@ std::vector<std::uint8_t> base64Decode(const std::string& text) {
     return out;
 }
 
+std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
+    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) |
+                                (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0u) |
+                                (i + 2 < bytes.size() ? std::uint32_t{bytes[i + 2]} : 0u);
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
 // The <chunk> of the session's one <vst3> element, decoded; empty when there is none.
 std::vector<std::uint8_t> vst3Chunk(const std::string& session) {
     const auto element = session.find("<vst3");
@@ -515,6 +530,48 @@ TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
     EXPECT_EQ(loaded, 0) << output << readFile(root_ / "load.log");
     EXPECT_NE(output.find("SAVED"), std::string::npos) << output;
     EXPECT_EQ(storedState("second save"), first) << "the state Ardour loaded is the state it saved";
+
+    // The input routing a user sets in the effect's INPUT ROUTING sheet ("Resonator input level"
+    // 0.2, "Particles dry input level" 0.6), as the object stores the two sends in its session
+    // block, put into the session as MirelumeFX's state: Ardour loads it, runs it and saves it, and
+    // the state it saves carries the same bytes.
+    constexpr std::size_t kSessionAt = 12 + 8 * 71;
+    std::vector<std::uint8_t> routed = first;
+    ASSERT_GE(routed.size(), kSessionAt + 16);
+    const float toResonator = 0.2f, toParticles = 0.6f;
+    std::memcpy(routed.data() + kSessionAt + 8, &toResonator, 4);
+    std::memcpy(routed.data() + kSessionAt + 12, &toParticles, 4);
+    {
+        std::string session = readFile(root_ / "session" / "mirelume.ardour");
+        const auto element = session.find("<vst3");
+        const auto open = session.find("<chunk>", element);
+        const auto close = session.find("</chunk>", open);
+        ASSERT_TRUE(element != std::string::npos && open != std::string::npos && close != std::string::npos);
+        std::vector<std::uint8_t> chunk = base64Decode(session.substr(open + 7, close - open - 7));
+        const auto comp = std::search(chunk.begin(), chunk.end(), first.begin(), first.end());
+        ASSERT_NE(comp, chunk.end()) << "the component state is not in the chunk as one piece";
+        std::copy(routed.begin(), routed.end(), comp);
+        session.replace(open + 7, close - open - 7, base64Encode(chunk));
+        std::ofstream(root_ / "session" / "mirelume.ardour", std::ios::trunc) << session;
+    }
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        output.clear();
+        loaded =
+            run({kLua, MIRELUME_ARDOUR_SCRIPTS "/load_session.lua", (root_ / "session").string(), "mirelume"},
+                root_ / "load-routed.log", 40s, &output);
+        const bool lostStart = ardourLostItsStart(readFile(root_ / "load-routed.log"));
+        if (loaded == 0 || !(lostStart || loaded > 128)) break;
+        std::printf("Ardour load of the routed state %d ended with status %d; loading again\n", attempt,
+                    loaded);
+    }
+    EXPECT_EQ(loaded, 0) << output << readFile(root_ / "load-routed.log");
+    const std::vector<std::uint8_t> third = storedState("save after the routed state");
+    EXPECT_EQ(third, routed) << "the routed state Ardour loaded is the state it saved";
+    float readResonator = 0, readParticles = 0;
+    ASSERT_TRUE(readAt(third, kSessionAt + 8, readResonator) &&
+                readAt(third, kSessionAt + 12, readParticles));
+    EXPECT_EQ(readResonator, 0.2f);
+    EXPECT_EQ(readParticles, 0.6f);
 }
 
 } // namespace

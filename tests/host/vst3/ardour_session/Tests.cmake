@@ -15,5 +15,5 @@ if(TARGET MirelumeFX.vst3 AND TARGET mirelume_jack_testing)
   add_dependencies(ardour_session_tests MirelumeFX.vst3)
   # Its own JACK server, as the other JACK tests: one at a time.
   gtest_discover_tests(ardour_session_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ardour TIMEOUT 90 RESOURCE_LOCK jack)
+                       PROPERTIES LABELS ardour TIMEOUT 150 RESOURCE_LOCK jack)
 endif()
