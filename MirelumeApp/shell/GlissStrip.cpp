@@ -173,8 +173,10 @@ GlissStrip::GlissStrip(GlissStripInputs inputs, QWidget* parent)
     });
     const auto panel = [this]() -> QWidget* {
         if (!inputs_.autoDriver) return emptyPanel();
-        return makeGlissAutoPlayPanel(*model_, *inputs_.autoDriver, tuningModel(),
-                                      [this] { settingsChanged(); });
+        QWidget* made = makeGlissAutoPlayPanel(*model_, *inputs_.autoDriver, tuningModel(),
+                                               [this] { settingsChanged(); });
+        made->installEventFilter(this);
+        return made;
     };
     keyPopover_ = new QvPopover(
         QStringLiteral("qv-gliss-key-popover"), panel,
@@ -239,6 +241,19 @@ void GlissStrip::syncPopovers() {
 }
 
 TuningModel* GlissStrip::tuningModel() const { return ViewEnvironment::get(this, Env::tuningModel); }
+
+bool GlissStrip::eventFilter(QObject* watched, QEvent* event) {
+    // The panel follows its content's height (the arpeggio's chips, the playing options): the
+    // popover showing it, sized at its opening, grows and shrinks with it.
+    if (event->type() == QEvent::Resize) {
+        for (QvPopover* popover : {keyPopover_, settingsPopover_})
+            if (popover && popover->content() == watched) {
+                const QSize size = static_cast<QWidget*>(watched)->size();
+                popover->resize(size.width(), size.height() + QvPopover::kArrow);
+            }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool GlissStrip::event(QEvent* event) {
     if (event->type() == EnvironmentChangeEvent::eventType()) {

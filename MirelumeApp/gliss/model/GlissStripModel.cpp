@@ -155,22 +155,25 @@ void GlissStripModel::setVelocityBinding(bool on) {
 }
 
 void GlissStripModel::setMode(GlissMode mode) {
-    if (in_.externalMode) {
-        noticeHostChanges();
-        in_.externalMode->set(mode);
-        noticeHostChanges();
-    } else {
-        setLocalMode(mode);
+    if (!in_.externalMode) return setLocalMode(mode);
+    noticeHostChanges();
+    // A host may take the value in later (a published field): the strip is silenced now, once.
+    const bool changes = mode != this->mode();
+    in_.externalMode->set(mode);
+    if (changes) {
+        seenMode_ = mode;
+        effectiveModeChanged();
     }
 }
 
 void GlissStripModel::setFixed(bool fixed) {
-    if (in_.externalFixed) {
-        noticeHostChanges();
-        in_.externalFixed->set(fixed);
-        noticeHostChanges();
-    } else {
-        setLocalFixed(fixed);
+    if (!in_.externalFixed) return setLocalFixed(fixed);
+    noticeHostChanges();
+    const bool changes = fixed != this->fixed();
+    in_.externalFixed->set(fixed);
+    if (changes) {
+        seenFixed_ = fixed;
+        effectiveFixedChanged();
     }
 }
 
