@@ -458,4 +458,34 @@ TEST_F(GlissSettingsOnPlugin, AStoredBrightReachesTheEngineWhenTheStripShows) {
     EXPECT_EQ(orve_get_velocity_brightness(engine()), 1);
 }
 
+// The hosted edition: the playing options carry the follow switch; switched on with the host's
+// transport running, it starts the player.
+TEST_F(GlissSettingsOnPlugin, InTheHostTheFollowSwitchStartsThePlayer) {
+    open(iplug::EEdition::kHostedEffect);
+    ASSERT_TRUE(driver().hasLiveHostTempo());
+    AutoPlayPanelMac* panel = openKeyPanel();
+    ASSERT_NE(panel, nullptr);
+    openPlayingOptions(panel);
+    auto* row = dynamic_cast<AutoFollowTransportRow*>(
+        panel->findChild<QWidget*>(QStringLiteral("qv-auto-follow-host")));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->followSwitch(), nullptr);
+    reveal(panel, row);
+    Pic::save(Pic::widget(panel, 8, 1), "-key-popover-hosted");
+    if (!driver().followsHostTransport()) click(row->followSwitch());
+    ASSERT_TRUE(driver().followsHostTransport());
+    closePopovers();
+    iplug::ITimeInfo t;
+    t.mTempo = 120.0;
+    t.mPPQPos = 0.0;
+    t.mTransportIsRunning = true;
+    plug->SetTimeInfo(t);
+    double waited = 0;
+    while (!driver().isOn() && waited < 1.0) {
+        play(kBlock / kRate);
+        waited += kBlock / kRate;
+    }
+    EXPECT_TRUE(driver().isOn());
+}
+
 } // namespace
