@@ -56,10 +56,13 @@ QRectF ChipGridBody::visibleBand() const {
     QRect visible = rect();
     const QWidget* w = this;
     QPoint offset; // this widget's origin in w's parent
-    while (QWidget* parent = w->parentWidget()) {
+    // A window's position is not inside its parent (a popover is a child window of its owner), so
+    // the walk stops at the grid's own window.
+    while (!w->isWindow()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent) break;
         offset += w->pos();
         visible &= parent->rect().translated(-offset);
-        if (w->isWindow()) break;
         w = parent;
     }
     return QRectF(visible);

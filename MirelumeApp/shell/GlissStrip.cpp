@@ -1,6 +1,7 @@
 #include "shell/GlissStrip.h"
 
 #include "gliss/GlissRibbon.h"
+#include "gliss/GlissSettingsViews.h"
 #include "gliss/model/GlissStripModel.h"
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
@@ -105,7 +106,7 @@ private:
     GlissStripModel& model_;
 };
 
-// The popovers' content: the auto-play panel's place, empty until it lands.
+// The popovers' content without a driver to configure: an empty place of the panel's size.
 static QWidget* emptyPanel() {
     auto* panel = new QWidget;
     panel->setFixedSize(GlissStrip::kPopoverWidth, GlissStrip::kPopoverHeight);
@@ -170,14 +171,21 @@ GlissStrip::GlissStrip(GlissStripInputs inputs, QWidget* parent)
         model_->pressKey();
         syncPopovers();
     });
+    const auto panel = [this]() -> QWidget* {
+        if (!inputs_.autoDriver) return emptyPanel();
+        QWidget* made = makeGlissAutoPlayPanel(*model_, *inputs_.autoDriver, tuningModel(),
+                                               [this] { settingsChanged(); });
+        made->installEventFilter(this);
+        return made;
+    };
     keyPopover_ = new QvPopover(
-        QStringLiteral("qv-gliss-key-popover"), emptyPanel,
+        QStringLiteral("qv-gliss-key-popover"), panel,
         [this] {
             if (model_->showKeyPanel()) model_->setShowKeyPanel(false);
         },
         this, QvPopover::Arrow::leading);
     settingsPopover_ = new QvPopover(
-        QStringLiteral("qv-auto-settings-popover"), emptyPanel,
+        QStringLiteral("qv-auto-settings-popover"), panel,
         [this] {
             if (model_->showAutoPanel()) {
                 model_->setShowAutoPanel(false);
@@ -201,15 +209,24 @@ GlissStrip::GlissStrip(GlissStripInputs inputs, QWidget* parent)
     auto* column = new QVBoxLayout(ribbonColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* header = new QWidget(ribbonColumn);
-    header->setFixedHeight(30);
-    column->addWidget(header);
+    header_ = makeGlissModeHeader(
+        *model_, [this] { settingsChanged(); }, ribbonColumn);
+    header_->setFixedHeight(30);
+    column->addWidget(header_);
     ribbon_ = new GlissRibbon(*model_, ribbonColumn);
     column->addWidget(ribbon_, 1);
     row->addWidget(ribbonColumn, 1);
 }
 
 GlissStrip::~GlissStrip() = default;
+
+void GlissStrip::settingsChanged() {
+    // A mode, fixed-pitch or scale change silences what it must before the next note.
+    model_->noticeHostChanges();
+    keyButton_->update();
+    ribbon_->update();
+    if (header_) header_->update();
+}
 
 void GlissStrip::syncPopovers() {
     const bool key = model_->showKeyPanel();
@@ -224,6 +241,19 @@ void GlissStrip::syncPopovers() {
 }
 
 TuningModel* GlissStrip::tuningModel() const { return ViewEnvironment::get(this, Env::tuningModel); }
+
+bool GlissStrip::eventFilter(QObject* watched, QEvent* event) {
+    // The panel follows its content's height (the arpeggio's chips, the playing options): the
+    // popover showing it, sized at its opening, grows and shrinks with it.
+    if (event->type() == QEvent::Resize) {
+        for (QvPopover* popover : {keyPopover_, settingsPopover_})
+            if (popover && popover->content() == watched) {
+                const QSize size = static_cast<QWidget*>(watched)->size();
+                popover->resize(size.width(), size.height() + QvPopover::kArrow);
+            }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool GlissStrip::event(QEvent* event) {
     if (event->type() == EnvironmentChangeEvent::eventType()) {

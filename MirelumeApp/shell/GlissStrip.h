@@ -1,7 +1,7 @@
 #pragma once
 // The performance ribbon as the layouts place it: the octave column (octave up, the key button,
-// octave down), the auto-player's transport card, and the ribbon column (a 30-point header row,
-// filled by the strip's settings later, over the ribbon). It plays through the gliss strip's model
+// octave down), the auto-player's transport card, and the ribbon column (a 30-point header row with
+// the mode picker, over the ribbon). It plays through the gliss strip's model
 // and reads the tuning model from the view environment.
 #include "model/GlissMode.h"
 
@@ -65,8 +65,11 @@ public:
     QAbstractButton* keyButton() const { return keyButton_; }
     QAbstractButton* octaveUp() const { return octaveUp_; }
     QAbstractButton* octaveDown() const { return octaveDown_; }
+    // The header row above the ribbon: the mode picker.
+    QWidget* header() const { return header_; }
     // The two popovers (the key button's and the card's settings), at most one open: both follow
-    // the model's one anchor. Their content is the auto-play panel, empty until it lands.
+    // the model's one anchor. Their content is the auto-play panel configured for the strip (an
+    // empty place without a driver).
     QvPopover* keyPopover() const { return keyPopover_; }
     QvPopover* settingsPopover() const { return settingsPopover_; }
     // Opens or closes the popovers to match the model's anchor.
@@ -80,6 +83,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -87,8 +91,12 @@ private:
     class KeyButton;
     class OctaveButton;
 
+    // After a choice in the strip's settings: the key, ribbon and picker show it.
+    void settingsChanged();
+
     GlissStripInputs inputs_;
     std::unique_ptr<GlissStripModel> model_;
+    QWidget* header_ = nullptr;
     GlissRibbon* ribbon_ = nullptr;
     DesktopAutoTransport* transport_ = nullptr;
     QAbstractButton* keyButton_ = nullptr;

@@ -1,6 +1,7 @@
 #include "gliss/model/GlissStripModel.h"
 
 #include "model/AutoPlayerDriver.h"
+#include "autoplay/model/VelocityBrightnessSetting.h"
 #include "model/TuningModel.h"
 
 #include <OrvaneKit/CustomScaleStore.h>
@@ -69,6 +70,13 @@ public:
         const auto e = engine_.lock();
         return e && e->vocalSynthOn();
     }
+    std::optional<bool> velocityToBrightness() const override {
+        if (auto e = engine_.lock()) return e->velocityToBrightness();
+        return std::nullopt;
+    }
+    void setVelocityToBrightness(bool on) override {
+        if (auto e = engine_.lock()) e->setVelocityToBrightness(on);
+    }
 
 private:
     std::weak_ptr<OrvaneKit::OrvaneEngine> engine_;
@@ -134,6 +142,80 @@ bool GlissStripModel::velToBright() const {
 void GlissStripModel::setVelToBright(bool on) {
     if (const auto& prefs = in_.customScales->defaults())
         prefs->set(OrvaneKit::OrvaneEngine::velocityToBrightnessKey, on);
+}
+
+std::shared_ptr<VelocityBrightnessSetting> GlissStripModel::velocitySetting() const {
+    return VelocityBrightnessSetting::shared(in_.customScales->defaults());
+}
+
+void GlissStripModel::setVelocityBinding(bool on) {
+    // The preference first: whoever reads it at the engine's next start agrees with the switch.
+    velocitySetting()->set(on);
+    if (in_.notes) in_.notes->setVelocityToBrightness(on);
+}
+
+void GlissStripModel::setMode(GlissMode mode) {
+    if (!in_.externalMode) return setLocalMode(mode);
+    noticeHostChanges();
+    // A host may take the value in later (a published field): the strip is silenced now, once.
+    const bool changes = mode != this->mode();
+    in_.externalMode->set(mode);
+    if (changes) {
+        seenMode_ = mode;
+        effectiveModeChanged();
+    }
+}
+
+void GlissStripModel::setFixed(bool fixed) {
+    if (!in_.externalFixed) return setLocalFixed(fixed);
+    noticeHostChanges();
+    const bool changes = fixed != this->fixed();
+    in_.externalFixed->set(fixed);
+    if (changes) {
+        seenFixed_ = fixed;
+        effectiveFixedChanged();
+    }
+}
+
+void GlissStripModel::setDensity(OrvaneKit::RidgeDensity density) {
+    if (in_.externalDensity)
+        in_.externalDensity->set(density);
+    else
+        localDensity_ = density;
+}
+
+bool GlissStripModel::tuningReplacesScale() const {
+    const TuningModel* t = in_.tuningModel;
+    return t && t->isActive() && t->tuning() && t->tuning()->degreesPerPeriod() != 12;
+}
+
+std::optional<std::int64_t> GlissStripModel::editedCustomSlot() const {
+    if (!in_.scale.get) return std::nullopt;
+    const auto raw = static_cast<std::int64_t>(in_.scale.get());
+    constexpr auto first = static_cast<std::int64_t>(OrvaneKit::GlissScale::custom1);
+    constexpr auto last = static_cast<std::int64_t>(OrvaneKit::GlissScale::custom4);
+    if (raw < first || raw > last || tuningReplacesScale()) return std::nullopt;
+    return raw - first;
+}
+
+void GlissStripModel::customScaleSaved() {
+    AutoPlayerDriver* driver = in_.autoDriver.get();
+    if (!driver) {
+        ++scaleRevision_;
+        return;
+    }
+    // The driver's scale, not the strip's: the layout copies each scale change into the driver, and
+    // the note tables pushed below are built from it.
+    const auto raw = static_cast<std::int64_t>(driver->scale());
+    constexpr auto first = static_cast<std::int64_t>(OrvaneKit::GlissScale::custom1);
+    constexpr auto last = static_cast<std::int64_t>(OrvaneKit::GlissScale::custom4);
+    std::optional<std::vector<std::int64_t>> intervals;
+    // The store never answers an empty list: an unusable slot reads its default.
+    if (raw >= first && raw <= last) intervals = driver->customScales().intervals(raw - first);
+    driver->patch().edit(
+        [&intervals](OrvaneKit::OrvanePresetParams& p) { p.customScaleIntervals = intervals; });
+    ++scaleRevision_;
+    driver->pushNoteTable();
 }
 
 GlissMode GlissStripModel::mode() const { return in_.externalMode ? in_.externalMode->get() : localMode_; }
@@ -381,6 +463,13 @@ void GlissStripModel::releaseAll() {
 
 void GlissStripModel::appeared() {
     if (!in_.externalMode) localMode_ = in_.startMode;
+    // The engine never reads the stored switch when it is made: a selector showing BRIGHT over an
+    // engine playing without brightness would lie, so the engine learns the stored value here.
+    if (in_.notes) {
+        const bool stored = velToBright();
+        if (const auto engine = in_.notes->velocityToBrightness(); engine && *engine != stored)
+            in_.notes->setVelocityToBrightness(stored);
+    }
 }
 
 void GlissStripModel::setRibbonGestureActive(bool active) {

@@ -29,6 +29,7 @@ namespace MirelumeApp {
 
 class AutoPlayerDriver;
 class TuningModel;
+class VelocityBrightnessSetting;
 
 // The mode of a stored raw value: 0 notes, 1 free, 2 texture, none from 3 on (and below 0).
 std::optional<GlissMode> glissModeFromRaw(int raw);
@@ -44,6 +45,9 @@ public:
     virtual void allNotesOff() = 0;
     virtual void setResonatorNote(float note) = 0;
     virtual bool vocalSynthOn() const = 0;
+    // The engine's velocity-to-brightness switch (none by default: a seam without an engine).
+    virtual std::optional<bool> velocityToBrightness() const { return std::nullopt; }
+    virtual void setVelocityToBrightness(bool) {}
 };
 
 // The kit engine, held weakly: once the engine is gone (the plug-in may free it right after the
@@ -121,6 +125,25 @@ public:
     bool localFixed() const { return localFixed_; }
     OrvaneKit::RidgeDensity localDensity() const { return localDensity_; }
 
+    // The pickers' bindings: the host's value when it gave a binding, else the strip's own (the
+    // other is left alone); a change of the effective value goes through the change handling
+    // (mode and fixed pitch silence the strip).
+    void setMode(GlissMode mode);
+    void setFixed(bool fixed);
+    void setDensity(OrvaneKit::RidgeDensity density);
+
+    // ---- tuning content and custom scales ----
+    // A tuning in force whose period is not twelve degrees replaces the scale (and hides the
+    // custom-scale editor).
+    bool tuningReplacesScale() const;
+    // The custom slot (0 to 3) whose editor the tuning content shows: the strip's scale is a
+    // custom scale and no tuning replaces it; none otherwise.
+    std::optional<std::int64_t> editedCustomSlot() const;
+    // What runs after each save of the custom-scale editor: the driver's scale decides what the
+    // patch keeps (the slot's stored list, or none for a built-in scale), the ribbon redraws and
+    // the note tables are pushed.
+    void customScaleSaved();
+
     // ---- octave and key ----
     std::int64_t rootPC() const;
     void setRootPC(std::int64_t pitchClass);
@@ -140,6 +163,13 @@ public:
     // custom-scale store reads) under the engine's key; false while the key is unset or unreadable.
     bool velToBright() const;
     void setVelToBright(bool on);
+    // The VELOCITY selector's binding: reads the stored preference; a write stores it through the
+    // suite's one observable (so an open auto-play panel hears it in the same turn), then tells the
+    // engine, in that order.
+    bool velocityBinding() const { return velToBright(); }
+    void setVelocityBinding(bool on);
+    // The observable the strip writes the switch through, shared with the auto-play panel.
+    std::shared_ptr<VelocityBrightnessSetting> velocitySetting() const;
     // Handed to the auto-play panel as its playing-options flag.
     bool autoPanelShowsPlayingOptions() const { return autoPanelShowsPlayingOptions_; }
     void setAutoPanelShowsPlayingOptions(bool show) { autoPanelShowsPlayingOptions_ = show; }

@@ -3,6 +3,7 @@
 // the main queue, every release path, the diagnostic line); then the same drags over a real
 // engine, read back from its MIDI output.
 #include "gliss/model/GlissStripModel.h"
+#include "autoplay/model/VelocityBrightnessSetting.h"
 #include "model/RealEngine.h"
 
 #include <foundation/MainQueue.h>
@@ -46,9 +47,19 @@ public:
     void allNotesOff() override { calls.push_back({"all", 0, 0, now()}); }
     void setResonatorNote(float note) override { calls.push_back({"res", note, 0, now()}); }
     bool vocalSynthOn() const override { return sung; }
+    std::optional<bool> velocityToBrightness() const override { return engineBright; }
+    void setVelocityToBrightness(bool on) override {
+        engineBright = on;
+        calls.push_back({on ? "bright" : "dull", 0, 0, now()});
+        storedWhenTold.push_back(storedNow ? storedNow() : std::nullopt);
+    }
 
     std::vector<Call> calls;
     bool sung = false;
+    std::optional<bool> engineBright; // none: a seam without an engine
+    // What the preference held at each moment the engine was told.
+    std::function<std::optional<bool>()> storedNow;
+    std::vector<std::optional<bool>> storedWhenTold;
 
 private:
     double now() const { return clock_.nowSeconds(); }
@@ -180,6 +191,133 @@ TEST_F(Strip, VelocityToBrightnessIsTheStandardPreference) {
     ASSERT_TRUE(prefs->set(key, false));
     EXPECT_FALSE(strip.velToBright());
     EXPECT_EQ(strip.customScales()->defaults(), prefs);
+}
+
+TEST_F(Strip, RootPitchClassKeepsTheOctave) {
+    make();
+    const struct {
+        std::int64_t base, write, expected;
+    } cases[] = {{62, 6, 66}, {71, 0, 60}, {0, 11, 11}, {-3, 0, 0}};
+    base = 62;
+    EXPECT_EQ(model->rootPC(), 2);
+    base = -3;
+    EXPECT_EQ(model->rootPC(), 9); // lifted into 0 to 11
+    for (const auto& c : cases) {
+        base = c.base;
+        model->setRootPC(c.write);
+        EXPECT_EQ(base, c.expected) << c.base << " <- " << c.write;
+    }
+}
+
+// The pickers write the host's value when it gave a binding and leave the strip's own alone;
+// without one they write the strip's own. A mode or fixed change silences the strip at once.
+TEST_F(Strip, PickersWriteTheHostsBindingElseTheirOwn) {
+    GlissMode hostMode = GlissMode::notes;
+    bool hostFixed = false;
+    RidgeDensity hostDensity = RidgeDensity::medium;
+    GlissStripModelInputs in;
+    in.notes = notes;
+    in.scale = {[this] { return scale; }, [this](GlissScale s) { scale = s; }};
+    in.baseNote = {[this] { return base; }, [this](std::int64_t b) { base = b; }};
+    in.externalMode = OvBinding<GlissMode>{[&] { return hostMode; }, [&](GlissMode m) { hostMode = m; }};
+    in.externalFixed = OvBinding<bool>{[&] { return hostFixed; }, [&](bool f) { hostFixed = f; }};
+    in.externalDensity =
+        OvBinding<RidgeDensity>{[&] { return hostDensity; }, [&](RidgeDensity d) { hostDensity = d; }};
+    GlissStripModel hosted(std::move(in));
+    hosted.appeared();
+    hosted.handleDrag(300, 600);
+    notes->calls.clear();
+    hosted.setMode(GlissMode::free);
+    EXPECT_EQ(hostMode, GlissMode::free);
+    EXPECT_EQ(hosted.localMode(), GlissMode::notes);
+    ASSERT_FALSE(notes->calls.empty());
+    EXPECT_EQ(notes->calls.back().what, "all");
+    hosted.setFixed(true);
+    EXPECT_TRUE(hostFixed);
+    EXPECT_FALSE(hosted.localFixed());
+    hosted.setDensity(RidgeDensity::coarse);
+    EXPECT_EQ(hostDensity, RidgeDensity::coarse);
+    EXPECT_EQ(hosted.localDensity(), RidgeDensity::fine);
+    EXPECT_EQ(hosted.grid().ridgeCount(), 56);
+
+    make();
+    drag(300, 1.0);
+    notes->calls.clear();
+    model->setMode(GlissMode::texture);
+    EXPECT_EQ(model->localMode(), GlissMode::texture);
+    EXPECT_EQ(model->mode(), GlissMode::texture);
+    ASSERT_FALSE(notes->calls.empty());
+    EXPECT_EQ(notes->calls.back().what, "all");
+    model->setFixed(true);
+    model->setDensity(RidgeDensity::medium);
+    EXPECT_TRUE(model->fixed());
+    EXPECT_EQ(model->density(), RidgeDensity::medium);
+    // A new strip starts again from its own initial values.
+    make();
+    EXPECT_FALSE(model->fixed());
+    EXPECT_EQ(model->localDensity(), RidgeDensity::fine);
+}
+
+TEST_F(Strip, TheCustomSlotFollowsTheScaleWithoutATuning) {
+    make();
+    const struct {
+        GlissScale scale;
+        std::optional<std::int64_t> slot;
+    } cases[] = {{GlissScale::custom1, 0},
+                 {GlissScale::custom2, 1},
+                 {GlissScale::custom4, 3},
+                 {GlissScale::dorian, std::nullopt},
+                 {GlissScale::chromatic, std::nullopt}};
+    for (const auto& c : cases) {
+        scale = c.scale;
+        EXPECT_EQ(model->editedCustomSlot(), c.slot) << static_cast<int>(c.scale);
+    }
+    EXPECT_FALSE(model->tuningReplacesScale()); // no tuning model
+}
+
+// VELOCITY writes the preference through the suite's one observable before the engine hears it;
+// the first showing brings an engine that disagrees with the stored value in line.
+TEST_F(Strip, TheVelocitySwitchStoresFirstThenTellsTheEngine) {
+    const auto prefs = foundation::PreferenceSuite::inMemory("gliss-velocity");
+    const std::string key(OrvaneKit::OrvaneEngine::velocityToBrightnessKey);
+    notes->storedNow = [&] { return prefs->boolean(key); };
+    notes->engineBright = false;
+    const auto strip = [&] {
+        GlissStripModelInputs in;
+        in.notes = notes;
+        in.scale = {[this] { return scale; }, [this](GlissScale s) { scale = s; }};
+        in.baseNote = {[this] { return base; }, [this](std::int64_t b) { base = b; }};
+        in.customScales = std::make_shared<OrvaneKit::CustomScaleStore>(prefs);
+        return std::make_unique<GlissStripModel>(std::move(in));
+    };
+    auto first = strip();
+    first->appeared();
+    EXPECT_TRUE(notes->calls.empty()); // both off: nothing to tell
+    const auto setting = first->velocitySetting();
+    std::vector<bool> heard;
+    auto sub = setting->subscribe([&](const bool& on) { heard.push_back(on); }, {.dropFirst = 1});
+    first->setVelocityBinding(true);
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    ASSERT_EQ(notes->storedWhenTold.size(), 1u);
+    EXPECT_EQ(notes->storedWhenTold[0], std::optional<bool>(true));
+    EXPECT_EQ(notes->engineBright, std::optional<bool>(true));
+    EXPECT_TRUE(first->velocityBinding());
+
+    // A restart: the engine comes back off while the preference says on.
+    notes->engineBright = false;
+    notes->calls.clear();
+    auto second = strip();
+    EXPECT_TRUE(notes->calls.empty()); // nothing before it is shown
+    second->appeared();
+    ASSERT_EQ(notes->calls.size(), 1u);
+    EXPECT_EQ(notes->calls[0].what, "bright");
+    second->appeared(); // in line now: shown again, nothing more
+    EXPECT_EQ(notes->calls.size(), 1u);
+    // A seam without an engine is never told on showing.
+    notes->engineBright.reset();
+    notes->calls.clear();
+    strip()->appeared();
+    EXPECT_TRUE(notes->calls.empty());
 }
 
 TEST_F(Strip, PopoversShareOneAnchor) {
