@@ -11,8 +11,7 @@ using Skin = OrvaneKit::VisualizerSkinID;
 // The page is one quad over the whole target; each card one instanced quad inside its cell. A card
 // with nothing to show becomes a degenerate quad off screen, so no card-shaped hole opens in the
 // page. The glyph is a square as wide as the card, centred vertically; a flip is drawn as the leaf
-// falling over the top half, then landing on the bottom half, squeezed vertically. The two stages'
-// board records carry different names: the program's buffer variables share one namespace.
+// falling over the top half, then landing on the bottom half, squeezed vertically.
 constexpr std::string_view kFlapSource = R"(
 struct FlapCell { vec2 glyphs; float phase; float present; };
 struct FlapBoard { vec2 grid; vec2 atlasGrid; float cardAspect; float drawMode; vec2 pad; vec4 ink; vec4 card; vec4 paper; };
@@ -24,13 +23,19 @@ out vec2 vLocal;
 flat out vec2 vGlyphs;
 flat out float vPhase;
 flat out float vPresent;
+flat out vec3 vInk;
+flat out vec3 vCard;
+flat out vec3 vShape; // card aspect, atlas columns, atlas rows
 void main() {
     vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
     vLocal = corner;
+    vInk = boardV.ink.rgb;
+    vShape = vec3(boardV.cardAspect, boardV.atlasGrid);
     if (boardV.drawMode < 0.5) {
         vGlyphs = vec2(0.0);
         vPhase = 0.0;
         vPresent = -1.0;
+        vCard = boardV.paper.rgb;
         gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - 2.0 * corner.y, 0.0, 1.0);
         return;
     }
@@ -38,6 +43,7 @@ void main() {
     vGlyphs = c.glyphs;
     vPhase = c.phase;
     vPresent = c.present;
+    vCard = boardV.card.rgb;
     if (c.present < 0.5) {
         gl_Position = vec4(-2.0, -2.0, 0.0, 1.0);
         return;
@@ -49,24 +55,29 @@ void main() {
 }
 
 // @function flap_frag fragment
+// The board record is bound here too, but its values arrive as flat inputs from the vertex
+// stage: a storage-buffer read per pixel costs more than four per card on a software rasteriser.
 layout(FRAGMENT_TEXTURE(0)) uniform sampler2D atlas;
-layout(std430, FRAGMENT_BUFFER(1)) readonly buffer FlapBoardF { FlapBoard boardF; };
 in vec2 vLocal;
 flat in vec2 vGlyphs;
 flat in float vPhase;
 flat in float vPresent;
+flat in vec3 vInk;
+flat in vec3 vCard;
+flat in vec3 vShape;
 layout(location = 0) out vec4 outColor;
 float glyphMask(float g, vec2 uv) {
-    float v = 0.5 + (uv.y - 0.5) / max(boardF.cardAspect, 0.001);
+    float v = 0.5 + (uv.y - 0.5) / max(vShape.x, 0.001);
     if (v < 0.0 || v > 1.0) {
         return 0.0;
     }
-    vec2 cellAt = vec2(mod(g, boardF.atlasGrid.x), floor(g / boardF.atlasGrid.x));
-    return texture(atlas, (cellAt + clamp(vec2(uv.x, v), 0.0, 1.0)) / boardF.atlasGrid).r;
+    vec2 grid = vShape.yz;
+    vec2 cellAt = vec2(mod(g, grid.x), floor(g / grid.x));
+    return texture(atlas, (cellAt + clamp(vec2(uv.x, v), 0.0, 1.0)) / grid).r;
 }
 void main() {
     if (vPresent < 0.0) {
-        outColor = vec4(boardF.paper.rgb, 1.0);
+        outColor = vec4(vCard, 1.0);
         return;
     }
     vec2 uv = vLocal;
@@ -90,8 +101,8 @@ void main() {
     }
     float m = glyphMask(g, at);
     float seam = smoothstep(0.0, 0.012, abs(uv.y - 0.5));
-    vec3 letter = vPresent > 1.5 ? vec3(0.875, 0.416, 0.235) : boardF.ink.rgb;
-    outColor = vec4(mix(boardF.card.rgb, letter, m) * (0.35 + 0.65 * seam), 1.0);
+    vec3 letter = vPresent > 1.5 ? vec3(0.875, 0.416, 0.235) : vInk;
+    outColor = vec4(mix(vCard, letter, m) * (0.35 + 0.65 * seam), 1.0);
 }
 )";
 
