@@ -4,6 +4,10 @@
 
 #include <OrvaneKit/AutoDivision.h>
 #include <OrvaneKit/GlissScale.h>
+#include <OrvaneKit/VocalWords.h>
+
+#include "visualizers/SplitFlapBoard.h"
+#include "visualizers/SplitFlapCorpus.h"
 
 namespace {
 
@@ -260,6 +264,43 @@ TEST_F(FacadeTest, AChosenPassageReachesTheVoiceOnlyWhileWordsAreSung) {
     link->onBoardChose(370); // outside the table
     EXPECT_EQ(asked, (std::vector<std::int64_t>{7}));
     EXPECT_EQ(facade->engine().vocalWords(), (std::vector<std::string>{"la", "la"}));
+}
+
+TEST_F(FacadeTest, ATapOnTheWordBoardSingsTheNewPassage) {
+    open();
+    facade->setPassageTable([](std::int64_t i) -> std::optional<std::string> {
+        return std::string(MirelumeApp::SplitFlapCorpus::passage(i));
+    });
+    const std::int64_t t = 42;
+    facade->engine().setVocalWords(MirelumeApp::SplitFlapCorpus::passage(t));
+    auto link = facade->vocalLink();
+    // What the frame feed reads from the sung voice: phrase mode on passage t, its word 1 sung.
+    link->active = true;
+    link->phraseMode = true;
+    link->passage = t;
+    link->sungWord = 1;
+    MirelumeApp::SplitFlapBoard board(0);
+    auto frame = [&](double time, bool pressed) {
+        MirelumeApp::VizFrameInput f;
+        f.time = time;
+        f.dt = 1.0f / 60.0f;
+        f.drawableSize = f.viewSize = {1280, 760};
+        f.vocal = link;
+        f.touch.active = pressed;
+        board.update(f);
+    };
+    frame(0.0, false);
+    ASSERT_EQ(board.vocalMode(), MirelumeApp::SplitFlapBoard::VocalMode::phrase);
+    EXPECT_EQ(board.passageIndex(), t);
+    const auto& word = board.wordCells().at(1);
+    EXPECT_EQ(board.litCells(), std::unordered_set<std::int64_t>(word.begin(), word.end()));
+
+    frame(0.1, true);
+    frame(0.2, false); // a tap
+    EXPECT_NE(board.passageIndex(), t);
+    EXPECT_EQ(link->passage, board.passageIndex());
+    EXPECT_EQ(facade->engine().vocalWords(),
+              OrvaneKit::vocalWordsOf(MirelumeApp::SplitFlapCorpus::passage(board.passageIndex())));
 }
 
 TEST_F(FacadeTest, ParameterDefaultsNeedAHostParameterWithARange) {
