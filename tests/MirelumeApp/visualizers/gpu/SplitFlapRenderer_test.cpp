@@ -189,7 +189,7 @@ TEST(SplitFlapRenderer, DemoPhrasePicturesAndALitWord) {
         const DemoPhraseResult large = playDemoPhrase(*dev, {skin, 90, 1280, 760, 0});
         ASSERT_FALSE(large.unavailable.has_value());
         const std::string name(OrvaneKit::rawValue(skin));
-        gpu_test::writePng(large.picture, "viz_" + name + "_1280x760");
+        gpu_test::writePng(large.picture, "viz_" + name + "_passage0_1280x760");
     }
     DemoPhraseOptions options{VisualizerSkinID::wordFlipper, 90, 1280, 760, 0};
     auto link = std::make_shared<VizVocalLink>();
