@@ -256,9 +256,14 @@ void SplitFlapBoard::tickTicker(VizVocalLink& link) {
         return;
     }
     lastVocalSerial_ = link.noteSerial;
-    std::string text = link.sungText;
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // One character per code point of the UTF-8 text: ASCII upper-cased, anything else a
+    // character off the cards (it keeps its column).
+    std::string text;
+    for (const char c : link.sungText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0u) == 0x80u) continue;
+        text.push_back(byte >= 0x80u ? '\0' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c);
+    }
     if (text.empty() || text.size() > static_cast<std::size_t>(cols_)) return;
     const int length = static_cast<int>(text.size());
     tickerRow_ = std::max(tickerRow_, topReserve_);

@@ -311,6 +311,12 @@ TEST(SplitFlapBoard, TickerWritesSyllablesAlongTheRowsAndClearsWhenFull) {
     board.update(f); // no new note: the last word stays lit
     EXPECT_EQ(board.litCells().size(), 2u);
 
+    link->sungText = "n\xC3\xA9"; // "né": two characters, the accented one off the cards
+    link->noteSerial = 20;
+    board.update(f);
+    EXPECT_EQ(board.wordCells().back(), (std::vector<std::int64_t>{24}));
+    EXPECT_EQ(board.tickerCol(), 6);
+
     link->sungText = std::string(20, 'o'); // one row each from here
     for (std::uint32_t s = 3; s < 7; ++s) {
         link->noteSerial = s;
