@@ -228,10 +228,41 @@ TEST(SplitFlapRenderer, LeafPicturesInMidFlip) {
     ASSERT_TRUE(renderer);
     gpu::OffscreenTarget target(*dev, 640, 380);
     drawFrame(*dev, *renderer, target, frameOf(640, 380, 0.0f, 0.0));
-    for (const float phase : {0.25f, 0.75f}) {
-        // Row 0 lies in the top reserve: "M" on its way to "O", frozen at the phase by dt 0.
-        renderer->board().setCard(1, 13, 15, phase);
-        const auto picture = drawFrame(*dev, *renderer, target, frameOf(640, 380, 0.0f, 0.0));
-        gpu_test::writePng(picture, phase < 0.5f ? "viz_wordFlipper_leaf_025" : "viz_wordFlipper_leaf_075");
-    }
+    SplitFlapBoard& board = renderer->board();
+    // Card 1 lies in the top reserve. dt 0 freezes every card where it is set.
+    auto draw = [&](int cur, int tgt, float phase) {
+        board.setCard(1, cur, tgt, phase);
+        return drawFrame(*dev, *renderer, target, frameOf(640, 380, 0.0f, 0.0));
+    };
+    const auto restM = draw(13, 13, 0.0f);
+    const auto restN = draw(14, 14, 0.0f);
+    const auto fall = draw(13, 15, 0.25f); // "M" on its way to "O": the leaf shows "N" coming
+    const auto land = draw(13, 15, 0.75f);
+    gpu_test::writePng(fall, "viz_wordFlipper_leaf_025");
+    gpu_test::writePng(land, "viz_wordFlipper_leaf_075");
+
+    const double cw = 640.0 / board.cols(), ch = 380.0 / board.rows();
+    const int x0 = static_cast<int>((1 + 0.09) * cw) + 2, x1 = static_cast<int>((1 + 0.91) * cw) - 2;
+    const double top = 0.05 * ch, height = 0.9 * ch;
+    // Rows of the card between two fractions of its height, a pixel in from each end.
+    auto differs = [&](const gpu_test::Picture& a, const gpu_test::Picture& b, double from, double to) {
+        int count = 0;
+        for (int y = static_cast<int>(top + from * height) + 1; y < static_cast<int>(top + to * height) - 1;
+             ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = a.at(x, y), q = b.at(x, y);
+                count += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
+            }
+        return count;
+    };
+    // Falling: the top shows the incoming letter above the leaf, the squeezed outgoing one on
+    // the leaf (0.25 to 0.5 of the height); the bottom half still shows the outgoing letter.
+    EXPECT_EQ(differs(fall, restN, 0.0, 0.25), 0);
+    EXPECT_GT(differs(fall, restN, 0.25, 0.5), 0);
+    EXPECT_EQ(differs(fall, restM, 0.5, 1.0), 0);
+    // Landing: the top half is the incoming letter, the leaf (0.5 to 0.75) the squeezed incoming
+    // one, below it the outgoing letter.
+    EXPECT_EQ(differs(land, restN, 0.0, 0.5), 0);
+    EXPECT_GT(differs(land, restM, 0.5, 0.75), 0);
+    EXPECT_EQ(differs(land, restM, 0.75, 1.0), 0);
 }
