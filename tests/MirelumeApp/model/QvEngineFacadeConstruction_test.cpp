@@ -6,6 +6,8 @@
 #include <OrvaneKit/GlissScale.h>
 #include <OrvaneKit/VocalWords.h>
 
+#include "orvane.h"
+#include "visualizers/QvVizFrameFeed.h"
 #include "visualizers/SplitFlapBoard.h"
 #include "visualizers/SplitFlapCorpus.h"
 
@@ -300,6 +302,57 @@ TEST_F(FacadeTest, ATapOnTheWordBoardSingsTheNewPassage) {
     EXPECT_NE(board.passageIndex(), t);
     EXPECT_EQ(link->passage, board.passageIndex());
     EXPECT_EQ(facade->engine().vocalWords(),
+              OrvaneKit::vocalWordsOf(MirelumeApp::SplitFlapCorpus::passage(board.passageIndex())));
+}
+
+TEST_F(FacadeTest, TheSungVoiceDrivesTheWordBoardThroughTheFrameFeed) {
+    open();
+    facade->setPassageTable([](std::int64_t i) -> std::optional<std::string> {
+        return std::string(MirelumeApp::SplitFlapCorpus::passage(i));
+    });
+    const std::int64_t t = 17;
+    auto& engine = facade->engine();
+    ::OrvaneEngine* handle = engine.renderHandle();
+    orve_set_voice_sim(handle, true);
+    engine.setVocalWords(MirelumeApp::SplitFlapCorpus::passage(t));
+    auto link = facade->vocalLink();
+    link->passage = t; // as the voice block leaves it after sending passage t
+    MirelumeApp::QvVizFrameFeed feed(handle, nullptr);
+    feed.vocalLink = link;
+    MirelumeApp::SplitFlapBoard board(0);
+    std::vector<float> left(256), right(256);
+    const MirelumeApp::VizSize size{1280, 760};
+    double time = 0;
+    auto frame = [&](bool pressed) {
+        for (int b = 0; b < 4; ++b) orve_render(handle, nullptr, left.data(), right.data(), 256);
+        MirelumeApp::VizTouchState touch;
+        touch.active = pressed;
+        MirelumeApp::VizFrameInput f =
+            feed.makeFrame(OrvaneKit::VizQuality::high, size, size, touch, time += 1.0 / 60.0);
+        board.update(f);
+    };
+    // The voice built with the words is taken over by the render before the note starts.
+    for (int b = 0; b < 2000 && orve_voice_sim_words_syllables(handle) <= 0; ++b)
+        orve_render(handle, nullptr, left.data(), right.data(), 256);
+    orve_note_on_host(handle, 60.0f, 100);
+    std::int64_t sung = -1;
+    for (int k = 0; k < 120 && sung < 0; ++k) {
+        frame(false);
+        sung = link->sungWord;
+    }
+    ASSERT_TRUE(link->active);
+    ASSERT_TRUE(link->phraseMode);
+    ASSERT_EQ(board.vocalMode(), MirelumeApp::SplitFlapBoard::VocalMode::phrase);
+    EXPECT_EQ(board.passageIndex(), t);
+    ASSERT_GE(sung, 0);
+    ASSERT_LT(sung, static_cast<std::int64_t>(board.wordCells().size()));
+    const auto& word = board.wordCells()[static_cast<std::size_t>(sung)];
+    EXPECT_EQ(board.litCells(), std::unordered_set<std::int64_t>(word.begin(), word.end()));
+
+    frame(true);
+    frame(false); // a tap
+    EXPECT_NE(board.passageIndex(), t);
+    EXPECT_EQ(engine.vocalWords(),
               OrvaneKit::vocalWordsOf(MirelumeApp::SplitFlapCorpus::passage(board.passageIndex())));
 }
 
