@@ -332,8 +332,10 @@ TEST_F(FacadeTest, TheSungVoiceDrivesTheWordBoardThroughTheFrameFeed) {
         board.update(f);
     };
     // The voice built with the words is taken over by the render before the note starts.
+    // Renders are synchronous here, so a few blocks after the words are built always suffice.
     for (int b = 0; b < 2000 && orve_voice_sim_words_syllables(handle) <= 0; ++b)
         orve_render(handle, nullptr, left.data(), right.data(), 256);
+    for (int b = 0; b < 8; ++b) orve_render(handle, nullptr, left.data(), right.data(), 256);
     orve_note_on_host(handle, 60.0f, 100);
     std::int64_t sung = -1;
     for (int k = 0; k < 120 && sung < 0; ++k) {
