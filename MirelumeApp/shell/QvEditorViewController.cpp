@@ -6,6 +6,8 @@
 #include "kit/model/DesktopControlProbe.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvRouteLog.h"
+#include "panels/model/VoiceBlockModel.h"
+#include "visualizers/SplitFlapCorpus.h"
 
 #include <foundation/MainQueue.h>
 #include <foundation/PreferenceSuite.h>
@@ -16,10 +18,23 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <mutex>
 
 namespace MirelumeApp {
 
 namespace {
+
+// The word board's corpus as the voice block reads it: the same passages and attributions.
+class SplitFlapPassageCorpus final : public PassageCorpus {
+public:
+    std::int64_t count() const override { return SplitFlapCorpus::count; }
+    std::string passage(std::int64_t index) const override {
+        return std::string(SplitFlapCorpus::passage(index));
+    }
+    std::string attribution(std::int64_t index) const override {
+        return std::string(SplitFlapCorpus::attribution(index));
+    }
+};
 
 // Runs the controller's layout pass whenever the parent's geometry changes.
 class ParentWatch final : public QObject {
@@ -131,7 +146,14 @@ void QvEditorViewController::viewDidLoad() {
         facade_ =
             QvEngineFacade::make(vizEngine_, plugin_, store_, kSampleRate, kMaxBlockSize, std::move(range),
                                  std::move(parameterDefault), std::move(facadeServices));
+        // A passage the word board chooses is sung from the same corpus while words are on.
+        facade_->setPassageTable([](std::int64_t index) -> std::optional<std::string> {
+            return std::string(SplitFlapCorpus::passage(index));
+        });
     }
+    static std::once_flag corpusInstalled;
+    std::call_once(corpusInstalled,
+                   [] { installDefaultPassageCorpus(std::make_shared<SplitFlapPassageCorpus>()); });
 
     // 3. The root view, reading the facade's snapshot through a provider that outlives nothing.
     QvEditorRootView::Inputs inputs;

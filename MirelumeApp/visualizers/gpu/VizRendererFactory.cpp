@@ -10,6 +10,7 @@
 
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
+#include "visualizers/gpu/SplitFlapRenderer.h"
 
 namespace MirelumeApp {
 
@@ -61,6 +62,13 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return nullptr; // its renderer has not been written yet
             case Skin::signalFlow:
                 return std::make_unique<SignalFlowRenderer>(device, cache, pixelFormat);
+            case Skin::wordFlipper:
+            case Skin::wordFlipperPaper:
+                // A replay starts on the passage its seed names; otherwise on a uniform draw.
+                return SplitFlapRenderer::make(
+                    skin, device, pixelFormat,
+                    replaySeed ? std::optional<std::int64_t>(static_cast<std::int64_t>(*replaySeed % 370u))
+                               : std::nullopt);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -84,8 +92,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
-            case Skin::wordFlipper:
-            case Skin::wordFlipperPaper:
             case Skin::scope:
             case Skin::trace:
             case Skin::spectrograph:

@@ -1,6 +1,7 @@
 #include "visualizers/gpu/VizShaderCheck.h"
 
 #include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/SplitFlapRenderer.h"
 
 namespace MirelumeApp {
 
@@ -11,9 +12,10 @@ std::string_view VizShaderCheck::inlineSource(VizShaderPreflight::LibrarySource 
     switch (source) {
         case VizShaderPreflight::LibrarySource::cloudInline:
             return CloudVizRenderer::shaderSource();
+        case VizShaderPreflight::LibrarySource::flapInline:
+            return SplitFlapRenderer::shaderSource();
         case VizShaderPreflight::LibrarySource::bundleMetallib:
         case VizShaderPreflight::LibrarySource::inkInline:
-        case VizShaderPreflight::LibrarySource::flapInline:
             return {};
     }
     return {};

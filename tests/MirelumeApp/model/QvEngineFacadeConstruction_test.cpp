@@ -4,6 +4,12 @@
 
 #include <OrvaneKit/AutoDivision.h>
 #include <OrvaneKit/GlissScale.h>
+#include <OrvaneKit/VocalWords.h>
+
+#include "orvane.h"
+#include "visualizers/QvVizFrameFeed.h"
+#include "visualizers/SplitFlapBoard.h"
+#include "visualizers/SplitFlapCorpus.h"
 
 namespace {
 
@@ -260,6 +266,96 @@ TEST_F(FacadeTest, AChosenPassageReachesTheVoiceOnlyWhileWordsAreSung) {
     link->onBoardChose(370); // outside the table
     EXPECT_EQ(asked, (std::vector<std::int64_t>{7}));
     EXPECT_EQ(facade->engine().vocalWords(), (std::vector<std::string>{"la", "la"}));
+}
+
+TEST_F(FacadeTest, ATapOnTheWordBoardSingsTheNewPassage) {
+    open();
+    facade->setPassageTable([](std::int64_t i) -> std::optional<std::string> {
+        return std::string(MirelumeApp::SplitFlapCorpus::passage(i));
+    });
+    const std::int64_t t = 42;
+    facade->engine().setVocalWords(MirelumeApp::SplitFlapCorpus::passage(t));
+    auto link = facade->vocalLink();
+    // What the frame feed reads from the sung voice: phrase mode on passage t, its word 1 sung.
+    link->active = true;
+    link->phraseMode = true;
+    link->passage = t;
+    link->sungWord = 1;
+    MirelumeApp::SplitFlapBoard board(0);
+    auto frame = [&](double time, bool pressed) {
+        MirelumeApp::VizFrameInput f;
+        f.time = time;
+        f.dt = 1.0f / 60.0f;
+        f.drawableSize = f.viewSize = {1280, 760};
+        f.vocal = link;
+        f.touch.active = pressed;
+        board.update(f);
+    };
+    frame(0.0, false);
+    ASSERT_EQ(board.vocalMode(), MirelumeApp::SplitFlapBoard::VocalMode::phrase);
+    EXPECT_EQ(board.passageIndex(), t);
+    const auto& word = board.wordCells().at(1);
+    EXPECT_EQ(board.litCells(), std::unordered_set<std::int64_t>(word.begin(), word.end()));
+
+    frame(0.1, true);
+    frame(0.2, false); // a tap
+    EXPECT_NE(board.passageIndex(), t);
+    EXPECT_EQ(link->passage, board.passageIndex());
+    EXPECT_EQ(facade->engine().vocalWords(),
+              OrvaneKit::vocalWordsOf(MirelumeApp::SplitFlapCorpus::passage(board.passageIndex())));
+}
+
+TEST_F(FacadeTest, TheSungVoiceDrivesTheWordBoardThroughTheFrameFeed) {
+    open();
+    facade->setPassageTable([](std::int64_t i) -> std::optional<std::string> {
+        return std::string(MirelumeApp::SplitFlapCorpus::passage(i));
+    });
+    const std::int64_t t = 17;
+    auto& engine = facade->engine();
+    ::OrvaneEngine* handle = engine.renderHandle();
+    orve_set_voice_sim(handle, true);
+    engine.setVocalWords(MirelumeApp::SplitFlapCorpus::passage(t));
+    auto link = facade->vocalLink();
+    link->passage = t; // as the voice block leaves it after sending passage t
+    MirelumeApp::QvVizFrameFeed feed(handle, nullptr);
+    feed.vocalLink = link;
+    MirelumeApp::SplitFlapBoard board(0);
+    std::vector<float> left(256), right(256);
+    const MirelumeApp::VizSize size{1280, 760};
+    double time = 0;
+    auto frame = [&](bool pressed) {
+        for (int b = 0; b < 4; ++b) orve_render(handle, nullptr, left.data(), right.data(), 256);
+        MirelumeApp::VizTouchState touch;
+        touch.active = pressed;
+        MirelumeApp::VizFrameInput f =
+            feed.makeFrame(OrvaneKit::VizQuality::high, size, size, touch, time += 1.0 / 60.0);
+        board.update(f);
+    };
+    // The voice built with the words is taken over by the render before the note starts.
+    // Renders are synchronous here, so a few blocks after the words are built always suffice.
+    for (int b = 0; b < 2000 && orve_voice_sim_words_syllables(handle) <= 0; ++b)
+        orve_render(handle, nullptr, left.data(), right.data(), 256);
+    for (int b = 0; b < 8; ++b) orve_render(handle, nullptr, left.data(), right.data(), 256);
+    orve_note_on_host(handle, 60.0f, 100);
+    std::int64_t sung = -1;
+    for (int k = 0; k < 120 && sung < 0; ++k) {
+        frame(false);
+        sung = link->sungWord;
+    }
+    ASSERT_TRUE(link->active);
+    ASSERT_TRUE(link->phraseMode);
+    ASSERT_EQ(board.vocalMode(), MirelumeApp::SplitFlapBoard::VocalMode::phrase);
+    EXPECT_EQ(board.passageIndex(), t);
+    ASSERT_GE(sung, 0);
+    ASSERT_LT(sung, static_cast<std::int64_t>(board.wordCells().size()));
+    const auto& word = board.wordCells()[static_cast<std::size_t>(sung)];
+    EXPECT_EQ(board.litCells(), std::unordered_set<std::int64_t>(word.begin(), word.end()));
+
+    frame(true);
+    frame(false); // a tap
+    EXPECT_NE(board.passageIndex(), t);
+    EXPECT_EQ(engine.vocalWords(),
+              OrvaneKit::vocalWordsOf(MirelumeApp::SplitFlapCorpus::passage(board.passageIndex())));
 }
 
 TEST_F(FacadeTest, ParameterDefaultsNeedAHostParameterWithARange) {

@@ -7,7 +7,10 @@
 #include "KitPictures.h"
 #include "model/RouterFixture.h"
 
+#include "panels/model/VoiceBlockModel.h"
 #include "shell/QvEditorRootView.h"
+#include "visualizers/SplitFlapCorpus.h"
+#include <OrvaneKit/VocalWords.h>
 
 #include <QScrollArea>
 
@@ -178,6 +181,25 @@ TEST_F(EditorViewController, InsideAScrollAreaTheRootKeepsItsSizeAndSaysSoOnce) 
 TEST_F(EditorViewController, RectanglesAreWrittenWithOneDecimal) {
     EXPECT_EQ(QvEditorViewController::rectText(QRectF(0, 0, 1280, 760)), "(0.0, 0.0, 1280.0, 760.0)");
     EXPECT_EQ(QvEditorViewController::rectText(QRectF(-2.25, 3.5, 10.04, 0.05)), "(-2.2, 3.5, 10.0, 0.1)");
+}
+
+TEST_F(EditorViewController, APassageTheBoardChoosesIsSungFromTheBoardsCorpus) {
+    QvEditorViewController& c = make();
+    c.view();
+    ASSERT_NE(c.facade(), nullptr);
+    auto& engine = c.facade()->engine();
+    const auto& link = c.facade()->vocalLink();
+    link->onBoardChose(12); // words off: nothing is sent
+    EXPECT_TRUE(engine.vocalWords().empty());
+    engine.setVocalWords(MirelumeApp::SplitFlapCorpus::passage(3));
+    link->onBoardChose(12);
+    EXPECT_EQ(engine.vocalWords(), OrvaneKit::vocalWordsOf(MirelumeApp::SplitFlapCorpus::passage(12)));
+    // The voice block reads the same passages and attributions.
+    const auto corpus = MirelumeApp::defaultPassageCorpus();
+    ASSERT_NE(corpus, nullptr);
+    EXPECT_EQ(corpus->count(), 370);
+    EXPECT_EQ(corpus->passage(372), MirelumeApp::SplitFlapCorpus::passage(2));
+    EXPECT_EQ(corpus->attribution(5), MirelumeApp::SplitFlapCorpus::attribution(5));
 }
 
 } // namespace

@@ -18,3 +18,9 @@ if(TARGET mirelume_viz_gpu)
                               MIRELUME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   endif()
 endif()
+
+# The word board's block list is outside text: any bytes through its reader and the guard.
+if(TARGET mirelume_editor_model)
+  mirelume_fuzz_target(flap_blocklist SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/flap_blocklist_fuzz.cpp
+    LINK mirelume_editor_model)
+endif()

@@ -17,7 +17,11 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-const VisualizerSkinID kSkins[] = {VisualizerSkinID::signalFlow};
+const VisualizerSkinID kSkins[] = {
+    VisualizerSkinID::signalFlow,
+    VisualizerSkinID::wordFlipper,
+    VisualizerSkinID::wordFlipperPaper,
+};
 
 std::unique_ptr<gpu::Device> device() {
     setenv("LP_NUM_THREADS", "2", 0);

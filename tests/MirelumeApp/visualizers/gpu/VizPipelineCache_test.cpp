@@ -93,7 +93,9 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     for (auto skin : OrvaneKit::EnumCases<VisualizerSkinID>::values) {
         auto renderer = VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
-        const bool built = skin == VisualizerSkinID::cloud || skin == VisualizerSkinID::signalFlow;
+        const bool built = skin == VisualizerSkinID::cloud || skin == VisualizerSkinID::signalFlow ||
+                           skin == VisualizerSkinID::wordFlipper ||
+                           skin == VisualizerSkinID::wordFlipperPaper;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);

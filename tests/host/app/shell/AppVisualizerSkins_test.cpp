@@ -25,7 +25,11 @@ struct SkinCase {
     QColor background; // what the skin's pixels read where it draws nothing
 };
 // Every skin that lands adds its row.
-const SkinCase kSkins[] = {{"signalFlow", QColor(7, 11, 18)}};
+const SkinCase kSkins[] = {
+    {"signalFlow", QColor(7, 11, 18)},
+    {"wordFlipper", QColor(14, 14, 15)},
+    {"wordFlipperPaper", QColor(242, 241, 239)},
+};
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
 std::vector<long long> drawCounts(const std::string& output, const std::string& skin) {
