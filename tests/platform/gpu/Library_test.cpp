@@ -100,12 +100,19 @@ TEST(GpuLibrary, FunctionConstantsBecomeDefinesAheadOfThePrelude) {
     }
 }
 
-TEST(GpuLibrary, TheEmbeddedDefaultLibraryCompilesAndHoldsNoFunctionYet) {
+TEST(GpuLibrary, TheEmbeddedDefaultLibraryOpensWithItsPreludeAndEveryFunctionCompiles) {
     auto device = makeDevice();
     ASSERT_TRUE(device);
     gpu::Error error;
     auto library = device->makeLibrary(gpu::defaultLibrarySource(), &error);
     ASSERT_TRUE(library) << error.message;
-    EXPECT_TRUE(library->functionNames().empty());
-    EXPECT_NE(gpu::defaultLibrarySource().find("default shader library"), std::string_view::npos);
+    // The prelude is joined first: a skin file joined before it would put its opening comments
+    // and the prelude's helpers inside the previous file's last function.
+    const std::string_view text = gpu::defaultLibrarySource();
+    EXPECT_EQ(text.find("// The default shader library"), 0u);
+    const auto firstMarker = text.find("\n// @function ");
+    ASSERT_NE(firstMarker, std::string_view::npos);
+    EXPECT_NE(text.substr(0, firstMarker).find("float clamp01(float x)"), std::string_view::npos);
+    ASSERT_FALSE(library->functionNames().empty());
+    for (const auto& name : library->functionNames()) EXPECT_TRUE(library->makeFunction(name)) << name;
 }

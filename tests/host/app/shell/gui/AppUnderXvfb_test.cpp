@@ -285,7 +285,6 @@ TEST(AppUnderXvfb, AScreenshotRunLeavesTheUserPresetFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(data / "Mirelume" / "Presets"));
 }
 
-
 // The editor (1280 × 760, below the window's menu bar) holds the studio layout, whose gliss ribbon
 // spans x 140 … 1264, y 688 … 750: a drag across it with the route log on prints a GLISS line for
 // every event, the first one the new touch's, and the program still ends cleanly.
