@@ -9,6 +9,7 @@
 #include <string>
 
 #include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 
 namespace MirelumeApp {
@@ -61,6 +62,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return nullptr; // its renderer has not been written yet
             case Skin::signalFlow:
                 return std::make_unique<SignalFlowRenderer>(device, cache, pixelFormat);
+            case Skin::coralBloom:
+                return std::make_unique<CoralBloomRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -77,7 +80,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::inkBio:
             case Skin::inkJetStream:
             case Skin::inkMagma:
-            case Skin::coralBloom:
             case Skin::turing:
             case Skin::fieldBands:
             case Skin::fieldHalftone:

@@ -17,7 +17,10 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-const VisualizerSkinID kSkins[] = {VisualizerSkinID::signalFlow};
+const VisualizerSkinID kSkins[] = {
+    VisualizerSkinID::signalFlow,
+    VisualizerSkinID::coralBloom,
+};
 
 std::unique_ptr<gpu::Device> device() {
     setenv("LP_NUM_THREADS", "2", 0);
