@@ -10,6 +10,7 @@
 
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/CoralBloomRenderer.h"
+#include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 
 namespace MirelumeApp {
@@ -64,14 +65,18 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<SignalFlowRenderer>(device, cache, pixelFormat);
             case Skin::coralBloom:
                 return std::make_unique<CoralBloomRenderer>(device, cache, pixelFormat);
+            case Skin::cymaticBasin:
+                return std::make_unique<CymaticBasinRenderer>(skin, BasinLook::lines, device, cache,
+                                                              pixelFormat);
+            case Skin::liquidMercury:
+                return std::make_unique<CymaticBasinRenderer>(skin, BasinLook::mercury, device, cache,
+                                                              pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
             case Skin::vocalTract:
                 return nullptr;
             // Each row below gets its renderer as that skin lands.
-            case Skin::cymaticBasin:
-            case Skin::liquidMercury:
             case Skin::ink:
             case Skin::inkCherry:
             case Skin::inkSquid:

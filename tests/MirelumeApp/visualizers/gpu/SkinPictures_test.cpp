@@ -20,6 +20,8 @@ namespace {
 const VisualizerSkinID kSkins[] = {
     VisualizerSkinID::signalFlow,
     VisualizerSkinID::coralBloom,
+    VisualizerSkinID::cymaticBasin,
+    VisualizerSkinID::liquidMercury,
 };
 
 std::unique_ptr<gpu::Device> device() {
