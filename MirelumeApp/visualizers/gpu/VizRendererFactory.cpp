@@ -11,6 +11,7 @@
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
+#include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 
 namespace MirelumeApp {
@@ -71,6 +72,9 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::liquidMercury:
                 return std::make_unique<CymaticBasinRenderer>(skin, BasinLook::mercury, device, cache,
                                                               pixelFormat);
+            case Skin::fireflies:
+                return std::make_unique<FirefliesRenderer>(device, cache, pixelFormat,
+                                                           replaySeed ? *replaySeed : freshSeed());
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -104,7 +108,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::auroraLoom:
             case Skin::stringSheet:
             case Skin::clothMesh:
-            case Skin::fireflies:
             case Skin::koiPond:
             case Skin::frost:
             case Skin::harmonograph:

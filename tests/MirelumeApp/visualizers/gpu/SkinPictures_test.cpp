@@ -18,10 +18,8 @@ using OrvaneKit::VisualizerSkinID;
 namespace {
 
 const VisualizerSkinID kSkins[] = {
-    VisualizerSkinID::signalFlow,
-    VisualizerSkinID::coralBloom,
-    VisualizerSkinID::cymaticBasin,
-    VisualizerSkinID::liquidMercury,
+    VisualizerSkinID::signalFlow,    VisualizerSkinID::coralBloom, VisualizerSkinID::cymaticBasin,
+    VisualizerSkinID::liquidMercury, VisualizerSkinID::fireflies,
 };
 
 std::unique_ptr<gpu::Device> device() {

@@ -96,7 +96,7 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
         auto renderer = VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
         const bool built = skin == VisualizerSkinID::cloud || skin == VisualizerSkinID::signalFlow ||
                            skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
-                           skin == VisualizerSkinID::liquidMercury;
+                           skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -104,9 +104,9 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     }
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
-    // basin looks three shared kernels and a present pass each.
-    EXPECT_EQ(cache.computeCount(), 7u);
-    EXPECT_EQ(cache.renderCount(), 6u);
+    // basin looks three shared kernels and a present pass each, the fireflies two of each.
+    EXPECT_EQ(cache.computeCount(), 9u);
+    EXPECT_EQ(cache.renderCount(), 8u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));
