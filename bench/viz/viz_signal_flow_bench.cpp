@@ -89,7 +89,11 @@ void BM_SignalFlowPlanner(benchmark::State& state) {
 }
 BENCHMARK(BM_SignalFlowPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-const std::array<OrvaneKit::VisualizerSkinID, 1> kSkins{OrvaneKit::VisualizerSkinID::signalFlow};
+const OrvaneKit::VisualizerSkinID kSkins[] = {
+    OrvaneKit::VisualizerSkinID::signalFlow,   OrvaneKit::VisualizerSkinID::coralBloom,
+    OrvaneKit::VisualizerSkinID::cymaticBasin, OrvaneKit::VisualizerSkinID::liquidMercury,
+    OrvaneKit::VisualizerSkinID::fireflies,
+};
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {
     auto device = gpu::Device::makeHeadless();

@@ -530,6 +530,30 @@ TEST_F(HostViewTest, TheSignalFlowSelectedInTheStoreDrawsItsSchematic) {
     savePicture(frame, "viz_host_signalFlow_640x380");
 }
 
+// The field and swarm skins chosen through the selection store draw live frames, not the
+// placeholder, with no failure.
+TEST_F(HostViewTest, TheFieldAndSwarmSkinsSelectedInTheStoreDrawLiveFrames) {
+    for (const S skin : {S::coralBloom, S::cymaticBasin, S::liquidMercury, S::fireflies}) {
+        const std::string name(OrvaneKit::rawValue(skin));
+        SCOPED_TRACE(name);
+        EngineRig rig;
+        VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"));
+        QvVizHostView view(rig.engine, rig.ring.get(), options());
+        view.resize(320, 190);
+        view.followSkin(store.selected);
+        store.select(skin);
+        for (int i = 0; i < 5; ++i) view.frameStep();
+        ASSERT_NE(view.core().activeRenderer(), nullptr);
+        EXPECT_EQ(view.core().activeRenderer()->skinID(), skin);
+        EXPECT_FALSE(view.placeholderText().has_value());
+        EXPECT_EQ(view.diagnostics().skinFailureCount, 0);
+        EXPECT_GE(view.diagnostics().drawCallCount, 5);
+        ASSERT_FALSE(view.lastFrame().isNull());
+        EXPECT_GT(pixelsUnlike(view.lastFrame(), kClear, 3), 320 * 190 / 200) << "nothing drawn";
+        savePicture(view.lastFrame(), QString::fromStdString("viz_host_" + name + "_320x190"));
+    }
+}
+
 TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {
     const auto skins = QvVizHostView::selectableSkins();
     ASSERT_EQ(skins.size(), 48u);
