@@ -1,6 +1,7 @@
 // The coral skin: a Gray-Scott reaction-diffusion field in a pair of RGBA16F textures (red: the
-// substrate u, green: the second chemical v that grains, notes and the finger inject), shown by a
-// full-screen pass that maps v and its edges to the coral's colours.
+// substrate u, green: the second chemical v that grains, notes and the finger inject, blue: the
+// slope of v, written by the step so the full-screen pass needs three samples a pixel, not nine),
+// shown by a full-screen pass that maps v and its edges to the coral's colours.
 
 // @function coral_seed compute
 layout(local_size_x = 16, local_size_y = 16) in;
@@ -40,7 +41,7 @@ void main() {
         s.g += j.z * w * 4.0;
         s.r -= j.z * w * 2.0;
     }
-    imageStore(dst, p, vec4(clamp01(s.r), clamp01(s.g), 0.0, 1.0));
+    imageStore(dst, p, vec4(clamp01(s.r), clamp01(s.g), s.b, 1.0));
 }
 
 // @function coral_step compute
@@ -64,7 +65,8 @@ void main() {
     float reaction = c.r * c.g * c.g;
     float a = c.r + dt * (du * lap.r - reaction + feed * (1.0 - c.r));
     float b = c.g + dt * (dv * lap.g + reaction - (feed + kill) * c.g);
-    imageStore(dst, p, vec4(clamp01(a), clamp01(b), 0.0, 1.0));
+    float slope = 0.5 * length(vec2(r.g - l.g, d.g - u.g));
+    imageStore(dst, p, vec4(clamp01(a), clamp01(b), slope, 1.0));
 }
 
 // @function coral_resample compute
@@ -95,14 +97,13 @@ layout(FRAGMENT_TEXTURE(0)) uniform sampler2D field;
 in vec2 vUV;
 layout(location = 0) out vec4 outColor;
 void main() {
-    float v = texture(field, vUV).g;
-    float vx = texture(field, vUV + vec2(texel.x, 0.0)).g - texture(field, vUV - vec2(texel.x, 0.0)).g;
-    float vy = texture(field, vUV + vec2(0.0, texel.y)).g - texture(field, vUV - vec2(0.0, texel.y)).g;
-    float edge = clamp01(length(vec2(vx, vy)) * edgeGlow);
-    // A cheap halo: the field averaged over a ring four texels out.
+    vec4 s = texture(field, vUV);
+    float v = s.g;
+    // The slope is per texel; the gradient of the old nine-tap form spanned two texels.
+    float edge = clamp01(2.0 * s.b * edgeGlow);
+    // A cheap halo: the field four texels out on a diagonal, both ways.
     vec2 o = 4.0 * texel;
-    float halo = 0.25 * (texture(field, vUV + vec2(o.x, o.y)).g + texture(field, vUV + vec2(-o.x, o.y)).g +
-                         texture(field, vUV + vec2(o.x, -o.y)).g + texture(field, vUV - o).g);
+    float halo = 0.5 * (texture(field, vUV + o).g + texture(field, vUV - o).g);
     float body = smoothstep(0.08, 0.32, v);
     vec3 colour = mix(colorLow.rgb, colorHigh.rgb, body);
     colour = mix(colour, colorEdge.rgb, edge * 0.8);
