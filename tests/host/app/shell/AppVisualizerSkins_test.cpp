@@ -25,7 +25,11 @@ struct SkinCase {
     QColor background; // what the skin's pixels read where it draws nothing
 };
 // Every skin that lands adds its row.
-const SkinCase kSkins[] = {{"signalFlow", QColor(7, 11, 18)}};
+const SkinCase kSkins[] = {
+    {"signalFlow", QColor(7, 11, 18)},
+    {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
+    {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
+};
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
 std::vector<long long> drawCounts(const std::string& output, const std::string& skin) {
