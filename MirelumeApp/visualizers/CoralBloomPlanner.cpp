@@ -112,6 +112,13 @@ CoralPresentU CoralBloomPlanner::presentUniforms(const VizFrameInput& frame) con
     return u;
 }
 
+void CoralBloomPlanner::computeSkipped() {
+    cur_ = curBefore_;
+    plan_.presentTexture = cur_;
+    if (resampledThisFrame_) resamplePending_ = true;
+    resampledThisFrame_ = false;
+}
+
 int CoralBloomPlanner::takeSteps(float dt) {
     const float cap = static_cast<float>(style_.maxSubstepsPerFrame);
     // A negative dt owes nothing; the cap is applied before any conversion to an integer.
@@ -124,6 +131,8 @@ int CoralBloomPlanner::takeSteps(float dt) {
 const CoralFramePlan& CoralBloomPlanner::plan(const VizFrameInput& frame) {
     CoralFramePlan& p = plan_;
     p.passes.clear();
+    curBefore_ = cur_;
+    resampledThisFrame_ = resamplePending_;
     if (resamplePending_) {
         p.passes.push_back({CoralPass::Kind::resample, CoralPass::previous, cur_});
         resamplePending_ = false;

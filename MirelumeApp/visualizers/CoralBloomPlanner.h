@@ -105,6 +105,9 @@ public:
     // The frame's passes and records, after any grid change was made (or failed).
     const CoralFramePlan& plan(const VizFrameInput& frame);
     void reset() { needsSeed_ = true; }
+    // The frame's compute passes could not be encoded: the current texture stays where it was and
+    // a resample stays pending (the seed counts as done, as the injects and steps were spent).
+    void computeSkipped();
 
     // Parts of the plan, for tests.
     std::vector<CoralInject> buildInjects(const VizFrameInput& frame);
@@ -126,6 +129,8 @@ private:
     bool needsSeed_ = true;
     bool resamplePending_ = false;
     int cur_ = 0;
+    int curBefore_ = 0;
+    bool resampledThisFrame_ = false;
     std::uint32_t injectCounter_ = 0;
     float stepAccumulator_ = 0;
     CoralFramePlan plan_;

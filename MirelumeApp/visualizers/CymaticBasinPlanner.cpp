@@ -165,6 +165,7 @@ int CymaticBasinPlanner::takeSteps(float dt) {
 const BasinFramePlan& CymaticBasinPlanner::plan(const VizFrameInput& frame) {
     BasinFramePlan& p = plan_;
     p.passes.clear();
+    curBefore_ = cur_;
     if (needsSeed_) {
         p.passes.push_back({BasinPass::Kind::seed, BasinPass::none, cur_});
         needsSeed_ = false;

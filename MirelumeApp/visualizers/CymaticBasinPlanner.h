@@ -99,6 +99,11 @@ public:
     void allocated(CoralGrid grid);
     const BasinFramePlan& plan(const VizFrameInput& frame);
     void reset() { needsSeed_ = true; }
+    // The frame's compute passes could not be encoded: the current texture stays where it was.
+    void computeSkipped() {
+        cur_ = curBefore_;
+        plan_.presentTexture = cur_;
+    }
 
     std::vector<BasinStamp> buildStamps(const VizFrameInput& frame);
     BasinStepU stepUniforms(const VizFrameInput& frame) const;
@@ -118,6 +123,7 @@ private:
     bool hasPair_ = false;
     bool needsSeed_ = true;
     int cur_ = 0;
+    int curBefore_ = 0;
     float stepAccumulator_ = 0;
     std::array<float, 3> impactAccum_{};
     std::uint32_t impactCounter_ = 0;

@@ -90,6 +90,13 @@ public:
     void drawableSizeWillChange(VizSize size) { drawableSize_ = size; }
     void reset();
     const FirefliesFramePlan& plan(const VizFrameInput& frame);
+    // The frame's seed could not be dispatched: it is tried again next frame.
+    void seedSkipped() { needsSeed_ = true; }
+    // The frame drew nothing: the instance buffers' rotation stays where it was.
+    void drawSkipped() {
+        noteInstanceIndex_ = plan_.noteBuffer;
+        trailInstanceIndex_ = plan_.trailBuffer;
+    }
 
     // Parts of a frame, for tests.
     void spawnNoteFly(const VizNoteOnset& onset, const VizFrameInput& frame);

@@ -116,8 +116,10 @@ void CoralBloomRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
                 if (p.kind == CoralPass::Kind::resample) encoder->setSamplerState(nullptr, 0);
             }
             encoder->endEncoding();
+            previous_.reset();
+        } else {
+            planner_.computeSkipped();
         }
-        previous_.reset();
     }
     shown_ = plan.presentTexture;
     auto* render = commandBuffer.makeRenderCommandEncoder(pass);

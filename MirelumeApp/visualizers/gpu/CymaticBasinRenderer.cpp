@@ -103,6 +103,8 @@ void CymaticBasinRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::
                 encoder->dispatchThreadgroups(groups, threads);
             }
             encoder->endEncoding();
+        } else {
+            planner_.computeSkipped();
         }
     }
     shown_ = plan.presentTexture;

@@ -70,9 +70,14 @@ void FirefliesRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Ren
         const int w = update_->threadExecutionWidth();
         encoder->dispatchThreadgroups(groupsFor(plan.ambientCount, w), {w, 1, 1});
         encoder->endEncoding();
+    } else if (plan.seedCount) {
+        planner_.seedSkipped();
     }
     auto* render = commandBuffer.makeRenderCommandEncoder(pass);
-    if (render == nullptr) return;
+    if (render == nullptr) {
+        planner_.drawSkipped();
+        return;
+    }
     render->setRenderPipelineState(point_);
     render->setVertexBuffer(particles_, 0, 0);
     render->setVertexBytes(&plan.u, sizeof plan.u, 1);

@@ -262,3 +262,22 @@ TEST(CoralBloomPlanner, ReplaysPlanTheSameBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a compute encoder nothing ran: the field shown stays the one before the frame, and a
+// resample waits for the next frame.
+TEST(CoralBloomPlanner, SkippedComputePassesKeepTheFieldAndTheResample) {
+    CoralBloomPlanner p = madePlanner();
+    p.plan(quietFrame());
+    p.allocated(*p.gridChange(VizQuality::low, {1280, 760}));
+    const auto& skipped = p.plan(quietFrame());
+    ASSERT_EQ(kinds(skipped).front(), Kind::resample);
+    ASSERT_EQ(skipped.presentTexture, 1); // three steps from texture 0
+    p.computeSkipped();
+    EXPECT_EQ(skipped.presentTexture, 0);
+    EXPECT_TRUE(p.resamplePending());
+    EXPECT_EQ(kinds(p.plan(quietFrame())).front(), Kind::resample);
+}
+
+} // namespace

@@ -179,3 +179,27 @@ TEST(FirefliesPlanner, OneSeedAndOneRunWriteTheSameInstances) {
 }
 
 } // namespace
+
+namespace {
+
+// A seed that could not be dispatched is tried again; a frame that drew nothing leaves the
+// instance buffers' rotation where it was.
+TEST(FirefliesPlanner, SkippedSeedsRetryAndSkippedDrawsKeepTheRotation) {
+    FirefliesPlanner p(7);
+    VizFrameInput f = frameAt(0.1);
+    f.touch.active = true;
+    f.touch.uv = {0.3f, 0.3f};
+    EXPECT_TRUE(p.plan(f).seedCount.has_value());
+    p.seedSkipped();
+    p.drawSkipped();
+    f.time = 0.2;
+    f.touch.uv = {0.4f, 0.3f};
+    const auto& plan = p.plan(f);
+    EXPECT_EQ(plan.seedCount, std::optional<std::uint32_t>(1000u));
+    EXPECT_EQ(plan.trailBuffer, 0);
+    f.time = 0.3;
+    f.touch.uv = {0.5f, 0.3f};
+    EXPECT_EQ(p.plan(f).trailBuffer, 1);
+}
+
+} // namespace
