@@ -94,8 +94,9 @@ vec3 headColour(float key) {
 }
 void main() {
     vec4 s = texture(field, vUV);
-    float hx = texture(field, vUV + vec2(texel.x, 0.0)).r - texture(field, vUV - vec2(texel.x, 0.0)).r;
-    float hy = texture(field, vUV + vec2(0.0, texel.y)).r - texture(field, vUV - vec2(0.0, texel.y)).r;
+    // Forward differences (three samples a pixel), doubled to the two-texel span of a central one.
+    float hx = 2.0 * (texture(field, vUV + vec2(texel.x, 0.0)).r - s.r);
+    float hy = 2.0 * (texture(field, vUV + vec2(0.0, texel.y)).r - s.r);
     vec2 slope = vec2(hx, hy) * normalStrength;
     // Contour lines of the height; the calm level sits between two lines, so still water is dark.
     float level = s.r * heightColorScale + 0.5;
@@ -126,8 +127,9 @@ vec3 headColour(float key) {
 }
 void main() {
     vec4 s = texture(field, vUV);
-    float hx = texture(field, vUV + vec2(texel.x, 0.0)).r - texture(field, vUV - vec2(texel.x, 0.0)).r;
-    float hy = texture(field, vUV + vec2(0.0, texel.y)).r - texture(field, vUV - vec2(0.0, texel.y)).r;
+    // Forward differences (three samples a pixel), doubled to the two-texel span of a central one.
+    float hx = 2.0 * (texture(field, vUV + vec2(texel.x, 0.0)).r - s.r);
+    float hy = 2.0 * (texture(field, vUV + vec2(0.0, texel.y)).r - s.r);
     vec3 n = normalize(vec3(-hx * normalStrength, -hy * normalStrength, 1.0));
     vec3 l = normalize(vec3(lightDir.xy, 0.8));
     vec3 view = vec3(0.0, 0.0, 1.0);
