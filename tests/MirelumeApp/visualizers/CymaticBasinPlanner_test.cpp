@@ -216,6 +216,14 @@ TEST(CymaticBasinPlanner, EveryNewPairIsSeededAndPassesAlternate) {
     f.touch.active = false;
     plan = p.plan(f);
     EXPECT_EQ(plan.passes.front(), (BasinPass{Kind::seed, BasinPass::none, 0}));
+    // A reset reseeds the current texture and keeps the drop state.
+    const std::uint32_t counter = p.impactCounter();
+    const auto& quiet = p.plan(f);
+    EXPECT_NE(quiet.passes.front().kind, Kind::seed);
+    const int shown = quiet.presentTexture;
+    p.reset();
+    EXPECT_EQ(p.plan(f).passes.front(), (BasinPass{Kind::seed, BasinPass::none, shown}));
+    EXPECT_EQ(p.impactCounter(), counter);
 }
 
 } // namespace
