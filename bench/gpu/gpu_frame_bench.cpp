@@ -279,4 +279,72 @@ void BM_GpuSmallPassesThroughLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_GpuSmallPassesThroughLayer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// A full-screen pass at 1280 x 760 that reads twelve vec4 of a record per pixel, declared once as a
+// std140 uniform block and once as a std430 storage block over the same bytes (the layer binds a
+// record both ways). Arg 0: uniform block; 1: storage block.
+const char* kRecordReadSource = R"(
+// @function rec_v vertex
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+// @function rec_uniform_f fragment
+layout(std140, FRAGMENT_BUFFER(0)) uniform RecordU { vec4 rows[12]; };
+layout(location = 0) out vec4 outColor;
+void main() {
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < 12; ++i) sum += rows[i] * (gl_FragCoord.x * 0.001 + float(i));
+    outColor = fract(sum);
+}
+// @function rec_storage_f fragment
+layout(std430, FRAGMENT_BUFFER(0)) readonly buffer RecordS { vec4 rows[12]; };
+layout(location = 0) out vec4 outColor;
+void main() {
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < 12; ++i) sum += rows[i] * (gl_FragCoord.x * 0.001 + float(i));
+    outColor = fract(sum);
+}
+)";
+
+void BM_GpuRecordPerPixel(benchmark::State& state) {
+    auto& frame = layer();
+    if (!frame.device) {
+        state.SkipWithError("no GPU device");
+        return;
+    }
+    auto& device = *frame.device;
+    gpu::Error error;
+    auto library = device.makeLibrary(kRecordReadSource, &error);
+    if (!library) {
+        state.SkipWithError(error.message.c_str());
+        return;
+    }
+    gpu::RenderPipelineDescriptor d;
+    d.vertexFunction = library->makeFunction("rec_v");
+    d.fragmentFunction = library->makeFunction(state.range(0) == 0 ? "rec_uniform_f" : "rec_storage_f");
+    d.colorAttachments[0].pixelFormat = gpu::PixelFormat::bgra8Unorm;
+    auto pipeline = device.makeRenderPipelineState(d, &error);
+    if (!pipeline) {
+        state.SkipWithError(error.message.c_str());
+        return;
+    }
+    float record[48];
+    for (int i = 0; i < 48; ++i) record[i] = 0.01f * static_cast<float>(i);
+    for (auto _ : state) {
+        auto cb = device.makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {
+            frame.target->texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+        if (auto* render = cb->makeRenderCommandEncoder(pass)) {
+            render->setRenderPipelineState(pipeline);
+            render->setFragmentBytes(record, sizeof record, 0);
+            render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+            render->endEncoding();
+        }
+        cb->commit();
+        cb->waitUntilCompleted();
+    }
+}
+BENCHMARK(BM_GpuRecordPerPixel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

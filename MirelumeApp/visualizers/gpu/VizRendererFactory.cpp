@@ -9,6 +9,9 @@
 #include <string>
 
 #include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/CoralBloomRenderer.h"
+#include "visualizers/gpu/CymaticBasinRenderer.h"
+#include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
@@ -69,14 +72,23 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                     skin, device, pixelFormat,
                     replaySeed ? std::optional<std::int64_t>(static_cast<std::int64_t>(*replaySeed % 370u))
                                : std::nullopt);
+            case Skin::coralBloom:
+                return std::make_unique<CoralBloomRenderer>(device, cache, pixelFormat);
+            case Skin::cymaticBasin:
+                return std::make_unique<CymaticBasinRenderer>(skin, BasinLook::lines, device, cache,
+                                                              pixelFormat);
+            case Skin::liquidMercury:
+                return std::make_unique<CymaticBasinRenderer>(skin, BasinLook::mercury, device, cache,
+                                                              pixelFormat);
+            case Skin::fireflies:
+                return std::make_unique<FirefliesRenderer>(device, cache, pixelFormat,
+                                                           replaySeed ? *replaySeed : freshSeed());
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
             case Skin::vocalTract:
                 return nullptr;
             // Each row below gets its renderer as that skin lands.
-            case Skin::cymaticBasin:
-            case Skin::liquidMercury:
             case Skin::ink:
             case Skin::inkCherry:
             case Skin::inkSquid:
@@ -85,7 +97,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::inkBio:
             case Skin::inkJetStream:
             case Skin::inkMagma:
-            case Skin::coralBloom:
             case Skin::turing:
             case Skin::fieldBands:
             case Skin::fieldHalftone:
@@ -103,7 +114,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::auroraLoom:
             case Skin::stringSheet:
             case Skin::clothMesh:
-            case Skin::fireflies:
             case Skin::koiPond:
             case Skin::frost:
             case Skin::harmonograph:

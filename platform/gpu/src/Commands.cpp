@@ -103,15 +103,36 @@ void Encoder::endEncoding() {
     cb_.encoderEnded();
 }
 
+namespace {
+// A block holding a vec4 has a data size rounded up to 16 bytes, so a record sent without its
+// tail padding is bound with that rounding.
+std::size_t uniformRange(std::size_t length) { return (length + 15) / 16 * 16; }
+} // namespace
+
+// Every record binding is both a storage block and a uniform block at the same binding number (GL
+// keeps the two binding spaces apart): shaders read per-pixel records through uniform blocks,
+// which are many times faster on software rasterisers, and arrays and written records through
+// storage blocks.
 void Encoder::bindBuffer(const std::shared_ptr<Buffer>& buffer, std::size_t offset, int binding) {
     detail::CurrentScope scope(cb_.context());
     if (!scope.ok() || binding < 0) return;
+    const auto slot = static_cast<GLuint>(binding);
     if (!buffer || offset >= buffer->length()) {
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(binding), 0);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, slot, 0);
+        glBindBufferBase(GL_UNIFORM_BUFFER, slot, 0);
         return;
     }
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(binding), buffer->glName(),
-                      static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(buffer->length() - offset));
+    const std::size_t length = buffer->length() - offset;
+    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, slot, buffer->glName(), static_cast<GLintptr>(offset),
+                      static_cast<GLsizeiptr>(length));
+    auto& ctx = cb_.context();
+    // A buffer's range ends with the buffer, so it is never rounded past it.
+    const std::size_t range = std::min(uniformRange(length), length);
+    if (offset % ctx.uniformAlignment == 0 && range <= ctx.limits.maxUniformBlockSize)
+        glBindBufferRange(GL_UNIFORM_BUFFER, slot, buffer->glName(), static_cast<GLintptr>(offset),
+                          static_cast<GLsizeiptr>(range));
+    else
+        glBindBufferBase(GL_UNIFORM_BUFFER, slot, 0);
     retained_.push_back(buffer);
 }
 
@@ -119,9 +140,16 @@ void Encoder::bindBytes(const void* data, std::size_t length, int binding) {
     detail::CurrentScope scope(cb_.context());
     if (!scope.ok() || !data || length == 0 || binding < 0) return;
     auto& ctx = cb_.context();
-    const std::size_t offset = ctx.pushScratch(data, length);
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(binding), ctx.scratchBuffer,
-                      static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
+    const auto slot = static_cast<GLuint>(binding);
+    const std::size_t range = uniformRange(length);
+    const std::size_t offset = ctx.pushScratch(data, length, range);
+    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, slot, ctx.scratchBuffer, static_cast<GLintptr>(offset),
+                      static_cast<GLsizeiptr>(length));
+    if (range <= ctx.limits.maxUniformBlockSize)
+        glBindBufferRange(GL_UNIFORM_BUFFER, slot, ctx.scratchBuffer, static_cast<GLintptr>(offset),
+                          static_cast<GLsizeiptr>(range));
+    else
+        glBindBufferBase(GL_UNIFORM_BUFFER, slot, 0);
 }
 
 void Encoder::bindTexture(const std::shared_ptr<Texture>& texture, int unit, bool asImage) {

@@ -35,9 +35,11 @@ struct Context {
     std::size_t scratchSize = 256 * 1024;
     std::size_t scratchOffset = 0;
     std::size_t storageAlignment = 256;
+    std::size_t uniformAlignment = 256;
 
-    // Writes `data` into the scratch store and returns its offset there.
-    std::size_t pushScratch(const void* data, std::size_t length);
+    // Writes `data` into the scratch store at an offset both a storage and a uniform block may
+    // start at, keeping `reserve` (at least `length`) bytes there, and returns the offset.
+    std::size_t pushScratch(const void* data, std::size_t length, std::size_t reserve);
 
     // ---- completion of committed command buffers
 

@@ -3,6 +3,8 @@
 #include "Context.h"
 #include "gpu/Gpu.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace gpu {
@@ -53,17 +55,20 @@ Context::~Context() {
     // it is never terminated here.
 }
 
-std::size_t Context::pushScratch(const void* data, std::size_t length) {
-    std::size_t aligned = (scratchOffset + storageAlignment - 1) / storageAlignment * storageAlignment;
+std::size_t Context::pushScratch(const void* data, std::size_t length, std::size_t reserve) {
+    // Both alignments are powers of two, so the larger one satisfies both.
+    const std::size_t alignment = std::max(storageAlignment, uniformAlignment);
+    reserve = std::max(reserve, length);
+    std::size_t aligned = (scratchOffset + alignment - 1) / alignment * alignment;
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, scratchBuffer);
-    if (aligned + length > scratchSize) {
-        while (length > scratchSize) scratchSize *= 2;
+    if (aligned + reserve > scratchSize) {
+        while (reserve > scratchSize) scratchSize *= 2;
         glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(scratchSize), nullptr, GL_STREAM_DRAW);
         aligned = 0;
     }
     glBufferSubData(GL_SHADER_STORAGE_BUFFER, static_cast<GLintptr>(aligned), static_cast<GLsizeiptr>(length),
                     data);
-    scratchOffset = aligned + length;
+    scratchOffset = aligned + reserve;
     return aligned;
 }
 
@@ -186,6 +191,12 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
     GLint alignment = 256;
     glGetIntegerv(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT, &alignment);
     ctx->storageAlignment = static_cast<std::size_t>(alignment > 0 ? alignment : 256);
+    GLint uniformAlignment = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment);
+    ctx->uniformAlignment = static_cast<std::size_t>(uniformAlignment > 0 ? uniformAlignment : 256);
+    GLint64 uniformBlockSize = 0;
+    glGetInteger64v(GL_MAX_UNIFORM_BLOCK_SIZE, &uniformBlockSize);
+    ctx->limits.maxUniformBlockSize = static_cast<std::size_t>(uniformBlockSize > 0 ? uniformBlockSize : 0);
 
     // Metal's conventions: NDC y = +1 is texture row 0, depth runs 0..1. Every other place the
     // y axis shows (fragment coordinates, viewports, scissors, uploads, readback) follows from it.

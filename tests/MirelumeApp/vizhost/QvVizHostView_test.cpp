@@ -195,8 +195,8 @@ TEST_F(HostViewTest, UndrawableSkinsShowTheirReasonOnTheClearColour) {
         const char* picture;
     };
     const std::vector<Case> cases{
-        {S::coralBloom, "Visualizer unavailable: shader 'coral_seed' missing (+5 more)",
-         "viz_host_coralBloom_placeholder"},
+        {S::turing, "Visualizer unavailable: shader 'turing_seed' missing (+6 more)",
+         "viz_host_turing_placeholder"},
         {S::veilChoir, "Visualizer unavailable: renderer failed to build", "viz_host_veilChoir_placeholder"},
     };
     for (const Case& c : cases) {
@@ -228,7 +228,7 @@ TEST_F(HostViewTest, SwitchingAwayAndBackBuildsAFreshRendererButNothingElseAgain
     const std::size_t pipelines = view.core().cachedPipelines();
     EXPECT_EQ(view.core().preflightRuns(), 1);
 
-    view.setSkin(S::coralBloom);
+    view.setSkin(S::turing);
     view.frameStep();
     EXPECT_EQ(view.core().activeRenderer(), nullptr);
     EXPECT_EQ(view.diagnostics().rendererTeardownCount, 1);
@@ -237,16 +237,16 @@ TEST_F(HostViewTest, SwitchingAwayAndBackBuildsAFreshRendererButNothingElseAgain
     EXPECT_NE(view.core().activeRenderer(), nullptr);
     EXPECT_EQ(view.diagnostics().rendererBuildCount, 2);
     EXPECT_EQ(view.core().cachedPipelines(), pipelines);
-    EXPECT_EQ(view.core().preflightRuns(), 2); // the cloud's once, the coral bloom's once
+    EXPECT_EQ(view.core().preflightRuns(), 2); // the cloud's once, the turing skin's once
 
     // The failed skin is not tried again; its reason comes back at once.
-    view.setSkin(S::coralBloom);
+    view.setSkin(S::turing);
     EXPECT_TRUE(view.placeholderText().has_value());
     view.frameStep();
     EXPECT_EQ(view.core().preflightRuns(), 2);
     EXPECT_EQ(view.diagnostics().skinFailureCount, 1);
     EXPECT_EQ(view.diagnostics().skinChangeCount, 3);
-    EXPECT_EQ(view.diagnostics().skinName, "coralBloom");
+    EXPECT_EQ(view.diagnostics().skinName, "turing");
     view.setSkin(S::cloud);
     EXPECT_FALSE(view.placeholderText().has_value());
 }
@@ -528,6 +528,30 @@ TEST_F(HostViewTest, TheSignalFlowSelectedInTheStoreDrawsItsSchematic) {
     EXPECT_EQ(frame.pixelColor(0, 0), QColor(7, 11, 18));
     EXPECT_GT(pixelsUnlike(frame, QColor(7, 11, 18), 12), 640 * 380 / 100) << "nothing of the schematic";
     savePicture(frame, "viz_host_signalFlow_640x380");
+}
+
+// The field and swarm skins chosen through the selection store draw live frames, not the
+// placeholder, with no failure.
+TEST_F(HostViewTest, TheFieldAndSwarmSkinsSelectedInTheStoreDrawLiveFrames) {
+    for (const S skin : {S::coralBloom, S::cymaticBasin, S::liquidMercury, S::fireflies}) {
+        const std::string name(OrvaneKit::rawValue(skin));
+        SCOPED_TRACE(name);
+        EngineRig rig;
+        VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"));
+        QvVizHostView view(rig.engine, rig.ring.get(), options());
+        view.resize(320, 190);
+        view.followSkin(store.selected);
+        store.select(skin);
+        for (int i = 0; i < 5; ++i) view.frameStep();
+        ASSERT_NE(view.core().activeRenderer(), nullptr);
+        EXPECT_EQ(view.core().activeRenderer()->skinID(), skin);
+        EXPECT_FALSE(view.placeholderText().has_value());
+        EXPECT_EQ(view.diagnostics().skinFailureCount, 0);
+        EXPECT_GE(view.diagnostics().drawCallCount, 5);
+        ASSERT_FALSE(view.lastFrame().isNull());
+        EXPECT_GT(pixelsUnlike(view.lastFrame(), kClear, 3), 320 * 190 / 200) << "nothing drawn";
+        savePicture(view.lastFrame(), QString::fromStdString("viz_host_" + name + "_320x190"));
+    }
 }
 
 TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {

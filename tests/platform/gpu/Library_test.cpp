@@ -102,16 +102,19 @@ TEST(GpuLibrary, FunctionConstantsBecomeDefinesAheadOfThePrelude) {
     }
 }
 
-TEST(GpuLibrary, TheEmbeddedDefaultLibraryCompilesWithEveryFunctionOfTheSkins) {
+TEST(GpuLibrary, TheEmbeddedDefaultLibraryOpensWithItsPreludeAndEveryFunctionCompiles) {
     auto device = makeDevice();
     ASSERT_TRUE(device);
     gpu::Error error;
     auto library = device->makeLibrary(gpu::defaultLibrarySource(), &error);
     ASSERT_TRUE(library) << error.message;
-    EXPECT_NE(gpu::defaultLibrarySource().find("default shader library"), std::string_view::npos);
-    const std::vector<std::string> names = library->functionNames();
-    for (const char* skinFunction :
-         {"sf_line_v", "sf_line_f", "sf_point_v", "sf_point_f", "sf_tex_v", "sf_tex_f"})
-        EXPECT_NE(std::find(names.begin(), names.end(), skinFunction), names.end()) << skinFunction;
-    for (const std::string& name : names) EXPECT_TRUE(library->makeFunction(name)) << name;
+    // The prelude is joined first: a skin file joined before it would put its opening comments
+    // and the prelude's helpers inside the previous file's last function.
+    const std::string_view text = gpu::defaultLibrarySource();
+    EXPECT_EQ(text.find("// The default shader library"), 0u);
+    const auto firstMarker = text.find("\n// @function ");
+    ASSERT_NE(firstMarker, std::string_view::npos);
+    EXPECT_NE(text.substr(0, firstMarker).find("float clamp01(float x)"), std::string_view::npos);
+    ASSERT_FALSE(library->functionNames().empty());
+    for (const auto& name : library->functionNames()) EXPECT_TRUE(library->makeFunction(name)) << name;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "model/QvVizPointerStrum.h"
 #include "orvane.h"
 #include "telemetry/StereoPushBuffer.h"
 #include "visualizers/QvVizFrameFeed.h"
@@ -37,6 +38,18 @@ constexpr std::array<NoteEvent, 4> kNotes{{{0, 60}, {20, 64}, {40, 67}, {60, 72}
 constexpr int kNoteFrames = 15;
 constexpr int kBlock = 400;
 
+// The gesture script's pointer events for frame k, before that frame is built.
+void playGesture(QvVizPointerStrum& strum, int k) {
+    if (k == 24) strum.press({0.25f, 0.30f});
+    if (k >= 25 && k <= 40) {
+        const float t = static_cast<float>(k - 24) / 16.0f;
+        strum.drag({0.25f + 0.20f * t, 0.30f + 0.10f * t});
+    }
+    if (k == 41) strum.release();
+    if (k == 70) strum.press({0.75f, 0.70f});
+    if (k == 71) strum.release();
+}
+
 } // namespace
 
 DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options,
@@ -68,8 +81,13 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
     auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
     QvVizFrameFeed feed(engine.e, ring.get());
     std::vector<float> left(kBlock), right(kBlock);
+    int clockFrame = 0;
+    QvVizPointerStrum strum(engine.e, [&clockFrame] { return clockFrame / 60.0; });
+    if (options.gestures) strum.pushExciter(options.skin);
 
     for (int k = 0; k < options.frames; ++k) {
+        clockFrame = k;
+        if (options.gestures) playGesture(strum, k);
         for (const NoteEvent& n : kNotes) {
             if (n.frame == k) orve_note_on(engine.e, n.note, 100);
             if (n.frame + kNoteFrames == k) orve_note_off(engine.e, n.note);
@@ -79,8 +97,10 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
             ring->push(left.data(), right.data(), kBlock);
         }
         const double now = k / 60.0;
-        VizFrameInput frame = feed.makeFrame(OrvaneKit::VizQuality::high, size, size,
-                                             options.touch ? options.touch(k) : VizTouchState::idle, now);
+        const VizTouchState touch = options.gestures ? strum.touch()
+                                    : options.touch  ? options.touch(k)
+                                                     : VizTouchState::idle;
+        VizFrameInput frame = feed.makeFrame(OrvaneKit::VizQuality::high, size, size, touch, now);
         if (options.patch) frame.patch = *options.patch;
         if (options.vocal) frame.vocal = options.vocal;
         if (frameSink) frameSink(k, frame);
@@ -99,6 +119,7 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
         commands->commit();
         commands->waitUntilCompleted();
         result.burstAt.push_back(cloud != nullptr && cloud->planner().burstLastNoteAt() == frame.time);
+        if (options.gestures) strum.decay(frame.dt);
     }
     result.picture.width = options.width;
     result.picture.height = options.height;

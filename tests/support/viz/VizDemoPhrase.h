@@ -31,6 +31,11 @@ struct DemoPhraseOptions {
     std::optional<MirelumeApp::VizPatchState> patch;
     // The pointer on the hero in each frame (by frame index); idle without one.
     std::function<MirelumeApp::VizTouchState(int)> touch;
+    // Plays the gesture script through the product's pointer strum on the phrase's engine and
+    // clock (frame k at k/60 s), instead of `touch`: press at frame 24 at (0.25, 0.30), drag on
+    // frames 25-40 to (0.45, 0.40), release at 41; a tap at (0.75, 0.70), pressed at 70 and
+    // released at 71.
+    bool gestures = false;
     // The sung-voice link handed to every frame.
     std::shared_ptr<MirelumeApp::VizVocalLink> vocal;
 };

@@ -307,6 +307,8 @@ struct DeviceLimits {
     float minPointSize = 1, maxPointSize = 1;
     int maxComputeInvocations = 0;
     std::size_t maxStorageBlockSize = 0;
+    // Records bound by value or by buffer range are also uniform blocks when they fit this.
+    std::size_t maxUniformBlockSize = 0;
 };
 
 class Device {

@@ -107,8 +107,8 @@ TEST(CloudEndToEnd, OnsetsAndBurstsLandInTheFramesOfTheLaterNotes) {
 TEST(CloudEndToEnd, SkinsThatCannotBeDrawnSayWhy) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    const auto coral = playDemoPhrase(*dev, {VisualizerSkinID::coralBloom, 3, 64, 38, 7});
-    EXPECT_EQ(coral.unavailable, "Visualizer unavailable: shader 'coral_seed' missing (+5 more)");
+    const auto turing = playDemoPhrase(*dev, {VisualizerSkinID::turing, 3, 64, 38, 7});
+    EXPECT_EQ(turing.unavailable, "Visualizer unavailable: shader 'turing_seed' missing (+6 more)");
     const auto veil = playDemoPhrase(*dev, {VisualizerSkinID::veilChoir, 3, 64, 38, 7});
     EXPECT_EQ(veil.unavailable, "Visualizer unavailable: renderer failed to build");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -17,10 +18,16 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-const VisualizerSkinID kSkins[] = {
-    VisualizerSkinID::signalFlow,
-    VisualizerSkinID::wordFlipper,
-    VisualizerSkinID::wordFlipperPaper,
+struct SkinRow {
+    VisualizerSkinID skin;
+    bool gestures; // the phrase plays the gesture script
+};
+const SkinRow kSkins[] = {
+    {VisualizerSkinID::signalFlow, false},  {VisualizerSkinID::coralBloom, true},
+    {VisualizerSkinID::cymaticBasin, true}, {VisualizerSkinID::liquidMercury, true},
+    {VisualizerSkinID::fireflies, true},
+    {VisualizerSkinID::wordFlipper, false},
+    {VisualizerSkinID::wordFlipperPaper, false},
 };
 
 std::unique_ptr<gpu::Device> device() {
@@ -31,10 +38,12 @@ std::unique_ptr<gpu::Device> device() {
 TEST(SkinPictures, EachSkinMatchesItsReferenceAndIsDrawnLarge) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    for (const VisualizerSkinID skin : kSkins) {
+    for (const auto& [skin, gestures] : kSkins) {
         const std::string name(OrvaneKit::rawValue(skin));
         SCOPED_TRACE(name);
-        const DemoPhraseResult small = playDemoPhrase(*dev, {skin, 90, 320, 190, 7});
+        DemoPhraseOptions smallRun{skin, 90, 320, 190, 7};
+        smallRun.gestures = gestures;
+        const DemoPhraseResult small = playDemoPhrase(*dev, smallRun);
         ASSERT_FALSE(small.unavailable.has_value()) << *small.unavailable;
         const std::string written = gpu_test::writePng(small.picture, "viz_" + name + "_320x190");
         const std::string reference =
@@ -60,9 +69,55 @@ TEST(SkinPictures, EachSkinMatchesItsReferenceAndIsDrawnLarge) {
         EXPECT_LE(sum / static_cast<double>(pixels * 3), 1.0) << "actual: " << written;
         EXPECT_GE(static_cast<double>(close) / static_cast<double>(pixels), 0.995) << "actual: " << written;
 
-        const DemoPhraseResult large = playDemoPhrase(*dev, {skin, 90, 1280, 760, 7});
+        DemoPhraseOptions largeRun{skin, 90, 1280, 760, 7};
+        largeRun.gestures = gestures;
+        const DemoPhraseResult large = playDemoPhrase(*dev, largeRun);
         ASSERT_FALSE(large.unavailable.has_value());
         gpu_test::writePng(large.picture, "viz_" + name + "_1280x760");
+    }
+}
+
+// Per quadrant (top left, top right, bottom left, bottom right): the summed channel differences.
+std::array<double, 4> quadrantDifference(const gpu_test::Picture& a, const gpu_test::Picture& b) {
+    std::array<double, 4> sums{};
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const auto pa = a.at(x, y), pb = b.at(x, y);
+            const int q = (y >= a.height / 2 ? 2 : 0) + (x >= a.width / 2 ? 1 : 0);
+            sums[static_cast<std::size_t>(q)] +=
+                std::abs(pa.r - pb.r) + std::abs(pa.g - pb.g) + std::abs(pa.b - pb.b);
+        }
+    return sums;
+}
+
+// The skins the finger plays: at 1280 × 760, quality high, seed 7, the picture is mostly not the
+// clear colour, a second run gives the same pixels, and the gesture's trace is strongest in the
+// quadrant the finger dragged through.
+TEST(SkinPictures, TheFingerSkinsDrawRepeatablyAndWhereTheFingerWas) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    for (const auto& [skin, gestures] : kSkins) {
+        if (!gestures) continue;
+        SCOPED_TRACE(std::string(OrvaneKit::rawValue(skin)));
+        DemoPhraseOptions run{skin, 90, 1280, 760, 7};
+        run.gestures = true;
+        const DemoPhraseResult first = playDemoPhrase(*dev, run);
+        ASSERT_FALSE(first.unavailable.has_value());
+        std::size_t unlike = 0;
+        for (int y = 0; y < 760; ++y)
+            for (int x = 0; x < 1280; ++x) {
+                const auto p = first.picture.at(x, y);
+                unlike += (p.r != 9 || p.g != 10 || p.b != 15) ? 1 : 0;
+            }
+        EXPECT_GE(unlike * 20, 1280u * 760u) << unlike;
+        const DemoPhraseResult second = playDemoPhrase(*dev, run);
+        EXPECT_TRUE(first.picture.bgra == second.picture.bgra) << "a second run drew other pixels";
+        run.gestures = false;
+        const DemoPhraseResult untouched = playDemoPhrase(*dev, run);
+        const auto d = quadrantDifference(first.picture, untouched.picture);
+        EXPECT_GT(d[0], d[1]);
+        EXPECT_GT(d[0], d[2]);
+        EXPECT_GT(d[0], d[3]) << d[0] << " " << d[1] << " " << d[2] << " " << d[3];
     }
 }
 

@@ -78,7 +78,8 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     ASSERT_TRUE(defaultLibrary) << "the embedded default library compiles";
     VizShaderCheck check(*dev, defaultLibrary);
     EXPECT_EQ(check.check(VisualizerSkinID::cloud), std::nullopt);
-    EXPECT_EQ(check.check(VisualizerSkinID::coralBloom), "shader 'coral_seed' missing (+5 more)");
+    EXPECT_EQ(check.check(VisualizerSkinID::coralBloom), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::turing), "shader 'turing_seed' missing (+6 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
 
@@ -95,15 +96,19 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
         auto renderer = VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
         const bool built = skin == VisualizerSkinID::cloud || skin == VisualizerSkinID::signalFlow ||
                            skin == VisualizerSkinID::wordFlipper ||
-                           skin == VisualizerSkinID::wordFlipperPaper;
+                           skin == VisualizerSkinID::wordFlipperPaper ||
+                           skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
+                           skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
         }
     }
-    // The cloud compiles its own source; the signal flow takes its three pipelines from the cache.
-    EXPECT_EQ(cache.computeCount(), 0u);
-    EXPECT_EQ(cache.renderCount(), 3u);
+    // The cloud compiles its own source; the others take their pipelines from the cache: the
+    // signal flow three render pipelines, the coral four kernels and its present pass, the two
+    // basin looks three shared kernels and a present pass each, the fireflies two of each.
+    EXPECT_EQ(cache.computeCount(), 9u);
+    EXPECT_EQ(cache.renderCount(), 8u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));
