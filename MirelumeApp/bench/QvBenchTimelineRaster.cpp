@@ -3,7 +3,7 @@
 #include "bench/QvBenchStyle.h"
 #include "bench/model/QvBenchHeat.h"
 #include "bench/model/QvBenchPoll.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <algorithm>
 #include <array>

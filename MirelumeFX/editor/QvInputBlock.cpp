@@ -6,7 +6,7 @@
 #include "kit/KitFonts.h"
 #include "kit/OrvaneSheet.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

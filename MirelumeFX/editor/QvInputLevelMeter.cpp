@@ -1,7 +1,7 @@
 #include "QvInputLevelMeter.h"
 
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "model/QvEngineFacade.h"
 
 #include <QPainter>

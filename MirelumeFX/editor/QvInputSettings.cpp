@@ -4,7 +4,7 @@
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OvColor.h"
-#include "kit/model/OvTheme.h"
+#include "model/OvTheme.h"
 #include "model/QvEngineFacade.h"
 
 #include <QHBoxLayout>

@@ -90,10 +90,9 @@ void BM_SignalFlowPlanner(benchmark::State& state) {
 BENCHMARK(BM_SignalFlowPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const OrvaneKit::VisualizerSkinID kSkins[] = {
-    OrvaneKit::VisualizerSkinID::signalFlow,   OrvaneKit::VisualizerSkinID::coralBloom,
-    OrvaneKit::VisualizerSkinID::cymaticBasin, OrvaneKit::VisualizerSkinID::liquidMercury,
-    OrvaneKit::VisualizerSkinID::fireflies,
-    OrvaneKit::VisualizerSkinID::wordFlipper,
+    OrvaneKit::VisualizerSkinID::signalFlow,       OrvaneKit::VisualizerSkinID::coralBloom,
+    OrvaneKit::VisualizerSkinID::cymaticBasin,     OrvaneKit::VisualizerSkinID::liquidMercury,
+    OrvaneKit::VisualizerSkinID::fireflies,        OrvaneKit::VisualizerSkinID::wordFlipper,
     OrvaneKit::VisualizerSkinID::wordFlipperPaper,
 };
 
