@@ -3,22 +3,9 @@
 #include <cstring>
 
 #include "visualizers/VizError.h"
+#include "visualizers/gpu/FieldSkinResources.h"
 
 namespace MirelumeApp {
-
-namespace {
-
-std::shared_ptr<gpu::Texture> makeField(gpu::Device& device, CoralGrid grid) {
-    gpu::TextureDescriptor d;
-    d.pixelFormat = gpu::PixelFormat::rgba16Float;
-    d.width = grid.width;
-    d.height = grid.height;
-    d.usage = gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite;
-    d.storageMode = gpu::StorageMode::privateStorage;
-    return device.makeTexture(d);
-}
-
-} // namespace
 
 CoralBloomRenderer::CoralBloomRenderer(gpu::Device& device, VizPipelineCache& cache,
                                        gpu::PixelFormat pixelFormat)
@@ -32,19 +19,15 @@ CoralBloomRenderer::CoralBloomRenderer(gpu::Device& device, VizPipelineCache& ca
                                         d.colorAttachments[0].pixelFormat = pixelFormat;
                                         d.colorAttachments[0].blendingEnabled = false;
                                     });
-    gpu::SamplerDescriptor linear;
-    linear.minFilter = gpu::SamplerFilter::linear;
-    linear.magFilter = gpu::SamplerFilter::linear;
-    sampler_ = device.makeSamplerState(linear);
+    sampler_ = makeLinearSampler(device);
     if (!sampler_) throw VizError::textureAllocationFailed();
-    injectBuffer_ = device.makeBuffer(CoralBloomPlanner::injectBufferBytes, gpu::StorageMode::shared);
-    if (!injectBuffer_ || injectBuffer_->contents() == nullptr) throw VizError::textureAllocationFailed();
-    std::memset(injectBuffer_->contents(), 0, CoralBloomPlanner::injectBufferBytes);
+    injectBuffer_ = makeZeroedSharedBuffer(device, CoralBloomPlanner::injectBufferBytes);
+    if (!injectBuffer_) throw VizError::textureAllocationFailed();
     if (!allocate(CoralBloomPlanner::initialGrid)) throw VizError::textureAllocationFailed();
 }
 
 bool CoralBloomRenderer::allocate(CoralGrid grid) {
-    auto a = makeField(device_, grid), b = makeField(device_, grid);
+    auto a = makeFieldTexture(device_, grid), b = makeFieldTexture(device_, grid);
     if (!a || !b) return false;
     // The field carried over is the one last shown; a second change before the resample ran keeps
     // carrying that one (the pair in between was never written).

@@ -3,22 +3,9 @@
 #include <cstring>
 
 #include "visualizers/VizError.h"
+#include "visualizers/gpu/FieldSkinResources.h"
 
 namespace MirelumeApp {
-
-namespace {
-
-std::shared_ptr<gpu::Texture> makeField(gpu::Device& device, CoralGrid grid) {
-    gpu::TextureDescriptor d;
-    d.pixelFormat = gpu::PixelFormat::rgba16Float;
-    d.width = grid.width;
-    d.height = grid.height;
-    d.usage = gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite;
-    d.storageMode = gpu::StorageMode::privateStorage;
-    return device.makeTexture(d);
-}
-
-} // namespace
 
 const char* CymaticBasinRenderer::fragmentName(BasinLook look) {
     return look == BasinLook::lines ? "basin_present_lines_f" : "basin_present_mercury_f";
@@ -37,19 +24,15 @@ CymaticBasinRenderer::CymaticBasinRenderer(OrvaneKit::VisualizerSkinID skin, Bas
                                         d.colorAttachments[0].pixelFormat = pixelFormat;
                                         d.colorAttachments[0].blendingEnabled = false;
                                     });
-    gpu::SamplerDescriptor linear;
-    linear.minFilter = gpu::SamplerFilter::linear;
-    linear.magFilter = gpu::SamplerFilter::linear;
-    sampler_ = device.makeSamplerState(linear);
+    sampler_ = makeLinearSampler(device);
     if (!sampler_) throw VizError::textureAllocationFailed();
-    stampBuffer_ = device.makeBuffer(CymaticBasinPlanner::stampBufferBytes, gpu::StorageMode::shared);
-    if (!stampBuffer_ || stampBuffer_->contents() == nullptr) throw VizError::textureAllocationFailed();
-    std::memset(stampBuffer_->contents(), 0, CymaticBasinPlanner::stampBufferBytes);
+    stampBuffer_ = makeZeroedSharedBuffer(device, CymaticBasinPlanner::stampBufferBytes);
+    if (!stampBuffer_) throw VizError::textureAllocationFailed();
     if (!allocate(CymaticBasinPlanner::initialGrid)) throw VizError::textureAllocationFailed();
 }
 
 bool CymaticBasinRenderer::allocate(CoralGrid grid) {
-    auto a = makeField(device_, grid), b = makeField(device_, grid);
+    auto a = makeFieldTexture(device_, grid), b = makeFieldTexture(device_, grid);
     if (!a || !b) return false;
     tex_ = {a, b};
     shown_ = 0;
