@@ -7,7 +7,7 @@
 
 #include "panels/ExciterMixFader.h"
 #include "panels/InertTreatments.h"
-#include "panels/ResonatorPieces.h"
+#include "panels/ResonatorFaceWidgets.h"
 
 #include "kit/DrivenIndicators.h"
 #include "kit/KitFonts.h"

@@ -1,6 +1,6 @@
 #include "panels/ResonatorPanel.h"
 
-#include "panels/ResonatorPieces.h"
+#include "panels/ResonatorFaceWidgets.h"
 #include "panels/ResonatorPlayRows.h"
 
 #include "kit/KitFonts.h"

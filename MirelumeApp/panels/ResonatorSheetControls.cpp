@@ -13,7 +13,7 @@
 #include "kit/model/ExciterContour.h"
 #include "model/OvTheme.h"
 #include "panels/InertTreatments.h"
-#include "panels/ResonatorPieces.h"
+#include "panels/ResonatorFaceWidgets.h"
 
 #include "OrvaneKit/KnobCurves.h"
 

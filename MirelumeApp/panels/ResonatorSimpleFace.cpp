@@ -6,7 +6,7 @@
 #include "panels/ResonatorPanel.h"
 
 #include "panels/InertTreatments.h"
-#include "panels/ResonatorPieces.h"
+#include "panels/ResonatorFaceWidgets.h"
 #include "panels/ResonatorPlayRows.h"
 
 #include "kit/ExciterChainBadge.h"

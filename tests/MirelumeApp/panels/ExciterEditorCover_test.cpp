@@ -15,7 +15,7 @@
 #include "kit/OrvaneFader.h"
 #include "kit/OrvaneNumericField.h"
 #include "panels/QvExciterEditorCover.h"
-#include "panels/ResonatorPieces.h"
+#include "panels/ResonatorFaceWidgets.h"
 #include "kit/QvFitToHeight.h"
 #include "kit/QvKeyCatchers.h"
 #include "kit/ViewEnvironment.h"

@@ -20,7 +20,7 @@
 #include "panels/InertTreatments.h"
 #include "panels/QvExciterEditorCover.h"
 #include "panels/ResonatorPanel.h"
-#include "panels/ResonatorPieces.h"
+#include "panels/ResonatorFaceWidgets.h"
 #include "panels/ResonatorPlayRows.h"
 
 #include "OrvaneKit/KnobCurves.h"

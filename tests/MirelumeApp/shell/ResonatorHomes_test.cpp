@@ -12,7 +12,7 @@
 #include "panels/BloomBus.h"
 #include "panels/QvExciterEditorCover.h"
 #include "panels/ResonatorPanel.h"
-#include "panels/ResonatorPieces.h"
+#include "panels/ResonatorFaceWidgets.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/PhoneLayout.h"
 #include "shell/QvFullArrangement.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the resonator panel's faces share: the accent bar that opens a heading, a coloured
+// Small widgets the resonator panel's faces share: the accent bar that opens a heading, a coloured
 // text label, a one-line caption that shrinks before it is cut, the rounded text button of the
 // exciter row and the chain editor (EDIT, RESET, DONE), and the marker that keeps a purely
 // decorative view out of the accessibility tree.

@@ -1,4 +1,4 @@
-#include "panels/ResonatorPieces.h"
+#include "panels/ResonatorFaceWidgets.h"
 
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
