@@ -90,14 +90,10 @@ void AutoConfigContent::buildModeBlock(QWidget* block, bool showsModePicker) {
 
 void AutoConfigContent::makeChips() {
     // Made when arpeggio mode first shows, on screen: a grid made hidden left chips undrawn.
-    std::vector<OrvaneOption<ArpPattern>> options;
-    for (const auto& [label, pattern] : AutoConfigContentModel::chips()) options.push_back({label, pattern});
     const AutoConfigContentModel* model = &model_;
-    chips_ = new OrvaneChipGrid(std::nullopt,
-                                OvBinding<ArpPattern>{[model] { return model->chipSelection(); },
-                                                      [model](ArpPattern p) { model->chooseChip(p); }},
-                                std::move(options), AutoConfigContentModel::kChipMinimum,
-                                ovColor(OvTheme::bloom), modeBlock_);
+    chips_ = makeArpPatternGrid(
+        AutoConfigContentModel::chips(), [model] { return model->chipSelection(); },
+        [model](ArpPattern p) { model->chooseChip(p); }, AutoConfigContentModel::kChipMinimum, modeBlock_);
     chips_->setObjectName(QStringLiteral("qv-auto-config-patterns"));
     modeLayout_->addWidget(chips_);
 }

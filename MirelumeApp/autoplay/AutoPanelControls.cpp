@@ -3,6 +3,7 @@
 #include "kit/KitAccessibility.h"
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
+#include "kit/OrvaneChipGrid.h"
 #include "kit/OrvaneStepper.h"
 #include "kit/OvColor.h"
 #include "autoplay/model/AutoConfigContentModel.h"
@@ -178,6 +179,17 @@ OrvaneStepper* makeTempoStepper(const QString& label, std::function<double()> bp
     in.step = 1.0;
     in.valueText = [](double v) { return QString::fromStdString(AutoConfigContentModel::bpmText(v)); };
     return new OrvaneStepper(std::move(in), parent);
+}
+
+OrvaneChipGrid* makeArpPatternGrid(const std::vector<std::pair<std::string, OrvaneKit::ArpPattern>>& patterns,
+                                   std::function<OrvaneKit::ArpPattern()> selection,
+                                   std::function<void(OrvaneKit::ArpPattern)> choose, double chipMinimum,
+                                   QWidget* parent) {
+    std::vector<OrvaneOption<OrvaneKit::ArpPattern>> options;
+    for (const auto& [label, pattern] : patterns) options.push_back({label, pattern});
+    return new OrvaneChipGrid(std::nullopt,
+                              OvBinding<OrvaneKit::ArpPattern>{std::move(selection), std::move(choose)},
+                              std::move(options), chipMinimum, ovColor(OvTheme::bloom), parent);
 }
 
 } // namespace MirelumeApp

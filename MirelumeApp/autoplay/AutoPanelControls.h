@@ -7,12 +7,25 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OrvaneKit/ArpPattern.h"
 
 class QLabel;
 
 namespace MirelumeApp {
 
 class OrvaneStepper;
+class OrvaneChipGrid;
+
+// The arpeggio pattern chips over a pattern list, tinted `bloom`, reading and choosing through the
+// caller's functions.
+OrvaneChipGrid* makeArpPatternGrid(const std::vector<std::pair<std::string, OrvaneKit::ArpPattern>>& patterns,
+                                   std::function<OrvaneKit::ArpPattern()> selection,
+                                   std::function<void(OrvaneKit::ArpPattern)> choose, double chipMinimum,
+                                   QWidget* parent);
 
 // The manual tempo's stepper (whole beats per minute over the player's range, its readout text),
 // shown where no host tempo drives the player.

@@ -334,14 +334,10 @@ QWidget* AutoPlayPanelMac::buildPatternSection() {
 
 void AutoPlayPanelMac::makeChips() {
     // Made when arpeggio mode first shows, on screen: a grid made hidden left chips undrawn.
-    std::vector<OrvaneOption<ArpPattern>> options;
-    for (const auto& [label, pattern] : AutoPlayPanelModel::chips()) options.push_back({label, pattern});
     const AutoPlayPanelModel* model = &model_;
-    chips_ = new OrvaneChipGrid(std::nullopt,
-                                OvBinding<ArpPattern>{[model] { return model->arpPattern(); },
-                                                      [model](ArpPattern p) { model->chooseArp(p); }},
-                                std::move(options), AutoPlayPanelModel::kChipMinimum, ovColor(OvTheme::bloom),
-                                patternSection_);
+    chips_ = makeArpPatternGrid(
+        AutoPlayPanelModel::chips(), [model] { return model->arpPattern(); },
+        [model](ArpPattern p) { model->chooseArp(p); }, AutoPlayPanelModel::kChipMinimum, patternSection_);
     chips_->setObjectName(QStringLiteral("qv-auto-patterns"));
     patternLayout_->insertWidget(patternLayout_->indexOf(driftLane_) + 1, chips_);
 }
