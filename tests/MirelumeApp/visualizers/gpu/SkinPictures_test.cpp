@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
@@ -29,52 +31,60 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::wordFlipperPaper, false},
 };
 
+void PrintTo(const SkinRow& row, std::ostream* out) { *out << OrvaneKit::rawValue(row.skin); }
+
 std::unique_ptr<gpu::Device> device() {
     setenv("LP_NUM_THREADS", "2", 0);
     return gpu_test::makeDevice();
 }
 
-TEST(SkinPictures, EachSkinMatchesItsReferenceAndIsDrawnLarge) {
+std::string skinName(const ::testing::TestParamInfo<SkinRow>& info) {
+    return std::string(OrvaneKit::rawValue(info.param.skin));
+}
+
+class SkinPictures : public ::testing::TestWithParam<SkinRow> {};
+
+TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    for (const auto& [skin, gestures] : kSkins) {
-        const std::string name(OrvaneKit::rawValue(skin));
-        SCOPED_TRACE(name);
-        DemoPhraseOptions smallRun{skin, 90, 320, 190, 7};
-        smallRun.gestures = gestures;
-        const DemoPhraseResult small = playDemoPhrase(*dev, smallRun);
-        ASSERT_FALSE(small.unavailable.has_value()) << *small.unavailable;
-        const std::string written = gpu_test::writePng(small.picture, "viz_" + name + "_320x190");
-        const std::string reference =
-            std::string(MIRELUME_SOURCE_DIR) + "/tests/data/viz/" + name + "_320x190.png";
-        gpu_test::Picture expected;
-        ASSERT_TRUE(gpu_test::readPng(reference, expected))
-            << "no reference picture; look at " << written << " and copy it to " << reference;
-        ASSERT_EQ(expected.width, 320);
-        ASSERT_EQ(expected.height, 190);
-        const std::size_t pixels = 320u * 190u;
-        std::size_t close = 0;
-        double sum = 0;
-        for (std::size_t i = 0; i < pixels; ++i) {
-            int worst = 0;
-            for (std::size_t c = 0; c < 3; ++c) {
-                const int delta =
-                    std::abs(int(small.picture.bgra[i * 4 + c]) - int(expected.bgra[i * 4 + c]));
-                sum += delta;
-                worst = std::max(worst, delta);
-            }
-            close += worst <= 4 ? 1 : 0;
+    const auto [skin, gestures] = GetParam();
+    const std::string name(OrvaneKit::rawValue(skin));
+    SCOPED_TRACE(name);
+    DemoPhraseOptions smallRun{skin, 90, 320, 190, 7};
+    smallRun.gestures = gestures;
+    const DemoPhraseResult small = playDemoPhrase(*dev, smallRun);
+    ASSERT_FALSE(small.unavailable.has_value()) << *small.unavailable;
+    const std::string written = gpu_test::writePng(small.picture, "viz_" + name + "_320x190");
+    const std::string reference =
+        std::string(MIRELUME_SOURCE_DIR) + "/tests/data/viz/" + name + "_320x190.png";
+    gpu_test::Picture expected;
+    ASSERT_TRUE(gpu_test::readPng(reference, expected))
+        << "no reference picture; look at " << written << " and copy it to " << reference;
+    ASSERT_EQ(expected.width, 320);
+    ASSERT_EQ(expected.height, 190);
+    const std::size_t pixels = 320u * 190u;
+    std::size_t close = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        int worst = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const int delta = std::abs(int(small.picture.bgra[i * 4 + c]) - int(expected.bgra[i * 4 + c]));
+            sum += delta;
+            worst = std::max(worst, delta);
         }
-        EXPECT_LE(sum / static_cast<double>(pixels * 3), 1.0) << "actual: " << written;
-        EXPECT_GE(static_cast<double>(close) / static_cast<double>(pixels), 0.995) << "actual: " << written;
-
-        DemoPhraseOptions largeRun{skin, 90, 1280, 760, 7};
-        largeRun.gestures = gestures;
-        const DemoPhraseResult large = playDemoPhrase(*dev, largeRun);
-        ASSERT_FALSE(large.unavailable.has_value());
-        gpu_test::writePng(large.picture, "viz_" + name + "_1280x760");
+        close += worst <= 4 ? 1 : 0;
     }
+    EXPECT_LE(sum / static_cast<double>(pixels * 3), 1.0) << "actual: " << written;
+    EXPECT_GE(static_cast<double>(close) / static_cast<double>(pixels), 0.995) << "actual: " << written;
+
+    DemoPhraseOptions largeRun{skin, 90, 1280, 760, 7};
+    largeRun.gestures = gestures;
+    const DemoPhraseResult large = playDemoPhrase(*dev, largeRun);
+    ASSERT_FALSE(large.unavailable.has_value());
+    gpu_test::writePng(large.picture, "viz_" + name + "_1280x760");
 }
+
+INSTANTIATE_TEST_SUITE_P(Skins, SkinPictures, ::testing::ValuesIn(kSkins), skinName);
 
 // Per quadrant (top left, top right, bottom left, bottom right): the summed channel differences.
 std::array<double, 4> quadrantDifference(const gpu_test::Picture& a, const gpu_test::Picture& b) {
@@ -92,32 +102,41 @@ std::array<double, 4> quadrantDifference(const gpu_test::Picture& a, const gpu_t
 // The skins the finger plays: at 1280 × 760, quality high, seed 7, the picture is mostly not the
 // clear colour, a second run gives the same pixels, and the gesture's trace is strongest in the
 // quadrant the finger dragged through.
-TEST(SkinPictures, TheFingerSkinsDrawRepeatablyAndWhereTheFingerWas) {
+class FingerSkinPictures : public ::testing::TestWithParam<SkinRow> {};
+
+TEST_P(FingerSkinPictures, TheSkinDrawsRepeatablyAndWhereTheFingerWas) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    for (const auto& [skin, gestures] : kSkins) {
-        if (!gestures) continue;
-        SCOPED_TRACE(std::string(OrvaneKit::rawValue(skin)));
-        DemoPhraseOptions run{skin, 90, 1280, 760, 7};
-        run.gestures = true;
-        const DemoPhraseResult first = playDemoPhrase(*dev, run);
-        ASSERT_FALSE(first.unavailable.has_value());
-        std::size_t unlike = 0;
-        for (int y = 0; y < 760; ++y)
-            for (int x = 0; x < 1280; ++x) {
-                const auto p = first.picture.at(x, y);
-                unlike += (p.r != 9 || p.g != 10 || p.b != 15) ? 1 : 0;
-            }
-        EXPECT_GE(unlike * 20, 1280u * 760u) << unlike;
-        const DemoPhraseResult second = playDemoPhrase(*dev, run);
-        EXPECT_TRUE(first.picture.bgra == second.picture.bgra) << "a second run drew other pixels";
-        run.gestures = false;
-        const DemoPhraseResult untouched = playDemoPhrase(*dev, run);
-        const auto d = quadrantDifference(first.picture, untouched.picture);
-        EXPECT_GT(d[0], d[1]);
-        EXPECT_GT(d[0], d[2]);
-        EXPECT_GT(d[0], d[3]) << d[0] << " " << d[1] << " " << d[2] << " " << d[3];
-    }
+    const VisualizerSkinID skin = GetParam().skin;
+    SCOPED_TRACE(std::string(OrvaneKit::rawValue(skin)));
+    DemoPhraseOptions run{skin, 90, 1280, 760, 7};
+    run.gestures = true;
+    const DemoPhraseResult first = playDemoPhrase(*dev, run);
+    ASSERT_FALSE(first.unavailable.has_value());
+    std::size_t unlike = 0;
+    for (int y = 0; y < 760; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const auto p = first.picture.at(x, y);
+            unlike += (p.r != 9 || p.g != 10 || p.b != 15) ? 1 : 0;
+        }
+    EXPECT_GE(unlike * 20, 1280u * 760u) << unlike;
+    const DemoPhraseResult second = playDemoPhrase(*dev, run);
+    EXPECT_TRUE(first.picture.bgra == second.picture.bgra) << "a second run drew other pixels";
+    run.gestures = false;
+    const DemoPhraseResult untouched = playDemoPhrase(*dev, run);
+    const auto d = quadrantDifference(first.picture, untouched.picture);
+    EXPECT_GT(d[0], d[1]);
+    EXPECT_GT(d[0], d[2]);
+    EXPECT_GT(d[0], d[3]) << d[0] << " " << d[1] << " " << d[2] << " " << d[3];
 }
+
+std::vector<SkinRow> fingerSkins() {
+    std::vector<SkinRow> rows;
+    for (const SkinRow& row : kSkins)
+        if (row.gestures) rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, FingerSkinPictures, ::testing::ValuesIn(fingerSkins()), skinName);
 
 } // namespace

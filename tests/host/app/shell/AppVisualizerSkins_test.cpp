@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +24,9 @@ namespace {
 
 struct SkinCase {
     const char* skin;
-    QColor background; // what the skin's pixels read where it draws nothing
+    // What the skin's pixels read where it draws nothing; none where the skin covers every pixel
+    // with shading (the screenshot is then checked only for having been written).
+    std::optional<QColor> background;
 };
 // Every skin that lands adds its row.
 const SkinCase kSkins[] = {
@@ -31,7 +35,11 @@ const SkinCase kSkins[] = {
     {"wordFlipperPaper", QColor(242, 241, 239)},
     {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
     {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
+    {"cymaticBasin", std::nullopt},
+    {"liquidMercury", std::nullopt},
 };
+
+void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
 std::vector<long long> drawCounts(const std::string& output, const std::string& skin) {
@@ -48,38 +56,51 @@ std::vector<long long> drawCounts(const std::string& output, const std::string& 
     return counts;
 }
 
-TEST(AppVisualizerSkins, EachSkinDrawsAndItsScreenshotShowsItsBackground) {
-    for (const SkinCase& c : kSkins) {
-        SCOPED_TRACE(c.skin);
-        {
-            app_testing::AppProcess app;
-            app.environment = {{"QV_VIZ_SKIN", c.skin}, {"QV_VIZ_DIAG", "1"}};
-            app.start({"--no-io"});
-            const auto deadline = app_testing::AppProcess::deadlineAfter(60s);
-            std::vector<long long> counts;
-            while (std::chrono::steady_clock::now() < deadline && !app.finished()) {
-                counts = drawCounts(app.output() + app.errors(), c.skin);
-                if (counts.size() >= 2 && counts.back() > counts.front()) break;
-                std::this_thread::sleep_for(100ms);
-            }
-            ASSERT_GE(counts.size(), 2u) << app.output() << app.errors();
-            EXPECT_GT(counts.back(), counts.front());
-            app.terminate();
-            EXPECT_EQ(app.wait(10s).status, std::optional(0));
+class AppVisualizerSkins : public ::testing::TestWithParam<SkinCase> {};
+
+TEST_P(AppVisualizerSkins, TheSkinDrawsAndItsScreenshotShowsItsBackground) {
+    const SkinCase& c = GetParam();
+    {
+        app_testing::AppProcess app;
+        app.environment = {{"QV_VIZ_SKIN", c.skin}, {"QV_VIZ_DIAG", "1"}};
+        app.start({"--no-io"});
+        const auto deadline = app_testing::AppProcess::deadlineAfter(60s);
+        std::vector<long long> counts;
+        while (std::chrono::steady_clock::now() < deadline && !app.finished()) {
+            counts = drawCounts(app.output() + app.errors(), c.skin);
+            if (counts.size() >= 2 && counts.back() > counts.front()) break;
+            std::this_thread::sleep_for(100ms);
         }
-        app_testing::AppProcess shot;
-        shot.environment = {{"QV_VIZ_SKIN", c.skin}};
-        const app_testing::Outcome run = shot.runToEnd({"--no-io", "--screenshot", "out.png"});
-        ASSERT_EQ(run.status, std::optional(0)) << run.errors;
-        QImage picture;
-        ASSERT_TRUE(picture.load(QString::fromStdString((shot.work() / "out.png").string()), "PNG"));
+        ASSERT_GE(counts.size(), 2u) << app.output() << app.errors();
+        EXPECT_GT(counts.back(), counts.front());
+        app.terminate();
+        EXPECT_EQ(app.wait(10s).status, std::optional(0));
+    }
+    app_testing::AppProcess shot;
+    shot.environment = {{"QV_VIZ_SKIN", c.skin}};
+    const app_testing::Outcome run = shot.runToEnd({"--no-io", "--screenshot", "out.png"});
+    ASSERT_EQ(run.status, std::optional(0)) << run.errors;
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString((shot.work() / "out.png").string()), "PNG"));
+    if (c.background) {
         long long exact = 0;
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) exact += picture.pixelColor(x, y) == c.background;
+            for (int x = 0; x < picture.width(); ++x) exact += picture.pixelColor(x, y) == *c.background;
         EXPECT_GE(exact * 20, static_cast<long long>(picture.width()) * picture.height()) << exact;
-        picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppVisualizerSkins.") + c.skin +
-                     QStringLiteral("-1280x760.png"));
+    } else {
+        // A skin that shades every pixel: the screenshot is the skin's shading, not one flat colour.
+        std::set<QRgb> colours;
+        for (int y = 0; y < picture.height(); y += 4)
+            for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
+        EXPECT_GE(colours.size(), 64u);
     }
+    picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppVisualizerSkins.") + c.skin +
+                 QStringLiteral("-1280x760.png"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Skins, AppVisualizerSkins, ::testing::ValuesIn(kSkins),
+                         [](const ::testing::TestParamInfo<SkinCase>& info) {
+                             return std::string(info.param.skin);
+                         });
 
 } // namespace
