@@ -91,12 +91,9 @@ void drawHeader(QPainter& p, const QvBenchPoll& poll, const QvBenchFullCache& ca
 }
 
 void drawStatus(QPainter& p, const QvBenchPoll& poll) {
-    QPainterPath separator;
-    separator.moveTo(12, 734.5);
-    separator.lineTo(1268, 734.5);
-    QPen pen(ovColor(OvTheme::cardEdgeLight), 1);
-    pen.setCapStyle(Qt::FlatCap);
-    p.strokePath(separator, pen);
+    // The 1-point line at y 734.5 from x 12 to 1268, filled as the band it covers: the raster
+    // engine fills a rectangle far faster than it strokes a long thin line.
+    p.fillRect(QRectF(12, 734, 1256, 1), ovColor(OvTheme::cardEdgeLight));
 
     QvBenchPainter::text(p, QStringLiteral("Mirelume"), 22, 752, f10b(), ovColor(OvTheme::inkPrimary), 0);
     const QString none;

@@ -100,12 +100,11 @@ TEST_F(BenchFullHeader, ValuesShowTheAudioFormatTransportAndCounts) {
 
 TEST_F(BenchFullHeader, TheStatusLineShowsLoadRateAndOverruns) {
     std::vector<PaintRecord> rs = status();
-    const std::vector<PaintRecord> strokes = of(rs, Kind::stroke);
-    ASSERT_EQ(strokes.size(), 1u);
-    EXPECT_TRUE(isColour(strokes[0], OvTheme::cardEdgeLight));
-    EXPECT_NEAR(strokes[0].path.boundingRect().top(), 734.5, 1e-9);
-    EXPECT_NEAR(strokes[0].path.boundingRect().left(), 12, 1e-9);
-    EXPECT_NEAR(strokes[0].path.boundingRect().right(), 1268, 1e-9);
+    // The separator, 1 point wide about y 734.5, is filled as the band it covers.
+    const std::vector<PaintRecord> separator = with(rs, Kind::fill, OvTheme::cardEdgeLight);
+    ASSERT_EQ(separator.size(), 1u);
+    EXPECT_EQ(separator[0].rect, QRectF(12, 734, 1256, 1));
+    EXPECT_TRUE(of(rs, Kind::stroke).empty());
     const PaintRecord product = only(rs, "Mirelume");
     EXPECT_NEAR(product.rect.left(), 22, kAt);
     EXPECT_NEAR(baselineOf(product, F::f10b()), 752, kAt);
