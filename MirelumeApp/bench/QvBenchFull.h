@@ -9,12 +9,14 @@
 #include "bench/model/QvBenchFullLayout.h"
 
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
+#include <QString>
 
 #include <span>
+#include <string_view>
 
 class QPainter;
-class QString;
 
 namespace MirelumeApp {
 
@@ -42,6 +44,13 @@ const QvBenchFont& f10s();
 const QvBenchFont& f11();
 
 inline QRectF qRect(const QvBenchRect& r) { return {r.x, r.y, r.width, r.height}; }
+// A fixed UTF-8 caption as a Qt string (made once by its caller, never per frame).
+inline QString qText(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A stroke centred on its path, with butt ends and mitred corners.
+QPen linePen(const QColor& colour, qreal width);
 
 // Moves the painter into design points (translate to the origin, then scale) and hands the active
 // text cache the same scale and origin, so cached lines land on whole device pixels.

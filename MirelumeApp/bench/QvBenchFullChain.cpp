@@ -48,14 +48,6 @@ const std::array<QString, kBenchStageCount>& cardNames() {
     return names;
 }
 
-QPen linePen(const QColor& colour, qreal width) {
-    QPen p(colour, width);
-    p.setCapStyle(Qt::FlatCap);
-    p.setJoinStyle(Qt::MiterJoin);
-    p.setMiterLimit(10);
-    return p;
-}
-
 // The larger of two levels; a NaN loses.
 float larger(float a, float b) {
     if (std::isnan(a)) return b;

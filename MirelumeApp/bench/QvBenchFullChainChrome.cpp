@@ -17,16 +17,6 @@ namespace {
 
 namespace G = QvBenchFullChainGeometry;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QPen pen(const QColor& colour, qreal width) {
-    QPen p(colour, width);
-    p.setCapStyle(Qt::FlatCap);
-    p.setJoinStyle(Qt::MiterJoin);
-    p.setMiterLimit(10);
-    return p;
-}
-
 // A polyline in the wire colour; with an arrow, a three-point head at its last point, pointing down
 // when the last two points share their x, else right.
 void wire(QPainter& p, std::initializer_list<QPointF> points, bool arrow) {
@@ -48,7 +38,7 @@ void wire(QPainter& p, std::initializer_list<QPointF> points, bool arrow) {
             path.lineTo(last + QPointF(-4, 3));
         }
     }
-    p.strokePath(path, pen(ovColor(OvTheme::bloom), 1));
+    p.strokePath(path, linePen(ovColor(OvTheme::bloom), 1));
 }
 
 QPointF left(int s) {
@@ -70,7 +60,7 @@ void down(QPainter& p, int s) {
 
 void chromeChain(QPainter& p) {
     const QvBenchFullLayout::PanelCard& card = QvBenchFullLayout::panel(QvBenchFullLayout::Panel::signalFlow);
-    panel(p, qRect(card.rect), qs(card.title), qs(card.subtitle));
+    panel(p, qRect(card.rect), qText(card.title), qText(card.subtitle));
 
     QPainterPath boxes, edges, outputEdge;
     for (int c = 0; c < 5; ++c) {
@@ -80,11 +70,11 @@ void chromeChain(QPainter& p) {
         (c == 4 ? outputEdge : edges).addPath(box);
     }
     p.fillPath(boxes, ovColor(OvTheme::cardSurface2));
-    p.strokePath(edges, pen(ovColor(OvTheme::cardEdgeLight), 1));
-    p.strokePath(outputEdge, pen(ovColor(OvTheme::bloom, 0.7), 1));
+    p.strokePath(edges, linePen(ovColor(OvTheme::cardEdgeLight), 1));
+    p.strokePath(outputEdge, linePen(ovColor(OvTheme::bloom, 0.7), 1));
     for (int c = 0; c < 5; ++c) {
         const QvBenchRect box = G::sectionBox(c);
-        QvBenchPainter::text(p, qs(QvBenchFullLayout::groupNames[static_cast<std::size_t>(c)]),
+        QvBenchPainter::text(p, qText(QvBenchFullLayout::groupNames[static_cast<std::size_t>(c)]),
                              box.minX() + 10, box.minY() + 15, f10b(), ovColor(OvTheme::inkPrimary), 0);
     }
 
@@ -99,14 +89,14 @@ void chromeChain(QPainter& p) {
         }
     }
     p.fillPath(cards, ovColor(OvTheme::scopeBg));
-    p.strokePath(cards, pen(ovColor(OvTheme::cardEdgeLight, 0.7), 0.7));
+    p.strokePath(cards, linePen(ovColor(OvTheme::cardEdgeLight, 0.7), 0.7));
     const QColor dim = ovColor(OvTheme::inkDim);
     for (QvBenchStage s : kBenchAllStages) {
         const QvBenchRect c = G::card(s);
         QvBenchPainter::text(p, QStringLiteral("PEAK"), c.minX() + 114, c.minY() + 29, f8(), dim, 0);
         QvBenchPainter::text(p, QStringLiteral("RMS"), c.minX() + 114, c.minY() + 44, f8(), dim, 0);
     }
-    p.strokePath(grid, pen(ovColor(OvTheme::cardEdgeLight, 0.5), 1));
+    p.strokePath(grid, linePen(ovColor(OvTheme::cardEdgeLight, 0.5), 1));
 
     // The wires, in signal order; nothing feeds resonator B from the left.
     const double bus[4] = {260, 510, 760, 1010};
@@ -121,7 +111,7 @@ void chromeChain(QPainter& p) {
     QPainterPath nodes;
     for (double x : G::kNodeX) nodes.addEllipse(QPointF(x, G::kNodeY), 5, 5);
     p.fillPath(nodes, ovColor(OvTheme::background));
-    p.strokePath(nodes, pen(ovColor(OvTheme::bloom), 1));
+    p.strokePath(nodes, linePen(ovColor(OvTheme::bloom), 1));
     const QColor soft = ovColor(OvTheme::bloomSoft);
     for (double x : G::kNodeX)
         QvBenchPainter::text(p, QStringLiteral("+"), x, G::kNodeY + 3, f8(), soft, 0.5);

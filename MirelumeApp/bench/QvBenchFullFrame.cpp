@@ -34,6 +34,14 @@ MIRELUME_BENCH_FONT(f11, 11, 400)
 
 #undef MIRELUME_BENCH_FONT
 
+QPen linePen(const QColor& colour, qreal width) {
+    QPen pen(colour, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
 void applyFrame(QPainter& p, const QvBenchFullLayout::Frame& frame) {
     p.translate(frame.ox, frame.oy);
     p.scale(frame.scale, frame.scale);
@@ -45,7 +53,7 @@ void panel(QPainter& p, const QRectF& r, const QString& title, const QString& su
     QPainterPath card;
     card.addRoundedRect(r, 5, 5);
     p.fillPath(card, ovColor(OvTheme::cardSurface));
-    p.strokePath(card, QPen(ovColor(OvTheme::cardEdgeLight), 1));
+    p.strokePath(card, linePen(ovColor(OvTheme::cardEdgeLight), 1));
     QvBenchPainter::text(p, title, r.left() + 10, r.top() + 15, fPanel(), ovColor(OvTheme::inkPrimary), 0);
     if (!subtitle.isEmpty())
         QvBenchPainter::text(p, subtitle, r.right() - 10, r.top() + 15, fPanelSub(), ovColor(OvTheme::inkDim),

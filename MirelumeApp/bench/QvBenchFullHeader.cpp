@@ -24,9 +24,7 @@ using Run = std::array<QString, 6>;
 const std::array<QString, 7>& headerKeys() {
     static const std::array<QString, 7> keys = [] {
         std::array<QString, 7> out;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = QString::fromUtf8(headerItems[i].key.data(),
-                                       static_cast<qsizetype>(headerItems[i].key.size()));
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = qText(headerItems[i].key);
         return out;
     }();
     return keys;

@@ -25,8 +25,7 @@ const QRectF kLoadBar(1026, 742, 232, 5);
 const std::array<QString, 8>& rowLabels() {
     static const std::array<QString, 8> labels = [] {
         std::array<QString, 8> out;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = QString::fromUtf8(systemRows[i].data(), static_cast<qsizetype>(systemRows[i].size()));
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = qText(systemRows[i]);
         return out;
     }();
     return labels;
@@ -40,9 +39,7 @@ void marker(QPainter& p, const QRectF& h, float micros, OvRgb colour, const QStr
     QPainterPath line;
     line.moveTo(x + 0.5, h.top());
     line.lineTo(x + 0.5, h.bottom());
-    QPen pen(ovColor(colour), 1);
-    pen.setCapStyle(Qt::FlatCap);
-    p.strokePath(line, pen);
+    p.strokePath(line, linePen(ovColor(colour), 1));
     QvBenchPainter::text(p, label, x + 2, h.top() + 9, f7(), ovColor(colour), 0);
 }
 
@@ -50,9 +47,7 @@ void marker(QPainter& p, const QRectF& h, float micros, OvRgb colour, const QStr
 
 void chromeSystem(QPainter& p) {
     const QvBenchFullLayout::PanelCard& card = QvBenchFullLayout::panel(QvBenchFullLayout::Panel::system);
-    panel(p, qRect(card.rect),
-          QString::fromUtf8(card.title.data(), static_cast<qsizetype>(card.title.size())),
-          QString::fromUtf8(card.subtitle.data(), static_cast<qsizetype>(card.subtitle.size())));
+    panel(p, qRect(card.rect), qText(card.title), qText(card.subtitle));
     const QRectF h = qRect(QvBenchFullLayout::histogram());
     p.fillRect(h, ovColor(OvTheme::scopeBg));
     const QColor dim = ovColor(OvTheme::inkDim);
