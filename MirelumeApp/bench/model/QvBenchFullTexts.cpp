@@ -56,7 +56,7 @@ std::array<std::string, 10> readbackLines(const QvBenchReadback& r) {
                 break;
             }
             case QvBenchStage::resB: {
-                if (r.parallelMode == 0 || !(r.droneLevel > 0.0f)) {
+                if (r.parallelMode == 0 || r.droneLevel <= 0.0f) {
                     line = "drone off";
                     break;
                 }
