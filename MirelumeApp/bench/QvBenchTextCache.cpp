@@ -164,15 +164,18 @@ std::optional<QvBenchTextCache::Entry> QvBenchTextCache::render(const Key& key, 
     QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return std::nullopt;
     image.fill(Qt::transparent);
-    image.setDevicePixelRatio(rs);
     {
+        // Scaled by hand: a painter applies an image's device pixel ratio only above 1, and the
+        // full layout renders below 1 on a small canvas of a 1x screen.
         QPainter p(&image);
+        p.scale(rs, rs);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         p.setFont(font.font);
         p.setPen(color);
         p.drawText(QPointF(kPadding, kPadding + ascent), key.string);
     }
+    image.setDevicePixelRatio(rs);
     Entry entry;
     entry.width = advance;
     entry.baselineFromBottom = 0.24 * font.size;

@@ -8,26 +8,15 @@
 #include "bench/QvBenchTimelineRaster.h"
 #include "bench/model/QvBenchDiag.h"
 #include "bench/model/QvBenchPoll.h"
-#include "bench/model/QvBenchSourceBuilders.h"
-#include "kit/KitFonts.h"
-#include "model/QvEngineFacade.h"
-#include "model/QvParamStore.h"
-#include "model/plugin_port/FlatPluginPort.h"
 
-#include "Mirelume.h"
-#include "qv_bridge.h"
-
-#include <foundation/MainQueue.h>
-#include <foundation/PreferenceSuite.h>
+#include "SignalBenchPlaying.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <memory>
 #include <vector>
@@ -36,79 +25,8 @@ namespace {
 
 using namespace MirelumeApp;
 
-void ensureApp() {
-    static QCoreApplication* app = []() -> QCoreApplication* {
-        if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "mirelume_signalbench_bench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QGuiApplication(argc, argv);
-        loadKitFonts();
-        return a;
-    }();
-    benchmark::DoNotOptimize(app);
-}
-
-struct PlayingBench {
-    static constexpr int kBlock = 64;
-
-    PlayingBench() : inL(kBlock, 0.0), inR(kBlock, 0.0), outL(kBlock, 0.0), outR(kBlock, 0.0) {
-        setenv("XDG_CONFIG_HOME", "/tmp/mirelume-bench-config-absent", 1);
-        plug.reset(static_cast<Mirelume*>(iplug::MakePlug(iplug::InstanceInfo{})));
-        plug->SetHost("standalone", 0x10401);
-        plug->OnParamReset(iplug::EParamSource::kReset);
-        plug->OnActivate(true);
-        plug->SetBlockSize(kBlock);
-        plug->SetSampleRate(48000.0);
-        plug->OnReset();
-        ins[0] = inL.data();
-        ins[1] = inR.data();
-        outs[0] = outL.data();
-        outs[1] = outR.data();
-
-        QvEngineFacade::Services services;
-        services.port = &FlatPluginPort::shared();
-        services.editorPrefs = foundation::PreferenceSuite::inMemory("editor");
-        services.standardPrefs = foundation::PreferenceSuite::inMemory("standard");
-        facade = QvEngineFacade::make(
-            plug->engine(), plug.get(), std::make_shared<QvParamStore>(), 48000.0, 512,
-            [this](int i) {
-                return std::pair<double, double>(plug->GetParam(i)->GetMin(), plug->GetParam(i)->GetMax());
-            },
-            [this](int i) { return plug->GetParam(i)->GetDefault(); }, services);
-        clock.runPending();
-        const std::weak_ptr<QvEngineFacade> weak = facade;
-        poll = std::make_unique<QvBenchPoll>(plug->engine(), &plug->analysisRing(), benchInputLevel(weak),
-                                             benchModSource(weak), benchPluginSource(weak),
-                                             benchTelemetrySource(weak));
-        poll->setActive(true);
-        for (int note : {48, 55, 60, 64}) plug->ProcessMidiMsg(iplug::IMidiMsg::NoteOn(0, note, 100));
-        for (int i = 0; i < 120; ++i) frame();
-    }
-    ~PlayingBench() {
-        poll.reset();
-        facade.reset();
-        plug.reset();
-    }
-
-    void frame() {
-        for (int i = 0; i < (frames % 2 == 0 ? 12 : 13); ++i) plug->AppProcess(ins, outs, kBlock);
-        ++frames;
-        now += 1 / 60.0;
-        poll->tick(now);
-    }
-
-    foundation::ManualDriver clock;
-    std::unique_ptr<Mirelume> plug;
-    std::shared_ptr<QvEngineFacade> facade;
-    std::unique_ptr<QvBenchPoll> poll;
-    std::vector<double> inL, inR, outL, outR;
-    double* ins[2] = {};
-    double* outs[2] = {};
-    double now = 1000.0;
-    int frames = 0;
-};
+using signalbench::ensureApp;
+using signalbench::PlayingBench;
 
 void drawLive(QImage& image, QvBenchTextCache& cache, const QvBenchPoll& poll, QvBenchTimelineRaster& raster,
               QvBenchDiag* diag = nullptr) {

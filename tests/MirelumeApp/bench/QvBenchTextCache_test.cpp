@@ -207,3 +207,34 @@ TEST_F(BenchTextCache, TheBudgetIsNeverExceeded) {
 }
 
 } // namespace
+
+namespace {
+
+// The lowest row of an image with any ink.
+int lastInkedRow(const QImage& image) {
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) last = y;
+    return last;
+}
+
+// A small canvas of a 1x screen renders below scale 1: the glyphs shrink with the image, so the
+// letters stand on the baseline with the descent's blank rows below them.
+TEST_F(BenchTextCache, LinesRenderAtScalesBelowOne) {
+    for (qreal scale : {0.5, 0.703125, 1.0}) {
+        SCOPED_TRACE(scale);
+        QvBenchTextCache fresh;
+        for (int f = 0; f < 2; ++f) {
+            fresh.begin({1, true});
+            fresh.setTransform(scale, {});
+        }
+        const std::optional<QvBenchTextCache::Entry> entry = fresh.lookup("WWWW", font, color);
+        ASSERT_TRUE(entry);
+        EXPECT_NEAR(entry->size.width() * scale, entry->image.width(), 1e-9);
+        EXPECT_NEAR(lastInkedRow(entry->image), entry->baselineInImage * scale, 1.5);
+        EXPECT_LT(lastInkedRow(entry->image), entry->image.height() - 1);
+    }
+}
+
+} // namespace

@@ -56,8 +56,8 @@ if(TARGET mirelume_bench)
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_BENCH_TEXT_CACHE=0")
 endif()
 
-# The compact layout over the poller on the real plug-in object, drawn offscreen (pictures under
-# build/pictures/).
+# The compact and full layouts over the poller on the real plug-in object, drawn offscreen (pictures
+# under build/pictures/).
 if(TARGET mirelume_bench AND TARGET mirelume_editor_plugin_port)
   file(GLOB _bench_plugin_draw_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/plugin/draw/*_test.cpp)
   add_executable(bench_plugin_draw_tests ${_bench_plugin_draw_tests}

@@ -27,8 +27,9 @@ public:
 
     void drawPath(const QPainterPath& path) override {
         const QRectF box = transform_.mapRect(path.boundingRect());
-        if (brush_.style() != Qt::NoBrush) add(PaintRecord::Kind::fill, box, brush_.color());
-        if (pen_.style() != Qt::NoPen) add(PaintRecord::Kind::stroke, box, pen_.color());
+        const QPainterPath shape = transform_.map(path);
+        if (brush_.style() != Qt::NoBrush) add(PaintRecord::Kind::fill, box, brush_.color(), {}, shape);
+        if (pen_.style() != Qt::NoPen) add(PaintRecord::Kind::stroke, box, pen_.color(), {}, shape);
     }
     void drawRects(const QRectF* rects, int n) override {
         for (int i = 0; i < n; ++i) {
@@ -42,7 +43,8 @@ public:
         path.addPolygon(QPolygonF(QList<QPointF>(points, points + n)));
         if (mode == PolylineMode) {
             if (pen_.style() != Qt::NoPen)
-                add(PaintRecord::Kind::stroke, transform_.mapRect(path.boundingRect()), pen_.color());
+                add(PaintRecord::Kind::stroke, transform_.mapRect(path.boundingRect()), pen_.color(), {},
+                    transform_.map(path));
             return;
         }
         drawPath(path);
@@ -60,13 +62,16 @@ public:
     }
 
 private:
-    void add(PaintRecord::Kind kind, const QRectF& rect, const QColor& color, const QString& text = {}) {
+    void add(PaintRecord::Kind kind, const QRectF& rect, const QColor& color, const QString& text = {},
+             const QPainterPath& shape = {}) {
         PaintRecord r;
         r.kind = kind;
         r.rect = rect;
         r.color = color;
         r.opacity = opacity_;
         r.text = text;
+        r.path = shape;
+        if (kind == PaintRecord::Kind::stroke) r.penWidth = pen_.widthF();
         if (const QPainter* p = painter(); p && p->hasClipping()) {
             r.clipped = true;
             r.clip = p->deviceTransform().mapRect(p->clipBoundingRect());

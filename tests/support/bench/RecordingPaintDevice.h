@@ -1,11 +1,12 @@
 #pragma once
 // A paint device that draws nothing and records what a painter asks of it: every fill, stroke,
 // image blit and text item with its rectangle (or bounding box) in device pixels, its colour,
-// opacity and clip, so tests of the bench's drawing can check what is drawn where, and count fill
-// and stroke calls per frame, without reading pixels.
+// opacity and clip (and for fills and strokes the shape itself), so tests of the bench's drawing can check
+// what is drawn where, and count fill and stroke calls per frame, without reading pixels.
 #include <QColor>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 
@@ -22,8 +23,10 @@ struct PaintRecord {
     QColor color; // the brush's colour for fills, the pen's for strokes and text
     qreal opacity = 1;
     bool clipped = false;
-    QRectF clip;  // device pixels, when clipped
-    QString text; // text items only
+    QRectF clip;        // device pixels, when clipped
+    QString text;       // text items only
+    qreal penWidth = 0; // strokes: the pen's width in the painter's own units
+    QPainterPath path;  // fills and strokes: the shape in device pixels (before any stroking)
 };
 
 class RecordingPaintDevice final : public QPaintDevice {
