@@ -23,14 +23,16 @@ namespace {
 struct SkinCase {
     const char* skin;
     QColor background; // what the skin's pixels read where it draws nothing
+    int tolerance = 0; // per channel: a background shaded across the view counts within it
 };
 // Every skin that lands adds its row.
 const SkinCase kSkins[] = {
     {"signalFlow", QColor(7, 11, 18)},
     {"wordFlipper", QColor(14, 14, 15)},
     {"wordFlipperPaper", QColor(242, 241, 239)},
-    {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
-    {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
+    {"coralBloom", QColor(2, 7, 5)},    // the bare substrate
+    {"fireflies", QColor(9, 10, 15)},   // the host's clear colour between the flies
+    {"koiPond", QColor(9, 36, 32), 10}, // the water, shaded from deep to lift
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
@@ -73,9 +75,14 @@ TEST(AppVisualizerSkins, EachSkinDrawsAndItsScreenshotShowsItsBackground) {
         ASSERT_EQ(run.status, std::optional(0)) << run.errors;
         QImage picture;
         ASSERT_TRUE(picture.load(QString::fromStdString((shot.work() / "out.png").string()), "PNG"));
+        const auto isBackground = [&c](QColor p) {
+            return std::abs(p.red() - c.background.red()) <= c.tolerance &&
+                   std::abs(p.green() - c.background.green()) <= c.tolerance &&
+                   std::abs(p.blue() - c.background.blue()) <= c.tolerance;
+        };
         long long exact = 0;
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) exact += picture.pixelColor(x, y) == c.background;
+            for (int x = 0; x < picture.width(); ++x) exact += isBackground(picture.pixelColor(x, y));
         EXPECT_GE(exact * 20, static_cast<long long>(picture.width()) * picture.height()) << exact;
         picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppVisualizerSkins.") + c.skin +
                      QStringLiteral("-1280x760.png"));
