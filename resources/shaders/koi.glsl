@@ -49,13 +49,31 @@ void main() {
 }
 
 // @function koi_present_v vertex
+// The ripple records are bound for the fragment stage; the layer's binding points are shared by
+// both stages, so the vertex stage reads them too and finds the live ones once per draw instead
+// of once per pixel.
+struct KoiRipple { vec2 center; float birth; float amp; };
+layout(std140, FRAGMENT_BUFFER(1)) uniform KoiRipples { KoiRipple ripples[24]; };
+layout(std140, FRAGMENT_BUFFER(0)) uniform KoiPresentU {
+    vec2 viewScale; float time; float rippleSpeed; float rippleLife; float rippleWidth; vec2 rotation;
+    vec4 deep; vec4 lift; float refractGain; uint rippleCount; float crestGain; float troughGain;
+};
 out vec2 vUV;
+flat out uint vLive;
 void main() {
     gl_Position = fullScreenTriangle(gl_VertexID, vUV);
+    uint live = 0u;
+    uint count = min(rippleCount, 24u);
+    for (uint i = 0u; i < count; ++i) {
+        float age = time - ripples[i].birth;
+        if (age >= 0.0 && age < rippleLife && ripples[i].amp > 0.0) live |= 1u << i;
+    }
+    vLive = live;
 }
 
 // @function koi_present_f fragment
 in vec2 vUV;
+flat in uint vLive;
 layout(location = 0) out vec4 outColor;
 layout(FRAGMENT_TEXTURE(0)) uniform sampler2D fishTexture;
 struct KoiRipple { vec2 center; float birth; float amp; };
@@ -64,39 +82,39 @@ layout(std140, FRAGMENT_BUFFER(0)) uniform KoiPresentU {
     vec2 viewScale; float time; float rippleSpeed; float rippleLife; float rippleWidth; vec2 rotation;
     vec4 deep; vec4 lift; float refractGain; uint rippleCount; float crestGain; float troughGain;
 };
-// How far the water's slope bends the view of the fish, per unit of the ring's normalised slope.
+// The ring's profile spans this many ring widths either side of its radius.
+const float kRingReach = 2.0;
+// How far the water's slope bends the view of the fish, per unit of the ring's slope.
 const float kRefractReach = 6.0;
-const float kRingCycles = 2.4;
 void main() {
     vec2 pond = 0.5 + (vUV - 0.5) * viewScale;
     // The water darkens from its lit corner to the deep one along the rotated axis.
     float across = dot(pond - 0.5, vec2(rotation.y, rotation.x));
     vec3 water = mix(deep.rgb, lift.rgb, clamp01(0.5 + 1.1 * across));
 
-    // The live ripples are found first with two reads each, so dead records cost next to nothing;
-    // the ring's shape is computed only for those.
-    uint live = 0u;
-    uint count = min(rippleCount, 24u);
-    for (uint i = 0u; i < count; ++i) {
-        float age = time - ripples[i].birth;
-        if (age >= 0.0 && age < rippleLife && ripples[i].amp > 0.0) live |= 1u << i;
-    }
+    // Only the live ripples (found by the vertex stage) are shaped, each by a polynomial ring: a
+    // crest on the radius between two troughs, zero beyond kRingReach widths. Polynomials rather
+    // than exp and cos keep a software rasteriser's per-pixel cost low.
     float height = 0.0;
     vec2 slope = vec2(0.0);
+    float toS = 1.0 / (rippleWidth * kRingReach);
+    uint live = vLive;
     while (live != 0u) {
         int i = findLSB(live);
         live &= live - 1u;
         float age = time - ripples[i].birth;
         vec2 d = pond - ripples[i].center;
-        float dist = length(d);
-        float x = (dist - age * rippleSpeed) / rippleWidth;
+        float inv = inversesqrt(max(dot(d, d), 1e-12));
+        float dist = dot(d, d) * inv;
+        float s = clamp((dist - age * rippleSpeed) * toS, -1.0, 1.0);
+        float q = s * s;
         float fade = 1.0 - age / rippleLife;
-        float env = ripples[i].amp * fade * fade * exp(-x * x);
-        float phase = kRingCycles * x;
-        height += env * cos(phase);
-        // d/dx of exp(-x²)·cos(kx), along the ring's outward normal.
-        float dh = env * (-2.0 * x * cos(phase) - kRingCycles * sin(phase));
-        slope += dist > 1e-5 ? dh * (d / dist) : vec2(0.0);
+        float a = ripples[i].amp * fade * fade;
+        float w = 1.0 - q;
+        float w2 = w * w;
+        height += a * w2 * w * (1.0 - 4.0 * q);
+        // d/ds of (1 - s²)³(1 - 4s²), along the ring's outward normal.
+        slope += (a * 2.0 * s * w2 * (16.0 * q - 7.0) * inv) * d;
     }
 
     vec4 fish = texture(fishTexture, pond + slope * refractGain * kRefractReach);
