@@ -241,3 +241,26 @@ TEST(KoiPondEndToEnd, ASwipeAcrossAFishStartlesItAndAResetReplaysThePixels) {
     const gpu_test::Picture second = script(pond);
     EXPECT_TRUE(first.bgra == second.bgra) << "a reset replays the same pond";
 }
+
+TEST(KoiPondEndToEnd, EveryResetReasonReseedsThePondAndKeepsBuffersAndTexture) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    Pond pond(*dev, 160, 96);
+    const auto seeded = pond.renderer.planner().fish();
+    const auto texture = pond.renderer.fishTexture();
+    const auto buffer = pond.renderer.vertexBuffer(0);
+    for (const auto reason : OrvaneKit::EnumCases<OrvaneKit::VizResetReason>::values) {
+        SCOPED_TRACE(static_cast<int>(reason));
+        for (int k = 0; k < 4; ++k) {
+            VizFrameInput f = frameAt(k, 160, 96);
+            if (k == 1) f.noteOnsets.push_back({0, 64, 1, 1});
+            pond.draw(f);
+        }
+        ASSERT_NE(pond.renderer.planner().fish(), seeded);
+        pond.renderer.reset(reason);
+        EXPECT_EQ(pond.renderer.planner().fish(), seeded);
+        EXPECT_EQ(pond.renderer.planner().ripples().writeIndex(), 0);
+        EXPECT_EQ(pond.renderer.fishTexture(), texture);
+        EXPECT_EQ(pond.renderer.vertexBuffer(0), buffer);
+    }
+}
