@@ -41,6 +41,7 @@ int KoiPondPlanner::focusIndex(double time, double period) {
     // Truncation, and a remainder with the dividend's sign, in doubles so that a long session never
     // overflows an integer.
     const double q = std::trunc(time / period);
+    if (!std::isfinite(q)) return -1;
     return static_cast<int>(std::fmod(q, static_cast<double>(fishCount)));
 }
 

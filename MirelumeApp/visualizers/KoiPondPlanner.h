@@ -41,8 +41,8 @@ public:
     // The fish texture's edge for a drawable: half its longer side, 128 to 1536.
     static int fishTextureEdge(VizSize size);
     static KoiDrawInfo drawInfo(const KoiDrawRange& range);
-    // The fish that follows the grains' pan: the next every `period` seconds; before time 0 none
-    // (a negative index).
+    // The fish that follows the grains' pan: the next every `period` seconds; before time 0, or
+    // at a time that is not finite, none (a negative index).
     static int focusIndex(double time, double period);
 
     // Keeps every fish where it is and moves its home with the visible rectangle.

@@ -265,7 +265,17 @@ TEST(KoiPondPlanner, TheFocusPassesToTheNextFishEvery45Seconds) {
     struct Case {
         double time;
         int focus;
-    } cases[] = {{0, 0}, {44.99, 0}, {45, 1}, {100, 2}, {224.9, 4}, {225, 0}, {-10, 0}, {-46, -1}, {1e12, 2}};
+    } cases[] = {{0, 0},
+                 {44.99, 0},
+                 {45, 1},
+                 {100, 2},
+                 {224.9, 4},
+                 {225, 0},
+                 {-10, 0},
+                 {-46, -1},
+                 {1e12, 2},
+                 {std::nan(""), -1},
+                 {std::numeric_limits<double>::infinity(), -1}};
     for (const Case& c : cases) EXPECT_EQ(KoiPondPlanner::focusIndex(c.time, 45), c.focus) << c.time;
 
     // The fish in focus bends its next heading toward the side the sound is panned to.
