@@ -115,12 +115,12 @@ TEST(KoiPondGeometry, AStraightFishHasItsNoseWidthsFinsAndTailWhereTheFormulasPu
     // The nose: a short pair ahead of the first sample, 0.84 of its half width apart.
     const KoiPoint s0 = g.sample(0), s1 = g.sample(1);
     const float hw0 = g.sampleHalfWidth(0);
-    const float d01 = std::hypot(s1.x - s0.x, s1.y - s0.y);
+    const float d01 = std::sqrt((s1.x - s0.x) * (s1.x - s0.x) + (s1.y - s0.y) * (s1.y - s0.y));
     const KoiPoint dir{(s1.x - s0.x) / d01, (s1.y - s0.y) / d01};
-    const KoiPoint nose = mid(s.vertices[0], s.vertices[1]);
-    EXPECT_NEAR(nose.x, s0.x - 0.9f * hw0 * dir.x, 1e-7f);
-    EXPECT_NEAR(nose.y, s0.y - 0.9f * hw0 * dir.y, 1e-7f);
-    EXPECT_NEAR(apart(s.vertices[0], s.vertices[1]), 0.84f * hw0, 1e-7f);
+    const KoiPoint nose{s0.x - 0.9f * hw0 * dir.x, s0.y - 0.9f * hw0 * dir.y};
+    const KoiPoint p{0.42f * hw0 * -dir.y, 0.42f * hw0 * dir.x};
+    EXPECT_EQ(s.vertices[0], (KoiVertex{nose.x + p.x, nose.y + p.y, 0, 1}));
+    EXPECT_EQ(s.vertices[1], (KoiVertex{nose.x - p.x, nose.y - p.y, 0, -1}));
     EXPECT_LT(nose.x, 0.3f) << "ahead of the head, which faces −x";
     // Every sample's pair straddles it at its half width, with along = i / 48.
     for (int i = 0; i < 49; ++i) {
@@ -142,17 +142,17 @@ TEST(KoiPondGeometry, AStraightFishHasItsNoseWidthsFinsAndTailWhereTheFormulasPu
     for (int f = 0; f < 2; ++f) {
         const float sigma = f == 0 ? 1.0f : -1.0f;
         const KoiVertex* v = &s.vertices[static_cast<std::size_t>(100 + 4 * f)];
-        const KoiPoint root = mid(v[0], v[1]), tip = mid(v[2], v[3]);
         const KoiPoint n{-at.tangent.y, at.tangent.x};
-        EXPECT_NEAR(root.x, at.position.x + 1.02f * sigma * at.halfWidth * n.x, 1e-7f);
-        EXPECT_NEAR(root.y, at.position.y + 1.02f * sigma * at.halfWidth * n.y, 1e-7f);
-        const KoiPoint d{(tip.x - root.x) / length, (tip.y - root.y) / length};
-        EXPECT_NEAR(d.x, std::sin(alpha) * at.tangent.x + sigma * std::cos(alpha) * n.x, 1e-5f);
-        EXPECT_NEAR(d.y, std::sin(alpha) * at.tangent.y + sigma * std::cos(alpha) * n.y, 1e-5f);
-        EXPECT_NEAR(apart(v[0], v[1]), 0.44f * length, 1e-7f);
-        EXPECT_NEAR(apart(v[2], v[3]), 0.132f * length, 1e-7f);
-        EXPECT_EQ(v[0].along, 0.0f);
-        EXPECT_EQ(v[3].along, 1.0f);
+        const KoiPoint root{at.position.x + 1.02f * sigma * at.halfWidth * n.x,
+                            at.position.y + 1.02f * sigma * at.halfWidth * n.y};
+        const KoiPoint d{std::sin(alpha) * at.tangent.x + sigma * std::cos(alpha) * n.x,
+                         std::sin(alpha) * at.tangent.y + sigma * std::cos(alpha) * n.y};
+        const KoiPoint dp{-d.y, d.x};
+        const KoiPoint tip{root.x + length * d.x, root.y + length * d.y};
+        EXPECT_EQ(v[0], (KoiVertex{root.x - 0.22f * length * dp.x, root.y - 0.22f * length * dp.y, 0, -1}));
+        EXPECT_EQ(v[1], (KoiVertex{root.x + 0.22f * length * dp.x, root.y + 0.22f * length * dp.y, 0, 1}));
+        EXPECT_EQ(v[2], (KoiVertex{tip.x - 0.066f * length * dp.x, tip.y - 0.066f * length * dp.y, 1, -1}));
+        EXPECT_EQ(v[3], (KoiVertex{tip.x + 0.066f * length * dp.x, tip.y + 0.066f * length * dp.y, 1, 1}));
     }
 
     // Tail lobes: each centre line starts at the tail root swung sideways by S and ends a tail
