@@ -1,11 +1,15 @@
-// CPU time of the koi pond's planner for one frame: five fish stepped and their strips built,
-// with all 24 ripples live (a note every frame keeps the ring full), loud voices, grains panned
-// to one side and a finger dragged across the pond.
+// The koi pond with all 24 ripples live (a note every frame keeps the ring full), loud voices,
+// grains panned to one side and a finger dragged across the pond: the planner's CPU time for one
+// frame, and a whole 1280 x 760 frame on llvmpipe with readback, its present pass shaping every
+// ring (the demo phrase's few ripples are measured with the other skins).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include <gpu/Gpu.h>
+
 #include "visualizers/KoiPondPlanner.h"
+#include "visualizers/gpu/KoiPondRenderer.h"
 
 using namespace MirelumeApp;
 
@@ -55,5 +59,40 @@ void BM_KoiPondPlanner(benchmark::State& state) {
     state.counters["liveRipples"] = live;
 }
 BENCHMARK(BM_KoiPondPlanner)->Unit(benchmark::kMicrosecond);
+
+void BM_KoiPondFrameFullRing(benchmark::State& state) {
+    auto device = gpu::Device::makeHeadless();
+    if (!device) {
+        state.SkipWithError("no GPU device");
+        return;
+    }
+    VizPipelineCache cache(*device, VizMetalLibrary::make(*device));
+    KoiPondRenderer renderer(*device, cache, gpu::PixelFormat::bgra8Unorm);
+    renderer.drawableSizeWillChange({1280, 760}, OrvaneKit::VizQuality::high);
+    renderer.reset(OrvaneKit::VizResetReason::selected);
+    gpu::OffscreenTarget target(*device, 1280, 760);
+    std::vector<std::uint8_t> pixels(1280u * 760u * 4u);
+    std::vector<VizFrameInput> frames;
+    for (int k = 0; k < 240; ++k) frames.push_back(pondFrame(k));
+    long n = 0;
+    const auto drawNext = [&] {
+        VizFrameInput& frame = frames[static_cast<std::size_t>(n % 240)];
+        frame.time = 10.0 + static_cast<double>(n) / 60.0;
+        ++n;
+        auto commands = device->makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {
+            target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+        renderer.encode(*commands, pass, frame);
+        commands->commit();
+        commands->waitUntilCompleted();
+        target.readback(pixels.data(), 1280u * 4u);
+    };
+    for (int k = 0; k < 30; ++k) drawNext();
+    for (auto _ : state) drawNext();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_KoiPondFrameFullRing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -106,7 +106,9 @@ void main() {
         vec2 d = pond - ripples[i].center;
         float inv = inversesqrt(max(dot(d, d), 1e-12));
         float dist = dot(d, d) * inv;
-        float s = clamp((dist - age * rippleSpeed) * toS, -1.0, 1.0);
+        float s = (dist - age * rippleSpeed) * toS;
+        // Beyond the ring's band nothing is shaped; blocks of pixels that all miss it skip the rest.
+        if (abs(s) >= 1.0) continue;
         float q = s * s;
         float fade = 1.0 - age / rippleLife;
         float a = ripples[i].amp * fade * fade;
