@@ -13,6 +13,7 @@
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/FractalTreeRenderer.h"
+#include "visualizers/gpu/HarmonicFilamentsRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
@@ -86,6 +87,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                                                            replaySeed ? *replaySeed : freshSeed());
             case Skin::fractalTree:
                 return std::make_unique<FractalTreeRenderer>(device, cache, pixelFormat);
+            case Skin::harmonicFilaments:
+                return std::make_unique<HarmonicFilamentsRenderer>(cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -110,7 +113,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::trace:
             case Skin::spectrograph:
             case Skin::rippleTank:
-            case Skin::harmonicFilaments:
             case Skin::chladniDust:
             case Skin::tidalGlass:
             case Skin::tidepool:

@@ -83,6 +83,7 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::fractalTree), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::harmonicFilaments), std::nullopt);
 
     VizShaderCheck without(*dev, nullptr);
     EXPECT_EQ(without.check(VisualizerSkinID::scope), "shader 'scope_v' missing (+2 more)");
@@ -95,12 +96,12 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     for (auto skin : OrvaneKit::EnumCases<VisualizerSkinID>::values) {
         auto renderer = VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
-        const bool built = skin == VisualizerSkinID::cloud || skin == VisualizerSkinID::signalFlow ||
-                           skin == VisualizerSkinID::wordFlipper ||
-                           skin == VisualizerSkinID::wordFlipperPaper ||
-                           skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
-                           skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
-                           skin == VisualizerSkinID::fractalTree;
+        const bool built =
+            skin == VisualizerSkinID::cloud || skin == VisualizerSkinID::signalFlow ||
+            skin == VisualizerSkinID::wordFlipper || skin == VisualizerSkinID::wordFlipperPaper ||
+            skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
+            skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
+            skin == VisualizerSkinID::fractalTree || skin == VisualizerSkinID::harmonicFilaments;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -109,9 +110,9 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
     // basin looks three shared kernels and a present pass each, the fireflies two of each, the
-    // tree one render pipeline.
+    // tree and the filaments one render pipeline each.
     EXPECT_EQ(cache.computeCount(), 9u);
-    EXPECT_EQ(cache.renderCount(), 9u);
+    EXPECT_EQ(cache.renderCount(), 10u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));
