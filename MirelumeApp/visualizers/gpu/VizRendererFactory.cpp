@@ -14,6 +14,7 @@
 #include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/FractalTreeRenderer.h"
 #include "visualizers/gpu/HarmonicFilamentsRenderer.h"
+#include "visualizers/gpu/HarmonographRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
@@ -89,6 +90,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<FractalTreeRenderer>(device, cache, pixelFormat);
             case Skin::harmonicFilaments:
                 return std::make_unique<HarmonicFilamentsRenderer>(cache, pixelFormat);
+            case Skin::harmonograph:
+                return std::make_unique<HarmonographRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -121,7 +124,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::clothMesh:
             case Skin::koiPond:
             case Skin::frost:
-            case Skin::harmonograph:
             case Skin::seismograph:
             case Skin::oscilloscope:
             case Skin::juliaBloom:

@@ -84,6 +84,9 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::fractalTree), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::harmonicFilaments), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::harmonograph), std::nullopt);
+    // The rosette shares the harmonograph's functions: only its own background is still missing.
+    EXPECT_EQ(check.check(VisualizerSkinID::rosette), "shader 'rosette_bg_f' missing");
 
     VizShaderCheck without(*dev, nullptr);
     EXPECT_EQ(without.check(VisualizerSkinID::scope), "shader 'scope_v' missing (+2 more)");
@@ -101,7 +104,8 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
             skin == VisualizerSkinID::wordFlipper || skin == VisualizerSkinID::wordFlipperPaper ||
             skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
             skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
-            skin == VisualizerSkinID::fractalTree || skin == VisualizerSkinID::harmonicFilaments;
+            skin == VisualizerSkinID::fractalTree || skin == VisualizerSkinID::harmonicFilaments ||
+            skin == VisualizerSkinID::harmonograph;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -110,9 +114,9 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
     // basin looks three shared kernels and a present pass each, the fireflies two of each, the
-    // tree and the filaments one render pipeline each.
+    // tree and the filaments one render pipeline each, the harmonograph six.
     EXPECT_EQ(cache.computeCount(), 9u);
-    EXPECT_EQ(cache.renderCount(), 10u);
+    EXPECT_EQ(cache.renderCount(), 16u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));
