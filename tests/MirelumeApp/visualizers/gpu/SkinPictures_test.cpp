@@ -26,8 +26,17 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::signalFlow, false},       {VisualizerSkinID::coralBloom, true},
     {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
     {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
-    {VisualizerSkinID::wordFlipperPaper, false},
+    {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::fractalTree, true},
+    {VisualizerSkinID::harmonicFilaments, true}, {VisualizerSkinID::harmonograph, true},
 };
+
+// Skins the gesture script plays whose trace is not where the finger was: the tree bends all its
+// forks and plants from the common root, the filaments bend only while the finger is down, the
+// harmonograph's gestures only strum the engine. Each has its own check below instead.
+bool fingerTraceIsElsewhere(VisualizerSkinID skin) {
+    return skin == VisualizerSkinID::fractalTree || skin == VisualizerSkinID::harmonicFilaments ||
+           skin == VisualizerSkinID::harmonograph;
+}
 
 std::unique_ptr<gpu::Device> device() {
     setenv("LP_NUM_THREADS", "2", 0);
@@ -96,7 +105,7 @@ TEST(SkinPictures, TheFingerSkinsDrawRepeatablyAndWhereTheFingerWas) {
     auto dev = device();
     ASSERT_TRUE(dev);
     for (const auto& [skin, gestures] : kSkins) {
-        if (!gestures) continue;
+        if (!gestures || fingerTraceIsElsewhere(skin)) continue;
         SCOPED_TRACE(std::string(OrvaneKit::rawValue(skin)));
         DemoPhraseOptions run{skin, 90, 1280, 760, 7};
         run.gestures = true;
