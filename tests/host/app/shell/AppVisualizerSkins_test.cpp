@@ -31,6 +31,10 @@ const SkinCase kSkins[] = {
     {"wordFlipperPaper", QColor(242, 241, 239)},
     {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
     {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
+    // The line-drawn skins: the host's clear colour around their strokes and figures.
+    {"fractalTree", QColor(9, 10, 15)},
+    {"harmonicFilaments", QColor(9, 10, 15)},
+    {"harmonograph", QColor(9, 10, 15)},
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
