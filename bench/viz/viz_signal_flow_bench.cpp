@@ -90,10 +90,11 @@ void BM_SignalFlowPlanner(benchmark::State& state) {
 BENCHMARK(BM_SignalFlowPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const OrvaneKit::VisualizerSkinID kSkins[] = {
-    OrvaneKit::VisualizerSkinID::signalFlow,       OrvaneKit::VisualizerSkinID::coralBloom,
-    OrvaneKit::VisualizerSkinID::cymaticBasin,     OrvaneKit::VisualizerSkinID::liquidMercury,
-    OrvaneKit::VisualizerSkinID::fireflies,        OrvaneKit::VisualizerSkinID::wordFlipper,
-    OrvaneKit::VisualizerSkinID::wordFlipperPaper,
+    OrvaneKit::VisualizerSkinID::signalFlow,        OrvaneKit::VisualizerSkinID::coralBloom,
+    OrvaneKit::VisualizerSkinID::cymaticBasin,      OrvaneKit::VisualizerSkinID::liquidMercury,
+    OrvaneKit::VisualizerSkinID::fireflies,         OrvaneKit::VisualizerSkinID::wordFlipper,
+    OrvaneKit::VisualizerSkinID::wordFlipperPaper,  OrvaneKit::VisualizerSkinID::fractalTree,
+    OrvaneKit::VisualizerSkinID::harmonicFilaments, OrvaneKit::VisualizerSkinID::harmonograph,
 };
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {

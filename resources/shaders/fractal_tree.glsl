@@ -6,7 +6,8 @@
 struct TreeVertex { vec2 pos; float side; float zero; vec4 color; };
 layout(std430, VERTEX_BUFFER(0)) readonly buffer TreeVertices { TreeVertex treeVerts[]; };
 layout(std140, VERTEX_BUFFER(1)) uniform TreeU { float viewAspect; float fit; float zero0; float zero1; };
-out vec4 vColor;
+// A segment's six vertices share one colour: flat saves interpolating it across every pixel.
+flat out vec4 vColor;
 out float vSide;
 void main() {
     TreeVertex v = treeVerts[gl_VertexID];
@@ -17,12 +18,12 @@ void main() {
 }
 
 // @function fractal_tree_f fragment
-in vec4 vColor;
+flat in vec4 vColor;
 in float vSide;
 layout(location = 0) out vec4 outColor;
 void main() {
     // Full in the middle of the stroke, fading toward both edges; thin twigs (a pixel or less
-    // wide) keep most of their colour because their fragments sit near the middle.
-    float edge = 1.0 - smoothstep(0.45, 1.0, abs(vSide));
-    outColor = vec4(vColor.rgb, vColor.a * (0.3 + 0.7 * edge));
+    // wide) keep most of their colour because their fragments sit near the middle. A parabola:
+    // on a software rasteriser every instruction here is paid per pixel of 65,000 triangles.
+    outColor = vec4(vColor.rgb, vColor.a * (1.0 - 0.7 * vSide * vSide));
 }

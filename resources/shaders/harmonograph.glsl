@@ -76,7 +76,11 @@ void main() {
     vec2 tuv = vec2(figure.x * 0.25 + 0.5, 0.5 - figure.y * 0.25);
     if (any(lessThan(tuv, vec2(0.0))) || any(greaterThan(tuv, vec2(1.0)))) discard;
     vec3 c = texture(trail, tuv).rgb * exposure;
-    outColor = vec4(vec3(1.0) - exp(-c * 1.1), 1.0);
+    // Most of the drawable is far from any figure: adding nothing there is skipped, which spares
+    // the blend its read of the target.
+    if (max(c.r, max(c.g, c.b)) < 0.002) discard;
+    vec3 e = c * 1.1;
+    outColor = vec4(e / (vec3(1.0) + e), 1.0);
 }
 
 // @function harmonograph_live_v vertex
