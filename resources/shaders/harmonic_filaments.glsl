@@ -29,7 +29,7 @@ vec2 strand(float u) {
 vec2 bend(vec2 p, vec2 finger) {
     if (touchActive < 0.5) return p;
     vec2 d = finger - p;
-    return p + d * 0.35 * exp(-dot(d, d) * 3.0);
+    return p + d * 0.45 * exp(-dot(d, d) * 1.2);
 }
 
 void main() {

@@ -3,7 +3,9 @@
 // and that a second run draws the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 #include <string>
 
@@ -100,6 +102,58 @@ TEST(LineSkins, TheFilamentsAreCentredNearTheirSlotsAnchors) {
     EXPECT_GT(litPixels(picture), 1280u * 760u / 100u);
     const DemoPhraseResult again = play(*dev, VisualizerSkinID::harmonicFilaments, true);
     EXPECT_TRUE(again.picture.bgra == picture.bgra) << "a second run drew other pixels";
+}
+
+// Brightness-weighted centre of what is drawn over the clear colour, in pixels.
+std::pair<double, double> brightCentre(const gpu_test::Picture& picture) {
+    double wx = 0, wy = 0, w = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const auto p = picture.at(x, y);
+            const double b = std::max(0, p.r - 9) + std::max(0, p.g - 10) + std::max(0, p.b - 15);
+            wx += b * x;
+            wy += b * y;
+            w += b;
+        }
+    return {wx / std::max(w, 1.0), wy / std::max(w, 1.0)};
+}
+
+// A held finger bends the live strands toward it; the parallel-mode bed shows behind them.
+TEST(LineSkins, TheFingerBendsTheStrandsTowardIt) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    const auto draw = [&](bool touching, std::int64_t parallelMode) {
+        HarmonicFilamentsRenderer renderer(cache, gpu::PixelFormat::bgra8Unorm);
+        renderer.drawableSizeWillChange({640, 380}, OrvaneKit::VizQuality::high);
+        gpu::OffscreenTarget target(*dev, 640, 380);
+        for (int k = 0; k < 20; ++k) {
+            VizFrameInput f;
+            f.time = k / 60.0;
+            f.dt = 1.0f / 60.0f;
+            f.drawableSize = {640, 380};
+            f.voices = {{0, 1, 60.0f, 1.0f, true}, {1, 1, 67.0f, 1.0f, true}};
+            f.patch.parallelMode = parallelMode;
+            f.touch.active = touching;
+            f.touch.uv = {0.9f, 0.5f};
+            auto commands = dev->makeCommandBuffer();
+            gpu::RenderPassDescriptor pass;
+            pass.colorAttachments[0] = {target.texture(),
+                                        0,
+                                        gpu::LoadAction::clear,
+                                        gpu::StoreAction::store,
+                                        {9.0 / 255.0, 10.0 / 255.0, 15.0 / 255.0, 1.0}};
+            renderer.encode(*commands, pass, f);
+            commands->commit();
+            commands->waitUntilCompleted();
+        }
+        return gpu_test::Picture{640, 380, target.readback()};
+    };
+    const auto free = draw(false, 0), bent = draw(true, 0), withBed = draw(false, 1);
+    gpu_test::writePng(bent, "harmonicFilaments_bent_640x380");
+    gpu_test::writePng(withBed, "harmonicFilaments_bed_640x380");
+    EXPECT_GT(brightCentre(bent).first, brightCentre(free).first + 10) << "toward the finger on the right";
+    EXPECT_GT(litPixels(withBed), litPixels(free)) << "the bed adds its strand";
 }
 
 // Without notes or gestures the figures collapse onto the centre: only the centre dot and the
