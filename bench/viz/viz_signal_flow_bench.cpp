@@ -89,12 +89,22 @@ void BM_SignalFlowPlanner(benchmark::State& state) {
 }
 BENCHMARK(BM_SignalFlowPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One skin per line, so skins landing side by side add lines rather than rewrap the table.
+// clang-format off
 const OrvaneKit::VisualizerSkinID kSkins[] = {
-    OrvaneKit::VisualizerSkinID::signalFlow,       OrvaneKit::VisualizerSkinID::coralBloom,
-    OrvaneKit::VisualizerSkinID::cymaticBasin,     OrvaneKit::VisualizerSkinID::liquidMercury,
-    OrvaneKit::VisualizerSkinID::fireflies,        OrvaneKit::VisualizerSkinID::wordFlipper,
-    OrvaneKit::VisualizerSkinID::wordFlipperPaper, OrvaneKit::VisualizerSkinID::koiPond,
+    OrvaneKit::VisualizerSkinID::signalFlow,
+    OrvaneKit::VisualizerSkinID::coralBloom,
+    OrvaneKit::VisualizerSkinID::cymaticBasin,
+    OrvaneKit::VisualizerSkinID::liquidMercury,
+    OrvaneKit::VisualizerSkinID::fireflies,
+    OrvaneKit::VisualizerSkinID::wordFlipper,
+    OrvaneKit::VisualizerSkinID::wordFlipperPaper,
+    OrvaneKit::VisualizerSkinID::koiPond,
+    OrvaneKit::VisualizerSkinID::fractalTree,
+    OrvaneKit::VisualizerSkinID::harmonicFilaments,
+    OrvaneKit::VisualizerSkinID::harmonograph,
 };
+// clang-format on
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {
     auto device = gpu::Device::makeHeadless();

@@ -13,6 +13,9 @@
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/KoiPondRenderer.h"
+#include "visualizers/gpu/FractalTreeRenderer.h"
+#include "visualizers/gpu/HarmonicFilamentsRenderer.h"
+#include "visualizers/gpu/HarmonographRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
@@ -86,6 +89,12 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                                                            replaySeed ? *replaySeed : freshSeed());
             case Skin::koiPond:
                 return std::make_unique<KoiPondRenderer>(device, cache, pixelFormat);
+            case Skin::fractalTree:
+                return std::make_unique<FractalTreeRenderer>(device, cache, pixelFormat);
+            case Skin::harmonicFilaments:
+                return std::make_unique<HarmonicFilamentsRenderer>(cache, pixelFormat);
+            case Skin::harmonograph:
+                return std::make_unique<HarmonographRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -110,7 +119,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::trace:
             case Skin::spectrograph:
             case Skin::rippleTank:
-            case Skin::harmonicFilaments:
             case Skin::chladniDust:
             case Skin::tidalGlass:
             case Skin::tidepool:
@@ -118,12 +126,10 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::stringSheet:
             case Skin::clothMesh:
             case Skin::frost:
-            case Skin::harmonograph:
             case Skin::seismograph:
             case Skin::oscilloscope:
             case Skin::juliaBloom:
             case Skin::juliaSpiral:
-            case Skin::fractalTree:
             case Skin::radialMandala:
             case Skin::guillocheSpiral:
             case Skin::newtonBasins:

@@ -39,6 +39,10 @@ const SkinCase kSkins[] = {
     {"cymaticBasin", std::nullopt},
     {"liquidMercury", std::nullopt},
     {"koiPond", QColor(9, 36, 32), 10}, // the water, shaded from deep to lift
+    // The line-drawn skins: the host's clear colour around their strokes and figures.
+    {"fractalTree", QColor(9, 10, 15)},
+    {"harmonicFilaments", QColor(9, 10, 15)},
+    {"harmonograph", QColor(9, 10, 15)},
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
