@@ -51,15 +51,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place(QWidget* anchor, Attach attach);
+    // Sizes the popover to its content and hangs it from the anchor again.
+    void fit(QWidget* anchor);
 
     ContentMaker makeContent_;
     std::function<void()> closed_;
     Arrow arrow_;
     QPointer<QWidget> content_;
     QPointer<QWidget> anchor_;
+    Attach attach_ = Attach::bounds;
     int arrowX_ = kLeadingArrowX;
     bool pointsUp_ = true;
 };
