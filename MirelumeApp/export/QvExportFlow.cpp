@@ -17,6 +17,27 @@ QvExportFlow::DialogRunner& dialogRunner() {
     return runner;
 }
 
+// Gives the typed name the container's extension before the dialog takes it, so that the dialog's
+// own question about replacing a file is asked for the name the video will have.
+class SaveDialog final : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, const QString& title, OrvaneKit::ExportContainerFormat format)
+        : QFileDialog(parent, title), format_(format) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && !chosen.front().isEmpty()) {
+            const fs::path typed(chosen.front().toStdString());
+            const fs::path named = withContainerExtension(typed, format_);
+            if (named != typed) selectFile(QString::fromStdString(named.string()));
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    OrvaneKit::ExportContainerFormat format_;
+};
+
 std::optional<fs::path> runModally(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
@@ -32,7 +53,8 @@ std::unique_ptr<QFileDialog> QvExportFlow::makeSaveDialog(const fs::path& take,
                                                           const OrvaneKit::QvExportSettings& settings,
                                                           QWidget* parent) {
     const QvSaveDialogProposal proposal = saveDialogProposal(take, settings.format);
-    auto dialog = std::make_unique<QFileDialog>(parent, QString::fromStdString(proposal.title));
+    std::unique_ptr<QFileDialog> dialog =
+        std::make_unique<SaveDialog>(parent, QString::fromStdString(proposal.title), settings.format);
     dialog->setObjectName(QStringLiteral("qv-export-save-dialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

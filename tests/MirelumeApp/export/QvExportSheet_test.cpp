@@ -330,9 +330,12 @@ TEST_F(ExportSheetTest, TheModalDialogIsAnsweredFromTheTopLevelWidgets) {
                         dialog->reject();
                         return;
                     }
+                    // A name of another type: the dialog itself gives it the container's extension.
                     dialog->findChild<QLineEdit*>("fileNameEdit")
-                        ->setText(QString::fromStdString((folder / "typed").string()));
+                        ->setText(QString::fromStdString((folder / "typed.mp4").string()));
                     static_cast<QDialog*>(dialog)->accept(); // the dialog checks the name first
+                    EXPECT_EQ(dialog->selectedFiles(),
+                              QStringList{QString::fromStdString((folder / "typed.mp4.mov").string())});
                     return;
                 }
         });
@@ -341,7 +344,7 @@ TEST_F(ExportSheetTest, TheModalDialogIsAnsweredFromTheTopLevelWidgets) {
     EXPECT_TRUE(session->isExporting.get());
     held.release();
     pumpUntil([&] { return !session->isExporting.get(); });
-    EXPECT_EQ(session->lastExportURL.get(), folder / "typed.mov");
+    EXPECT_EQ(session->lastExportURL.get(), folder / "typed.mp4.mov");
 }
 
 // ---- The record row ---------------------------------------------------------------------------
