@@ -66,12 +66,15 @@ void QvPopover::fit(QWidget* anchor) {
 }
 
 bool QvPopover::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible() && anchor_) {
-        const bool handled = QWidget::eventFilter(watched, event);
-        fit(anchor_);
-        return handled;
-    }
+    // The content's own layout changed (its items came or went).
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible() && anchor_) fit(anchor_);
     return QWidget::eventFilter(watched, event);
+}
+
+bool QvPopover::event(QEvent* event) {
+    // The content asked for another size.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && anchor_ && content_) fit(anchor_);
+    return QWidget::event(event);
 }
 
 void QvPopover::dismiss() {

@@ -30,6 +30,7 @@
 
 #include "ExportTakeFixture.h"
 #include "Ffprobe.h"
+#include "KitPictures.h"
 #include "KitTestApp.h"
 #include "MovieDecoder.h"
 #include "OrvaneKit/OrvaneFavoritesStore.h"
@@ -235,6 +236,8 @@ TEST_F(ExportRoad, ATakeRecordedFromThePickersRowExportsToASquareMp4) {
     EXPECT_EQ(shown<QvExportCompletionRow>(row, "qv-export-completion-row")->text()->text(),
               "Exported my take.mp4");
     EXPECT_TRUE(fs::is_empty(folder / "cache" / "Mirelume" / "Exports"));
+    QApplication::processEvents();
+    MirelumeTest::KitPictures::save(MirelumeTest::KitPictures::widget(&sheet, 0, 1), "-picker");
 
     const auto streams = media_testing::ffprobeStreams(movie);
     ASSERT_FALSE(streams.is_null());

@@ -3,6 +3,7 @@
 // (the host's audio thread) while the hero draws, the record chip to stop, and the stop/export
 // popover's sheet through Qt's own save dialog to a square MP4, checked with ffprobe; "Done" closes
 // the sheet. Closing the editor during a second export leaves no file behind.
+#include "KitPictures.h"
 #include "KitTestApp.h"
 #include "PluginFixture.h"
 
@@ -69,7 +70,8 @@ protected:
             const auto period = std::chrono::duration<double>(kBlock / kRate);
             auto due = Clock::now();
             for (std::int64_t b = 0; playing; ++b) {
-                if (b % 100 == 0) plug->ProcessMidiMsg(iplug::IMidiMsg::NoteOn(0, 60 + static_cast<int>(b / 100 % 5), 100));
+                if (b % 100 == 0)
+                    plug->ProcessMidiMsg(iplug::IMidiMsg::NoteOn(0, 60 + static_cast<int>(b / 100 % 5), 100));
                 block();
                 due += std::chrono::duration_cast<Clock::duration>(period);
                 std::this_thread::sleep_until(due);
@@ -78,8 +80,8 @@ protected:
     }
     // The editor's main thread: its queue, its timers (the hero's frames among them) and Qt.
     template <class F> void runUntil(F done, double seconds) {
-        const auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(seconds));
         while (!done() && Clock::now() < deadline) {
             clock.advance(1.0 / 60.0);
             QApplication::processEvents();
@@ -172,6 +174,7 @@ TEST_F(ExportOnPlugin, ATakeRecordedInTheEditorIsExportedThroughTheRecordChipsSh
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(popover->isOpen()) << exports.lastError.get().value_or("");
     EXPECT_EQ(dynamic_cast<QvExportFlowView*>(popover->content())->state(), QvExportSheetState::exporting);
+    MirelumeTest::KitPictures::save(MirelumeTest::KitPictures::widget(popover, 0, 1), "-exporting");
 
     // Finished: the sheet names the file; "Done" clears it and closes the sheet.
     runUntil([&] { return !exports.isExporting.get(); }, 120);
@@ -182,6 +185,9 @@ TEST_F(ExportOnPlugin, ATakeRecordedInTheEditorIsExportedThroughTheRecordChipsSh
     auto* finished = dynamic_cast<QvExportFlowView*>(popover->content());
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->state(), QvExportSheetState::finished);
+    QApplication::processEvents();
+    EXPECT_EQ(popover->content()->size(), popover->content()->sizeHint()) << "the popover follows the sheet";
+    MirelumeTest::KitPictures::save(MirelumeTest::KitPictures::widget(popover, 0, 1), "-finished");
     const auto streams = media_testing::ffprobeStreams(movie);
     ASSERT_FALSE(streams.is_null());
     int video = 0;
