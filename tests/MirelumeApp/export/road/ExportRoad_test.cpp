@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/wait.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -310,6 +311,8 @@ TEST(ExportReveal, TheFileManagerIsAskedForExactlyTheExportedFile) {
     bus.erase(bus.find_last_not_of("\r\n") + 1);
     const pid_t daemon = static_cast<pid_t>(std::atol(pid));
     ASSERT_GT(daemon, 0);
+    // The bus goes with the test, whatever way it ends.
+    const std::shared_ptr<void> stopBus(nullptr, [daemon](void*) { ::kill(daemon, SIGTERM); });
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
 
     QDBusConnection manager = QDBusConnection::connectToBus(QString::fromStdString(bus), "file-manager");
@@ -333,7 +336,6 @@ TEST(ExportReveal, TheFileManagerIsAskedForExactlyTheExportedFile) {
     manager.unregisterObject("/org/freedesktop/FileManager1");
     answering.quit();
     answering.wait();
-    ::kill(daemon, SIGTERM);
 }
 
 // Closing the editor while the real exporter writes: the export is cancelled and waited for, its
