@@ -216,7 +216,10 @@ void QvRecordRow::exportChosen(const OrvaneKit::QvExportSettings& settings) {
     const auto take = inputs_.recording->lastTakeURL.get();
     popover_->dismiss();
     if (!take) return;
-    // The dialog runs once the popover's click is over, and only while the session still lives.
+    // The picker around the row closes too: a popup left open would take the modal dialog's first
+    // click. The dialog runs once this click is over (the row may be gone by then), and only while
+    // the session still lives; the picker shows the export's progress when opened again.
+    if (inputs_.dismiss) inputs_.dismiss();
     std::weak_ptr<QvExportSession> session = inputs_.exportSession->weak_from_this();
     foundation::MainQueue::main().post([session, take = *take, settings] {
         if (auto live = session.lock()) QvExportFlow::runSavePanel(take, settings, *live);

@@ -428,6 +428,7 @@ TEST_F(RecordRowTest, AnExportRunsFromTheRowAndShowsItsProgressThenItsFile) {
     // Export… in the settings: the popover closes and the dialog runs on the next turn.
     click(settings, "qv-export-run");
     EXPECT_FALSE(view->exportPopover()->isOpen());
+    EXPECT_EQ(dismissals, 1) << "the picker closes before the modal dialog";
     pumpUntil([&] { return held.calls == 1; });
     pumpUntil([&] { return session->progressClock.progress.get() == 0.5; });
     settle(view.get());

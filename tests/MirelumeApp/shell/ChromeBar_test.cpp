@@ -21,6 +21,7 @@
 #include "shell/QvChromeEdition.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/CloudControls.h"
+#include "export/QvExportFlow.h"
 #include "export/QvExportFlowView.h"
 #include "shell/QvFullArrangement.h"
 #include "shell/QvGlobalSettings.h"
@@ -510,6 +511,37 @@ TEST_F(Chrome, AStopWithATakeOpensTheExportPopoverAtTheChipsBottomEdge) {
     EXPECT_FALSE(popover->isOpen());
     EXPECT_FALSE(model().showingStopExport.get());
     EXPECT_FALSE(c.recordSlot()->isVisible());
+}
+
+TEST_F(Chrome, ExportingFromThePickersRowClosesBothPopoversBeforeTheDialog) {
+    open();
+    root->recording().lastTakeURL.set(std::filesystem::path("/tmp/take-row.caf"));
+    QvHeroChips& c = chips();
+    int dialogs = 0;
+    bool pickerOpenDuringDialog = true;
+    QvExportFlow::setDialogRunner([&](QFileDialog& dialog) -> std::optional<std::filesystem::path> {
+        ++dialogs;
+        pickerOpenDuringDialog = c.skinPickerPopover()->isOpen();
+        EXPECT_EQ(dialog.windowTitle(), "Export Video");
+        return std::nullopt;
+    });
+    click(c.skinPickerButton());
+    ASSERT_TRUE(c.skinPickerPopover()->isOpen());
+    auto* row = dynamic_cast<QvRecordRow*>(
+        c.skinPickerPopover()->content()->findChild<QWidget*>("qv-record-row-view"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->exportButton());
+    click(row->exportButton());
+    ASSERT_TRUE(row->exportPopover()->isOpen());
+    auto* run = row->exportPopover()->content()->findChild<QAbstractButton*>("qv-export-run");
+    ASSERT_NE(run, nullptr);
+    click(run); // the picker and its row go while the settings' click ends
+    QApplication::processEvents();
+    turn();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(pickerOpenDuringDialog);
+    EXPECT_FALSE(model().showingSkinPicker.get());
+    QvExportFlow::setDialogRunner({});
 }
 
 TEST_F(Chrome, TheSkinPickerPopoverAndTheMaximiseChip) {

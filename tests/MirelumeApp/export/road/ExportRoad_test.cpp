@@ -221,7 +221,9 @@ TEST_F(ExportRoad, ATakeRecordedFromThePickersRowExportsToASquareMp4) {
             }
     });
     answer.start(10);
+    pickerShown = true;
     click(settings, "qv-export-run");
+    EXPECT_FALSE(pickerShown) << "the picker closes before the modal dialog";
     pumpUntil([&] { return exportSession->isExporting.get() || exportSession->lastError.get(); });
     answer.stop();
     EXPECT_EQ(dialogs, 1);
