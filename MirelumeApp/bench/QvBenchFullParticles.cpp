@@ -107,18 +107,18 @@ void drawTape(QPainter& p, const QvBenchPoll& poll, double now) {
     static const QString s = QStringLiteral("s");
     const QString none;
     const QColor dim = ovColor(OvTheme::inkDim);
-    const QPen grid = linePen(ovColor(OvTheme::cardEdgeLight, 0.4), 1);
+    // The labels lie below the tape and the lines in the field, so the lines go in one stroke.
+    QPainterPath grid;
     for (int i = 0; i <= 6; ++i) {
         const float seconds = static_cast<float>(i) / 6.0f * poll.bufferLengthSeconds;
         const double anchor = i == 0 ? 0 : i == 6 ? 1 : 0.5;
         QvBenchPainter::textRun(p, Run{L::tenths(seconds), s, none, none, none, none},
                                 tape.left() + tape.width() * i / 6, tape.bottom() + 11, f8(), dim, anchor);
         const double x = field.left() + field.width() * i / 6 + 0.5;
-        QPainterPath line;
-        line.moveTo(x, field.top());
-        line.lineTo(x, field.bottom());
-        p.strokePath(line, grid);
+        grid.moveTo(x, field.top());
+        grid.lineTo(x, field.bottom());
     }
+    p.strokePath(grid, linePen(ovColor(OvTheme::cardEdgeLight, 0.4), 1));
 }
 
 void drawHeads(QPainter& p, const QvBenchPoll& poll, int drawn, std::optional<int> selectedMod) {
@@ -184,8 +184,9 @@ void drawGrains(QPainter& p, const QvBenchPoll& poll, QvBenchFullCache& cache) {
                 QPainterPath& path = cache.grainTrailPaths[static_cast<std::size_t>(d * 4 + s)];
                 const QRectF piece(x - (s + 1) * quarter, y - 1, quarter + 0.2, 2);
                 path.addRect(piece);
-                // The tape is circular: what runs off the left edge comes back at the right.
-                path.addRect(piece.translated(field.width(), 0));
+                // The tape is circular: what runs off the left edge comes back at the right. A
+                // copy of a piece inside the field would lie wholly past its right edge, clipped.
+                if (piece.left() < field.left()) path.addRect(piece.translated(field.width(), 0));
             }
         }
     }

@@ -269,20 +269,25 @@ TEST_F(BenchFullParticles, TrailsGrowWithPhaseAndWrapAroundTheTape) {
         const double shares[] = {2.0 / 3, 1.0 / 2, 1.0 / 3, 1.0 / 6};
         for (int s = 0; s < 4; ++s) {
             const std::vector<QRectF> parts = pieces(fills[static_cast<std::size_t>(s)].path);
-            ASSERT_EQ(parts.size(), 2u);
+            // Inside the field: no copy (it would lie past the right edge, clipped).
+            ASSERT_EQ(parts.size(), 1u);
             EXPECT_NEAR(parts[0].left(), 939 - (s + 1) * quarter, 1e-3);
             EXPECT_NEAR(parts[0].width(), quarter + 0.2, 1e-3);
-            EXPECT_NEAR(parts[1].left(), parts[0].left() + 638, 1e-3) << "the copy a tape length on";
             EXPECT_TRUE(isColour(fills[static_cast<std::size_t>(s)], rgb(QvBenchStyle::headColor(0)),
                                  level * shares[s]));
         }
     }
-    // Near the left edge the copy comes in at the right edge.
+    // Near the left edge the quarters that run past it come in again at the right edge, a tape
+    // length on.
     poll->grainCount = 0;
-    grain(0, 0.01f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
-    const std::vector<QRectF> last = pieces(grainFills(live()).at(3).path);
+    grain(0, 0.02f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    const std::vector<PaintRecord> fills = grainFills(live());
+    ASSERT_EQ(fills.size(), 5u);
+    EXPECT_EQ(pieces(fills[0].path).size(), 1u) << "632.76 - 8 stays inside";
+    const std::vector<QRectF> last = pieces(fills[3].path);
+    ASSERT_EQ(last.size(), 2u);
     EXPECT_LT(last[0].left(), 620);
-    EXPECT_GT(last[1].left(), 1220);
+    EXPECT_NEAR(last[1].left(), last[0].left() + 638, 1e-3);
     EXPECT_LT(last[1].right(), 1258);
 }
 
