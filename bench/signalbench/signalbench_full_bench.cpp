@@ -154,12 +154,15 @@ void makeBusy(QvBenchPoll& poll) {
     }
 }
 
-// One whole frame at `scale`: the warm chrome image, then the frame pass through the warm cache.
+// One frame at `scale` (first argument) through the warm text cache: with the second argument 1,
+// the warm chrome image copied into the canvas first (a whole frame as the view shows it); with 0,
+// the frame pass alone over the canvas that already holds the chrome.
 void BM_BenchFullFrame(benchmark::State& state) {
     ensureApp();
     FullBench b;
     makeBusy(*b.playing.poll);
     const int scale = static_cast<int>(state.range(0));
+    bool copyChrome = true;
     QImage canvas(1280 * scale, 766 * scale, QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(scale);
     QvBenchFullChrome chrome;
@@ -181,15 +184,18 @@ void BM_BenchFullFrame(benchmark::State& state) {
         QvBenchTextCache::publish(&b.textCache, false);
         {
             QPainter p(&canvas);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QPointF(0, 0), chrome.image({1280, 766}, scale, nullptr));
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            if (copyChrome) {
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(QPointF(0, 0), chrome.image({1280, 766}, scale, nullptr));
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
             p.setRenderHint(QPainter::Antialiasing, true);
             QvBenchFull::draw(p, {1280, 766}, poll, b.cache, 2, &diag);
         }
         QvBenchTextCache::publish(nullptr, false);
     };
     for (int i = 0; i < 4; ++i) frame(); // warm the chrome and the text cache
+    copyChrome = state.range(1) != 0;
     diag.regionTicks.fill(0);
     for (auto _ : state) {
         frame();
@@ -203,7 +209,12 @@ void BM_BenchFullFrame(benchmark::State& state) {
             static_cast<double>(state.iterations());
     }
 }
-BENCHMARK(BM_BenchFullFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BenchFullFrame)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // The chrome layer rendered afresh at 1280 x 766 (what a resize costs).
 void BM_BenchFullChromeRender(benchmark::State& state) {
