@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "visualizers/gpu/ClothMeshRenderer.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
@@ -83,6 +84,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fireflies:
                 return std::make_unique<FirefliesRenderer>(device, cache, pixelFormat,
                                                            replaySeed ? *replaySeed : freshSeed());
+            case Skin::clothMesh:
+                return std::make_unique<ClothMeshRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -113,7 +116,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::tidepool:
             case Skin::auroraLoom:
             case Skin::stringSheet:
-            case Skin::clothMesh:
             case Skin::koiPond:
             case Skin::frost:
             case Skin::harmonograph:

@@ -31,6 +31,7 @@ const SkinCase kSkins[] = {
     {"wordFlipperPaper", QColor(242, 241, 239)},
     {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
     {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
+    {"clothMesh", QColor(9, 10, 15)}, // between the mesh's lines
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
