@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "visualizers/gpu/ChladniDustRenderer.h"
 #include "visualizers/gpu/ClothMeshRenderer.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/CoralBloomRenderer.h"
@@ -86,6 +87,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                                                            replaySeed ? *replaySeed : freshSeed());
             case Skin::clothMesh:
                 return std::make_unique<ClothMeshRenderer>(device, cache, pixelFormat);
+            case Skin::chladniDust:
+                return std::make_unique<ChladniDustRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -111,7 +114,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::spectrograph:
             case Skin::rippleTank:
             case Skin::harmonicFilaments:
-            case Skin::chladniDust:
             case Skin::tidalGlass:
             case Skin::tidepool:
             case Skin::auroraLoom:

@@ -29,9 +29,10 @@ const SkinCase kSkins[] = {
     {"signalFlow", QColor(7, 11, 18)},
     {"wordFlipper", QColor(14, 14, 15)},
     {"wordFlipperPaper", QColor(242, 241, 239)},
-    {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
-    {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
-    {"clothMesh", QColor(9, 10, 15)}, // between the mesh's lines
+    {"coralBloom", QColor(2, 7, 5)},    // the bare substrate
+    {"fireflies", QColor(9, 10, 15)},   // the host's clear colour between the flies
+    {"clothMesh", QColor(9, 10, 15)},   // between the mesh's lines
+    {"chladniDust", QColor(9, 10, 15)}, // between the nodal lines
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
