@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "visualizers/gpu/AuroraLoomRenderer.h"
 #include "visualizers/gpu/ChladniDustRenderer.h"
 #include "visualizers/gpu/ClothMeshRenderer.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
@@ -89,6 +90,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<ClothMeshRenderer>(device, cache, pixelFormat);
             case Skin::chladniDust:
                 return std::make_unique<ChladniDustRenderer>(device, cache, pixelFormat);
+            case Skin::auroraLoom:
+                return std::make_unique<AuroraLoomRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -116,7 +119,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::harmonicFilaments:
             case Skin::tidalGlass:
             case Skin::tidepool:
-            case Skin::auroraLoom:
             case Skin::stringSheet:
             case Skin::koiPond:
             case Skin::frost:

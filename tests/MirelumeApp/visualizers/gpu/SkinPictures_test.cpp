@@ -27,7 +27,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
     {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
     {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::clothMesh, true},
-    {VisualizerSkinID::chladniDust, true},
+    {VisualizerSkinID::chladniDust, true},       {VisualizerSkinID::auroraLoom, true},
 };
 
 std::unique_ptr<gpu::Device> device() {

@@ -99,7 +99,8 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
                            skin == VisualizerSkinID::wordFlipperPaper ||
                            skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
                            skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
-                           skin == VisualizerSkinID::clothMesh || skin == VisualizerSkinID::chladniDust;
+                           skin == VisualizerSkinID::clothMesh || skin == VisualizerSkinID::chladniDust ||
+                           skin == VisualizerSkinID::auroraLoom;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -108,9 +109,10 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
     // basin looks three shared kernels and a present pass each, the fireflies two of each, the
-    // cloth mesh one render pipeline, the Chladni dust two kernels and its point pass.
-    EXPECT_EQ(cache.computeCount(), 11u);
-    EXPECT_EQ(cache.renderCount(), 10u);
+    // cloth mesh one render pipeline, the Chladni dust two kernels and its point pass, the aurora loom its
+    // wake kernel and its fibres.
+    EXPECT_EQ(cache.computeCount(), 12u);
+    EXPECT_EQ(cache.renderCount(), 11u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));

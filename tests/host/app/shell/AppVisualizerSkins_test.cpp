@@ -33,6 +33,7 @@ const SkinCase kSkins[] = {
     {"fireflies", QColor(9, 10, 15)},   // the host's clear colour between the flies
     {"clothMesh", QColor(9, 10, 15)},   // between the mesh's lines
     {"chladniDust", QColor(9, 10, 15)}, // between the nodal lines
+    {"auroraLoom", QColor(9, 10, 15)},  // under the curtain's hem
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
