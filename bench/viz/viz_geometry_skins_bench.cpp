@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include <gpu/Gpu.h>
+
 #include "visualizers/AuroraLoomPlanner.h"
 #include "visualizers/ChladniDustPlanner.h"
 #include "visualizers/ClothMeshPlanner.h"
+#include "visualizers/gpu/VizPipelineCache.h"
+#include "visualizers/gpu/VizRendererFactory.h"
 
 using namespace MirelumeApp;
 
@@ -57,5 +61,46 @@ void BM_ClothMeshPlanner(benchmark::State& state) { runPlanner<ClothMeshPlanner>
 BENCHMARK(BM_AuroraLoomPlanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChladniDustPlanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClothMeshPlanner)->Unit(benchmark::kMicrosecond);
+
+// The dust's whole frame at 1280 x 760 with readback at each quality (arg: low 0 to ultra 3, 12,000
+// to 80,000 grains) over the busy frames, on llvmpipe (real time).
+void BM_ChladniDustFrameAtQuality(benchmark::State& state) {
+    auto device = gpu::Device::makeHeadless();
+    if (!device) {
+        state.SkipWithError("no GPU device");
+        return;
+    }
+    VizPipelineCache cache(*device, VizMetalLibrary::make(*device));
+    auto renderer = VizRendererFactory::make(OrvaneKit::VisualizerSkinID::chladniDust, *device, cache,
+                                             gpu::PixelFormat::bgra8Unorm, 7);
+    if (!renderer) {
+        state.SkipWithError("the skin's renderer was not built");
+        return;
+    }
+    const auto quality = static_cast<OrvaneKit::VizQuality>(state.range(0));
+    renderer->drawableSizeWillChange({1280, 760}, quality);
+    std::vector<VizFrameInput> frames;
+    for (int k = 0; k < 240; ++k) {
+        frames.push_back(busyFrame(k));
+        frames.back().quality = quality;
+    }
+    gpu::OffscreenTarget target(*device, 1280, 760);
+    std::vector<std::uint8_t> pixels(1280u * 760u * 4u);
+    std::size_t k = 0;
+    for (auto _ : state) {
+        auto commands = device->makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {
+            target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+        renderer->encode(*commands, pass, frames[k]);
+        commands->commit();
+        commands->waitUntilCompleted();
+        target.readback(pixels.data(), 1280u * 4u);
+        k = (k + 1) % frames.size();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ChladniDustFrameAtQuality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -56,7 +56,8 @@ void main() {
     float y = top + len * t;
     float reach = pow(t, 1.4);
 
-    float sway = swayAmp * (0.3 + wind) * sin(time * 0.8 + x0 * 6.0 + phase * 0.3);
+    // Neighbours sway nearly together, as a curtain does.
+    float sway = swayAmp * (0.3 + wind) * sin(time * 0.8 + x0 * 6.0 + phase * 0.08);
     float turb = turbulence * 0.06 * (0.5 + wind) * sin(time * 2.3 + y * 14.0 + phase);
     float gust = 0.0;
     uint count = min(gustCount, 32u);
@@ -75,8 +76,10 @@ void main() {
     dx += touchStrength * 0.04 * sign(away.x) * exp(-r2 / 0.012) / aspect;
 
     float x = x0 + dx;
-    float widen = 1.0 + 0.4 * min(gust, 2.0);
-    gl_Position = vec4(x * 2.0 - 1.0 + side * halfWidth * 2.0 * widen, 1.0 - 2.0 * y, 0.0, 1.0);
+    // halfWidth is in clip-space units across: under two pixels at 1280 wide, so hundreds of
+    // fibres stay cheap to fill; a gust thickens its fibres a little.
+    float widen = 1.0 + 0.25 * min(gust, 2.0);
+    gl_Position = vec4(x * 2.0 - 1.0 + side * halfWidth * widen, 1.0 - 2.0 * y, 0.0, 1.0);
     vAcross = side;
     vAlong = t;
     vEnergy = 0.5 * wind + 0.5 * min(gust, 2.0) + min(abs(wk) * 0.5, 0.5) + 0.6 * touchStrength * exp(-r2 / 0.02);
@@ -99,6 +102,6 @@ void main() {
     float along = smoothstep(0.0, 0.35, vAlong) * (1.0 - smoothstep(0.88, 1.0, vAlong));
     vec3 colour = vAlong < 0.6 ? mix(fu.colorLow.rgb, fu.colorMid.rgb, vAlong / 0.6)
                                : mix(fu.colorMid.rgb, fu.colorHigh.rgb, (vAlong - 0.6) / 0.4);
-    float a = fu.brightness * fu.glow * 0.16 * core * along * (0.7 + vEnergy);
+    float a = fu.brightness * fu.glow * 0.3 * core * along * (0.7 + vEnergy);
     outColor = vec4(colour, clamp01(a));
 }

@@ -80,7 +80,7 @@ TEST(AuroraLoomEndToEnd, ADragRipplesTheWakeWhereItWasAndAResetZeroesIt) {
     int lit = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) lit += picture.at(x, y).g > 30 ? 1 : 0;
-    EXPECT_GT(lit, kWidth * kHeight / 5) << "the curtain shows";
+    EXPECT_GT(lit, kWidth * kHeight / 8) << "the curtain shows";
 
     const auto wake = readWake(*dev, renderer);
     const float dragged = largest(wake, 64, 116); // x 0.25 to 0.45
