@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -83,6 +84,9 @@ TEST(AuroraLoomPlanner, HeadsAndTheNoteBlowGustsWhereTheirPanAndPitchSay) {
     const auto& gusts = p.plan(f).gusts;
     ASSERT_EQ(gusts.size(), 2u) << "a slot below 0, an idle head and a NaN pan blow nothing";
     EXPECT_EQ(gusts[0], (LoomGust{0.5f, 0.5f, 0.5f, 0.07f}));
+    const std::uint8_t sent[16] = {0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x00, 0x3f,
+                                   0x00, 0x00, 0x00, 0x3f, 0x29, 0x5c, 0x8f, 0x3d};
+    EXPECT_EQ(std::memcmp(&gusts[0], sent, sizeof sent), 0) << "the record's bytes as the kernel reads them";
     EXPECT_EQ(gusts[1].x, 0.02f);
 
     const struct {

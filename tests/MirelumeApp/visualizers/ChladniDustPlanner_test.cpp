@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -194,6 +195,10 @@ TEST(ChladniDustPlanner, TheRecordCarriesTheSettlingPatchAndDriftingModes) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(u.modes[static_cast<std::size_t>(i)], modes[i], 1e-6f) << i;
     EXPECT_EQ(u.count, 40000u);
     EXPECT_EQ(u.reserved, 0u);
+    std::uint8_t bytes[sizeof(ChladniU)];
+    std::memcpy(bytes, &u, sizeof u);
+    const std::uint8_t tail[8] = {0x40, 0x9c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(bytes + 68, tail, sizeof tail), 0) << "the count as a little-endian UInt32 at 68";
     // Loudness adds flow and turbulence; after the settling the pull is the style's.
     double t = 0;
     settle(p, t);

@@ -168,6 +168,13 @@ TEST(ClothMeshPlanner, TheFingerDropsARippleOnTouchDownAndEveryFourHundredthsOfT
     }
     EXPECT_EQ(p.rippleUV()[0], (std::array<float, 2>{0.25f, 0.7f})) << "mesh v runs upward";
     EXPECT_FLOAT_EQ(p.rippleAmp()[0], 1.0f * 0.02f);
+    // The first record as the vertex function reads it: u, v, age, amp.
+    ClothMeshPlanner q;
+    const auto& plan = q.plan(touching(0.25f, 0.3f, 0.4f));
+    ASSERT_EQ(plan.ripples.size(), 1u);
+    const std::uint8_t sent[16] = {0x00, 0x00, 0x80, 0x3e, 0x33, 0x33, 0x33, 0x3f,
+                                   0x00, 0x00, 0x00, 0x00, 0x0a, 0xd7, 0xa3, 0x3c};
+    EXPECT_EQ(std::memcmp(plan.ripples.data(), sent, sizeof sent), 0);
 }
 
 TEST(ClothMeshPlanner, NotesRippleAtAPlaceFromPitchWithAHashedHeight) {
