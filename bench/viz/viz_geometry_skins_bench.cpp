@@ -2,13 +2,19 @@
 // grains over three sounding heads, a chord onset and a moving, dragging finger (goal < 20 µs).
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gpu/Gpu.h>
 
 #include "visualizers/AuroraLoomPlanner.h"
 #include "visualizers/ChladniDustPlanner.h"
+#include "model/QvVizPointerStrum.h"
+#include "orvane.h"
+#include "telemetry/StereoPushBuffer.h"
 #include "visualizers/ClothMeshPlanner.h"
+#include "visualizers/QvVizFrameFeed.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 
@@ -102,5 +108,98 @@ void BM_ChladniDustFrameAtQuality(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ChladniDustFrameAtQuality)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The demo phrase (notes at frames 0, 20, 40 and 60, held 15 frames) with the finger playing the
+// demo's gesture script through the product's pointer strum: press at frame 24 at (0.25, 0.30),
+// drag to (0.45, 0.40) on frames 25-40, release at 41, tap at (0.75, 0.70) on frames 70-71.
+std::vector<VizFrameInput> gestureFrames(OrvaneKit::VisualizerSkinID skin) {
+    orve_debug_seed_dsp_rng_for_test(1);
+    OrvaneEngine* engine = orve_create(512, 48000);
+    orve_set_cloud_seed_deterministic(engine, true);
+    auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
+    std::vector<VizFrameInput> out;
+    {
+        QvVizFrameFeed feed(engine, ring.get());
+        int clockFrame = 0;
+        QvVizPointerStrum strum(engine, [&clockFrame] { return clockFrame / 60.0; });
+        strum.pushExciter(skin);
+        std::vector<float> left(400), right(400);
+        const VizSize size{1280, 760};
+        for (int k = 0; k < 90; ++k) {
+            clockFrame = k;
+            if (k == 24) strum.press({0.25f, 0.30f});
+            if (k >= 25 && k <= 40) {
+                const float t = static_cast<float>(k - 24) / 16.0f;
+                strum.drag({0.25f + 0.20f * t, 0.30f + 0.10f * t});
+            }
+            if (k == 41) strum.release();
+            if (k == 70) strum.press({0.75f, 0.70f});
+            if (k == 71) strum.release();
+            for (int note : {0, 20, 40, 60}) {
+                if (k == note) orve_note_on(engine, 60 + note / 5, 100);
+                if (k == note + 15) orve_note_off(engine, 60 + note / 5);
+            }
+            for (int b = 0; b < 2; ++b) {
+                orve_render(engine, nullptr, left.data(), right.data(), 400);
+                ring->push(left.data(), right.data(), 400);
+            }
+            out.push_back(feed.makeFrame(OrvaneKit::VizQuality::high, size, size, strum.touch(), k / 60.0));
+            strum.decay(out.back().dt);
+        }
+    }
+    orve_destroy(engine);
+    return out;
+}
+
+// Each geometry skin's whole frame at 1280 x 760 over the gesture phrase, committed, completed and
+// read back on llvmpipe (real time).
+void BM_GeometrySkinFrameWithGestures(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {
+    auto device = gpu::Device::makeHeadless();
+    if (!device) {
+        state.SkipWithError("no GPU device");
+        return;
+    }
+    VizPipelineCache cache(*device, VizMetalLibrary::make(*device));
+    auto renderer = VizRendererFactory::make(skin, *device, cache, gpu::PixelFormat::bgra8Unorm, 7);
+    if (!renderer) {
+        state.SkipWithError("the skin's renderer was not built");
+        return;
+    }
+    renderer->drawableSizeWillChange({1280, 760}, OrvaneKit::VizQuality::high);
+    const std::vector<VizFrameInput> frames = gestureFrames(skin);
+    gpu::OffscreenTarget target(*device, 1280, 760);
+    std::vector<std::uint8_t> pixels(1280u * 760u * 4u);
+    std::size_t k = 0;
+    double offset = 0;
+    for (auto _ : state) {
+        VizFrameInput frame = frames[k];
+        frame.time += offset;
+        if (++k == frames.size()) {
+            k = 0;
+            offset += 1.5;
+        }
+        auto commands = device->makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {
+            target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+        renderer->encode(*commands, pass, frame);
+        commands->commit();
+        commands->waitUntilCompleted();
+        target.readback(pixels.data(), 1280u * 4u);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (auto skin : {OrvaneKit::VisualizerSkinID::auroraLoom, OrvaneKit::VisualizerSkinID::chladniDust,
+                      OrvaneKit::VisualizerSkinID::clothMesh})
+        benchmark::RegisterBenchmark(
+            ("BM_GeometrySkinFrameWithGestures/" + std::string(OrvaneKit::rawValue(skin))).c_str(),
+            BM_GeometrySkinFrameWithGestures, skin)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+}();
 
 } // namespace
