@@ -103,6 +103,9 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::fractalTree,
     OrvaneKit::VisualizerSkinID::harmonicFilaments,
     OrvaneKit::VisualizerSkinID::harmonograph,
+    OrvaneKit::VisualizerSkinID::clothMesh,
+    OrvaneKit::VisualizerSkinID::chladniDust,
+    OrvaneKit::VisualizerSkinID::auroraLoom,
 };
 // clang-format on
 

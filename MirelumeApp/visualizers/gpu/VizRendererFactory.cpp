@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "visualizers/gpu/AuroraLoomRenderer.h"
+#include "visualizers/gpu/ChladniDustRenderer.h"
+#include "visualizers/gpu/ClothMeshRenderer.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
@@ -95,6 +98,12 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<HarmonicFilamentsRenderer>(cache, pixelFormat);
             case Skin::harmonograph:
                 return std::make_unique<HarmonographRenderer>(device, cache, pixelFormat);
+            case Skin::clothMesh:
+                return std::make_unique<ClothMeshRenderer>(device, cache, pixelFormat);
+            case Skin::chladniDust:
+                return std::make_unique<ChladniDustRenderer>(device, cache, pixelFormat);
+            case Skin::auroraLoom:
+                return std::make_unique<AuroraLoomRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -119,12 +128,9 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::trace:
             case Skin::spectrograph:
             case Skin::rippleTank:
-            case Skin::chladniDust:
             case Skin::tidalGlass:
             case Skin::tidepool:
-            case Skin::auroraLoom:
             case Skin::stringSheet:
-            case Skin::clothMesh:
             case Skin::frost:
             case Skin::seismograph:
             case Skin::oscilloscope:

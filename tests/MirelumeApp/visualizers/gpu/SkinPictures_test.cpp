@@ -38,6 +38,9 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::fractalTree, true},
     {VisualizerSkinID::harmonicFilaments, true},
     {VisualizerSkinID::harmonograph, true},
+    {VisualizerSkinID::clothMesh, true},
+    {VisualizerSkinID::chladniDust, true},
+    {VisualizerSkinID::auroraLoom, true},
 };
 // clang-format on
 

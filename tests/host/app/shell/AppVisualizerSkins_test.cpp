@@ -43,6 +43,9 @@ const SkinCase kSkins[] = {
     {"fractalTree", QColor(9, 10, 15)},
     {"harmonicFilaments", QColor(9, 10, 15)},
     {"harmonograph", QColor(9, 10, 15)},
+    {"clothMesh", QColor(9, 10, 15)},   // between the mesh's lines
+    {"chladniDust", QColor(9, 10, 15)}, // between the nodal lines
+    {"auroraLoom", QColor(9, 10, 15)},  // under the curtain's hem
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
