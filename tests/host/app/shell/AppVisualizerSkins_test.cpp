@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,8 +31,9 @@ const SkinCase kSkins[] = {
     {"signalFlow", QColor(7, 11, 18)},
     {"wordFlipper", QColor(14, 14, 15)},
     {"wordFlipperPaper", QColor(242, 241, 239)},
-    {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
-    {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
+    {"coralBloom", QColor(2, 7, 5)},     // the bare substrate
+    {"fireflies", QColor(9, 10, 15)},    // the host's clear colour between the flies
+    {"oscilloscope", QColor(9, 10, 15)}, // the pens add light to the host's clear colour
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
@@ -83,3 +86,24 @@ TEST(AppVisualizerSkins, EachSkinDrawsAndItsScreenshotShowsItsBackground) {
 }
 
 } // namespace
+
+// A level of 0 in the standard preferences (a gain of 0.1) is a setting like any other: the
+// oscilloscope keeps drawing without a failure.
+TEST(AppVisualizerSkins, TheOscilloscopeDrawsWithItsLevelAtZero) {
+    app_testing::AppProcess app;
+    std::filesystem::create_directories(app.settingsFolder());
+    std::ofstream(app.settingsFolder() / "com.Brackwell.app.Mirelume.json") << R"({"viz.osc.level": 0})";
+    app.environment = {{"QV_VIZ_SKIN", "oscilloscope"}, {"QV_VIZ_DIAG", "1"}};
+    app.start({"--no-io"});
+    const auto deadline = app_testing::AppProcess::deadlineAfter(60s);
+    std::vector<long long> counts;
+    while (std::chrono::steady_clock::now() < deadline && !app.finished()) {
+        counts = drawCounts(app.output() + app.errors(), "oscilloscope");
+        if (counts.size() >= 2 && counts.back() > counts.front()) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GE(counts.size(), 2u) << app.output() << app.errors();
+    EXPECT_GT(counts.back(), counts.front());
+    app.terminate();
+    EXPECT_EQ(app.wait(10s).status, std::optional(0));
+}

@@ -1,0 +1,169 @@
+// The pen skins on llvmpipe through the real pipeline cache: each needs its own functions, makes its
+// buffers once, draws the same pixels for the same frames, only ever adds light to the host's clear
+// colour, and puts its lines where they belong.
+#include <gtest/gtest.h>
+
+#include <gpu/DefaultLibrary.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "GpuTestSupport.h"
+#include "visualizers/VizError.h"
+#include "visualizers/gpu/PenTraceRenderers.h"
+#include "visualizers/gpu/VizRendererFactory.h"
+
+using namespace MirelumeApp;
+using OrvaneKit::VisualizerSkinID;
+
+namespace {
+
+std::unique_ptr<gpu::Device> device() {
+    setenv("LP_NUM_THREADS", "2", 0);
+    return gpu_test::makeDevice();
+}
+
+// The default library with one function renamed away.
+std::shared_ptr<gpu::Library> libraryWithout(gpu::Device& dev, const std::string& function) {
+    std::string source(gpu::defaultLibrarySource());
+    const std::string marker = "// @function " + function + " ";
+    const auto at = source.find(marker);
+    if (at == std::string::npos) return nullptr;
+    source.replace(at, marker.size(), "// @function " + function + "_absent ");
+    return dev.makeLibrary(source);
+}
+
+// A frame of a playing instrument: a stereo window, a dry window, voices on the four slots and an
+// onset every 20 frames.
+VizFrameInput playingFrame(int k, VizSize size) {
+    VizFrameInput f;
+    f.time = k / 60.0;
+    f.dt = 1.0f / 60.0f;
+    f.drawableSize = f.viewSize = size;
+    const float amp = 0.2f + 0.1f * std::sin(0.1f * static_cast<float>(k));
+    for (int i = 0; i < 320; ++i) {
+        const float ph = 0.06f * static_cast<float>(i) + 0.02f * static_cast<float>(k);
+        f.scope.push_back({amp * std::sin(ph), amp * std::sin(1.5f * ph + 0.4f)});
+        f.scopeDry.push_back({0.5f * amp * std::sin(2.0f * ph), 0.5f * amp * std::sin(2.0f * ph)});
+    }
+    for (int s = 0; s < 4; ++s)
+        f.voices.push_back({s, 1, 60.0f + static_cast<float>(s), 0.2f * static_cast<float>(s + 1), true});
+    if (k % 20 == 0) f.noteOnsets.push_back({(k / 20) % 4, 60.0f, 0.9f, 1});
+    return f;
+}
+
+gpu_test::Picture drawFrames(gpu::Device& dev, VizRenderer& renderer, int frames, VizSize size,
+                             const std::function<VizFrameInput(int)>& frameAt) {
+    const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+    auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, w, h);
+    renderer.drawableSizeWillChange(size, OrvaneKit::VizQuality::high);
+    renderer.reset(OrvaneKit::VizResetReason::selected);
+    for (int k = 0; k < frames; ++k) {
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {target,
+                                    0,
+                                    gpu::LoadAction::clear,
+                                    gpu::StoreAction::store,
+                                    {9.0 / 255.0, 10.0 / 255.0, 15.0 / 255.0, 1.0}};
+        auto cb = dev.makeCommandBuffer();
+        renderer.encode(*cb, pass, frameAt(k));
+        cb->commit();
+        cb->waitUntilCompleted();
+    }
+    return gpu_test::readBgra(*target);
+}
+
+struct PenSkinRow {
+    VisualizerSkinID skin;
+    const char* vertex;
+    const char* coreFragment;
+    const char* haloFragment;
+};
+// Every pen skin that lands adds its row.
+const PenSkinRow kPenSkins[] = {
+    {VisualizerSkinID::oscilloscope, "trace_v", "trace_f_core", "trace_f_halo"},
+};
+
+} // namespace
+
+TEST(PenTraceSkins, ALibraryLackingAFunctionGivesTheErrorAndNoRenderer) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    for (const auto& row : kPenSkins) {
+        for (const char* name : {row.vertex, row.coreFragment, row.haloFragment}) {
+            SCOPED_TRACE(name);
+            VizPipelineCache cache(*dev, libraryWithout(*dev, name));
+            ASSERT_TRUE(cache.library());
+            EXPECT_EQ(VizRendererFactory::make(row.skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7),
+                      nullptr);
+            try {
+                if (row.skin == VisualizerSkinID::oscilloscope)
+                    OscilloscopeRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+                ADD_FAILURE() << "no error";
+            } catch (const VizError& error) {
+                EXPECT_EQ(error.kind(), VizError::Kind::missingFunction);
+                EXPECT_EQ(std::string(error.what()), "Metal function not found: " + std::string(name));
+            }
+        }
+    }
+}
+
+TEST(PenTraceSkins, EachDrawsTheSamePixelsForTheSameFramesAndOnlyAddsLight) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    for (const auto& row : kPenSkins) {
+        const std::string name(OrvaneKit::rawValue(row.skin));
+        SCOPED_TRACE(name);
+        VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+        auto first = VizRendererFactory::make(row.skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
+        auto second = VizRendererFactory::make(row.skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 9);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->skinID(), row.skin);
+        const VizSize size{320, 190};
+        const auto frameAt = [size](int k) { return playingFrame(k, size); };
+        const auto a = drawFrames(*dev, *first, 24, size, frameAt);
+        const auto b = drawFrames(*dev, *second, 24, size, frameAt);
+        EXPECT_TRUE(a.bgra == b.bgra);
+        std::size_t lit = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const auto p = a.at(x, y);
+                ASSERT_TRUE(p.r >= 9 && p.g >= 10 && p.b >= 15) << x << "," << y;
+                lit += (p.r + p.g + p.b > 120) ? 1 : 0;
+            }
+        EXPECT_GT(lit, 300u) << "the pens show";
+        gpu_test::writePng(a, "pen_" + name + "_playing");
+    }
+}
+
+TEST(PenTraceSkins, TheOscilloscopeMakesItsBuffersOnceAndDrawsItsGraticuleColumns) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    OscilloscopeRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+    const auto vbuf = renderer.drawing().buffer("vbuf");
+    const auto grid = renderer.drawing().buffer("grid");
+    ASSERT_TRUE(vbuf && grid);
+    EXPECT_EQ(vbuf->length(), 8672u);
+    EXPECT_EQ(grid->length(), 512u);
+    const VizSize size{1280, 760};
+    // Nothing playing: the graticule and the resting line only.
+    const auto picture = drawFrames(*dev, renderer, 3, size, [size](int) {
+        VizFrameInput f;
+        f.drawableSize = size;
+        return f;
+    });
+    EXPECT_EQ(renderer.drawing().buffer("vbuf"), vbuf);
+    EXPECT_EQ(renderer.drawing().buffer("grid"), grid);
+    gpu_test::writePng(picture, "pen_oscilloscope_graticule_1280x760");
+    // A row between the horizontal lines: lit at the six columns, dark at the centre column.
+    const auto columnLit = [&](float x) {
+        const int px = static_cast<int>(std::lround((x + 1.0f) / 2.0f * 1280.0f));
+        int best = 0;
+        for (int dx = -1; dx <= 1; ++dx) best = std::max(best, int(picture.at(px + dx, 190 + 30).b));
+        return best;
+    };
+    for (float x : {-0.75f, -0.5f, -0.25f, 0.25f, 0.5f, 0.75f}) EXPECT_GT(columnLit(x), 30) << x;
+    EXPECT_EQ(columnLit(0.0f), 15) << "no vertical centre line";
+}
