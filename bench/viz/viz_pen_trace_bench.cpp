@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "visualizers/OscilloscopePlanner.h"
+#include "visualizers/ScopePlanner.h"
 
 using namespace MirelumeApp;
 
@@ -42,5 +43,14 @@ void BM_OscilloscopePlanner(benchmark::State& state) {
     runPlanner(state, planner, busyFrame(400));
 }
 BENCHMARK(BM_OscilloscopePlanner)->Unit(benchmark::kMicrosecond);
+
+// Goal ≤ 40 µs: four 512-point figures, five smoothing passes on both coordinates.
+void BM_ScopePlanner(benchmark::State& state) {
+    ScopePlanner planner;
+    planner.drawableSizeWillChange({1280, 760});
+    planner.reset();
+    runPlanner(state, planner, busyFrame(512));
+}
+BENCHMARK(BM_ScopePlanner)->Unit(benchmark::kMicrosecond);
 
 } // namespace

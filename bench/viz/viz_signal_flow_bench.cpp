@@ -90,10 +90,15 @@ void BM_SignalFlowPlanner(benchmark::State& state) {
 BENCHMARK(BM_SignalFlowPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const OrvaneKit::VisualizerSkinID kSkins[] = {
-    OrvaneKit::VisualizerSkinID::signalFlow,       OrvaneKit::VisualizerSkinID::coralBloom,
-    OrvaneKit::VisualizerSkinID::cymaticBasin,     OrvaneKit::VisualizerSkinID::liquidMercury,
-    OrvaneKit::VisualizerSkinID::fireflies,        OrvaneKit::VisualizerSkinID::wordFlipper,
-    OrvaneKit::VisualizerSkinID::wordFlipperPaper, OrvaneKit::VisualizerSkinID::oscilloscope,
+    OrvaneKit::VisualizerSkinID::signalFlow,
+    OrvaneKit::VisualizerSkinID::coralBloom,
+    OrvaneKit::VisualizerSkinID::cymaticBasin,
+    OrvaneKit::VisualizerSkinID::liquidMercury,
+    OrvaneKit::VisualizerSkinID::fireflies,
+    OrvaneKit::VisualizerSkinID::wordFlipper,
+    OrvaneKit::VisualizerSkinID::wordFlipperPaper,
+    OrvaneKit::VisualizerSkinID::oscilloscope,
+    OrvaneKit::VisualizerSkinID::scope,
 };
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {

@@ -1,10 +1,12 @@
 #pragma once
 // The pen skins' renderers: each its planner over the shared pen drawing.
 #include "visualizers/OscilloscopePlanner.h"
+#include "visualizers/ScopePlanner.h"
 #include "visualizers/gpu/PenTraceDrawing.h"
 
 namespace MirelumeApp {
 
 using OscilloscopeRenderer = PenTraceRenderer<OscilloscopePlanner>;
+using ScopeRenderer = PenTraceRenderer<ScopePlanner>;
 
 } // namespace MirelumeApp

@@ -86,6 +86,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                                                            replaySeed ? *replaySeed : freshSeed());
             case Skin::oscilloscope:
                 return std::make_unique<OscilloscopeRenderer>(device, cache, pixelFormat);
+            case Skin::scope:
+                return std::make_unique<ScopeRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -106,7 +108,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
-            case Skin::scope:
             case Skin::trace:
             case Skin::spectrograph:
             case Skin::rippleTank:

@@ -83,7 +83,21 @@ struct PenSkinRow {
 // Every pen skin that lands adds its row.
 const PenSkinRow kPenSkins[] = {
     {VisualizerSkinID::oscilloscope, "trace_v", "trace_f_core", "trace_f_halo"},
+    {VisualizerSkinID::scope, "scope_v", "scope_f_core", "scope_f_halo"},
 };
+
+// The skin's renderer built directly, so its error reaches the caller.
+std::unique_ptr<VizRenderer> makeDirect(VisualizerSkinID skin, gpu::Device& dev, VizPipelineCache& cache) {
+    const auto format = gpu::PixelFormat::bgra8Unorm;
+    switch (skin) {
+        case VisualizerSkinID::oscilloscope:
+            return std::make_unique<OscilloscopeRenderer>(dev, cache, format);
+        case VisualizerSkinID::scope:
+            return std::make_unique<ScopeRenderer>(dev, cache, format);
+        default:
+            return nullptr;
+    }
+}
 
 } // namespace
 
@@ -98,8 +112,7 @@ TEST(PenTraceSkins, ALibraryLackingAFunctionGivesTheErrorAndNoRenderer) {
             EXPECT_EQ(VizRendererFactory::make(row.skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7),
                       nullptr);
             try {
-                if (row.skin == VisualizerSkinID::oscilloscope)
-                    OscilloscopeRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+                makeDirect(row.skin, *dev, cache);
                 ADD_FAILURE() << "no error";
             } catch (const VizError& error) {
                 EXPECT_EQ(error.kind(), VizError::Kind::missingFunction);
@@ -166,4 +179,38 @@ TEST(PenTraceSkins, TheOscilloscopeMakesItsBuffersOnceAndDrawsItsGraticuleColumn
     };
     for (float x : {-0.75f, -0.5f, -0.25f, 0.25f, 0.5f, 0.75f}) EXPECT_GT(columnLit(x), 30) << x;
     EXPECT_EQ(columnLit(0.0f), 15) << "no vertical centre line";
+}
+
+TEST(PenTraceSkins, TheScopesBrightestPixelsInSilenceAreAtTheCentre) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    ScopeRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+    const VizSize size{1280, 760};
+    const auto picture = drawFrames(*dev, renderer, 4, size, [size](int k) {
+        VizFrameInput f;
+        f.time = k / 60.0;
+        f.dt = 1.0f / 60.0f;
+        f.drawableSize = size;
+        f.scope.assign(320, VizFloatPair{0, 0});
+        return f;
+    });
+    gpu_test::writePng(picture, "pen_scope_silence_1280x760");
+    int best = 0;
+    for (int y = 0; y < 760; ++y)
+        for (int x = 0; x < 1280; ++x) best = std::max(best, int(picture.at(x, y).g));
+    EXPECT_GT(best, 60);
+    // The brightest pixels (the collapsed figures saturate) gather round the centre.
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < 760; ++y)
+        for (int x = 0; x < 1280; ++x)
+            if (picture.at(x, y).g == best) sx += x, sy += y, n += 1;
+    EXPECT_NEAR(sx / n, 639.5, 1.5);
+    EXPECT_NEAR(sy / n, 379.5, 1.5);
+    // The glow is round: as far across as down on this wide drawable.
+    const auto litAt = [&](int x, int y) { return picture.at(x, y).g > 20; };
+    int right = 0, down = 0;
+    while (litAt(640 + right + 1, 380)) ++right;
+    while (litAt(640, 380 + down + 1)) ++down;
+    EXPECT_NEAR(right, down, 1);
 }

@@ -23,10 +23,15 @@ struct SkinRow {
     bool gestures; // the phrase plays the gesture script
 };
 const SkinRow kSkins[] = {
-    {VisualizerSkinID::signalFlow, false},       {VisualizerSkinID::coralBloom, true},
-    {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
-    {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
-    {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::oscilloscope, false},
+    {VisualizerSkinID::signalFlow, false},
+    {VisualizerSkinID::coralBloom, true},
+    {VisualizerSkinID::cymaticBasin, true},
+    {VisualizerSkinID::liquidMercury, true},
+    {VisualizerSkinID::fireflies, true},
+    {VisualizerSkinID::wordFlipper, false},
+    {VisualizerSkinID::wordFlipperPaper, false},
+    {VisualizerSkinID::oscilloscope, false},
+    {VisualizerSkinID::scope, false},
 };
 
 std::unique_ptr<gpu::Device> device() {

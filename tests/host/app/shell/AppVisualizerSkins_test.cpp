@@ -34,6 +34,7 @@ const SkinCase kSkins[] = {
     {"coralBloom", QColor(2, 7, 5)},     // the bare substrate
     {"fireflies", QColor(9, 10, 15)},    // the host's clear colour between the flies
     {"oscilloscope", QColor(9, 10, 15)}, // the pens add light to the host's clear colour
+    {"scope", QColor(9, 10, 15)},
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
