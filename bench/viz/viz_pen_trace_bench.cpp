@@ -6,6 +6,7 @@
 
 #include "visualizers/OscilloscopePlanner.h"
 #include "visualizers/ScopePlanner.h"
+#include "visualizers/TracePlanner.h"
 
 using namespace MirelumeApp;
 
@@ -52,5 +53,12 @@ void BM_ScopePlanner(benchmark::State& state) {
     runPlanner(state, planner, busyFrame(512));
 }
 BENCHMARK(BM_ScopePlanner)->Unit(benchmark::kMicrosecond);
+
+// Goal ≤ 20 µs: three 360-point output traces smoothed twice and 360 dry columns.
+void BM_TracePlanner(benchmark::State& state) {
+    TracePlanner planner;
+    runPlanner(state, planner, busyFrame(360));
+}
+BENCHMARK(BM_TracePlanner)->Unit(benchmark::kMicrosecond);
 
 } // namespace

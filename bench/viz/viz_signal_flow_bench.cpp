@@ -99,6 +99,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::wordFlipperPaper,
     OrvaneKit::VisualizerSkinID::oscilloscope,
     OrvaneKit::VisualizerSkinID::scope,
+    OrvaneKit::VisualizerSkinID::trace,
 };
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {

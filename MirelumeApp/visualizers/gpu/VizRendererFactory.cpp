@@ -88,6 +88,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<OscilloscopeRenderer>(device, cache, pixelFormat);
             case Skin::scope:
                 return std::make_unique<ScopeRenderer>(device, cache, pixelFormat);
+            case Skin::trace:
+                return std::make_unique<TraceRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -108,7 +110,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
-            case Skin::trace:
             case Skin::spectrograph:
             case Skin::rippleTank:
             case Skin::harmonicFilaments:

@@ -84,6 +84,7 @@ struct PenSkinRow {
 const PenSkinRow kPenSkins[] = {
     {VisualizerSkinID::oscilloscope, "trace_v", "trace_f_core", "trace_f_halo"},
     {VisualizerSkinID::scope, "scope_v", "scope_f_core", "scope_f_halo"},
+    {VisualizerSkinID::trace, "trace_v", "trace_f_core", "trace_f_halo"},
 };
 
 // The skin's renderer built directly, so its error reaches the caller.
@@ -94,6 +95,8 @@ std::unique_ptr<VizRenderer> makeDirect(VisualizerSkinID skin, gpu::Device& dev,
             return std::make_unique<OscilloscopeRenderer>(dev, cache, format);
         case VisualizerSkinID::scope:
             return std::make_unique<ScopeRenderer>(dev, cache, format);
+        case VisualizerSkinID::trace:
+            return std::make_unique<TraceRenderer>(dev, cache, format);
         default:
             return nullptr;
     }
@@ -150,27 +153,29 @@ TEST(PenTraceSkins, EachDrawsTheSamePixelsForTheSameFramesAndOnlyAddsLight) {
     }
 }
 
-TEST(PenTraceSkins, TheOscilloscopeMakesItsBuffersOnceAndDrawsItsGraticuleColumns) {
-    auto dev = device();
-    ASSERT_TRUE(dev);
-    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
-    OscilloscopeRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+namespace {
+
+// A graticule skin with nothing playing: its buffers stay the same objects, and a row between the
+// horizontal lines is lit at the six columns and dark at the centre column.
+template <class Renderer>
+void checkGraticule(gpu::Device& dev, const std::string& name, std::size_t vbufBytes) {
+    SCOPED_TRACE(name);
+    VizPipelineCache cache(dev, VizMetalLibrary::make(dev));
+    Renderer renderer(dev, cache, gpu::PixelFormat::bgra8Unorm);
     const auto vbuf = renderer.drawing().buffer("vbuf");
     const auto grid = renderer.drawing().buffer("grid");
     ASSERT_TRUE(vbuf && grid);
-    EXPECT_EQ(vbuf->length(), 8672u);
+    EXPECT_EQ(vbuf->length(), vbufBytes);
     EXPECT_EQ(grid->length(), 512u);
     const VizSize size{1280, 760};
-    // Nothing playing: the graticule and the resting line only.
-    const auto picture = drawFrames(*dev, renderer, 3, size, [size](int) {
+    const auto picture = drawFrames(dev, renderer, 3, size, [size](int) {
         VizFrameInput f;
         f.drawableSize = size;
         return f;
     });
     EXPECT_EQ(renderer.drawing().buffer("vbuf"), vbuf);
     EXPECT_EQ(renderer.drawing().buffer("grid"), grid);
-    gpu_test::writePng(picture, "pen_oscilloscope_graticule_1280x760");
-    // A row between the horizontal lines: lit at the six columns, dark at the centre column.
+    gpu_test::writePng(picture, "pen_" + name + "_graticule_1280x760");
     const auto columnLit = [&](float x) {
         const int px = static_cast<int>(std::lround((x + 1.0f) / 2.0f * 1280.0f));
         int best = 0;
@@ -179,6 +184,15 @@ TEST(PenTraceSkins, TheOscilloscopeMakesItsBuffersOnceAndDrawsItsGraticuleColumn
     };
     for (float x : {-0.75f, -0.5f, -0.25f, 0.25f, 0.5f, 0.75f}) EXPECT_GT(columnLit(x), 30) << x;
     EXPECT_EQ(columnLit(0.0f), 15) << "no vertical centre line";
+}
+
+} // namespace
+
+TEST(PenTraceSkins, TheGraticuleSkinsMakeTheirBuffersOnceAndDrawTheirColumns) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    checkGraticule<OscilloscopeRenderer>(*dev, "oscilloscope", 8672);
+    checkGraticule<TraceRenderer>(*dev, "trace", 17312);
 }
 
 TEST(PenTraceSkins, TheScopesBrightestPixelsInSilenceAreAtTheCentre) {

@@ -32,6 +32,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::wordFlipperPaper, false},
     {VisualizerSkinID::oscilloscope, false},
     {VisualizerSkinID::scope, false},
+    {VisualizerSkinID::trace, false},
 };
 
 std::unique_ptr<gpu::Device> device() {

@@ -35,6 +35,7 @@ const SkinCase kSkins[] = {
     {"fireflies", QColor(9, 10, 15)},    // the host's clear colour between the flies
     {"oscilloscope", QColor(9, 10, 15)}, // the pens add light to the host's clear colour
     {"scope", QColor(9, 10, 15)},
+    {"trace", QColor(9, 10, 15)},
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
