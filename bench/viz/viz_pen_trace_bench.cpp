@@ -6,6 +6,7 @@
 
 #include "visualizers/OscilloscopePlanner.h"
 #include "visualizers/ScopePlanner.h"
+#include "visualizers/SeismographPlanner.h"
 #include "visualizers/TracePlanner.h"
 
 using namespace MirelumeApp;
@@ -60,5 +61,12 @@ void BM_TracePlanner(benchmark::State& state) {
     runPlanner(state, planner, busyFrame(360));
 }
 BENCHMARK(BM_TracePlanner)->Unit(benchmark::kMicrosecond);
+
+// Goal ≤ 30 µs: four pens of 560 columns, ticks, arms and heads.
+void BM_SeismographPlanner(benchmark::State& state) {
+    SeismographPlanner planner;
+    runPlanner(state, planner, busyFrame(0));
+}
+BENCHMARK(BM_SeismographPlanner)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -100,6 +100,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::oscilloscope,
     OrvaneKit::VisualizerSkinID::scope,
     OrvaneKit::VisualizerSkinID::trace,
+    OrvaneKit::VisualizerSkinID::seismograph,
 };
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {

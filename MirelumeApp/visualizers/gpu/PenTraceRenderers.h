@@ -2,6 +2,7 @@
 // The pen skins' renderers: each its planner over the shared pen drawing.
 #include "visualizers/OscilloscopePlanner.h"
 #include "visualizers/ScopePlanner.h"
+#include "visualizers/SeismographPlanner.h"
 #include "visualizers/TracePlanner.h"
 #include "visualizers/gpu/PenTraceDrawing.h"
 
@@ -10,5 +11,6 @@ namespace MirelumeApp {
 using OscilloscopeRenderer = PenTraceRenderer<OscilloscopePlanner>;
 using ScopeRenderer = PenTraceRenderer<ScopePlanner>;
 using TraceRenderer = PenTraceRenderer<TracePlanner>;
+using SeismographRenderer = PenTraceRenderer<SeismographPlanner>;
 
 } // namespace MirelumeApp

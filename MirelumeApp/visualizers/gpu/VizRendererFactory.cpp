@@ -90,6 +90,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<ScopeRenderer>(device, cache, pixelFormat);
             case Skin::trace:
                 return std::make_unique<TraceRenderer>(device, cache, pixelFormat);
+            case Skin::seismograph:
+                return std::make_unique<SeismographRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -122,7 +124,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::koiPond:
             case Skin::frost:
             case Skin::harmonograph:
-            case Skin::seismograph:
             case Skin::juliaBloom:
             case Skin::juliaSpiral:
             case Skin::fractalTree:

@@ -85,6 +85,7 @@ const PenSkinRow kPenSkins[] = {
     {VisualizerSkinID::oscilloscope, "trace_v", "trace_f_core", "trace_f_halo"},
     {VisualizerSkinID::scope, "scope_v", "scope_f_core", "scope_f_halo"},
     {VisualizerSkinID::trace, "trace_v", "trace_f_core", "trace_f_halo"},
+    {VisualizerSkinID::seismograph, "seismograph_v", "seismograph_f_core", "seismograph_f_halo"},
 };
 
 // The skin's renderer built directly, so its error reaches the caller.
@@ -97,6 +98,8 @@ std::unique_ptr<VizRenderer> makeDirect(VisualizerSkinID skin, gpu::Device& dev,
             return std::make_unique<ScopeRenderer>(dev, cache, format);
         case VisualizerSkinID::trace:
             return std::make_unique<TraceRenderer>(dev, cache, format);
+        case VisualizerSkinID::seismograph:
+            return std::make_unique<SeismographRenderer>(dev, cache, format);
         default:
             return nullptr;
     }
@@ -227,4 +230,48 @@ TEST(PenTraceSkins, TheScopesBrightestPixelsInSilenceAreAtTheCentre) {
     while (litAt(640 + right + 1, 380)) ++right;
     while (litAt(640, 380 + down + 1)) ++down;
     EXPECT_NEAR(right, down, 1);
+}
+
+TEST(PenTraceSkins, TheSeismographsFourLanesEachHoldAPenLineAfterOnsetsOnTheirSlots) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    SeismographRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+    const auto penBuf = renderer.drawing().buffer("penBuf");
+    ASSERT_TRUE(penBuf);
+    EXPECT_EQ(penBuf->length(), 17920u);
+    EXPECT_EQ(renderer.drawing().buffer("ruleBuf")->length(), 272u);
+    EXPECT_EQ(renderer.drawing().buffer("tickBuf")->length(), 144u);
+    const VizSize size{1280, 760};
+    // Onsets on slots 0 to 3, a quarter second apart, voices fading after them.
+    const auto picture = drawFrames(*dev, renderer, 120, size, [size](int k) {
+        VizFrameInput f;
+        f.time = k / 60.0;
+        f.dt = 1.0f / 60.0f;
+        f.drawableSize = size;
+        if (k % 15 == 0 && k < 60)
+            f.noteOnsets.push_back({k / 15, 60.0f + static_cast<float>(k / 15), 1.0f, 1});
+        for (int s = 0; s < 4; ++s)
+            if (k >= 15 * s)
+                f.voices.push_back(
+                    {s, 1, 60, 0.6f * std::exp(-0.04f * static_cast<float>(k - 15 * s)), true});
+        return f;
+    });
+    EXPECT_EQ(renderer.drawing().buffer("penBuf"), penBuf);
+    gpu_test::writePng(picture, "viz_seismograph_onsets_1280x760");
+    // Each lane's band (its centre row ± a lane half-height) holds a lit pen in most columns.
+    for (float lane : {0.72f, 0.24f, -0.24f, -0.72f}) {
+        SCOPED_TRACE(lane);
+        const int centre = static_cast<int>((1.0f - lane) / 2.0f * 760.0f);
+        int columns = 0;
+        for (int x = 100; x < 1100; x += 10) {
+            bool lit = false;
+            for (int y = centre - 40; y <= centre + 40 && !lit; ++y) {
+                const auto p = picture.at(x, y);
+                lit = p.b > 120;
+            }
+            columns += lit ? 1 : 0;
+        }
+        EXPECT_GE(columns, 90) << "of 100";
+    }
 }

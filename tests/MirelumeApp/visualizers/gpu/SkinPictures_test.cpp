@@ -33,6 +33,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::oscilloscope, false},
     {VisualizerSkinID::scope, false},
     {VisualizerSkinID::trace, false},
+    {VisualizerSkinID::seismograph, false},
 };
 
 std::unique_ptr<gpu::Device> device() {

@@ -36,6 +36,7 @@ const SkinCase kSkins[] = {
     {"oscilloscope", QColor(9, 10, 15)}, // the pens add light to the host's clear colour
     {"scope", QColor(9, 10, 15)},
     {"trace", QColor(9, 10, 15)},
+    {"seismograph", QColor(9, 10, 15)},
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
