@@ -7,6 +7,7 @@
 #include "visualizers/OscilloscopePlanner.h"
 #include "visualizers/ScopePlanner.h"
 #include "visualizers/SeismographPlanner.h"
+#include "visualizers/StringWeavePlanner.h"
 #include "visualizers/TracePlanner.h"
 
 using namespace MirelumeApp;
@@ -68,5 +69,25 @@ void BM_SeismographPlanner(benchmark::State& state) {
     runPlanner(state, planner, busyFrame(0));
 }
 BENCHMARK(BM_SeismographPlanner)->Unit(benchmark::kMicrosecond);
+
+// Goal ≤ 30 µs: the largest figure (220 strings, 1,100 glow points) under a dragging finger.
+void BM_StringWeavePlanner(benchmark::State& state) {
+    StringWeavePlanner planner;
+    planner.drawableSizeWillChange({1280, 760});
+    for (int k = 0; k < 2; ++k) { // two taps: figure 2, the largest
+        VizFrameInput tap = busyFrame(0);
+        tap.touch.active = true;
+        planner.plan(tap);
+        tap.touch.active = false;
+        planner.plan(tap);
+    }
+    VizFrameInput frame = busyFrame(0);
+    frame.touch.active = true;
+    frame.touch.strength = 1;
+    frame.touch.uv = {0.8f, 0.3f};
+    runPlanner(state, planner, frame);
+    state.counters["figure"] = planner.figureIndex();
+}
+BENCHMARK(BM_StringWeavePlanner)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -101,6 +101,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::scope,
     OrvaneKit::VisualizerSkinID::trace,
     OrvaneKit::VisualizerSkinID::seismograph,
+    OrvaneKit::VisualizerSkinID::guillocheSpiral,
 };
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {

@@ -3,6 +3,7 @@
 #include "visualizers/OscilloscopePlanner.h"
 #include "visualizers/ScopePlanner.h"
 #include "visualizers/SeismographPlanner.h"
+#include "visualizers/StringWeavePlanner.h"
 #include "visualizers/TracePlanner.h"
 #include "visualizers/gpu/PenTraceDrawing.h"
 
@@ -12,5 +13,6 @@ using OscilloscopeRenderer = PenTraceRenderer<OscilloscopePlanner>;
 using ScopeRenderer = PenTraceRenderer<ScopePlanner>;
 using TraceRenderer = PenTraceRenderer<TracePlanner>;
 using SeismographRenderer = PenTraceRenderer<SeismographPlanner>;
+using StringWeaveRenderer = PenTraceRenderer<StringWeavePlanner>;
 
 } // namespace MirelumeApp

@@ -92,6 +92,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<TraceRenderer>(device, cache, pixelFormat);
             case Skin::seismograph:
                 return std::make_unique<SeismographRenderer>(device, cache, pixelFormat);
+            case Skin::guillocheSpiral:
+                return std::make_unique<StringWeaveRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -128,7 +130,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::juliaSpiral:
             case Skin::fractalTree:
             case Skin::radialMandala:
-            case Skin::guillocheSpiral:
             case Skin::newtonBasins:
             case Skin::rosette:
                 return nullptr;

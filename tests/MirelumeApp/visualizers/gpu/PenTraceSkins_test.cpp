@@ -10,6 +10,7 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "VizDemoPhrase.h"
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/PenTraceRenderers.h"
 #include "visualizers/gpu/VizRendererFactory.h"
@@ -86,6 +87,7 @@ const PenSkinRow kPenSkins[] = {
     {VisualizerSkinID::scope, "scope_v", "scope_f_core", "scope_f_halo"},
     {VisualizerSkinID::trace, "trace_v", "trace_f_core", "trace_f_halo"},
     {VisualizerSkinID::seismograph, "seismograph_v", "seismograph_f_core", "seismograph_f_halo"},
+    {VisualizerSkinID::guillocheSpiral, "string_weave_v", "string_weave_f_core", "string_weave_f_halo"},
 };
 
 // The skin's renderer built directly, so its error reaches the caller.
@@ -100,6 +102,8 @@ std::unique_ptr<VizRenderer> makeDirect(VisualizerSkinID skin, gpu::Device& dev,
             return std::make_unique<TraceRenderer>(dev, cache, format);
         case VisualizerSkinID::seismograph:
             return std::make_unique<SeismographRenderer>(dev, cache, format);
+        case VisualizerSkinID::guillocheSpiral:
+            return std::make_unique<StringWeaveRenderer>(dev, cache, format);
         default:
             return nullptr;
     }
@@ -274,4 +278,35 @@ TEST(PenTraceSkins, TheSeismographsFourLanesEachHoldAPenLineAfterOnsetsOnTheirSl
         }
         EXPECT_GE(columns, 90) << "of 100";
     }
+}
+
+// The demo phrase with a tap at the centre right on frames 30-31: the spiral moves to its second
+// figure, turns by the tap's nudge and still draws round on the wide drawable.
+TEST(PenTraceSkins, TheGuillocheSpiralTakesATapForItsNextFigure) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    viz_test::DemoPhraseOptions run{VisualizerSkinID::guillocheSpiral, 90, 1280, 760, 7};
+    run.touch = [](int k) {
+        VizTouchState t = VizTouchState::idle;
+        if (k == 30 || k == 31) {
+            t.active = true;
+            t.uv = {0.8f, 0.5f};
+            t.strength = 1;
+            t.generation = 1;
+        }
+        return t;
+    };
+    const auto tapped = viz_test::playDemoPhrase(*dev, run);
+    ASSERT_FALSE(tapped.unavailable.has_value());
+    gpu_test::writePng(tapped.picture, "viz_guillocheSpiral_figure1_1280x760");
+    const auto* renderer = dynamic_cast<const StringWeaveRenderer*>(tapped.renderer.get());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->planner().figureIndex(), 1);
+    run.touch = nullptr;
+    const auto untouched = viz_test::playDemoPhrase(*dev, run);
+    EXPECT_EQ(dynamic_cast<const StringWeaveRenderer*>(untouched.renderer.get())->planner().figureIndex(), 0);
+    EXPECT_FALSE(tapped.picture.bgra == untouched.picture.bgra);
+    for (std::size_t i = 0; i < tapped.picture.bgra.size(); i += 4)
+        ASSERT_TRUE(tapped.picture.bgra[i] >= 15 && tapped.picture.bgra[i + 1] >= 10 &&
+                    tapped.picture.bgra[i + 2] >= 9);
 }

@@ -34,6 +34,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::scope, false},
     {VisualizerSkinID::trace, false},
     {VisualizerSkinID::seismograph, false},
+    {VisualizerSkinID::guillocheSpiral, false},
 };
 
 std::unique_ptr<gpu::Device> device() {

@@ -100,7 +100,8 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
                            skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
                            skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
                            skin == VisualizerSkinID::oscilloscope || skin == VisualizerSkinID::scope ||
-                           skin == VisualizerSkinID::trace || skin == VisualizerSkinID::seismograph;
+                           skin == VisualizerSkinID::trace || skin == VisualizerSkinID::seismograph ||
+                           skin == VisualizerSkinID::guillocheSpiral;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -111,7 +112,7 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     // basin looks three shared kernels and a present pass each, the fireflies two of each, each pen
     // skin its core and halo.
     EXPECT_EQ(cache.computeCount(), 9u);
-    EXPECT_EQ(cache.renderCount(), 8u + 2u * 4u);
+    EXPECT_EQ(cache.renderCount(), 8u + 2u * 5u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));

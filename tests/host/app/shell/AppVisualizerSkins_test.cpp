@@ -37,6 +37,7 @@ const SkinCase kSkins[] = {
     {"scope", QColor(9, 10, 15)},
     {"trace", QColor(9, 10, 15)},
     {"seismograph", QColor(9, 10, 15)},
+    {"guillocheSpiral", QColor(9, 10, 15)},
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
