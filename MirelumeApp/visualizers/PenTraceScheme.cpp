@@ -79,31 +79,63 @@ std::vector<std::uint8_t> graticuleBytes() {
 }
 
 void PlanWriter::begin() {
-    plan_.buffers.clear();
+    buffers_ = draws_ = 0;
     plan_.passes.resize(1);
     VizPlanPass& pass = plan_.passes[0];
     pass.target.clear();
     pass.load = VizPlanLoad::load;
-    pass.draws.clear();
+}
+
+PlanWriter::~PlanWriter() {
+    plan_.buffers.resize(buffers_);
+    if (!plan_.passes.empty()) plan_.passes[0].draws.resize(draws_);
 }
 
 void PlanWriter::writeBuffer(const char* name, std::span<const std::uint8_t> bytes) {
-    VizPlanBufferWrite& w = plan_.buffers.emplace_back();
+    if (buffers_ == plan_.buffers.size()) plan_.buffers.emplace_back();
+    VizPlanBufferWrite& w = plan_.buffers[buffers_++];
     w.buffer = name;
     w.bytes.assign(bytes.begin(), bytes.end());
 }
 
+namespace {
+
+void setBinding(VizPlanBinding& b, const VizPlanBinding& from) {
+    b.stage = from.stage;
+    b.index = from.index;
+    b.kind = from.kind;
+    b.bytes.assign(from.bytes.begin(), from.bytes.end());
+    b.name = from.name;
+    b.offset = from.offset;
+    b.length = from.length;
+}
+
+void setRecord(VizPlanBinding& b, VizPlanStage stage, std::span<const std::uint8_t> record) {
+    b.stage = stage;
+    b.index = 1;
+    b.kind = VizPlanBinding::Kind::bytes;
+    b.bytes.assign(record.begin(), record.end());
+    b.name.clear();
+    b.offset = b.length = 0;
+}
+
+} // namespace
+
 void PlanWriter::add(const char* pipeline, VizPlanBinding vertices, VizPlanPrimitive primitive, int start,
                      int count, std::span<const std::uint8_t> record) {
-    VizPlanDraw& d = plan_.passes[0].draws.emplace_back();
+    auto& draws = plan_.passes[0].draws;
+    if (draws_ == draws.size()) draws.emplace_back();
+    VizPlanDraw& d = draws[draws_++];
     d.pipeline = pipeline;
-    d.bindings.reserve(3);
-    d.bindings.push_back(std::move(vertices));
-    d.bindings.push_back(VizPlanBinding::ofBytes(VizPlanStage::vertex, 1, record));
-    d.bindings.push_back(VizPlanBinding::ofBytes(VizPlanStage::fragment, 1, record));
+    d.bindings.resize(3);
+    setBinding(d.bindings[0], vertices);
+    setRecord(d.bindings[1], VizPlanStage::vertex, record);
+    setRecord(d.bindings[2], VizPlanStage::fragment, record);
+    d.scissor.reset();
     d.primitive = primitive;
     d.vertexStart = start;
     d.vertexCount = count;
+    d.instanceCount = 1;
 }
 
 } // namespace MirelumeApp::pen

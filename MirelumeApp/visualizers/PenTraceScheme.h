@@ -66,6 +66,14 @@ float frameStep(float dt, float limit);
 // A sample, energy or velocity that is not a number counts as 0.
 inline float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
+// tanh through one exponential: within 1e-7 of std::tanh, several times cheaper, which matters
+// for the hundreds of soft-limited samples a frame draws.
+inline float tanhFast(float x) {
+    if (!(std::fabs(x) < 9.0f)) return std::isnan(x) ? 0.0f : std::copysign(1.0f, x);
+    const float e = std::exp(2.0f * x);
+    return (e - 1.0f) / (e + 1.0f);
+}
+
 // One smoothing pass replaces every interior value by (v[i−1] + 2v[i] + v[i+1]) / 4 of the values
 // before the pass; traces of 3 points or fewer are left alone.
 void smooth(std::vector<Vec2>& points, int passes, bool bothCoordinates);
@@ -102,9 +110,15 @@ template <class T> std::span<const std::uint8_t> bytesOf(const T& value) {
 }
 
 // Writes the draws of one pass over the host's drawable (loaded as the host cleared it).
+// The plan's storage (draws, their bindings, the buffers' bytes) is reused frame after frame, so a
+// steady frame plans without allocating.
 class PlanWriter {
 public:
     explicit PlanWriter(VizFramePlan& plan) : plan_(plan) {}
+    // What was not written this frame is dropped.
+    ~PlanWriter();
+    PlanWriter(const PlanWriter&) = delete;
+    PlanWriter& operator=(const PlanWriter&) = delete;
     // The frame starts: everything of the last plan forgotten, one pass over the drawable.
     void begin();
     // The bytes of a buffer this frame (written from offset 0).
@@ -140,6 +154,8 @@ private:
     void add(const char* pipeline, VizPlanBinding vertices, VizPlanPrimitive primitive, int start, int count,
              std::span<const std::uint8_t> record);
     VizFramePlan& plan_;
+    std::size_t buffers_ = 0;
+    std::size_t draws_ = 0;
 };
 
 // Read back from a plan (tests, the GPU side): the 32-byte record of a draw.

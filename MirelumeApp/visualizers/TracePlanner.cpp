@@ -148,8 +148,8 @@ const VizFramePlan& TracePlanner::plan(const VizFrameInput& frame) {
         for (std::size_t i = 0; i < columns && offset + 2 <= vertexCapacity; ++i) {
             const auto [lo0, hi0] = dry_.history[i];
             const float x = 2.0f * static_cast<float>(i) / denominator - 1.0f;
-            const float lo = std::tanh(gainW * lo0) * style_.waveFit,
-                        hi = std::tanh(gainW * hi0) * style_.waveFit;
+            const float lo = pen::tanhFast(gainW * lo0) * style_.waveFit,
+                        hi = pen::tanhFast(gainW * hi0) * style_.waveFit;
             const float half = std::max(style_.waveMinHalf, (hi - lo) / 2.0f), mid = (lo + hi) / 2.0f;
             vertices_[static_cast<std::size_t>(offset++)] = {x, mid - half + dry_.center};
             vertices_[static_cast<std::size_t>(offset++)] = {x, mid + half + dry_.center};

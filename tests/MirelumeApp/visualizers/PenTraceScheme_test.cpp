@@ -87,3 +87,11 @@ TEST(PenTraceScheme, TheHistoryIsNewestFirstAndKeepsAtMostItsLimit) {
     EXPECT_EQ(h.size(), 1u);
     EXPECT_EQ(h[0][0][0], 9.0f);
 }
+
+TEST(PenTraceScheme, TheFastTanhStaysWithinATenMillionthOfTanh) {
+    for (float x = -12.0f; x <= 12.0f; x += 0.001f) ASSERT_NEAR(pen::tanhFast(x), std::tanh(x), 1.5e-7f) << x;
+    EXPECT_EQ(pen::tanhFast(INFINITY), 1.0f);
+    EXPECT_EQ(pen::tanhFast(-INFINITY), -1.0f);
+    EXPECT_EQ(pen::tanhFast(NAN), 0.0f);
+    EXPECT_EQ(pen::tanhFast(0.0f), 0.0f);
+}
