@@ -106,6 +106,11 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::clothMesh,
     OrvaneKit::VisualizerSkinID::chladniDust,
     OrvaneKit::VisualizerSkinID::auroraLoom,
+    OrvaneKit::VisualizerSkinID::oscilloscope,
+    OrvaneKit::VisualizerSkinID::scope,
+    OrvaneKit::VisualizerSkinID::trace,
+    OrvaneKit::VisualizerSkinID::seismograph,
+    OrvaneKit::VisualizerSkinID::guillocheSpiral,
 };
 // clang-format on
 

@@ -19,6 +19,7 @@
 #include "visualizers/gpu/FractalTreeRenderer.h"
 #include "visualizers/gpu/HarmonicFilamentsRenderer.h"
 #include "visualizers/gpu/HarmonographRenderer.h"
+#include "visualizers/gpu/PenTraceRenderers.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
@@ -104,6 +105,16 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<ChladniDustRenderer>(device, cache, pixelFormat);
             case Skin::auroraLoom:
                 return std::make_unique<AuroraLoomRenderer>(device, cache, pixelFormat);
+            case Skin::oscilloscope:
+                return std::make_unique<OscilloscopeRenderer>(device, cache, pixelFormat);
+            case Skin::scope:
+                return std::make_unique<ScopeRenderer>(device, cache, pixelFormat);
+            case Skin::trace:
+                return std::make_unique<TraceRenderer>(device, cache, pixelFormat);
+            case Skin::seismograph:
+                return std::make_unique<SeismographRenderer>(device, cache, pixelFormat);
+            case Skin::guillocheSpiral:
+                return std::make_unique<StringWeaveRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -124,20 +135,15 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
-            case Skin::scope:
-            case Skin::trace:
             case Skin::spectrograph:
             case Skin::rippleTank:
             case Skin::tidalGlass:
             case Skin::tidepool:
             case Skin::stringSheet:
             case Skin::frost:
-            case Skin::seismograph:
-            case Skin::oscilloscope:
             case Skin::juliaBloom:
             case Skin::juliaSpiral:
             case Skin::radialMandala:
-            case Skin::guillocheSpiral:
             case Skin::newtonBasins:
             case Skin::rosette:
                 return nullptr;

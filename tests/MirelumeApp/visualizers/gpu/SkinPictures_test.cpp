@@ -41,6 +41,11 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::clothMesh, true},
     {VisualizerSkinID::chladniDust, true},
     {VisualizerSkinID::auroraLoom, true},
+    {VisualizerSkinID::oscilloscope, false},
+    {VisualizerSkinID::scope, false},
+    {VisualizerSkinID::trace, false},
+    {VisualizerSkinID::seismograph, false},
+    {VisualizerSkinID::guillocheSpiral, false},
 };
 // clang-format on
 
