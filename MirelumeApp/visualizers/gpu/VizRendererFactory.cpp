@@ -12,6 +12,7 @@
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
+#include "visualizers/gpu/RadialMandalaRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
@@ -83,6 +84,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fireflies:
                 return std::make_unique<FirefliesRenderer>(device, cache, pixelFormat,
                                                            replaySeed ? *replaySeed : freshSeed());
+            case Skin::radialMandala:
+                return std::make_unique<RadialMandalaRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -122,7 +125,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::juliaBloom:
             case Skin::juliaSpiral:
             case Skin::fractalTree:
-            case Skin::radialMandala:
             case Skin::guillocheSpiral:
             case Skin::newtonBasins:
             case Skin::rosette:

@@ -26,7 +26,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::signalFlow, false},       {VisualizerSkinID::coralBloom, true},
     {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
     {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
-    {VisualizerSkinID::wordFlipperPaper, false},
+    {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::radialMandala, false},
 };
 
 std::unique_ptr<gpu::Device> device() {

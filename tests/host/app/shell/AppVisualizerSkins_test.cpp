@@ -29,8 +29,9 @@ const SkinCase kSkins[] = {
     {"signalFlow", QColor(7, 11, 18)},
     {"wordFlipper", QColor(14, 14, 15)},
     {"wordFlipperPaper", QColor(242, 241, 239)},
-    {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
-    {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
+    {"coralBloom", QColor(2, 7, 5)},    // the bare substrate
+    {"fireflies", QColor(9, 10, 15)},   // the host's clear colour between the flies
+    {"radialMandala", QColor(0, 0, 0)}, // outside the window's round frame
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
