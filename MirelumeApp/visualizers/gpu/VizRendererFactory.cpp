@@ -14,6 +14,7 @@
 #include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/RadialMandalaRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
+#include "visualizers/gpu/SpiralBloomRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
 namespace MirelumeApp {
@@ -86,6 +87,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                                                            replaySeed ? *replaySeed : freshSeed());
             case Skin::radialMandala:
                 return std::make_unique<RadialMandalaRenderer>(device, cache, pixelFormat);
+            case Skin::juliaSpiral:
+                return std::make_unique<SpiralBloomRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -123,7 +126,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::seismograph:
             case Skin::oscilloscope:
             case Skin::juliaBloom:
-            case Skin::juliaSpiral:
             case Skin::fractalTree:
             case Skin::guillocheSpiral:
             case Skin::newtonBasins:

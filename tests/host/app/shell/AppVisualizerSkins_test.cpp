@@ -32,6 +32,7 @@ const SkinCase kSkins[] = {
     {"coralBloom", QColor(2, 7, 5)},    // the bare substrate
     {"fireflies", QColor(9, 10, 15)},   // the host's clear colour between the flies
     {"radialMandala", QColor(0, 0, 0)}, // outside the window's round frame
+    {"juliaSpiral", QColor(0, 0, 0)},   // outside the round porthole
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
