@@ -94,7 +94,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::cymaticBasin,     OrvaneKit::VisualizerSkinID::liquidMercury,
     OrvaneKit::VisualizerSkinID::fireflies,        OrvaneKit::VisualizerSkinID::wordFlipper,
     OrvaneKit::VisualizerSkinID::wordFlipperPaper, OrvaneKit::VisualizerSkinID::radialMandala,
-    OrvaneKit::VisualizerSkinID::juliaSpiral,
+    OrvaneKit::VisualizerSkinID::juliaSpiral,      OrvaneKit::VisualizerSkinID::newtonBasins,
 };
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {

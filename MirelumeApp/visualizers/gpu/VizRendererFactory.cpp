@@ -12,6 +12,7 @@
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
+#include "visualizers/gpu/NewtonBasinsRenderer.h"
 #include "visualizers/gpu/RadialMandalaRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SpiralBloomRenderer.h"
@@ -89,6 +90,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<RadialMandalaRenderer>(device, cache, pixelFormat);
             case Skin::juliaSpiral:
                 return std::make_unique<SpiralBloomRenderer>(device, cache, pixelFormat);
+            case Skin::newtonBasins:
+                return std::make_unique<NewtonBasinsRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -128,7 +131,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::juliaBloom:
             case Skin::fractalTree:
             case Skin::guillocheSpiral:
-            case Skin::newtonBasins:
             case Skin::rosette:
                 return nullptr;
         }

@@ -27,7 +27,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
     {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
     {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::radialMandala, false},
-    {VisualizerSkinID::juliaSpiral, false},
+    {VisualizerSkinID::juliaSpiral, false},      {VisualizerSkinID::newtonBasins, false},
 };
 
 std::unique_ptr<gpu::Device> device() {

@@ -29,10 +29,11 @@ const SkinCase kSkins[] = {
     {"signalFlow", QColor(7, 11, 18)},
     {"wordFlipper", QColor(14, 14, 15)},
     {"wordFlipperPaper", QColor(242, 241, 239)},
-    {"coralBloom", QColor(2, 7, 5)},    // the bare substrate
-    {"fireflies", QColor(9, 10, 15)},   // the host's clear colour between the flies
-    {"radialMandala", QColor(0, 0, 0)}, // outside the window's round frame
-    {"juliaSpiral", QColor(0, 0, 0)},   // outside the round porthole
+    {"coralBloom", QColor(2, 7, 5)},         // the bare substrate
+    {"fireflies", QColor(9, 10, 15)},        // the host's clear colour between the flies
+    {"radialMandala", QColor(0, 0, 0)},      // outside the window's round frame
+    {"juliaSpiral", QColor(0, 0, 0)},        // outside the round porthole
+    {"newtonBasins", QColor(237, 233, 224)}, // the bare paper round the painting's oval
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.

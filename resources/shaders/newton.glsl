@@ -1,0 +1,197 @@
+// The Newton basins (skin newtonBasins): Newton's method for the polynomial of five moving roots.
+// The field colours each basin as a pale wash of its root's colour, brightened by the root's
+// energy, inks the band of slow convergence towards the basin borders (wobbling over time) and
+// lightens the expanding shock rings; its alpha keeps the smooth convergence count (-1 where the
+// point does not converge), the same value as the CPU probe's. The flow pass carries the picture
+// along the basins from frame to frame (ping-pong), and the present lays that ink over the field
+// with a soft blur and a paper grain, fading to bare paper round an oval. Colours here are display values, not linear.
+// Plane points: x = 2 scale (u - 0.5), y = -2 scale (v - 0.5) (v grows downwards, y upwards).
+
+// @function newton_fs_v vertex
+out vec2 vUV;
+void main() {
+    gl_Position = fullScreenTriangle(gl_VertexID, vUV);
+}
+
+// @function newton_field_f fragment
+layout(std140, FRAGMENT_BUFFER(0)) uniform NewtonFieldU {
+    vec4 roots[5];   // x, y, display energy
+    vec4 colours[5]; // rgb
+    vec4 shocks[8];  // x, y, age, amplitude
+    float time; float scale; float maxIter; float borderLo;
+    float borderSpan; float borderChurnAmp; float reserved0; float reserved1;
+};
+in vec2 vUV;
+layout(location = 0) out vec4 outColor;
+const vec3 PAPER = vec3(0.93, 0.915, 0.88);
+const vec3 INK = vec3(0.10, 0.11, 0.16);
+// 1 / u, finite where u vanishes (as the CPU probe computes it).
+vec2 reciprocal(vec2 u) {
+    float norm = u.x * u.x + u.y * u.y + 1e-12;
+    return vec2(u.x / norm, -u.y / norm);
+}
+void main() {
+    vec2 z = vec2((vUV.x - 0.5) * 2.0 * scale, -(vUV.y - 0.5) * 2.0 * scale);
+    vec2 start = z;
+    const float logEps = -16.118095;
+    int limit = int(maxIter);
+    float sm = -1.0;
+    int root = -1;
+    for (int k = 0; k < limit; ++k) {
+        vec2 sum = vec2(0.0);
+        for (int r = 0; r < 5; ++r) sum += reciprocal(z - roots[r].xy);
+        z -= reciprocal(sum);
+        float w = 1e30;
+        int nearest = 0;
+        for (int r = 0; r < 5; ++r) {
+            vec2 d = z - roots[r].xy;
+            float d2 = d.x * d.x + d.y * d.y;
+            if (d2 < w) {
+                w = d2;
+                nearest = r;
+            }
+        }
+        if (w < 1e-7) {
+            sm = float(k) - min(log2(log(w) / logEps), 1.0);
+            root = nearest;
+            break;
+        }
+    }
+
+    vec3 colour;
+    float ink;
+    if (root < 0) {
+        colour = INK;
+        ink = 1.0;
+    } else {
+        float energy = roots[root].z;
+        vec3 wash = mix(PAPER, colours[root].rgb, clamp(0.5 + 0.45 * energy, 0.0, 1.0));
+        wash *= 1.0 + 0.25 * clamp(energy, 0.0, 1.5);
+        // Fast convergence near a root reads lighter, like pigment thinning out.
+        wash = mix(wash, PAPER, 0.35 * (1.0 - clamp(sm / max(borderLo, 1e-3), 0.0, 1.0)));
+        float churn = borderChurnAmp * 4.0 * sin(time * 2.1 + (start.x - start.y) * 6.0);
+        float b = clamp((sm - borderLo) / max(borderSpan, 1e-3) + churn, 0.0, 1.0);
+        ink = 0.9 * b * b;
+        colour = mix(wash, INK, ink);
+    }
+    // Shock rings: thin bright circles growing from where they were thrown, fading as they age.
+    for (int i = 0; i < 8; ++i) {
+        vec4 s = shocks[i];
+        if (s.z < 0.0 || s.w <= 0.0) continue;
+        float radius = 0.6 * s.z;
+        float d = length(start - s.xy) - radius;
+        float ring = exp(-d * d / 0.0012) * s.w * clamp(1.0 - s.z / 2.2, 0.0, 1.0);
+        colour = mix(colour, vec3(1.0, 0.97, 0.9), clamp(ring * 0.7, 0.0, 1.0));
+    }
+    outColor = vec4(clamp(colour, 0.0, 1.0), sm);
+}
+
+// @function newton_flow_f fragment
+layout(std140, FRAGMENT_BUFFER(0)) uniform NewtonFlowU {
+    vec4 roots[5];
+    vec4 shocks[8];
+    float dt; float decay; float scale; float toward;
+    float along; float maxSpeed; float wakeSpeed; float inkBleed;
+    float unsharp; float texel; float grainCells; float reserved;
+};
+layout(FRAGMENT_TEXTURE(0)) uniform sampler2D field;
+layout(FRAGMENT_TEXTURE(1)) uniform sampler2D history;
+in vec2 vUV;
+layout(location = 0) out vec4 outColor;
+// The ink's velocity at a plane point: towards the roots and along the basin borders, limited.
+vec2 velocity(vec2 at) {
+    vec2 s = vec2(0.0);
+    for (int r = 0; r < 5; ++r) {
+        vec2 u = at - roots[r].xy;
+        float norm = u.x * u.x + u.y * u.y + 1e-12;
+        s += vec2(u.x / norm, -u.y / norm);
+    }
+    float norm = s.x * s.x + s.y * s.y + 1e-12;
+    vec2 n = vec2(-s.y / norm, s.x / norm);
+    float nLength = length(n);
+    if (!(nLength > 1e-6)) return vec2(0.0);
+    vec2 unit = n / (nLength + 1e-5);
+    vec2 v = vec2(toward * unit.y + along * -unit.x, toward * unit.x + along * unit.y);
+    float speed = length(v);
+    if (speed > maxSpeed) v *= maxSpeed / speed;
+    return v;
+}
+void main() {
+    vec2 p = vec2((vUV.x - 0.5) * 2.0 * scale, -(vUV.y - 0.5) * 2.0 * scale);
+    vec2 v = velocity(p);
+    // Wakes: the shock rings push the ink outwards as they pass.
+    for (int i = 0; i < 8; ++i) {
+        vec4 s = shocks[i];
+        if (s.z < 0.0 || s.w <= 0.0) continue;
+        vec2 d = p - s.xy;
+        float dist = length(d);
+        float w = exp(-(dist - 0.6 * s.z) * (dist - 0.6 * s.z) / 0.01) * s.w * clamp(1.0 - s.z / 2.2, 0.0, 1.0);
+        if (dist > 1e-4) v += d / dist * w * wakeSpeed;
+    }
+    float speed = length(v);
+    if (speed > maxSpeed) v *= maxSpeed / speed;
+    // Semi-Lagrangian: the ink here came from upstream.
+    vec2 back = p - v * dt;
+    vec2 uv = vec2(back.x / (2.0 * scale) + 0.5, -back.y / (2.0 * scale) + 0.5);
+    vec4 centre = texture(history, uv);
+    vec4 n0 = texture(history, uv + vec2(texel, 0.0));
+    vec4 n1 = texture(history, uv - vec2(texel, 0.0));
+    vec4 n2 = texture(history, uv + vec2(0.0, texel));
+    vec4 n3 = texture(history, uv - vec2(0.0, texel));
+    vec4 mean = 0.25 * (n0 + n1 + n2 + n3);
+    vec4 lo = min(centre, min(min(n0, n1), min(n2, n3)));
+    vec4 hi = max(centre, max(max(n0, n1), max(n2, n3)));
+    // Sharpened against the resampling's blur, never past the neighbourhood's own range.
+    vec4 carried = clamp(centre + (centre - mean) * unsharp, lo, hi);
+    carried = mix(carried, mean, 0.2 * inkBleed);
+    vec4 fresh = texture(field, vUV);
+    outColor = vec4(mix(fresh.rgb, carried.rgb, decay), 1.0);
+}
+
+// @function newton_present_f fragment
+layout(std140, FRAGMENT_BUFFER(0)) uniform NewtonPresentU {
+    vec2 aspectScale; float blurRadius; float grainCells;
+    float grainDepth; float grainEdgeGain; float reserved0; float reserved1;
+};
+layout(FRAGMENT_TEXTURE(0)) uniform sampler2D ink;
+layout(FRAGMENT_TEXTURE(1)) uniform sampler2D field;
+in vec2 vUV;
+layout(location = 0) out vec4 outColor;
+const float PAPER_LUMINANCE = 0.9063;
+const vec3 BARE_PAPER = vec3(0.93, 0.915, 0.88);
+float luma(vec3 c) {
+    return dot(c, vec3(0.2126, 0.7152, 0.0722));
+}
+float valueNoise(vec2 x) {
+    vec2 i = floor(x);
+    vec2 f = fract(x);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = h(i.x * 12.9898 + i.y * 78.233);
+    float b = h((i.x + 1.0) * 12.9898 + i.y * 78.233);
+    float c = h(i.x * 12.9898 + (i.y + 1.0) * 78.233);
+    float d = h((i.x + 1.0) * 12.9898 + (i.y + 1.0) * 78.233);
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+void main() {
+    vec2 uv = 0.5 + (vUV - 0.5) * aspectScale;
+    vec2 d = vec2(blurRadius);
+    vec3 sharpField = texture(field, uv).rgb;
+    vec3 soft = 0.4 * sharpField + 0.15 * (texture(field, uv + d).rgb + texture(field, uv - d).rgb +
+                                           texture(field, uv + vec2(d.x, -d.y)).rgb +
+                                           texture(field, uv + vec2(-d.x, d.y)).rgb);
+    vec3 carried = texture(ink, uv).rgb;
+    vec3 wash = mix(soft, carried, 0.6);
+    // Grain where the wash is dark or changes quickly, as pigment settles in paper's tooth.
+    float gx = luma(texture(ink, uv + vec2(d.x, 0.0)).rgb) - luma(texture(ink, uv - vec2(d.x, 0.0)).rgb);
+    float gy = luma(texture(ink, uv + vec2(0.0, d.y)).rgb) - luma(texture(ink, uv - vec2(0.0, d.y)).rgb);
+    float edge = length(vec2(gx, gy));
+    float dark = clamp((PAPER_LUMINANCE - luma(wash)) / PAPER_LUMINANCE, 0.0, 1.0);
+    float t = clamp((dark - 0.03) / 0.42, 0.0, 1.0);
+    float grain = grainDepth * min(clamp(edge * grainEdgeGain, 0.0, 1.0) * 0.6 + 0.75 * t * t * (3.0 - 2.0 * t), 1.0);
+    float n = valueNoise(uv * grainCells) * 0.65 + valueNoise(uv * grainCells * 2.3 + 17.0) * 0.35;
+    vec3 colour = wash * (1.0 - grain * (n - 0.35) * 1.6);
+    // The painting fades out into bare paper towards an oval edge, as a wash left unfinished.
+    float edgeFade = smoothstep(0.88, 1.0, length(vUV - 0.5) / 0.48);
+    colour = mix(colour, BARE_PAPER, edgeFade);
+    outColor = vec4(clamp(colour, 0.0, 1.0), 1.0);
+}
