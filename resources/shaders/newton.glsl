@@ -37,20 +37,28 @@ void main() {
     int limit = int(maxIter);
     float sm = -1.0;
     int root = -1;
+    // The roots read once into registers (a software rasteriser indexes a uniform array in a loop
+    // slowly); each step's offsets serve the next step's sum.
+    vec2 r0 = roots[0].xy, r1 = roots[1].xy, r2 = roots[2].xy, r3 = roots[3].xy, r4 = roots[4].xy;
+    vec2 d0 = z - r0, d1 = z - r1, d2 = z - r2, d3 = z - r3, d4 = z - r4;
     for (int k = 0; k < limit; ++k) {
-        vec2 sum = vec2(0.0);
-        for (int r = 0; r < 5; ++r) sum += reciprocal(z - roots[r].xy);
+        vec2 sum = reciprocal(d0) + reciprocal(d1) + reciprocal(d2) + reciprocal(d3) + reciprocal(d4);
         z -= reciprocal(sum);
-        float w = 1e30;
+        d0 = z - r0;
+        d1 = z - r1;
+        d2 = z - r2;
+        d3 = z - r3;
+        d4 = z - r4;
+        float w = dot(d0, d0);
         int nearest = 0;
-        for (int r = 0; r < 5; ++r) {
-            vec2 d = z - roots[r].xy;
-            float d2 = d.x * d.x + d.y * d.y;
-            if (d2 < w) {
-                w = d2;
-                nearest = r;
-            }
-        }
+        float q = dot(d1, d1);
+        if (q < w) { w = q; nearest = 1; }
+        q = dot(d2, d2);
+        if (q < w) { w = q; nearest = 2; }
+        q = dot(d3, d3);
+        if (q < w) { w = q; nearest = 3; }
+        q = dot(d4, d4);
+        if (q < w) { w = q; nearest = 4; }
         if (w < 1e-7) {
             sm = float(k) - min(log2(log(w) / logEps), 1.0);
             root = nearest;
@@ -99,13 +107,14 @@ layout(FRAGMENT_TEXTURE(1)) uniform sampler2D history;
 in vec2 vUV;
 layout(location = 0) out vec4 outColor;
 // The ink's velocity at a plane point: towards the roots and along the basin borders, limited.
+vec2 reciprocal(vec2 u) {
+    float norm = u.x * u.x + u.y * u.y + 1e-12;
+    return vec2(u.x / norm, -u.y / norm);
+}
 vec2 velocity(vec2 at) {
-    vec2 s = vec2(0.0);
-    for (int r = 0; r < 5; ++r) {
-        vec2 u = at - roots[r].xy;
-        float norm = u.x * u.x + u.y * u.y + 1e-12;
-        s += vec2(u.x / norm, -u.y / norm);
-    }
+    // Unrolled: a software rasteriser indexes a uniform array in a loop slowly.
+    vec2 s = reciprocal(at - roots[0].xy) + reciprocal(at - roots[1].xy) + reciprocal(at - roots[2].xy) +
+             reciprocal(at - roots[3].xy) + reciprocal(at - roots[4].xy);
     float norm = s.x * s.x + s.y * s.y + 1e-12;
     vec2 n = vec2(-s.y / norm, s.x / norm);
     float nLength = length(n);
@@ -162,15 +171,20 @@ const vec3 BARE_PAPER = vec3(0.93, 0.915, 0.88);
 float luma(vec3 c) {
     return dot(c, vec3(0.2126, 0.7152, 0.0722));
 }
+// One octave of value noise over an integer hash (cheaper than sine hashes on a software rasteriser).
+float latticeHash(vec2 cell) {
+    uvec2 q = uvec2(ivec2(cell) + 32768);
+    uint n = q.x * 1597334677u ^ q.y * 3812015801u;
+    n = n * 747796405u + 2891336453u;
+    n = ((n >> ((n >> 28u) + 4u)) ^ n) * 277803737u;
+    return float((n >> 22u) ^ n) * (1.0 / 4294967295.0);
+}
 float valueNoise(vec2 x) {
     vec2 i = floor(x);
     vec2 f = fract(x);
     f = f * f * (3.0 - 2.0 * f);
-    float a = h(i.x * 12.9898 + i.y * 78.233);
-    float b = h((i.x + 1.0) * 12.9898 + i.y * 78.233);
-    float c = h(i.x * 12.9898 + (i.y + 1.0) * 78.233);
-    float d = h((i.x + 1.0) * 12.9898 + (i.y + 1.0) * 78.233);
-    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+    return mix(mix(latticeHash(i), latticeHash(i + vec2(1.0, 0.0)), f.x),
+               mix(latticeHash(i + vec2(0.0, 1.0)), latticeHash(i + vec2(1.0, 1.0)), f.x), f.y);
 }
 void main() {
     vec2 uv = 0.5 + (vUV - 0.5) * aspectScale;
@@ -182,13 +196,14 @@ void main() {
     vec3 carried = texture(ink, uv).rgb;
     vec3 wash = mix(soft, carried, 0.6);
     // Grain where the wash is dark or changes quickly, as pigment settles in paper's tooth.
-    float gx = luma(texture(ink, uv + vec2(d.x, 0.0)).rgb) - luma(texture(ink, uv - vec2(d.x, 0.0)).rgb);
-    float gy = luma(texture(ink, uv + vec2(0.0, d.y)).rgb) - luma(texture(ink, uv - vec2(0.0, d.y)).rgb);
+    float here = luma(carried);
+    float gx = luma(texture(ink, uv + vec2(2.0 * d.x, 0.0)).rgb) - here;
+    float gy = luma(texture(ink, uv + vec2(0.0, 2.0 * d.y)).rgb) - here;
     float edge = length(vec2(gx, gy));
     float dark = clamp((PAPER_LUMINANCE - luma(wash)) / PAPER_LUMINANCE, 0.0, 1.0);
     float t = clamp((dark - 0.03) / 0.42, 0.0, 1.0);
     float grain = grainDepth * min(clamp(edge * grainEdgeGain, 0.0, 1.0) * 0.6 + 0.75 * t * t * (3.0 - 2.0 * t), 1.0);
-    float n = valueNoise(uv * grainCells) * 0.65 + valueNoise(uv * grainCells * 2.3 + 17.0) * 0.35;
+    float n = valueNoise(uv * grainCells);
     vec3 colour = wash * (1.0 - grain * (n - 0.35) * 1.6);
     // The painting fades out into bare paper towards an oval edge, as a wash left unfinished.
     float edgeFade = smoothstep(0.88, 1.0, length(vUV - 0.5) / 0.48);

@@ -39,6 +39,10 @@ void main() {
     float zy = (vUV.y - 0.5) * 2.0 * planeHalfWidth;
     int limit = int(iterLimit);
     float nu = -1.0;
+    // Brent's cycle check: a point caught by the set's attracting cycle comes back to where it was
+    // and will never escape, so the interior stops early instead of running to the limit.
+    vec2 saved = vec2(zx, zy);
+    int period = 8;
     for (int k = 0; k < limit; ++k) {
         float nx = zx * zx - zy * zy + c.x;
         float ny = 2.0 * zx * zy + c.y;
@@ -48,6 +52,12 @@ void main() {
         if (mag2 > bailout2) {
             nu = float(k + 1) - log2(log(sqrt(mag2)));
             break;
+        }
+        vec2 d = vec2(zx, zy) - saved;
+        if (dot(d, d) < 1e-12) break;
+        if (k + 1 == period) {
+            saved = vec2(zx, zy);
+            period *= 2;
         }
     }
     vec3 colour;

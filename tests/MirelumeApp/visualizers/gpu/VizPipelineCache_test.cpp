@@ -98,7 +98,9 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
                            skin == VisualizerSkinID::wordFlipper ||
                            skin == VisualizerSkinID::wordFlipperPaper ||
                            skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
-                           skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies;
+                           skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
+                           skin == VisualizerSkinID::radialMandala || skin == VisualizerSkinID::juliaSpiral ||
+                           skin == VisualizerSkinID::newtonBasins;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -106,9 +108,10 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     }
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
-    // basin looks three shared kernels and a present pass each, the fireflies two of each.
+    // basin looks three shared kernels and a present pass each, the fireflies two of each, the
+    // mandala and the spiral a field and a present pass each, the Newton basins three passes.
     EXPECT_EQ(cache.computeCount(), 9u);
-    EXPECT_EQ(cache.renderCount(), 8u);
+    EXPECT_EQ(cache.renderCount(), 15u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));
