@@ -30,6 +30,13 @@ vec2 reciprocal(vec2 u) {
     float norm = u.x * u.x + u.y * u.y + 1e-12;
     return vec2(u.x / norm, -u.y / norm);
 }
+// A shock ring: a thin bright circle growing from where it was thrown, fading as it ages.
+vec3 addRing(vec3 colour, vec2 at, vec4 s) {
+    if (s.z < 0.0 || s.w <= 0.0) return colour;
+    float d = length(at - s.xy) - 0.6 * s.z;
+    float ring = exp(-d * d / 0.0012) * s.w * clamp(1.0 - s.z / 2.2, 0.0, 1.0);
+    return mix(colour, vec3(1.0, 0.97, 0.9), clamp(ring * 0.7, 0.0, 1.0));
+}
 void main() {
     vec2 z = vec2((vUV.x - 0.5) * 2.0 * scale, -(vUV.y - 0.5) * 2.0 * scale);
     vec2 start = z;
@@ -82,15 +89,15 @@ void main() {
         ink = 0.9 * b * b;
         colour = mix(wash, INK, ink);
     }
-    // Shock rings: thin bright circles growing from where they were thrown, fading as they age.
-    for (int i = 0; i < 8; ++i) {
-        vec4 s = shocks[i];
-        if (s.z < 0.0 || s.w <= 0.0) continue;
-        float radius = 0.6 * s.z;
-        float d = length(start - s.xy) - radius;
-        float ring = exp(-d * d / 0.0012) * s.w * clamp(1.0 - s.z / 2.2, 0.0, 1.0);
-        colour = mix(colour, vec3(1.0, 0.97, 0.9), clamp(ring * 0.7, 0.0, 1.0));
-    }
+    // Unrolled, as the roots above.
+    colour = addRing(colour, start, shocks[0]);
+    colour = addRing(colour, start, shocks[1]);
+    colour = addRing(colour, start, shocks[2]);
+    colour = addRing(colour, start, shocks[3]);
+    colour = addRing(colour, start, shocks[4]);
+    colour = addRing(colour, start, shocks[5]);
+    colour = addRing(colour, start, shocks[6]);
+    colour = addRing(colour, start, shocks[7]);
     outColor = vec4(clamp(colour, 0.0, 1.0), sm);
 }
 
@@ -125,18 +132,20 @@ vec2 velocity(vec2 at) {
     if (speed > maxSpeed) v *= maxSpeed / speed;
     return v;
 }
+// A passing shock ring pushes the ink outwards.
+vec2 wake(vec2 p, vec4 s) {
+    if (s.z < 0.0 || s.w <= 0.0) return vec2(0.0);
+    vec2 d = p - s.xy;
+    float dist = length(d);
+    if (!(dist > 1e-4)) return vec2(0.0);
+    float w = exp(-(dist - 0.6 * s.z) * (dist - 0.6 * s.z) / 0.01) * s.w * clamp(1.0 - s.z / 2.2, 0.0, 1.0);
+    return d / dist * w * wakeSpeed;
+}
 void main() {
     vec2 p = vec2((vUV.x - 0.5) * 2.0 * scale, -(vUV.y - 0.5) * 2.0 * scale);
     vec2 v = velocity(p);
-    // Wakes: the shock rings push the ink outwards as they pass.
-    for (int i = 0; i < 8; ++i) {
-        vec4 s = shocks[i];
-        if (s.z < 0.0 || s.w <= 0.0) continue;
-        vec2 d = p - s.xy;
-        float dist = length(d);
-        float w = exp(-(dist - 0.6 * s.z) * (dist - 0.6 * s.z) / 0.01) * s.w * clamp(1.0 - s.z / 2.2, 0.0, 1.0);
-        if (dist > 1e-4) v += d / dist * w * wakeSpeed;
-    }
+    v += wake(p, shocks[0]) + wake(p, shocks[1]) + wake(p, shocks[2]) + wake(p, shocks[3]) + wake(p, shocks[4]) +
+         wake(p, shocks[5]) + wake(p, shocks[6]) + wake(p, shocks[7]);
     float speed = length(v);
     if (speed > maxSpeed) v *= maxSpeed / speed;
     // Semi-Lagrangian: the ink here came from upstream.
