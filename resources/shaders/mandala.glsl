@@ -115,10 +115,11 @@ void main() {
     p = vec2(p.x * rotationCos - p.y * rotationSin, p.x * rotationSin + p.y * rotationCos);
     p /= max(zoom, 1e-3);
     vec2 uv = p + 0.5;
-    vec2 d = vec2(blurRadius);
-    vec3 colour = 0.4 * texture(field, uv).rgb +
-                  0.15 * (texture(field, uv + d).rgb + texture(field, uv - d).rgb +
-                          texture(field, uv + vec2(d.x, -d.y)).rgb + texture(field, uv + vec2(-d.x, d.y)).rgb);
+    // Two bilinear taps half the radius either way along the diagonal: each averages four texels,
+    // so together they spread over the blur radius at two fifths of the cost of five taps (the
+    // present's taps are most of a frame's work on a software rasteriser).
+    vec2 d = 0.5 * vec2(blurRadius);
+    vec3 colour = 0.5 * (texture(field, uv + d).rgb + texture(field, uv - d).rgb);
     // The window's round frame: the field fades out past its inscribed circle.
     float radius = length(p);
     colour *= 1.0 - smoothstep(0.41, 0.45, radius);

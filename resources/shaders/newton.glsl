@@ -198,10 +198,9 @@ float valueNoise(vec2 x) {
 void main() {
     vec2 uv = 0.5 + (vUV - 0.5) * aspectScale;
     vec2 d = vec2(blurRadius);
-    vec3 sharpField = texture(field, uv).rgb;
-    vec3 soft = 0.4 * sharpField + 0.15 * (texture(field, uv + d).rgb + texture(field, uv - d).rgb +
-                                           texture(field, uv + vec2(d.x, -d.y)).rgb +
-                                           texture(field, uv + vec2(-d.x, d.y)).rgb);
+    // Two bilinear taps half the radius either way along the diagonal (the present's taps are most
+    // of a frame's work on a software rasteriser).
+    vec3 soft = 0.5 * (texture(field, uv + 0.5 * d).rgb + texture(field, uv - 0.5 * d).rgb);
     vec3 carried = texture(ink, uv).rgb;
     vec3 wash = mix(soft, carried, 0.6);
     // Grain where the wash is dark or changes quickly, as pigment settles in paper's tooth.

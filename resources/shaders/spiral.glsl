@@ -93,9 +93,12 @@ void main() {
     vec2 p = (vUV - 0.5) * aspectScale;
     p = vec2(p.x * rotationCos - p.y * rotationSin, p.x * rotationSin + p.y * rotationCos);
     vec2 uv = p / max(zoom, 1e-3) + 0.5;
-    vec3 here = texture(field, uv).rgb;
-    // Emboss: the picture's brightness as a relief lit from the upper left, one texel apart.
-    float lit = luma(texture(field, uv - texel).rgb) - luma(texture(field, uv + texel).rgb);
+    // Emboss: the picture's brightness as a relief lit from the upper left, from two taps one
+    // texel either side (their mean is the colour, a touch softened).
+    vec3 before = texture(field, uv - texel).rgb;
+    vec3 after = texture(field, uv + texel).rgb;
+    vec3 here = 0.5 * (before + after);
+    float lit = luma(before) - luma(after);
     vec3 colour = here * (1.0 + 0.5 * emboss * lit) + vec3(0.25 * emboss * max(lit, 0.0));
     // A round porthole: the square field's edge never comes into sight as the picture turns.
     colour *= 1.0 - smoothstep(0.41, 0.45, length(p));
