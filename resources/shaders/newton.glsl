@@ -151,14 +151,13 @@ void main() {
     // Semi-Lagrangian: the ink here came from upstream.
     vec2 back = p - v * dt;
     vec2 uv = vec2(back.x / (2.0 * scale) + 0.5, -back.y / (2.0 * scale) + 0.5);
+    // The centre and two diagonal neighbours (each a bilinear tap, so they cover the four sides).
     vec4 centre = texture(history, uv);
-    vec4 n0 = texture(history, uv + vec2(texel, 0.0));
-    vec4 n1 = texture(history, uv - vec2(texel, 0.0));
-    vec4 n2 = texture(history, uv + vec2(0.0, texel));
-    vec4 n3 = texture(history, uv - vec2(0.0, texel));
-    vec4 mean = 0.25 * (n0 + n1 + n2 + n3);
-    vec4 lo = min(centre, min(min(n0, n1), min(n2, n3)));
-    vec4 hi = max(centre, max(max(n0, n1), max(n2, n3)));
+    vec4 n0 = texture(history, uv + vec2(texel));
+    vec4 n1 = texture(history, uv - vec2(texel));
+    vec4 mean = 0.5 * (n0 + n1);
+    vec4 lo = min(centre, min(n0, n1));
+    vec4 hi = max(centre, max(n0, n1));
     // Sharpened against the resampling's blur, never past the neighbourhood's own range.
     vec4 carried = clamp(centre + (centre - mean) * unsharp, lo, hi);
     carried = mix(carried, mean, 0.2 * inkBleed);
@@ -204,10 +203,7 @@ void main() {
     vec3 carried = texture(ink, uv).rgb;
     vec3 wash = mix(soft, carried, 0.6);
     // Grain where the wash is dark or changes quickly, as pigment settles in paper's tooth.
-    float here = luma(carried);
-    float gx = luma(texture(ink, uv + vec2(2.0 * d.x, 0.0)).rgb) - here;
-    float gy = luma(texture(ink, uv + vec2(0.0, 2.0 * d.y)).rgb) - here;
-    float edge = length(vec2(gx, gy));
+    float edge = 1.4142 * abs(luma(texture(ink, uv + 2.0 * d).rgb) - luma(carried));
     float dark = clamp((PAPER_LUMINANCE - luma(wash)) / PAPER_LUMINANCE, 0.0, 1.0);
     float t = clamp((dark - 0.03) / 0.42, 0.0, 1.0);
     float grain = grainDepth * min(clamp(edge * grainEdgeGain, 0.0, 1.0) * 0.6 + 0.75 * t * t * (3.0 - 2.0 * t), 1.0);
