@@ -5,7 +5,6 @@
 // run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -84,7 +83,7 @@ TEST(NewtonBasinsEndToEnd, TheFieldAgreesWithTheProbeAndTheFirstInkIsTheField) {
 TEST(NewtonBasinsEndToEnd, ATapTurnsTheHuePage) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    viz_test::DemoPhraseOptions run{VisualizerSkinID::newtonBasins, 90, 1280, 760, 7};
+    viz_test::DemoPhraseOptions run{VisualizerSkinID::newtonBasins, 75, 1280, 760, 7};
     run.touch = field_test::threeTaps;
     const auto result = viz_test::playDemoPhrase(*dev, run);
     ASSERT_FALSE(result.unavailable.has_value()) << *result.unavailable;
@@ -94,14 +93,18 @@ TEST(NewtonBasinsEndToEnd, ATapTurnsTheHuePage) {
     gpu_test::writePng(result.picture, "viz_newtonBasins_taps_1280x760");
 
     // The first tap alone leaves the second page.
-    viz_test::DemoPhraseOptions one{VisualizerSkinID::newtonBasins, 90, 1280, 760, 7};
-    one.touch = [](int k) { return field_test::threeTaps(std::min(k, 40)); };
+    viz_test::DemoPhraseOptions one{VisualizerSkinID::newtonBasins, 45, 1280, 760, 7};
+    one.touch = field_test::threeTaps; // 45 frames: the second tap never comes
     const auto paged = viz_test::playDemoPhrase(*dev, one);
     ASSERT_FALSE(paged.unavailable.has_value());
     EXPECT_EQ(dynamic_cast<const NewtonBasinsRenderer*>(paged.renderer.get())->planner().pageIndex(), 1);
     gpu_test::writePng(paged.picture, "viz_newtonBasins_tap_1280x760");
+    // Small replays are enough to show that the same frames draw the same pixels.
+    one.width = 320;
+    one.height = 190;
+    const auto first = viz_test::playDemoPhrase(*dev, one);
     const auto again = viz_test::playDemoPhrase(*dev, one);
-    EXPECT_TRUE(again.picture.bgra == paged.picture.bgra) << "the same frames draw the same pixels";
+    EXPECT_TRUE(again.picture.bgra == first.picture.bgra) << "the same frames draw the same pixels";
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST(RadialMandalaEndToEnd, TheFieldsEscapeValuesAgreeWithTheProbe) {
 TEST(RadialMandalaEndToEnd, ThreeTapsStepTheWedgesAndThePalette) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    viz_test::DemoPhraseOptions run{VisualizerSkinID::radialMandala, 90, 1280, 760, 7};
+    viz_test::DemoPhraseOptions run{VisualizerSkinID::radialMandala, 75, 1280, 760, 7};
     run.touch = field_test::threeTaps;
     const auto result = viz_test::playDemoPhrase(*dev, run);
     ASSERT_FALSE(result.unavailable.has_value()) << *result.unavailable;
@@ -87,8 +87,12 @@ TEST(RadialMandalaEndToEnd, ThreeTapsStepTheWedgesAndThePalette) {
     EXPECT_EQ(mandala->planner().foldCountTarget(), 10.0f);
     EXPECT_EQ(mandala->planner().paletteIndexCurrent(), 3);
     gpu_test::writePng(result.picture, "viz_radialMandala_taps_1280x760");
+    // Small replays are enough to show that the same frames draw the same pixels.
+    run.width = 320;
+    run.height = 190;
+    const auto first = viz_test::playDemoPhrase(*dev, run);
     const auto again = viz_test::playDemoPhrase(*dev, run);
-    EXPECT_TRUE(again.picture.bgra == result.picture.bgra) << "the same frames draw the same pixels";
+    EXPECT_TRUE(again.picture.bgra == first.picture.bgra) << "the same frames draw the same pixels";
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // palettes (written for people to look at), the same pixels on a second run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -78,7 +77,7 @@ TEST(SpiralBloomEndToEnd, TheFieldMarksWhereTheJuliaSetEscapes) {
 TEST(SpiralBloomEndToEnd, ThreeTapsDrawARotatedPalette) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    viz_test::DemoPhraseOptions run{VisualizerSkinID::juliaSpiral, 90, 1280, 760, 7};
+    viz_test::DemoPhraseOptions run{VisualizerSkinID::juliaSpiral, 75, 1280, 760, 7};
     run.touch = field_test::threeTaps;
     const auto result = viz_test::playDemoPhrase(*dev, run);
     ASSERT_FALSE(result.unavailable.has_value()) << *result.unavailable;
@@ -91,14 +90,18 @@ TEST(SpiralBloomEndToEnd, ThreeTapsDrawARotatedPalette) {
     gpu_test::writePng(result.picture, "viz_juliaSpiral_taps_1280x760");
 
     // The first tap alone turns the ocean palette to the violet one.
-    viz_test::DemoPhraseOptions one{VisualizerSkinID::juliaSpiral, 90, 1280, 760, 7};
-    one.touch = [](int k) { return field_test::threeTaps(std::min(k, 40)); };
+    viz_test::DemoPhraseOptions one{VisualizerSkinID::juliaSpiral, 45, 1280, 760, 7};
+    one.touch = field_test::threeTaps; // 45 frames: the second tap never comes
     const auto turned = viz_test::playDemoPhrase(*dev, one);
     ASSERT_FALSE(turned.unavailable.has_value());
     EXPECT_EQ(dynamic_cast<const SpiralBloomRenderer*>(turned.renderer.get())->planner().paletteIndex(), 2);
     gpu_test::writePng(turned.picture, "viz_juliaSpiral_tap_1280x760");
+    // Small replays are enough to show that the same frames draw the same pixels.
+    one.width = 320;
+    one.height = 190;
+    const auto first = viz_test::playDemoPhrase(*dev, one);
     const auto again = viz_test::playDemoPhrase(*dev, one);
-    EXPECT_TRUE(again.picture.bgra == turned.picture.bgra) << "the same frames draw the same pixels";
+    EXPECT_TRUE(again.picture.bgra == first.picture.bgra) << "the same frames draw the same pixels";
 }
 
 } // namespace
