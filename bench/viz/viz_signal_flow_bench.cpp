@@ -111,6 +111,9 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::trace,
     OrvaneKit::VisualizerSkinID::seismograph,
     OrvaneKit::VisualizerSkinID::guillocheSpiral,
+    OrvaneKit::VisualizerSkinID::radialMandala,
+    OrvaneKit::VisualizerSkinID::juliaSpiral,
+    OrvaneKit::VisualizerSkinID::newtonBasins,
 };
 // clang-format on
 

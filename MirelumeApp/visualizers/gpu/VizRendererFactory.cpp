@@ -20,7 +20,10 @@
 #include "visualizers/gpu/HarmonicFilamentsRenderer.h"
 #include "visualizers/gpu/HarmonographRenderer.h"
 #include "visualizers/gpu/PenTraceRenderers.h"
+#include "visualizers/gpu/NewtonBasinsRenderer.h"
+#include "visualizers/gpu/RadialMandalaRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
+#include "visualizers/gpu/SpiralBloomRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
 namespace MirelumeApp {
@@ -115,6 +118,12 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<SeismographRenderer>(device, cache, pixelFormat);
             case Skin::guillocheSpiral:
                 return std::make_unique<StringWeaveRenderer>(device, cache, pixelFormat);
+            case Skin::radialMandala:
+                return std::make_unique<RadialMandalaRenderer>(device, cache, pixelFormat);
+            case Skin::juliaSpiral:
+                return std::make_unique<SpiralBloomRenderer>(device, cache, pixelFormat);
+            case Skin::newtonBasins:
+                return std::make_unique<NewtonBasinsRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -142,9 +151,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::stringSheet:
             case Skin::frost:
             case Skin::juliaBloom:
-            case Skin::juliaSpiral:
-            case Skin::radialMandala:
-            case Skin::newtonBasins:
             case Skin::rosette:
                 return nullptr;
         }

@@ -46,6 +46,9 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::trace, false},
     {VisualizerSkinID::seismograph, false},
     {VisualizerSkinID::guillocheSpiral, false},
+    {VisualizerSkinID::radialMandala, false},
+    {VisualizerSkinID::juliaSpiral, false},
+    {VisualizerSkinID::newtonBasins, false},
 };
 // clang-format on
 

@@ -53,6 +53,9 @@ const SkinCase kSkins[] = {
     {"trace", QColor(9, 10, 15)},
     {"seismograph", QColor(9, 10, 15)},
     {"guillocheSpiral", QColor(9, 10, 15)},
+    {"radialMandala", QColor(0, 0, 0)},      // outside the window's round frame
+    {"juliaSpiral", QColor(0, 0, 0)},        // outside the round porthole
+    {"newtonBasins", QColor(237, 233, 224)}, // the bare paper round the painting's oval
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
