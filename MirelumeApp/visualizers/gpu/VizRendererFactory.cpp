@@ -17,20 +17,6 @@
 
 namespace MirelumeApp {
 
-bool SkinDeviceSupport::isSoftwareRasteriser(std::string_view rendererName) {
-    std::string name(rendererName);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
-        if (name.find(software) != std::string::npos) return true;
-    }
-    return false;
-}
-
-bool SkinDeviceSupport::obsidianBloomSupported(const gpu::Device* device) {
-    return device != nullptr && !isSoftwareRasteriser(device->name());
-}
-
 std::uint64_t VizRendererFactory::freshSeed() {
     std::array<unsigned char, 8> bytes{};
     std::size_t got = 0;
@@ -59,9 +45,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::cloud:
                 return CloudVizRenderer::make(device, pixelFormat, replaySeed ? *replaySeed : freshSeed());
             case Skin::obsidianBloom:
-                if (!SkinDeviceSupport::obsidianBloomSupported(&device)) {
-                    return nullptr;
-                }
+                // The run's one answer, before anything is built: a device below the floor gets none.
+                if (!SkinDeviceSupport::obsidianBloomSupported()) return nullptr;
                 return nullptr; // its renderer has not been written yet
             case Skin::signalFlow:
                 return std::make_unique<SignalFlowRenderer>(device, cache, pixelFormat);

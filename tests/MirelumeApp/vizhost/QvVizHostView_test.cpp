@@ -574,17 +574,27 @@ TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {
     ASSERT_TRUE(facts.hasDevice);
     EXPECT_FALSE(facts.hardware);
     EXPECT_FALSE(facts.obsidianBloomSupported);
+    EXPECT_EQ(facts.obsidianTier, MbulbTier::belowFloor);
+    EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported());
     auto device = gpu::Device::makeHeadless();
-    EXPECT_EQ(facts.obsidianBloomSupported, SkinDeviceSupport::obsidianBloomSupported(device.get()));
-    EXPECT_TRUE(QvVizDeviceFacts::answersFor(std::string("AMD Radeon RX 6600 (radeonsi)")).hardware);
-    EXPECT_FALSE(QvVizDeviceFacts::answersFor(std::nullopt).hasDevice);
+    ASSERT_TRUE(device);
+    const MbulbDeviceFacts llvmpipe = QvVizDeviceFacts::factsOf(*device);
+    EXPECT_EQ(llvmpipe.rendererName, device->name());
+    EXPECT_EQ(llvmpipe.dedicatedVideoMemory, device->limits().dedicatedVideoMemory);
+    EXPECT_EQ(MbulbTiers::detect(llvmpipe, false), MbulbTier::belowFloor);
+    const MbulbDeviceFacts radeon{"AMD Radeon RX 6600 (radeonsi)", true, 8ull << 30};
+    EXPECT_TRUE(QvVizDeviceFacts::answersFor(radeon, false).hardware);
+    EXPECT_EQ(QvVizDeviceFacts::answersFor(radeon, true).obsidianTier, MbulbTier::mid);
+    EXPECT_TRUE(QvVizDeviceFacts::answersFor(radeon, true).obsidianBloomSupported);
+    EXPECT_FALSE(QvVizDeviceFacts::answersFor(std::nullopt, false).hasDevice);
+    EXPECT_FALSE(QvVizDeviceFacts::answersFor(std::nullopt, false).obsidianBloomSupported);
 
     QvVizDeviceFacts::connectHiResSetting();
     EXPECT_FALSE(VizHiResSetting::shared().availableOnThisSurface());
 
     foundation::ManualDriver queue;
     VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"),
-                                   [] { return QvVizDeviceFacts::obsidianBloomSupported(); });
+                                   [] { return SkinDeviceSupport::obsidianBloomSupported(); });
     store.additionallyVisible.set({S::signalBench});
     EXPECT_EQ(store.visibleSkins().size(), 46u);
 }

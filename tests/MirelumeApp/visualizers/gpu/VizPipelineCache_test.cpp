@@ -109,9 +109,14 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     // basin looks three shared kernels and a present pass each, the fireflies two of each.
     EXPECT_EQ(cache.computeCount(), 9u);
     EXPECT_EQ(cache.renderCount(), 8u);
-    EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
-        EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));
+        // Below the floor: the obsidian bloom is refused before anything is built.
+        EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported());
+        const auto before = cache.computeCount() + cache.renderCount();
+        EXPECT_EQ(VizRendererFactory::make(VisualizerSkinID::obsidianBloom, *dev, cache,
+                                           gpu::PixelFormat::bgra8Unorm, 7),
+                  nullptr);
+        EXPECT_EQ(cache.computeCount() + cache.renderCount(), before);
     }
     EXPECT_NE(VizRendererFactory::freshSeed(), VizRendererFactory::freshSeed());
 }
