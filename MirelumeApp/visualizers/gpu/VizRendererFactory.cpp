@@ -12,6 +12,7 @@
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
+#include "visualizers/gpu/FrostRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
@@ -68,6 +69,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fireflies:
                 return std::make_unique<FirefliesRenderer>(device, cache, pixelFormat,
                                                            replaySeed ? *replaySeed : freshSeed());
+            case Skin::frost:
+                return std::make_unique<FrostRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -100,7 +103,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::stringSheet:
             case Skin::clothMesh:
             case Skin::koiPond:
-            case Skin::frost:
             case Skin::harmonograph:
             case Skin::seismograph:
             case Skin::oscilloscope:

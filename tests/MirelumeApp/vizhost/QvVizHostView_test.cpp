@@ -22,6 +22,7 @@
 #include "VizHostRig.h"
 #include "XvfbServer.h"
 #include "model/QvSkinSeed.h"
+#include "model/VisualizerPickerModel.h"
 #include "model/VisualizerSelectionStore.h"
 #include "visualizers/gpu/QvVizDeviceFacts.h"
 #include "visualizers/gpu/VizRendererFactory.h"
@@ -550,6 +551,42 @@ TEST_F(HostViewTest, TheFieldAndSwarmSkinsSelectedInTheStoreDrawLiveFrames) {
         EXPECT_GE(view.diagnostics().drawCallCount, 5);
         ASSERT_FALSE(view.lastFrame().isNull());
         EXPECT_GT(pixelsUnlike(view.lastFrame(), kClear, 3), 320 * 190 / 200) << "nothing drawn";
+        savePicture(view.lastFrame(), QString::fromStdString("viz_host_" + name + "_320x190"));
+    }
+}
+
+// Frost chosen in the picker model over the run's device answer: the host draws it live, and on llvmpipe the picker offers no obsidian bloom.
+TEST_F(HostViewTest, FrostChosenInThePickerDrawsLiveAndTheObsidianBloomIsNotOffered) {
+    const auto gate = [] { return SkinDeviceSupport::obsidianBloomSupported(); };
+    std::shared_ptr<foundation::PreferenceSuite> standard = foundation::PreferenceSuite::inMemory("standard");
+    OrvaneKit::OrvaneFavoritesStore favorites(standard);
+    VizHiResSetting hiRes(standard, [] { return false; });
+    for (const S skin : {S::frost}) {
+        const std::string name(OrvaneKit::rawValue(skin));
+        SCOPED_TRACE(name);
+        EngineRig rig;
+        VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"), gate);
+        store.additionallyVisible.set({S::signalBench});
+        VisualizerPickerModel picker(store, favorites, hiRes, gate, [] {});
+        bool offered = false;
+        for (const auto& group : picker.groups())
+            for (const auto& row : group.rows) {
+                EXPECT_NE(row.skin, S::obsidianBloom);
+                offered = offered || row.skin == skin;
+            }
+        ASSERT_TRUE(offered);
+        QvVizHostView view(rig.engine, rig.ring.get(), options());
+        view.resize(320, 190);
+        view.followSkin(store.selected);
+        picker.tapRow(skin);
+        for (int i = 0; i < 5; ++i) view.frameStep();
+        ASSERT_NE(view.core().activeRenderer(), nullptr);
+        EXPECT_EQ(view.core().activeRenderer()->skinID(), skin);
+        EXPECT_FALSE(view.placeholderText().has_value());
+        EXPECT_EQ(view.diagnostics().skinFailureCount, 0);
+        EXPECT_GE(view.diagnostics().drawCallCount, 5);
+        ASSERT_FALSE(view.lastFrame().isNull());
+        EXPECT_GT(pixelsUnlike(view.lastFrame(), kClear, 3), 320 * 190 / 2) << "the skin fills the view";
         savePicture(view.lastFrame(), QString::fromStdString("viz_host_" + name + "_320x190"));
     }
 }

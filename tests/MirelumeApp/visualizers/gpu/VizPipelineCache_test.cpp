@@ -79,6 +79,7 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     VizShaderCheck check(*dev, defaultLibrary);
     EXPECT_EQ(check.check(VisualizerSkinID::cloud), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::coralBloom), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::frost), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::turing), "shader 'turing_seed' missing (+6 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
@@ -98,7 +99,8 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
                            skin == VisualizerSkinID::wordFlipper ||
                            skin == VisualizerSkinID::wordFlipperPaper ||
                            skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
-                           skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies;
+                           skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
+                           skin == VisualizerSkinID::frost;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -106,9 +108,10 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     }
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
-    // basin looks three shared kernels and a present pass each, the fireflies two of each.
-    EXPECT_EQ(cache.computeCount(), 9u);
-    EXPECT_EQ(cache.renderCount(), 8u);
+    // basin looks three shared kernels and a present pass each, the fireflies two of each, the
+    // frost two kernels and three render pipelines.
+    EXPECT_EQ(cache.computeCount(), 11u);
+    EXPECT_EQ(cache.renderCount(), 11u);
     if (dev->name().find("llvmpipe") != std::string::npos) {
         // Below the floor: the obsidian bloom is refused before anything is built.
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported());

@@ -23,6 +23,7 @@ namespace {
 struct SkinCase {
     const char* skin;
     QColor background; // what the skin's pixels read where it draws nothing
+    int tolerance = 0; // per channel, for skins whose background is a gentle gradient
 };
 // Every skin that lands adds its row.
 const SkinCase kSkins[] = {
@@ -31,6 +32,8 @@ const SkinCase kSkins[] = {
     {"wordFlipperPaper", QColor(242, 241, 239)},
     {"coralBloom", QColor(2, 7, 5)},  // the bare substrate
     {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
+    // The pale sky beyond the pane.
+    {"frost", QColor(162, 189, 176), 12},
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
@@ -75,7 +78,12 @@ TEST(AppVisualizerSkins, EachSkinDrawsAndItsScreenshotShowsItsBackground) {
         ASSERT_TRUE(picture.load(QString::fromStdString((shot.work() / "out.png").string()), "PNG"));
         long long exact = 0;
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) exact += picture.pixelColor(x, y) == c.background;
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor p = picture.pixelColor(x, y);
+                exact += std::abs(p.red() - c.background.red()) <= c.tolerance &&
+                         std::abs(p.green() - c.background.green()) <= c.tolerance &&
+                         std::abs(p.blue() - c.background.blue()) <= c.tolerance;
+            }
         EXPECT_GE(exact * 20, static_cast<long long>(picture.width()) * picture.height()) << exact;
         picture.save(QStringLiteral(MIRELUME_PICTURES_DIR "/AppVisualizerSkins.") + c.skin +
                      QStringLiteral("-1280x760.png"));
