@@ -94,6 +94,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::cymaticBasin,     OrvaneKit::VisualizerSkinID::liquidMercury,
     OrvaneKit::VisualizerSkinID::fireflies,        OrvaneKit::VisualizerSkinID::wordFlipper,
     OrvaneKit::VisualizerSkinID::wordFlipperPaper, OrvaneKit::VisualizerSkinID::frost,
+    OrvaneKit::VisualizerSkinID::juliaBloom,
 };
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {

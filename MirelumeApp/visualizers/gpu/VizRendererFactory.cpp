@@ -13,6 +13,7 @@
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/FrostRenderer.h"
+#include "visualizers/gpu/JuliaBloomRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
@@ -71,6 +72,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                                                            replaySeed ? *replaySeed : freshSeed());
             case Skin::frost:
                 return std::make_unique<FrostRenderer>(device, cache, pixelFormat);
+            case Skin::juliaBloom:
+                return std::make_unique<JuliaBloomRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -106,7 +109,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::harmonograph:
             case Skin::seismograph:
             case Skin::oscilloscope:
-            case Skin::juliaBloom:
             case Skin::juliaSpiral:
             case Skin::fractalTree:
             case Skin::radialMandala:

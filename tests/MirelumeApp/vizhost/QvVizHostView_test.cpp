@@ -555,13 +555,14 @@ TEST_F(HostViewTest, TheFieldAndSwarmSkinsSelectedInTheStoreDrawLiveFrames) {
     }
 }
 
-// Frost chosen in the picker model over the run's device answer: the host draws it live, and on llvmpipe the picker offers no obsidian bloom.
-TEST_F(HostViewTest, FrostChosenInThePickerDrawsLiveAndTheObsidianBloomIsNotOffered) {
+// Frost and the Julia bloom chosen in the picker model over the run's device answer: the host
+// draws each live, and on llvmpipe the picker offers no obsidian bloom.
+TEST_F(HostViewTest, FrostAndJuliaBloomChosenInThePickerDrawLiveAndTheObsidianBloomIsNotOffered) {
     const auto gate = [] { return SkinDeviceSupport::obsidianBloomSupported(); };
     std::shared_ptr<foundation::PreferenceSuite> standard = foundation::PreferenceSuite::inMemory("standard");
     OrvaneKit::OrvaneFavoritesStore favorites(standard);
     VizHiResSetting hiRes(standard, [] { return false; });
-    for (const S skin : {S::frost}) {
+    for (const S skin : {S::frost, S::juliaBloom}) {
         const std::string name(OrvaneKit::rawValue(skin));
         SCOPED_TRACE(name);
         EngineRig rig;

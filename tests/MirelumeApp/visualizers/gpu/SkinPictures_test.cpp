@@ -27,6 +27,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
     {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
     {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::frost, true},
+    {VisualizerSkinID::juliaBloom, true},
 };
 
 // Where a run without the gesture script differs most from one with it.

@@ -80,6 +80,7 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     EXPECT_EQ(check.check(VisualizerSkinID::cloud), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::coralBloom), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::frost), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::juliaBloom), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::turing), "shader 'turing_seed' missing (+6 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
@@ -100,7 +101,7 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
                            skin == VisualizerSkinID::wordFlipperPaper ||
                            skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
                            skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
-                           skin == VisualizerSkinID::frost;
+                           skin == VisualizerSkinID::frost || skin == VisualizerSkinID::juliaBloom;
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -109,9 +110,9 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
     // basin looks three shared kernels and a present pass each, the fireflies two of each, the
-    // frost two kernels and three render pipelines.
+    // frost two kernels and three render pipelines, the Julia bloom three render pipelines.
     EXPECT_EQ(cache.computeCount(), 11u);
-    EXPECT_EQ(cache.renderCount(), 11u);
+    EXPECT_EQ(cache.renderCount(), 14u);
     if (dev->name().find("llvmpipe") != std::string::npos) {
         // Below the floor: the obsidian bloom is refused before anything is built.
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported());

@@ -34,6 +34,8 @@ const SkinCase kSkins[] = {
     {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
     // The pale sky beyond the pane.
     {"frost", QColor(162, 189, 176), 12},
+    // The first palette's far field.
+    {"juliaBloom", QColor(0, 24, 26), 8},
 };
 
 // The draw counts of the diagnostic lines naming `skin` with no failure, in order.
