@@ -1,7 +1,8 @@
 // The frost skin: a pair of RG16F grids holding the frost (red: how much ice a texel carries,
 // laid down by max-blended crystal strokes; green: seconds since a stroke last passed, which the
 // melt pass counts up and the green deposit pipeline sets back to 0), the melt that slowly thaws
-// old frost and wipes it under the finger, and the window picture composed over a backdrop.
+// old frost and wipes it under the finger, and the window picture composed over a backdrop. The
+// melt runs as a full-grid fragment pass drawn with frost_present_v.
 // Half floats stop counting a texel's age at about a minute, which is long past every use of it.
 
 // @function frost_clear compute
@@ -14,26 +15,26 @@ void main() {
     imageStore(grid, p, vec4(0.0, 60.0, 0.0, 1.0));
 }
 
-// @function frost_melt compute
-layout(local_size_x = 16, local_size_y = 16) in;
-layout(std140, KERNEL_BUFFER(0)) uniform FrostMeltU {
+// @function frost_melt fragment
+// Drawn over the whole destination grid (one fragment a texel): a software rasteriser writes a
+// half-float render target several times faster than it stores the same texels from a kernel.
+layout(std140, FRAGMENT_BUFFER(0)) uniform FrostMeltU {
     float dt; float time; float meltRate; float meltImmunityLo;
     float meltImmunityHi; float touchActive; vec2 touchUV;
     vec2 touchDelta; float touchMeltRadius; float aspect;
 };
-layout(KERNEL_TEXTURE(0)) uniform sampler2D src;
-layout(KERNEL_TEXTURE(1), rg16f) writeonly uniform image2D dst;
+layout(FRAGMENT_TEXTURE(0)) uniform sampler2D src;
+layout(location = 0) out vec4 outColor;
 void main() {
-    ivec2 size = imageSize(dst);
-    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-    if (p.x >= size.x || p.y >= size.y) return;
+    ivec2 size = textureSize(src, 0);
+    ivec2 p = ivec2(gl_FragCoord.xy);
     vec2 s = texelFetch(src, p, 0).rg;
     float ice = s.r;
     float age = s.g + max(dt, 0.0);
     // Fresh crystals hold for a few seconds; from then on the damping thaws them, fully once the
-    // frost is old.
+    // frost is old. exp(-x) to first order: x stays below 0.01 for any frame of 30 Hz or faster.
     float exposed = smoothstep(meltImmunityLo, meltImmunityHi, age);
-    ice *= exp(-meltRate * max(dt, 0.0) * 4.0 * (0.25 + 0.75 * exposed));
+    ice *= max(1.0 - meltRate * max(dt, 0.0) * 4.0 * (0.25 + 0.75 * exposed), 0.0);
     if (touchActive > 0.5) {
         // The finger wipes along the path it moved this frame, in units of the grid's height.
         vec2 uv = (vec2(p) + 0.5) / vec2(size);
@@ -46,7 +47,7 @@ void main() {
         float d = length(q - (a + t * ab));
         ice *= 1.0 - 0.9 * (1.0 - smoothstep(0.55 * touchMeltRadius, touchMeltRadius, d));
     }
-    imageStore(dst, p, vec4(max(ice, 0.0), min(age, 60.0), 0.0, 1.0));
+    outColor = vec4(max(ice, 0.0), min(age, 60.0), 0.0, 1.0);
 }
 
 // @function frost_deposit_v vertex
@@ -97,20 +98,31 @@ layout(location = 0) out vec4 outColor;
 // The scene beyond the pane: a pale sky, a dark line of trees and a warm lamp, all out of focus.
 vec3 backdrop(vec2 uv) {
     vec3 sky = mix(back2.rgb, back1.rgb, uv.y);
-    float ridge = 0.64 + 0.05 * sin(uv.x * 7.0 + 1.3) + 0.025 * sin(uv.x * 19.0);
+    // A gentle hill line: two smooth bumps, no trigonometry per pixel.
+    float ridge = 0.66 - 0.07 * smoothstep(0.2, 0.55, uv.x) * (1.0 - smoothstep(0.6, 0.95, uv.x)) +
+                  0.03 * smoothstep(0.0, 0.25, uv.x) * (1.0 - smoothstep(0.25, 0.5, uv.x));
     vec3 ground = mix(back3.rgb, back4.rgb, uv.x);
     vec3 c = mix(sky, ground, smoothstep(ridge - 0.05, ridge + 0.12, uv.y));
     vec2 lamp = (uv - vec2(0.78, 0.3)) * vec2(1.6, 1.0);
-    return mix(c, mix(back5.rgb, back6.rgb, uv.y), 0.5 * exp(-dot(lamp, lamp) * 12.0));
+    float glow = 1.0 / (1.0 + dot(lamp, lamp) * 12.0);
+    return mix(c, mix(back5.rgb, back6.rgb, uv.y), 0.5 * glow * glow);
+}
+
+// An arithmetic hash of a lattice cell (cheaper than the sine hash on a software rasteriser).
+vec3 cellHash(vec2 cell) {
+    vec3 p = fract(vec3(cell.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    p += dot(p, p.yzx + 33.33);
+    return fract((p.xxy + p.yzz) * p.zyx);
 }
 
 // Soft discs of distant lights, one chance in two per cell of a 7 x 4 lattice.
 float bokeh(vec2 uv) {
     vec2 cells = vec2(7.0, 4.0);
     vec2 cell = floor(uv * cells);
-    float pick = h(cell.x * 12.9898 + cell.y * 78.233);
+    vec3 r = cellHash(cell + 11.0);
+    float pick = r.x;
     if (pick < 0.5) return 0.0;
-    vec2 jitter = vec2(h(pick * 91.7), h(pick * 53.3)) - 0.5;
+    vec2 jitter = r.yz - 0.5;
     vec2 local = (fract(uv * cells) - 0.5 - 0.3 * jitter) * vec2(cells.y / cells.x * 1.7, 1.0);
     return (1.0 - smoothstep(0.06, 0.17, length(local))) * (0.2 + 0.6 * pick);
 }
@@ -121,32 +133,33 @@ void main() {
     vec3 scene = (backdrop(uv) + lights) * (0.55 + 0.9 * brightness);
 
     vec2 g = (uv - 0.5) * uvScale + 0.5;
+    // One sample of the grid a pixel: further taps of the large grid cost more than everything
+    // else the pass does on a software rasteriser.
     vec2 f = texture(frost, g).rg;
-    vec2 o = 3.0 * texel;
-    float haze = 0.25 * (texture(frost, g + o).r + texture(frost, g - o).r +
-                         texture(frost, g + vec2(o.x, -o.y)).r + texture(frost, g + vec2(-o.x, o.y)).r);
     float ice = clamp(f.r, 0.0, 1.0);
-    // Ice scatters the light: the crystals cool and bright, the glass around them milky.
+    // Ice scatters the light: the crystals cool and bright, a milky edge where they thin out.
     vec3 crystal = mix(tint.rgb, vec3(1.0), 0.6);
-    vec3 c = mix(scene, scene * 0.8 + crystal * 0.25, clamp(haze, 0.0, 1.0) * 0.7);
+    vec3 c = mix(scene, scene * 0.8 + crystal * 0.25, smoothstep(0.0, 0.35, ice) * 0.7);
     c = mix(c, crystal, ice * 0.9);
     c += glowColor.rgb * ice * exp(-f.g / max(tipGlowTau, 1e-3)) * 0.7;
 
-    // Finger smudges clear the glass and leave a faint milky rim; they bloom in, then fade.
+    // Finger smudges clear the glass and leave a faint milky rim; they bloom in, then fade. Only
+    // pixels near a live smudge do more than a distance check.
     float viewAspect = (texel.y / texel.x) * (uvScale.x / uvScale.y);
     for (int i = 0; i < 8; ++i) {
         vec4 s = smudges[i];
         float age = now - s.z;
         if (age < 0.0 || age > smudgeParams.z) continue;
+        float d = length((uv - s.xy) * vec2(viewAspect, 1.0));
+        if (d > 1.5 * s.w) continue;
         float bloom = smoothstep(0.0, max(smudgeParams.y, 1e-3), age);
         float fade = 1.0 - smoothstep(smudgeParams.w, smudgeParams.z, age);
         float k = smudgeParams.x * bloom * fade;
         float r = s.w * (0.6 + 0.4 * bloom);
-        float d = length((uv - s.xy) * vec2(viewAspect, 1.0));
         float inside = 1.0 - smoothstep(0.7 * r, r, d);
-        float rim = exp(-pow((d - r) / (0.3 * r), 2.0));
+        float rim = 1.0 - smoothstep(0.0, 0.45 * r, abs(d - r));
         c = mix(c, scene, clamp(inside * k * 1.7, 0.0, 1.0));
-        c += smudgeTint.rgb * (0.05 * inside + 0.1 * rim) * k;
+        c += smudgeTint.rgb * (0.05 * inside + 0.1 * rim * rim) * k;
     }
     outColor = vec4(clamp(c, 0.0, 1.0), 1.0);
 }

@@ -27,7 +27,13 @@ void depositAttachment(gpu::RenderPipelineDescriptor& d, bool maxBlend, unsigned
 FrostRenderer::FrostRenderer(gpu::Device& device, VizPipelineCache& cache, gpu::PixelFormat pixelFormat)
     : device_(device) {
     clear_ = cache.computePipeline("frost_clear");
-    melt_ = cache.computePipeline("frost_melt");
+    // The melt writes every texel of the destination grid from a full-grid triangle: a software
+    // rasteriser stores half floats from a fragment pass far faster than from a kernel.
+    melt_ = cache.renderPipeline("frost_melt", "frost_present_v", "frost_melt",
+                                 [](gpu::RenderPipelineDescriptor& d) {
+                                     d.colorAttachments[0].pixelFormat = gpu::PixelFormat::rg16Float;
+                                     d.colorAttachments[0].blendingEnabled = false;
+                                 });
     depositR_ = cache.renderPipeline(
         "frost_deposit_r", "frost_deposit_v", "frost_deposit_f",
         [](gpu::RenderPipelineDescriptor& d) { depositAttachment(d, true, gpu::ColorWriteMask::red); });
@@ -84,21 +90,23 @@ void FrostRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderP
     const gpu::Size threads{16, 16, 1};
     const auto texture = [this](int i) { return tex_[static_cast<std::size_t>(i)]; };
 
-    if (auto* encoder = commandBuffer.makeComputeCommandEncoder()) {
-        for (const FrostPass p : plan.passes) {
-            if (p == FrostPass::clear) {
-                encoder->setComputePipelineState(clear_);
-                encoder->setTexture(texture(plan.meltSource), 0);
-                encoder->dispatchThreadgroups(groups, threads);
-            } else if (p == FrostPass::melt) {
-                encoder->setComputePipelineState(melt_);
-                encoder->setTexture(texture(plan.meltSource), 0);
-                encoder->setTexture(texture(plan.meltDestination), 1);
-                encoder->setBytes(&plan.melt, sizeof plan.melt, 0);
-                encoder->dispatchThreadgroups(groups, threads);
-            }
+    if (plan.passes.front() == FrostPass::clear) {
+        if (auto* encoder = commandBuffer.makeComputeCommandEncoder()) {
+            encoder->setComputePipelineState(clear_);
+            encoder->setTexture(texture(plan.meltSource), 0);
+            encoder->dispatchThreadgroups(groups, threads);
+            encoder->endEncoding();
         }
-        encoder->endEncoding();
+    }
+    gpu::RenderPassDescriptor meltPass;
+    meltPass.colorAttachments[0] = {
+        texture(plan.meltDestination), 0, gpu::LoadAction::dontCare, gpu::StoreAction::store, {}};
+    if (auto* render = commandBuffer.makeRenderCommandEncoder(meltPass)) {
+        render->setRenderPipelineState(melt_);
+        render->setFragmentBytes(&plan.melt, sizeof plan.melt, 0);
+        render->setFragmentTexture(texture(plan.meltSource), 0);
+        render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+        render->endEncoding();
     } else {
         planner_.meltSkipped();
     }
