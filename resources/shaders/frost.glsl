@@ -90,7 +90,6 @@ layout(std140, FRAGMENT_BUFFER(0)) uniform FrostPresentU {
     vec4 bokehColor; vec4 glowColor; vec4 smudgeTint;
     vec4 smudgeParams; // amp, bloom time, life, fade start
 };
-layout(std140, FRAGMENT_BUFFER(1)) uniform FrostSmudges { vec4 smudges[8]; }; // uv, birth, radius
 layout(FRAGMENT_TEXTURE(0)) uniform sampler2D frost;
 in vec2 vUV;
 layout(location = 0) out vec4 outColor;
@@ -143,23 +142,96 @@ void main() {
     c = mix(c, crystal, ice * 0.9);
     c += glowColor.rgb * ice * exp(-f.g / max(tipGlowTau, 1e-3)) * 0.7;
 
-    // Finger smudges clear the glass and leave a faint milky rim; they bloom in, then fade. Only
-    // pixels near a live smudge do more than a distance check.
-    float viewAspect = (texel.y / texel.x) * (uvScale.x / uvScale.y);
-    for (int i = 0; i < 8; ++i) {
-        vec4 s = smudges[i];
-        float age = now - s.z;
-        if (age < 0.0 || age > smudgeParams.z) continue;
-        float d = length((uv - s.xy) * vec2(viewAspect, 1.0));
-        if (d > 1.5 * s.w) continue;
-        float bloom = smoothstep(0.0, max(smudgeParams.y, 1e-3), age);
-        float fade = 1.0 - smoothstep(smudgeParams.w, smudgeParams.z, age);
-        float k = smudgeParams.x * bloom * fade;
-        float r = s.w * (0.6 + 0.4 * bloom);
-        float inside = 1.0 - smoothstep(0.7 * r, r, d);
-        float rim = 1.0 - smoothstep(0.0, 0.45 * r, abs(d - r));
-        c = mix(c, scene, clamp(inside * k * 1.7, 0.0, 1.0));
-        c += smudgeTint.rgb * (0.05 * inside + 0.1 * rim * rim) * k;
-    }
     outColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+
+// @function frost_smudge_v vertex
+// One quad per smudge slot (instance), just covering the smudge and its rim; a slot that is not
+// showing collapses to a point. Each fragment then works on one smudge only, instead of every
+// pixel of the pane testing all eight.
+layout(std140, VERTEX_BUFFER(0)) uniform FrostSmudgeViewU { // the present's record, read by the vertices
+    vec2 texel; float now; float tipGlowTau;
+    vec2 uvScale; float warmBokeh; float brightness;
+    vec4 tint;
+    vec4 back1; vec4 back2; vec4 back3; vec4 back4; vec4 back5; vec4 back6;
+    vec4 bokehColor; vec4 glowColor; vec4 smudgeTint;
+    vec4 smudgeParams; // amp, bloom time, life, fade start
+} pv;
+layout(std140, VERTEX_BUFFER(1)) uniform FrostSmudges { vec4 smudges[8]; }; // uv, birth, radius
+out vec2 vUV;
+flat out vec4 vSmudge; // centre uv, radius now, strength
+void main() {
+    vec4 s = smudges[gl_InstanceID];
+    float age = pv.now - s.z;
+    float bloom = smoothstep(0.0, max(pv.smudgeParams.y, 1e-3), age);
+    float fade = 1.0 - smoothstep(pv.smudgeParams.w, pv.smudgeParams.z, age);
+    float k = (age < 0.0 || age > pv.smudgeParams.z) ? 0.0 : pv.smudgeParams.x * bloom * fade;
+    float r = s.w * (0.6 + 0.4 * bloom);
+    vSmudge = vec4(s.xy, r, k);
+    float viewAspect = (pv.texel.y / pv.texel.x) * (pv.uvScale.x / pv.uvScale.y);
+    // Two triangles: corners (0,0) (1,0) (0,1), (1,0) (1,1) (0,1).
+    const vec2 corners[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(1, 0), vec2(1, 1), vec2(0, 1));
+    vec2 extent = k > 0.0 ? vec2(1.5 * r / max(viewAspect, 1e-3), 1.5 * r) : vec2(0.0);
+    vUV = s.xy + (corners[gl_VertexID] * 2.0 - 1.0) * extent;
+    gl_Position = vec4(vUV.x * 2.0 - 1.0, 1.0 - vUV.y * 2.0, 0.0, 1.0);
+}
+
+// @function frost_smudge_f fragment
+// A finger smudge clears the glass back to the scene and leaves a faint milky rim; it blooms in,
+// then fades. Blended over the present: rgb + destination x (1 - alpha).
+layout(std140, FRAGMENT_BUFFER(0)) uniform FrostPresentU {
+    vec2 texel; float now; float tipGlowTau;
+    vec2 uvScale; float warmBokeh; float brightness;
+    vec4 tint;
+    vec4 back1; vec4 back2; vec4 back3; vec4 back4; vec4 back5; vec4 back6;
+    vec4 bokehColor; vec4 glowColor; vec4 smudgeTint;
+    vec4 smudgeParams; // amp, bloom time, life, fade start
+};
+in vec2 vUV;
+flat in vec4 vSmudge;
+layout(location = 0) out vec4 outColor;
+
+// The scene beyond the pane: a pale sky, a dark line of trees and a warm lamp, all out of focus.
+vec3 backdrop(vec2 uv) {
+    vec3 sky = mix(back2.rgb, back1.rgb, uv.y);
+    // A gentle hill line: two smooth bumps, no trigonometry per pixel.
+    float ridge = 0.66 - 0.07 * smoothstep(0.2, 0.55, uv.x) * (1.0 - smoothstep(0.6, 0.95, uv.x)) +
+                  0.03 * smoothstep(0.0, 0.25, uv.x) * (1.0 - smoothstep(0.25, 0.5, uv.x));
+    vec3 ground = mix(back3.rgb, back4.rgb, uv.x);
+    vec3 c = mix(sky, ground, smoothstep(ridge - 0.05, ridge + 0.12, uv.y));
+    vec2 lamp = (uv - vec2(0.78, 0.3)) * vec2(1.6, 1.0);
+    float glow = 1.0 / (1.0 + dot(lamp, lamp) * 12.0);
+    return mix(c, mix(back5.rgb, back6.rgb, uv.y), 0.5 * glow * glow);
+}
+
+// An arithmetic hash of a lattice cell (cheaper than the sine hash on a software rasteriser).
+vec3 cellHash(vec2 cell) {
+    vec3 p = fract(vec3(cell.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    p += dot(p, p.yzx + 33.33);
+    return fract((p.xxy + p.yzz) * p.zyx);
+}
+
+// Soft discs of distant lights, one chance in two per cell of a 7 x 4 lattice.
+float bokeh(vec2 uv) {
+    vec2 cells = vec2(7.0, 4.0);
+    vec2 cell = floor(uv * cells);
+    vec3 r = cellHash(cell + 11.0);
+    float pick = r.x;
+    if (pick < 0.5) return 0.0;
+    vec2 jitter = r.yz - 0.5;
+    vec2 local = (fract(uv * cells) - 0.5 - 0.3 * jitter) * vec2(cells.y / cells.x * 1.7, 1.0);
+    return (1.0 - smoothstep(0.06, 0.17, length(local))) * (0.2 + 0.6 * pick);
+}
+
+void main() {
+    vec2 uv = vUV;
+    float viewAspect = (texel.y / texel.x) * (uvScale.x / uvScale.y);
+    float r = vSmudge.z, k = vSmudge.w;
+    float d = length((uv - vSmudge.xy) * vec2(viewAspect, 1.0));
+    float inside = 1.0 - smoothstep(0.7 * r, r, d);
+    float rim = 1.0 - smoothstep(0.0, 0.45 * r, abs(d - r));
+    vec3 lights = bokehColor.rgb * bokeh(uv) * (warmBokeh > 0.5 ? vec3(1.5, 1.1, 0.7) : vec3(1.0));
+    vec3 scene = (backdrop(uv) + lights) * (0.55 + 0.9 * brightness);
+    float a = clamp(inside * k * 1.7, 0.0, 1.0);
+    outColor = vec4(scene * a + smudgeTint.rgb * (0.05 * inside + 0.1 * rim * rim) * k, a);
 }

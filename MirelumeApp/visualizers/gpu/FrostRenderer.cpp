@@ -45,6 +45,18 @@ FrostRenderer::FrostRenderer(gpu::Device& device, VizPipelineCache& cache, gpu::
                                         d.colorAttachments[0].pixelFormat = pixelFormat;
                                         d.colorAttachments[0].blendingEnabled = false;
                                     });
+    // The smudges go over the present as small instanced quads, one per slot, instead of a loop
+    // over all eight in every pixel: rgb + destination x (1 - alpha).
+    smudge_ = cache.renderPipeline("frost_smudge", "frost_smudge_v", "frost_smudge_f",
+                                   [pixelFormat](gpu::RenderPipelineDescriptor& d) {
+                                       auto& c = d.colorAttachments[0];
+                                       c.pixelFormat = pixelFormat;
+                                       c.blendingEnabled = true;
+                                       c.sourceRGBBlendFactor = gpu::BlendFactor::one;
+                                       c.sourceAlphaBlendFactor = gpu::BlendFactor::one;
+                                       c.destinationRGBBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+                                       c.destinationAlphaBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+                                   });
     sampler_ = makeLinearSampler(device);
     if (!sampler_) throw VizError::textureAllocationFailed();
     for (auto& b : vertexBuffers_) {
@@ -139,6 +151,10 @@ void FrostRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderP
     render->setFragmentBuffer(smudges, 0, 1);
     render->setFragmentSamplerState(sampler_, 0);
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+    render->setRenderPipelineState(smudge_);
+    render->setVertexBytes(&plan.present, sizeof plan.present, 0);
+    render->setVertexBuffer(smudges, 0, 1);
+    render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 6, static_cast<int>(plan.smudges.size()));
     render->endEncoding();
 }
 

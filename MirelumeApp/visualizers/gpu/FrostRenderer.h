@@ -1,7 +1,7 @@
 #pragma once
 // The frost skin on the GPU layer: the RG16F frost grid pair, its clear kernel and melt pass, the
 // two deposit pipelines that rasterise the planner's stroke triangles into the grid, and the
-// present pass, executing the planner's frame and nothing else.
+// present pass with the smudges drawn over it, executing the planner's frame and nothing else.
 #include <array>
 #include <memory>
 
@@ -34,7 +34,7 @@ private:
 
     gpu::Device& device_;
     std::shared_ptr<gpu::ComputePipelineState> clear_;
-    std::shared_ptr<gpu::RenderPipelineState> melt_, depositR_, depositG_, present_;
+    std::shared_ptr<gpu::RenderPipelineState> melt_, depositR_, depositG_, present_, smudge_;
     std::shared_ptr<gpu::SamplerState> sampler_;
     std::array<std::shared_ptr<gpu::Buffer>, FrostPlanner::buffersInRotation> vertexBuffers_, smudgeBuffers_;
     std::array<std::shared_ptr<gpu::Texture>, 2> tex_;

@@ -110,9 +110,9 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
     // basin looks three shared kernels and a present pass each, the fireflies two of each, the
-    // frost a kernel and four render pipelines, the Julia bloom three render pipelines.
+    // frost a kernel and five render pipelines, the Julia bloom three render pipelines.
     EXPECT_EQ(cache.computeCount(), 10u);
-    EXPECT_EQ(cache.renderCount(), 15u);
+    EXPECT_EQ(cache.renderCount(), 16u);
     if (dev->name().find("llvmpipe") != std::string::npos) {
         // Below the floor: the obsidian bloom is refused before anything is built.
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported());
