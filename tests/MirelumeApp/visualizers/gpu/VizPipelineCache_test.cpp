@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "GpuTestSupport.h"
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/QvVizDeviceFacts.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 #include "visualizers/gpu/VizShaderCheck.h"
@@ -196,4 +199,21 @@ TEST(CloudVizRenderer, APassWithoutATargetIsSkippedAndResetEmptiesThePool) {
     VizRenderer& renderer = *cloud;
     renderer.reset(OrvaneKit::VizResetReason::userRequested);
     EXPECT_TRUE(cloud->planner().particles().empty());
+}
+
+// The obsidian bloom's answer is worked out once, whichever threads ask first (here: eight at once,
+// as the editor and an export thread may), and every thread gets the same.
+TEST(SkinDeviceSupport, ManyThreadsAskingFirstGetOneAnswer) {
+    std::vector<int> answers(8, -1);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        threads.emplace_back(
+            [&answers, i] { answers[i] = SkinDeviceSupport::obsidianBloomSupported() ? 1 : 0; });
+    for (auto& t : threads) t.join();
+    for (int a : answers) EXPECT_EQ(a, answers.front());
+    EXPECT_EQ(answers.front() == 1, QvVizDeviceFacts::probed().obsidianBloomSupported);
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(answers.front() == 1, MbulbTiers::detect(QvVizDeviceFacts::factsOf(*dev),
+                                                       MbulbTiers::lowPowerMode()) != MbulbTier::belowFloor);
 }
