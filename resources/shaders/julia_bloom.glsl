@@ -93,10 +93,10 @@ void main() {
     vec2 q = (vUV - 0.5) * aspectScale;
     q = vec2(rotation.y * q.x - rotation.x * q.y, rotation.x * q.x + rotation.y * q.y) / max(zoom, 1e-3);
     vec2 uv = q + 0.5;
-    // The small blur: two taps on opposite diagonals around the centre (each tap reads both
-    // textures, and taps are what a software rasteriser pays for here).
-    vec2 o = vec2(blurRadius, -blurRadius);
-    vec3 c = 0.5 * look(uv) + 0.25 * (look(uv + o) + look(uv - o));
+    // The small blur: two bilinear taps half the radius either way along a diagonal (each tap
+    // reads both textures, and taps are what a software rasteriser pays for here).
+    vec2 o = 0.5 * vec2(blurRadius, -blurRadius);
+    vec3 c = 0.5 * (look(uv + o) + look(uv - o));
     c = 1.0 - exp(-c * 1.6);
     outColor = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
 }
