@@ -22,25 +22,13 @@
 #include "visualizers/gpu/PenTraceRenderers.h"
 #include "visualizers/gpu/NewtonBasinsRenderer.h"
 #include "visualizers/gpu/RadialMandalaRenderer.h"
+#include "visualizers/gpu/FrostRenderer.h"
+#include "visualizers/gpu/JuliaBloomRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SpiralBloomRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
 namespace MirelumeApp {
-
-bool SkinDeviceSupport::isSoftwareRasteriser(std::string_view rendererName) {
-    std::string name(rendererName);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
-        if (name.find(software) != std::string::npos) return true;
-    }
-    return false;
-}
-
-bool SkinDeviceSupport::obsidianBloomSupported(const gpu::Device* device) {
-    return device != nullptr && !isSoftwareRasteriser(device->name());
-}
 
 std::uint64_t VizRendererFactory::freshSeed() {
     std::array<unsigned char, 8> bytes{};
@@ -70,9 +58,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::cloud:
                 return CloudVizRenderer::make(device, pixelFormat, replaySeed ? *replaySeed : freshSeed());
             case Skin::obsidianBloom:
-                if (!SkinDeviceSupport::obsidianBloomSupported(&device)) {
-                    return nullptr;
-                }
+                // The run's one answer, before anything is built: a device below the floor gets none.
+                if (!SkinDeviceSupport::obsidianBloomSupported()) return nullptr;
                 return nullptr; // its renderer has not been written yet
             case Skin::signalFlow:
                 return std::make_unique<SignalFlowRenderer>(device, cache, pixelFormat);
@@ -124,6 +111,10 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<SpiralBloomRenderer>(device, cache, pixelFormat);
             case Skin::newtonBasins:
                 return std::make_unique<NewtonBasinsRenderer>(device, cache, pixelFormat);
+            case Skin::frost:
+                return std::make_unique<FrostRenderer>(device, cache, pixelFormat);
+            case Skin::juliaBloom:
+                return std::make_unique<JuliaBloomRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -149,8 +140,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::tidalGlass:
             case Skin::tidepool:
             case Skin::stringSheet:
-            case Skin::frost:
-            case Skin::juliaBloom:
             case Skin::rosette:
                 return nullptr;
         }
