@@ -103,6 +103,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::fractalTree,
     OrvaneKit::VisualizerSkinID::harmonicFilaments,
     OrvaneKit::VisualizerSkinID::harmonograph,
+    OrvaneKit::VisualizerSkinID::spectrograph,
 };
 // clang-format on
 

@@ -18,6 +18,7 @@
 #include "visualizers/gpu/HarmonographRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
+#include "visualizers/gpu/SpectrographRenderer.h"
 
 namespace MirelumeApp {
 
@@ -95,6 +96,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<HarmonicFilamentsRenderer>(cache, pixelFormat);
             case Skin::harmonograph:
                 return std::make_unique<HarmonographRenderer>(device, cache, pixelFormat);
+            case Skin::spectrograph:
+                return std::make_unique<SpectrographRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -117,7 +120,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschachWall:
             case Skin::scope:
             case Skin::trace:
-            case Skin::spectrograph:
             case Skin::rippleTank:
             case Skin::chladniDust:
             case Skin::tidalGlass:

@@ -38,6 +38,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::fractalTree, true},
     {VisualizerSkinID::harmonicFilaments, true},
     {VisualizerSkinID::harmonograph, true},
+    {VisualizerSkinID::spectrograph, false},
 };
 // clang-format on
 

@@ -43,6 +43,7 @@ const SkinCase kSkins[] = {
     {"fractalTree", QColor(9, 10, 15)},
     {"harmonicFilaments", QColor(9, 10, 15)},
     {"harmonograph", QColor(9, 10, 15)},
+    {"spectrograph", QColor(5, 6, 15), 1}, // the colour map's floor, where the output is silent
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }

@@ -1,0 +1,133 @@
+// The skins that keep a small state of their own (spectrograph, strings, Turing pattern, rosette)
+// on llvmpipe through the real shader check and factory: what each keeps on the GPU after the
+// demo phrase, that a replay draws the same pixels, and that a library lacking any one of a skin's
+// functions gives no renderer, naming the function.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "GpuTestSupport.h"
+#include "VizDemoPhrase.h"
+#include "visualizers/VizError.h"
+#include "visualizers/VizShaderPreflight.h"
+#include "visualizers/gpu/SpectrographRenderer.h"
+#include "visualizers/gpu/VizPipelineCache.h"
+#include "visualizers/gpu/VizRendererFactory.h"
+
+using namespace viz_test;
+using namespace MirelumeApp;
+using OrvaneKit::VisualizerSkinID;
+
+namespace {
+
+std::unique_ptr<gpu::Device> device() {
+    setenv("LP_NUM_THREADS", "2", 0);
+    return gpu_test::makeDevice();
+}
+
+std::string readText(const std::string& relative) {
+    std::ifstream in(std::string(MIRELUME_SOURCE_DIR) + "/" + relative);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The prelude and the skin's shader file with the section of `dropped` renamed away.
+std::string libraryWithout(const std::vector<std::string>& files, const std::string& dropped) {
+    std::string source = readText("resources/shaders/prelude.glsl");
+    for (const auto& file : files) source += "\n" + readText("resources/shaders/" + file);
+    const std::string marker = "// @function " + dropped + " ";
+    const auto at = source.find(marker);
+    if (at != std::string::npos) source.replace(at, marker.size(), "// @function " + dropped + "_gone ");
+    return source;
+}
+
+struct SkinShaders {
+    VisualizerSkinID skin;
+    std::vector<std::string> files;
+};
+
+class StateSkinShaders : public ::testing::TestWithParam<SkinShaders> {};
+
+TEST_P(StateSkinShaders, ALibraryLackingAnyFunctionGivesNoRendererAndNamesIt) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    const auto& [skin, files] = GetParam();
+    const auto requirement = VizShaderPreflight::requirement(skin);
+    ASSERT_TRUE(requirement.has_value());
+    for (const std::string_view function : requirement->functions) {
+        const std::string name(function);
+        SCOPED_TRACE(name);
+        auto library = dev->makeLibrary(libraryWithout(files, name));
+        ASSERT_TRUE(library);
+        {
+            VizPipelineCache cache(*dev, library);
+            EXPECT_FALSE(VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7));
+        }
+        VizPipelineCache cache(*dev, library);
+        try {
+            switch (skin) {
+                case VisualizerSkinID::spectrograph:
+                    SpectrographRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+                    break;
+                default:
+                    FAIL() << "no constructor for this skin";
+            }
+            ADD_FAILURE() << "the renderer was made without " << name;
+        } catch (const VizError& error) {
+            EXPECT_EQ(error.functionName(), name);
+        }
+    }
+}
+
+// clang-format off
+const SkinShaders kShaderRows[] = {
+    {VisualizerSkinID::spectrograph, {"spectrograph.glsl"}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Skins, StateSkinShaders, ::testing::ValuesIn(kShaderRows),
+                         [](const ::testing::TestParamInfo<SkinShaders>& info) {
+                             return std::string(OrvaneKit::rawValue(info.param.skin));
+                         });
+
+DemoPhraseResult play(gpu::Device& dev, VisualizerSkinID skin, int frames, bool gestures = false) {
+    DemoPhraseOptions run{skin, frames, 320, 190, 7};
+    run.gestures = gestures;
+    return playDemoPhrase(dev, run);
+}
+
+TEST(StateSkins, TheSpectrographsNewestColumnHoldsThePlannersColumn) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    const DemoPhraseResult result = play(*dev, VisualizerSkinID::spectrograph, 30, true);
+    ASSERT_FALSE(result.unavailable.has_value()) << *result.unavailable;
+    const auto* renderer = dynamic_cast<const SpectrographRenderer*>(result.renderer.get());
+    ASSERT_TRUE(renderer);
+    const auto& planner = renderer->planner();
+    ASSERT_EQ(planner.writeCol(), 30u);
+    const auto ring = renderer->ring();
+    ASSERT_EQ(ring->width(), 256);
+    ASSERT_EQ(ring->height(), planner.bins());
+    EXPECT_EQ(planner.bins(), 256) << "the phrase plays at quality high";
+    std::vector<float> newest(static_cast<std::size_t>(planner.bins()));
+    ASSERT_TRUE(ring->getBytes(newest.data(), 4, {29, 0, 1, planner.bins()}));
+    EXPECT_EQ(std::memcmp(newest.data(), planner.column().data(), newest.size() * 4), 0);
+    float loudest = 0;
+    for (float v : newest) loudest = std::max(loudest, v);
+    EXPECT_GT(loudest, 0.3f) << "the phrase is sounding";
+    std::vector<float> unwritten(static_cast<std::size_t>(planner.bins()), 1.0f);
+    ASSERT_TRUE(ring->getBytes(unwritten.data(), 4, {200, 0, 1, planner.bins()}));
+    for (float v : unwritten) EXPECT_EQ(v, 0.0f);
+    const DemoPhraseResult again = play(*dev, VisualizerSkinID::spectrograph, 30, true);
+    EXPECT_TRUE(again.picture.bgra == result.picture.bgra) << "a replay drew other pixels";
+}
+
+} // namespace
