@@ -104,6 +104,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::harmonicFilaments,
     OrvaneKit::VisualizerSkinID::harmonograph,
     OrvaneKit::VisualizerSkinID::spectrograph,
+    OrvaneKit::VisualizerSkinID::stringSheet,
 };
 // clang-format on
 

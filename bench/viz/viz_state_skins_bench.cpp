@@ -1,11 +1,14 @@
 // The planners of the skins that keep a small state of their own, per frame on the CPU: the
-// spectrograph with its 512-point transform and a full set of ripples.
+// spectrograph with its 512-point transform and a full set of ripples, the strings with six grain
+// plucks, a chord and a dragging finger.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "visualizers/SpectrographPlanner.h"
+#include "visualizers/StringsPlanner.h"
 
 using namespace MirelumeApp;
 
@@ -42,5 +45,28 @@ void BM_SpectrographPlannerFrame512(benchmark::State& state) {
     state.counters["ripples"] = static_cast<double>(planner.rippleCount());
 }
 BENCHMARK(BM_SpectrographPlannerFrame512)->Unit(benchmark::kMicrosecond);
+
+void BM_StringsPlannerBusyFrame(benchmark::State& state) {
+    StringsPlanner planner;
+    planner.setDrawableSize({1280, 760});
+    std::array<StringState, StringsPlanner::maxStrings> states{};
+    VizFrameInput frame;
+    frame.dt = 1.0f / 60.0f;
+    for (int i = 0; i < 40; ++i) {
+        OrvaneKit::VizImpulse grain{};
+        grain.amplitude = 0.2f + 0.015f * static_cast<float>(i);
+        frame.impulses.push_back(grain);
+    }
+    frame.noteOnsets = {{0, 48, 0.7f, 1}, {1, 55, 0.6f, 1}, {2, 64, 0.8f, 1}};
+    frame.touch.active = true;
+    int k = 0;
+    for (auto _ : state) {
+        frame.touch.uv = {static_cast<float>(k % 64) / 64.0f, 0.5f};
+        frame.time += 1.0 / 60.0;
+        benchmark::DoNotOptimize(planner.plan(frame, states));
+        ++k;
+    }
+}
+BENCHMARK(BM_StringsPlannerBusyFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 #include "visualizers/gpu/SpectrographRenderer.h"
+#include "visualizers/gpu/StringsRenderer.h"
 
 namespace MirelumeApp {
 
@@ -98,6 +99,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<HarmonographRenderer>(device, cache, pixelFormat);
             case Skin::spectrograph:
                 return std::make_unique<SpectrographRenderer>(device, cache, pixelFormat);
+            case Skin::stringSheet:
+                return std::make_unique<StringsRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -125,7 +128,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::tidalGlass:
             case Skin::tidepool:
             case Skin::auroraLoom:
-            case Skin::stringSheet:
             case Skin::clothMesh:
             case Skin::frost:
             case Skin::seismograph:

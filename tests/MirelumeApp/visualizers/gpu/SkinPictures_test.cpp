@@ -39,6 +39,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::harmonicFilaments, true},
     {VisualizerSkinID::harmonograph, true},
     {VisualizerSkinID::spectrograph, false},
+    {VisualizerSkinID::stringSheet, false},
 };
 // clang-format on
 

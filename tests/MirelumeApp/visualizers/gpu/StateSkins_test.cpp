@@ -18,6 +18,7 @@
 #include "visualizers/VizError.h"
 #include "visualizers/VizShaderPreflight.h"
 #include "visualizers/gpu/SpectrographRenderer.h"
+#include "visualizers/gpu/StringsRenderer.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 
@@ -77,6 +78,9 @@ TEST_P(StateSkinShaders, ALibraryLackingAnyFunctionGivesNoRendererAndNamesIt) {
                 case VisualizerSkinID::spectrograph:
                     SpectrographRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
                     break;
+                case VisualizerSkinID::stringSheet:
+                    StringsRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+                    break;
                 default:
                     FAIL() << "no constructor for this skin";
             }
@@ -90,6 +94,7 @@ TEST_P(StateSkinShaders, ALibraryLackingAnyFunctionGivesNoRendererAndNamesIt) {
 // clang-format off
 const SkinShaders kShaderRows[] = {
     {VisualizerSkinID::spectrograph, {"spectrograph.glsl"}},
+    {VisualizerSkinID::stringSheet, {"strings.glsl"}},
 };
 // clang-format on
 
@@ -127,6 +132,37 @@ TEST(StateSkins, TheSpectrographsNewestColumnHoldsThePlannersColumn) {
     ASSERT_TRUE(ring->getBytes(unwritten.data(), 4, {200, 0, 1, planner.bins()}));
     for (float v : unwritten) EXPECT_EQ(v, 0.0f);
     const DemoPhraseResult again = play(*dev, VisualizerSkinID::spectrograph, 30, true);
+    EXPECT_TRUE(again.picture.bgra == result.picture.bgra) << "a replay drew other pixels";
+}
+
+} // namespace
+
+namespace {
+
+// The strings stand side by side (the string under the pointer is the one it plucks), so a line
+// across them near their anchored top ends, where they hardly swing, meets each drawn string once.
+TEST(StateSkins, ALineAcrossTheStringsMeetsOneBrightBandPerString) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    DemoPhraseOptions run{VisualizerSkinID::stringSheet, 30, 1280, 760, 7};
+    const DemoPhraseResult result = playDemoPhrase(*dev, run);
+    ASSERT_FALSE(result.unavailable.has_value()) << *result.unavailable;
+    const auto* renderer = dynamic_cast<const StringsRenderer*>(result.renderer.get());
+    ASSERT_TRUE(renderer);
+    int plucked = 0;
+    for (const auto& s : renderer->states()) plucked += s.amp > 0.1f ? 1 : 0;
+    EXPECT_GT(plucked, 8) << "grains and notes plucked strings";
+    const int row = 48; // a fortieth of the way down the strings
+    int bands = 0;
+    bool inside = false;
+    for (int x = 0; x < 1280; ++x) {
+        const auto p = result.picture.at(x, row);
+        const bool bright = p.b > 45;
+        bands += bright && !inside ? 1 : 0;
+        inside = bright;
+    }
+    EXPECT_EQ(bands, 64) << "quality high draws 64 strings";
+    const DemoPhraseResult again = playDemoPhrase(*dev, run);
     EXPECT_TRUE(again.picture.bgra == result.picture.bgra) << "a replay drew other pixels";
 }
 

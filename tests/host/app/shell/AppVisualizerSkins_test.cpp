@@ -44,6 +44,7 @@ const SkinCase kSkins[] = {
     {"harmonicFilaments", QColor(9, 10, 15)},
     {"harmonograph", QColor(9, 10, 15)},
     {"spectrograph", QColor(5, 6, 15), 1}, // the colour map's floor, where the output is silent
+    {"stringSheet", QColor(9, 10, 15), 6}, // the clear colour around the strings, under their faint glow
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
