@@ -105,6 +105,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::harmonograph,
     OrvaneKit::VisualizerSkinID::spectrograph,
     OrvaneKit::VisualizerSkinID::stringSheet,
+    OrvaneKit::VisualizerSkinID::turing,
 };
 // clang-format on
 

@@ -1,6 +1,6 @@
 // The planners of the skins that keep a small state of their own, per frame on the CPU: the
 // spectrograph with its 512-point transform and a full set of ripples, the strings with six grain
-// plucks, a chord and a dragging finger.
+// plucks, a chord and a dragging finger, the Turing pattern with both drops.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +9,7 @@
 
 #include "visualizers/SpectrographPlanner.h"
 #include "visualizers/StringsPlanner.h"
+#include "visualizers/TuringPlanner.h"
 
 using namespace MirelumeApp;
 
@@ -68,5 +69,25 @@ void BM_StringsPlannerBusyFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StringsPlannerBusyFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_TuringPlannerBusyFrame(benchmark::State& state) {
+    TuringPlanner planner;
+    planner.allocated(TuringPlanner::targetGrid(OrvaneKit::VizQuality::high, {1280, 760}));
+    VizFrameInput frame;
+    frame.dt = 1.0f / 60.0f;
+    for (int i = 0; i < 40; ++i) {
+        OrvaneKit::VizImpulse grain{};
+        grain.amplitude = 0.3f;
+        frame.impulses.push_back(grain);
+    }
+    frame.noteOnsets = {{0, 48, 0.7f, 1}, {1, 55, 0.6f, 1}, {2, 64, 0.8f, 1}};
+    frame.touch.active = true;
+    frame.touch.uv = {0.4f, 0.6f};
+    for (auto _ : state) {
+        frame.time += 1.0 / 60.0;
+        benchmark::DoNotOptimize(planner.plan(frame).steps);
+    }
+}
+BENCHMARK(BM_TuringPlannerBusyFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

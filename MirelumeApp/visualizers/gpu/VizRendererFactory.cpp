@@ -20,6 +20,7 @@
 #include "visualizers/gpu/SplitFlapRenderer.h"
 #include "visualizers/gpu/SpectrographRenderer.h"
 #include "visualizers/gpu/StringsRenderer.h"
+#include "visualizers/gpu/TuringRenderer.h"
 
 namespace MirelumeApp {
 
@@ -101,6 +102,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<SpectrographRenderer>(device, cache, pixelFormat);
             case Skin::stringSheet:
                 return std::make_unique<StringsRenderer>(device, cache, pixelFormat);
+            case Skin::turing:
+                return std::make_unique<TuringRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -115,7 +118,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::inkBio:
             case Skin::inkJetStream:
             case Skin::inkMagma:
-            case Skin::turing:
             case Skin::fieldBands:
             case Skin::fieldHalftone:
             case Skin::fieldRorschach:

@@ -40,6 +40,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::harmonograph, true},
     {VisualizerSkinID::spectrograph, false},
     {VisualizerSkinID::stringSheet, false},
+    {VisualizerSkinID::turing, false},
 };
 // clang-format on
 

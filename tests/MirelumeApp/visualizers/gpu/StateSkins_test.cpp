@@ -4,10 +4,14 @@
 // functions gives no renderer, naming the function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,6 +23,7 @@
 #include "visualizers/VizShaderPreflight.h"
 #include "visualizers/gpu/SpectrographRenderer.h"
 #include "visualizers/gpu/StringsRenderer.h"
+#include "visualizers/gpu/TuringRenderer.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 
@@ -81,6 +86,9 @@ TEST_P(StateSkinShaders, ALibraryLackingAnyFunctionGivesNoRendererAndNamesIt) {
                 case VisualizerSkinID::stringSheet:
                     StringsRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
                     break;
+                case VisualizerSkinID::turing:
+                    TuringRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+                    break;
                 default:
                     FAIL() << "no constructor for this skin";
             }
@@ -95,6 +103,7 @@ TEST_P(StateSkinShaders, ALibraryLackingAnyFunctionGivesNoRendererAndNamesIt) {
 const SkinShaders kShaderRows[] = {
     {VisualizerSkinID::spectrograph, {"spectrograph.glsl"}},
     {VisualizerSkinID::stringSheet, {"strings.glsl"}},
+    {VisualizerSkinID::turing, {"turing.glsl"}},
 };
 // clang-format on
 
@@ -164,6 +173,97 @@ TEST(StateSkins, ALineAcrossTheStringsMeetsOneBrightBandPerString) {
     EXPECT_EQ(bands, 64) << "quality high draws 64 strings";
     const DemoPhraseResult again = playDemoPhrase(*dev, run);
     EXPECT_TRUE(again.picture.bgra == result.picture.bgra) << "a replay drew other pixels";
+}
+
+} // namespace
+
+namespace {
+
+float fromHalf(std::uint16_t h) {
+    const int exponent = (h >> 10) & 31;
+    const float mantissa = static_cast<float>(h & 1023);
+    float magnitude = 0;
+    if (exponent == 31)
+        magnitude =
+            mantissa == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    else
+        magnitude =
+            exponent == 0 ? std::ldexp(mantissa, -24) : std::ldexp(1.0f + mantissa / 1024.0f, exponent - 15);
+    return (h & 0x8000) ? -magnitude : magnitude;
+}
+
+struct Chemicals {
+    int width = 0, height = 0;
+    std::vector<float> u, v;
+    float vAt(float x, float y) const {
+        const int i = std::clamp(static_cast<int>(x * static_cast<float>(width)), 0, width - 1);
+        const int j = std::clamp(static_cast<int>(y * static_cast<float>(height)), 0, height - 1);
+        return v[static_cast<std::size_t>(j * width + i)];
+    }
+};
+
+Chemicals readState(gpu::Texture& texture) {
+    Chemicals c{texture.width(), texture.height(), {}, {}};
+    std::vector<std::uint16_t> halves(static_cast<std::size_t>(c.width * c.height) * 4);
+    if (!texture.getBytes(halves.data(), static_cast<std::size_t>(c.width) * 8, {0, 0, c.width, c.height}))
+        return c;
+    for (std::size_t i = 0; i < halves.size(); i += 4) {
+        c.u.push_back(fromHalf(halves[i]));
+        c.v.push_back(fromHalf(halves[i + 1]));
+    }
+    return c;
+}
+
+void drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
+    gpu::OffscreenTarget target(dev, 320, 190);
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0] = {target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
+    auto cb = dev.makeCommandBuffer();
+    renderer.encode(*cb, pass, frame);
+    cb->commit();
+    cb->waitUntilCompleted();
+}
+
+TEST(StateSkins, TheTuringStateStaysInRangeGrowsAPatternAndTakesANotesDrop) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    TuringRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+    EXPECT_EQ(renderer.planner().grid(), (TuringGrid{87, 87})) << "a fresh renderer's grid";
+    renderer.drawableSizeWillChange({320, 190}, OrvaneKit::VizQuality::high);
+    VizFrameInput f;
+    f.drawableSize = {320, 190};
+    f.dt = 24.0f / 360.0f;
+    int steps = 0;
+    for (int k = 0; steps < 200; ++k) {
+        f.time = k * 0.0666;
+        if (200 - steps < 24) f.dt = static_cast<float>(200 - steps) / 360.0f + 1e-5f;
+        drawFrame(*dev, renderer, f);
+        steps += std::min(24, 200 - steps);
+    }
+    EXPECT_LT(renderer.planner().stepAccumulator(), 1.0f) << "200 steps, none carried";
+    const Chemicals grown = readState(*renderer.currentState());
+    ASSERT_EQ(grown.width, 87);
+    ASSERT_EQ(grown.height, 64);
+    float low = 1, high = 0;
+    for (std::size_t i = 0; i < grown.v.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(grown.u[i]) && std::isfinite(grown.v[i])) << i;
+        ASSERT_GE(grown.u[i], 0.0f);
+        ASSERT_LE(grown.u[i], 1.0f);
+        ASSERT_GE(grown.v[i], 0.0f);
+        ASSERT_LE(grown.v[i], 1.0f);
+        low = std::min(low, grown.v[i]);
+        high = std::max(high, grown.v[i]);
+    }
+    EXPECT_GT(high - low, 0.01f) << "the second chemical has a pattern";
+    // A note at MIDI 60, velocity 1, in a frame that takes no step: only its drop changes the state.
+    f.dt = 0;
+    f.noteOnsets = {{0, 60, 1.0f, 1}};
+    drawFrame(*dev, renderer, f);
+    const Chemicals dropped = readState(*renderer.currentState());
+    const auto centre = TuringPlanner::noteDropCenter(60, 1.0f);
+    EXPECT_GT(dropped.vAt(centre[0], centre[1]), grown.vAt(centre[0], centre[1]) + 0.2f);
+    EXPECT_EQ(dropped.vAt(0.05f, 0.9f), grown.vAt(0.05f, 0.9f)) << "far from the drop nothing changed";
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     VizShaderCheck check(*dev, defaultLibrary);
     EXPECT_EQ(check.check(VisualizerSkinID::cloud), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::coralBloom), std::nullopt);
-    EXPECT_EQ(check.check(VisualizerSkinID::turing), "shader 'turing_seed' missing (+6 more)");
+    EXPECT_EQ(check.check(VisualizerSkinID::turing), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::fractalTree), std::nullopt);

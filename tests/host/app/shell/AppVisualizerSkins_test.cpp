@@ -45,6 +45,7 @@ const SkinCase kSkins[] = {
     {"harmonograph", QColor(9, 10, 15)},
     {"spectrograph", QColor(5, 6, 15), 1}, // the colour map's floor, where the output is silent
     {"stringSheet", QColor(9, 10, 15), 6}, // the clear colour around the strings, under their faint glow
+    {"turing", std::nullopt},              // ink on paper shaded by the vignette
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
