@@ -106,6 +106,7 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::spectrograph,
     OrvaneKit::VisualizerSkinID::stringSheet,
     OrvaneKit::VisualizerSkinID::turing,
+    OrvaneKit::VisualizerSkinID::rosette,
 };
 // clang-format on
 

@@ -1,12 +1,14 @@
 // The planners of the skins that keep a small state of their own, per frame on the CPU: the
 // spectrograph with its 512-point transform and a full set of ripples, the strings with six grain
-// plucks, a chord and a dragging finger, the Turing pattern with both drops.
+// plucks, a chord and a dragging finger, the Turing pattern with both drops, the rosette with a
+// curve long enough for all 384 stamps.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <vector>
 
+#include "visualizers/RosettePlanner.h"
 #include "visualizers/SpectrographPlanner.h"
 #include "visualizers/StringsPlanner.h"
 #include "visualizers/TuringPlanner.h"
@@ -89,5 +91,21 @@ void BM_TuringPlannerBusyFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TuringPlannerBusyFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_RosettePlannerFullStamps(benchmark::State& state) {
+    RosettePlanner planner;
+    planner.allocated(RosettePlanner::accumEdge(OrvaneKit::VizQuality::high));
+    VizFrameInput frame;
+    frame.dt = 0.25f; // a long curve: the stamps reach the cap
+    frame.drawableSize = {1280, 760};
+    frame.voices = {{0, 1, 60, 1.0f, true}, {1, 1, 67, 0.8f, true}};
+    int stamps = 0;
+    for (auto _ : state) {
+        stamps = planner.plan(frame).stampCount;
+        benchmark::DoNotOptimize(stamps);
+    }
+    state.counters["stamps"] = static_cast<double>(stamps);
+}
+BENCHMARK(BM_RosettePlannerFullStamps)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 #include "visualizers/gpu/SpectrographRenderer.h"
+#include "visualizers/gpu/RosetteRenderer.h"
 #include "visualizers/gpu/StringsRenderer.h"
 #include "visualizers/gpu/TuringRenderer.h"
 
@@ -104,6 +105,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<StringsRenderer>(device, cache, pixelFormat);
             case Skin::turing:
                 return std::make_unique<TuringRenderer>(device, cache, pixelFormat);
+            case Skin::rosette:
+                return std::make_unique<RosetteRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -139,7 +142,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::radialMandala:
             case Skin::guillocheSpiral:
             case Skin::newtonBasins:
-            case Skin::rosette:
                 return nullptr;
         }
     } catch (...) {

@@ -41,6 +41,7 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::spectrograph, false},
     {VisualizerSkinID::stringSheet, false},
     {VisualizerSkinID::turing, false},
+    {VisualizerSkinID::rosette, false},
 };
 // clang-format on
 

@@ -15,12 +15,14 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
 #include "visualizers/VizError.h"
 #include "visualizers/VizShaderPreflight.h"
+#include "visualizers/gpu/RosetteRenderer.h"
 #include "visualizers/gpu/SpectrographRenderer.h"
 #include "visualizers/gpu/StringsRenderer.h"
 #include "visualizers/gpu/TuringRenderer.h"
@@ -89,6 +91,9 @@ TEST_P(StateSkinShaders, ALibraryLackingAnyFunctionGivesNoRendererAndNamesIt) {
                 case VisualizerSkinID::turing:
                     TuringRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
                     break;
+                case VisualizerSkinID::rosette:
+                    RosetteRenderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+                    break;
                 default:
                     FAIL() << "no constructor for this skin";
             }
@@ -104,6 +109,7 @@ const SkinShaders kShaderRows[] = {
     {VisualizerSkinID::spectrograph, {"spectrograph.glsl"}},
     {VisualizerSkinID::stringSheet, {"strings.glsl"}},
     {VisualizerSkinID::turing, {"turing.glsl"}},
+    {VisualizerSkinID::rosette, {"harmonograph.glsl", "rosette.glsl"}},
 };
 // clang-format on
 
@@ -264,6 +270,43 @@ TEST(StateSkins, TheTuringStateStaysInRangeGrowsAPatternAndTakesANotesDrop) {
     const auto centre = TuringPlanner::noteDropCenter(60, 1.0f);
     EXPECT_GT(dropped.vAt(centre[0], centre[1]), grown.vAt(centre[0], centre[1]) + 0.2f);
     EXPECT_EQ(dropped.vAt(0.05f, 0.9f), grown.vAt(0.05f, 0.9f)) << "far from the drop nothing changed";
+}
+
+} // namespace
+
+namespace {
+
+// After the demo phrase (with its last frame's deposit) one more frame that deposits nothing: the
+// fade limits the trace to maxAccum, and the drawable's corners, far from the figure, read the
+// paper colour.
+TEST(StateSkins, TheRosettesTraceStaysUnderItsCeilingOnThePaper) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    const DemoPhraseResult result = play(*dev, VisualizerSkinID::rosette, 60);
+    ASSERT_FALSE(result.unavailable.has_value()) << *result.unavailable;
+    auto* renderer = dynamic_cast<RosetteRenderer*>(result.renderer.get());
+    ASSERT_TRUE(renderer);
+    EXPECT_GT(renderer->planner().stamps().size(), 10u) << "the phrase drew a stroke";
+    VizFrameInput still;
+    still.dt = 0;
+    still.drawableSize = {320, 190};
+    drawFrame(*dev, *renderer, still);
+    const auto trace = renderer->currentTrace();
+    const int edge = trace->width();
+    ASSERT_EQ(edge, 768);
+    std::vector<std::uint16_t> halves(static_cast<std::size_t>(edge) * static_cast<std::size_t>(edge) * 4);
+    ASSERT_TRUE(trace->getBytes(halves.data(), static_cast<std::size_t>(edge) * 8, {0, 0, edge, edge}));
+    float peak = 0;
+    for (std::size_t i = 0; i < halves.size(); ++i)
+        if (i % 4 != 3) peak = std::max(peak, fromHalf(halves[i]));
+    EXPECT_GT(peak, 0.2f) << "the trace holds ink";
+    EXPECT_LE(peak, 1.8f + 2e-3f) << "within the ceiling (half-float rounding aside)";
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{319, 0}, std::pair{0, 189}, std::pair{319, 189}}) {
+        const auto p = result.picture.at(x, y);
+        EXPECT_EQ(p.r, 0);
+        EXPECT_EQ(p.g, 128);
+        EXPECT_EQ(p.b, 128);
+    }
 }
 
 } // namespace
