@@ -307,6 +307,17 @@ TEST(StateSkins, TheRosettesTraceStaysUnderItsCeilingOnThePaper) {
         EXPECT_EQ(p.g, 128);
         EXPECT_EQ(p.b, 128);
     }
+    const DemoPhraseResult again = play(*dev, VisualizerSkinID::rosette, 60);
+    EXPECT_TRUE(again.picture.bgra == result.picture.bgra) << "a replay drew other pixels";
+}
+
+TEST(StateSkins, TheTuringPatternReplaysToTheSamePixels) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    const DemoPhraseResult first = play(*dev, VisualizerSkinID::turing, 40);
+    ASSERT_FALSE(first.unavailable.has_value()) << *first.unavailable;
+    const DemoPhraseResult again = play(*dev, VisualizerSkinID::turing, 40);
+    EXPECT_TRUE(again.picture.bgra == first.picture.bgra) << "a replay drew other pixels";
 }
 
 } // namespace
