@@ -146,7 +146,7 @@ TEST(RosettePlanner, StrikesAreClampedSpreadAndRestart) {
 
 TEST(RosettePlanner, AStrikeFromRestStartsANewStroke) {
     RosettePlanner p = planner();
-    for (int i = 0; i < 30; ++i) p.plan(frame({voice(60, 0.6f)}));
+    for (int i = 0; i < 30; ++i) p.plan(frame({voice(64, 0.6f)}));
     ASSERT_TRUE(p.lastPenPos().has_value());
     for (int i = 0; i < 30; ++i) p.plan(frame({}, 10.0f)); // decays to rest
     ASSERT_LT(p.ampX(), 0.02f);
