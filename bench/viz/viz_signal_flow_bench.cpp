@@ -116,6 +116,10 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::newtonBasins,
     OrvaneKit::VisualizerSkinID::frost,
     OrvaneKit::VisualizerSkinID::juliaBloom,
+    OrvaneKit::VisualizerSkinID::spectrograph,
+    OrvaneKit::VisualizerSkinID::stringSheet,
+    OrvaneKit::VisualizerSkinID::turing,
+    OrvaneKit::VisualizerSkinID::rosette,
 };
 // clang-format on
 

@@ -27,6 +27,10 @@
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SpiralBloomRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
+#include "visualizers/gpu/SpectrographRenderer.h"
+#include "visualizers/gpu/RosetteRenderer.h"
+#include "visualizers/gpu/StringsRenderer.h"
+#include "visualizers/gpu/TuringRenderer.h"
 
 namespace MirelumeApp {
 
@@ -115,6 +119,14 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<FrostRenderer>(device, cache, pixelFormat);
             case Skin::juliaBloom:
                 return std::make_unique<JuliaBloomRenderer>(device, cache, pixelFormat);
+            case Skin::spectrograph:
+                return std::make_unique<SpectrographRenderer>(device, cache, pixelFormat);
+            case Skin::stringSheet:
+                return std::make_unique<StringsRenderer>(device, cache, pixelFormat);
+            case Skin::turing:
+                return std::make_unique<TuringRenderer>(device, cache, pixelFormat);
+            case Skin::rosette:
+                return std::make_unique<RosetteRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -129,18 +141,14 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::inkBio:
             case Skin::inkJetStream:
             case Skin::inkMagma:
-            case Skin::turing:
             case Skin::fieldBands:
             case Skin::fieldHalftone:
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
-            case Skin::spectrograph:
             case Skin::rippleTank:
             case Skin::tidalGlass:
             case Skin::tidepool:
-            case Skin::stringSheet:
-            case Skin::rosette:
                 return nullptr;
         }
     } catch (...) {

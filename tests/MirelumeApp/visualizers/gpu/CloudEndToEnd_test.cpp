@@ -107,8 +107,8 @@ TEST(CloudEndToEnd, OnsetsAndBurstsLandInTheFramesOfTheLaterNotes) {
 TEST(CloudEndToEnd, SkinsThatCannotBeDrawnSayWhy) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    const auto turing = playDemoPhrase(*dev, {VisualizerSkinID::turing, 3, 64, 38, 7});
-    EXPECT_EQ(turing.unavailable, "Visualizer unavailable: shader 'turing_seed' missing (+6 more)");
+    const auto ink = playDemoPhrase(*dev, {VisualizerSkinID::ink, 3, 64, 38, 7});
+    EXPECT_EQ(ink.unavailable, "Visualizer unavailable: shader 'ink_advect_vel' missing (+17 more)");
     const auto veil = playDemoPhrase(*dev, {VisualizerSkinID::veilChoir, 3, 64, 38, 7});
     EXPECT_EQ(veil.unavailable, "Visualizer unavailable: renderer failed to build");
 }

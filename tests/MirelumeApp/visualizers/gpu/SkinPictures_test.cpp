@@ -51,6 +51,10 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::newtonBasins, false},
     {VisualizerSkinID::frost, true},
     {VisualizerSkinID::juliaBloom, true},
+    {VisualizerSkinID::spectrograph, false},
+    {VisualizerSkinID::stringSheet, false},
+    {VisualizerSkinID::turing, false},
+    {VisualizerSkinID::rosette, false},
 };
 // clang-format on
 

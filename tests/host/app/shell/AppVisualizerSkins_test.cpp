@@ -60,6 +60,10 @@ const SkinCase kSkins[] = {
     {"frost", QColor(162, 189, 176), 12},
     // The first palette's far field.
     {"juliaBloom", QColor(0, 24, 26), 8},
+    {"spectrograph", QColor(5, 6, 15), 1}, // the colour map's floor, where the output is silent
+    {"stringSheet", QColor(9, 10, 15), 6}, // the clear colour around the strings, under their faint glow
+    {"turing", std::nullopt},              // ink on paper shaded by the vignette
+    {"rosette", QColor(0, 128, 128)},      // the paper around the figure
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
