@@ -12,8 +12,10 @@
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
+#include "visualizers/gpu/RippleTankRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
+#include "visualizers/gpu/TidalGlassRenderer.h"
 
 namespace MirelumeApp {
 
@@ -83,6 +85,10 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fireflies:
                 return std::make_unique<FirefliesRenderer>(device, cache, pixelFormat,
                                                            replaySeed ? *replaySeed : freshSeed());
+            case Skin::rippleTank:
+                return std::make_unique<RippleTankRenderer>(device, cache, pixelFormat);
+            case Skin::tidalGlass:
+                return std::make_unique<TidalGlassRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -106,10 +112,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::scope:
             case Skin::trace:
             case Skin::spectrograph:
-            case Skin::rippleTank:
             case Skin::harmonicFilaments:
             case Skin::chladniDust:
-            case Skin::tidalGlass:
             case Skin::tidepool:
             case Skin::auroraLoom:
             case Skin::stringSheet:

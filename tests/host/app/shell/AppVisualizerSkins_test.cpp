@@ -37,6 +37,8 @@ const SkinCase kSkins[] = {
     {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
     {"cymaticBasin", std::nullopt},
     {"liquidMercury", std::nullopt},
+    {"rippleTank", std::nullopt},
+    {"tidalGlass", QColor(51, 102, 153)}, // the open tank between the blobs
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
