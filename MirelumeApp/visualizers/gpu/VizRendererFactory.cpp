@@ -12,6 +12,7 @@
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
+#include "visualizers/gpu/KoiPondRenderer.h"
 #include "visualizers/gpu/RippleTankRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
@@ -85,6 +86,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fireflies:
                 return std::make_unique<FirefliesRenderer>(device, cache, pixelFormat,
                                                            replaySeed ? *replaySeed : freshSeed());
+            case Skin::koiPond:
+                return std::make_unique<KoiPondRenderer>(device, cache, pixelFormat);
             case Skin::rippleTank:
                 return std::make_unique<RippleTankRenderer>(device, cache, pixelFormat);
             case Skin::tidalGlass:
@@ -118,7 +121,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::auroraLoom:
             case Skin::stringSheet:
             case Skin::clothMesh:
-            case Skin::koiPond:
             case Skin::frost:
             case Skin::harmonograph:
             case Skin::seismograph:

@@ -28,8 +28,8 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::signalFlow, false},       {VisualizerSkinID::coralBloom, true},
     {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
     {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
-    {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::rippleTank, false},
-    {VisualizerSkinID::tidalGlass, false},
+    {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::koiPond, true},
+    {VisualizerSkinID::rippleTank, false},       {VisualizerSkinID::tidalGlass, false},
 };
 
 void PrintTo(const SkinRow& row, std::ostream* out) { *out << OrvaneKit::rawValue(row.skin); }

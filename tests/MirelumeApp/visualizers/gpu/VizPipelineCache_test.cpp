@@ -5,6 +5,7 @@
 
 #include "GpuTestSupport.h"
 #include "visualizers/VizError.h"
+#include "visualizers/VizShaderPreflight.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRendererFactory.h"
@@ -88,27 +89,43 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     EXPECT_EQ(without.check(VisualizerSkinID::cloud), std::nullopt);
 }
 
-TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNone) {
+// Every skin whose shader functions are all present gets a renderer drawing that skin, and no
+// other skin does (so a skin cannot land with its shaders but without its factory row, or the
+// reverse); the views the editor shows itself and the obsidian bloom on a software rasteriser
+// give none. A second round reuses every pipeline the first made.
+TEST(VizRendererFactory, ExactlyTheSkinsWhoseShadersArePresentAreMade) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    auto library = VizMetalLibrary::make(*dev);
+    VizPipelineCache cache(*dev, library);
+    VizShaderCheck check(*dev, library);
+    int built = 0;
     for (auto skin : OrvaneKit::EnumCases<VisualizerSkinID>::values) {
         auto renderer = VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
-        const bool built = skin == VisualizerSkinID::cloud || skin == VisualizerSkinID::signalFlow ||
-                           skin == VisualizerSkinID::wordFlipper ||
-                           skin == VisualizerSkinID::wordFlipperPaper ||
-                           skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
-                           skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies;
-        EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
+        const bool hostDrawn = VizShaderPreflight::requirement(skin).has_value();
+        const bool deviceAllows =
+            skin != VisualizerSkinID::obsidianBloom || SkinDeviceSupport::obsidianBloomSupported(dev.get());
+        const auto problem = check.check(skin);
+        EXPECT_EQ(renderer != nullptr, hostDrawn && deviceAllows && !problem)
+            << OrvaneKit::rawValue(skin) << ": " << problem.value_or("shaders present");
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
+            ++built;
         }
     }
-    // The cloud compiles its own source; the others take their pipelines from the cache: the
-    // signal flow three render pipelines, the coral four kernels and its present pass, the two
-    // basin looks three shared kernels and a present pass each, the fireflies two of each.
-    EXPECT_EQ(cache.computeCount(), 9u);
-    EXPECT_EQ(cache.renderCount(), 8u);
+    for (auto skin :
+         {VisualizerSkinID::cloud, VisualizerSkinID::signalFlow, VisualizerSkinID::coralBloom,
+          VisualizerSkinID::cymaticBasin, VisualizerSkinID::fireflies, VisualizerSkinID::wordFlipper})
+        EXPECT_TRUE(VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7))
+            << OrvaneKit::rawValue(skin);
+    EXPECT_GE(built, 9);
+    const std::size_t compute = cache.computeCount(), render = cache.renderCount();
+    EXPECT_GT(compute, 0u);
+    EXPECT_GT(render, 0u);
+    for (auto skin : OrvaneKit::EnumCases<VisualizerSkinID>::values)
+        VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
+    EXPECT_EQ(cache.computeCount(), compute);
+    EXPECT_EQ(cache.renderCount(), render);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
         EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));

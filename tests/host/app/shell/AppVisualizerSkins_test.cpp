@@ -27,6 +27,7 @@ struct SkinCase {
     // What the skin's pixels read where it draws nothing; none where the skin covers every pixel
     // with shading (the screenshot is then checked only for having been written).
     std::optional<QColor> background;
+    int tolerance = 0; // per channel: a background shaded across the view counts within it
 };
 // Every skin that lands adds its row.
 const SkinCase kSkins[] = {
@@ -37,6 +38,7 @@ const SkinCase kSkins[] = {
     {"fireflies", QColor(9, 10, 15)}, // the host's clear colour between the flies
     {"cymaticBasin", std::nullopt},
     {"liquidMercury", std::nullopt},
+    {"koiPond", QColor(9, 36, 32), 10}, // the water, shaded from deep to lift
     {"rippleTank", std::nullopt},
     {"tidalGlass", QColor(51, 102, 153)}, // the open tank between the blobs
 };
@@ -85,9 +87,15 @@ TEST_P(AppVisualizerSkins, TheSkinDrawsAndItsScreenshotShowsItsBackground) {
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString((shot.work() / "out.png").string()), "PNG"));
     if (c.background) {
+        const QColor background = *c.background;
+        const auto isBackground = [&](QColor p) {
+            return std::abs(p.red() - background.red()) <= c.tolerance &&
+                   std::abs(p.green() - background.green()) <= c.tolerance &&
+                   std::abs(p.blue() - background.blue()) <= c.tolerance;
+        };
         long long exact = 0;
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) exact += picture.pixelColor(x, y) == *c.background;
+            for (int x = 0; x < picture.width(); ++x) exact += isBackground(picture.pixelColor(x, y));
         EXPECT_GE(exact * 20, static_cast<long long>(picture.width()) * picture.height()) << exact;
     } else {
         // A skin that shades every pixel: the screenshot is the skin's shading, not one flat colour.
