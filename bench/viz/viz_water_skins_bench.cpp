@@ -6,6 +6,7 @@
 
 #include "visualizers/RippleTankPlanner.h"
 #include "visualizers/TidalGlassPlanner.h"
+#include "visualizers/TidepoolPlanner.h"
 
 using namespace MirelumeApp;
 
@@ -48,8 +49,10 @@ template <class Planner> void runPlanner(benchmark::State& state) {
 
 void BM_RippleTankPlanner(benchmark::State& state) { runPlanner<RippleTankPlanner>(state); }
 void BM_TidalGlassPlanner(benchmark::State& state) { runPlanner<TidalGlassPlanner>(state); }
+void BM_TidepoolPlanner(benchmark::State& state) { runPlanner<TidepoolPlanner>(state); }
 
 BENCHMARK(BM_RippleTankPlanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TidalGlassPlanner)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TidepoolPlanner)->Unit(benchmark::kMicrosecond);
 
 } // namespace

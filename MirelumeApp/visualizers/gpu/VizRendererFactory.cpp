@@ -17,6 +17,7 @@
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 #include "visualizers/gpu/TidalGlassRenderer.h"
+#include "visualizers/gpu/TidepoolRenderer.h"
 
 namespace MirelumeApp {
 
@@ -92,6 +93,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<RippleTankRenderer>(device, cache, pixelFormat);
             case Skin::tidalGlass:
                 return std::make_unique<TidalGlassRenderer>(device, cache, pixelFormat);
+            case Skin::tidepool:
+                return std::make_unique<TidepoolRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -117,7 +120,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::spectrograph:
             case Skin::harmonicFilaments:
             case Skin::chladniDust:
-            case Skin::tidepool:
             case Skin::auroraLoom:
             case Skin::stringSheet:
             case Skin::clothMesh:

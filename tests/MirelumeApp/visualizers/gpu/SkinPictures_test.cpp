@@ -23,13 +23,22 @@ namespace {
 struct SkinRow {
     VisualizerSkinID skin;
     bool gestures; // the phrase plays the gesture script
+    // The quality the pictures are drawn at: a skin whose high quality costs seconds a frame on
+    // the software rasteriser is drawn lower here (its benchmark measures every quality).
+    OrvaneKit::VizQuality quality = OrvaneKit::VizQuality::high;
 };
 const SkinRow kSkins[] = {
-    {VisualizerSkinID::signalFlow, false},       {VisualizerSkinID::coralBloom, true},
-    {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
-    {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
-    {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::koiPond, true},
-    {VisualizerSkinID::rippleTank, false},       {VisualizerSkinID::tidalGlass, false},
+    {VisualizerSkinID::signalFlow, false},
+    {VisualizerSkinID::coralBloom, true},
+    {VisualizerSkinID::cymaticBasin, true},
+    {VisualizerSkinID::liquidMercury, true},
+    {VisualizerSkinID::fireflies, true},
+    {VisualizerSkinID::wordFlipper, false},
+    {VisualizerSkinID::wordFlipperPaper, false},
+    {VisualizerSkinID::koiPond, true},
+    {VisualizerSkinID::rippleTank, false},
+    {VisualizerSkinID::tidalGlass, false},
+    {VisualizerSkinID::tidepool, false, OrvaneKit::VizQuality::low},
 };
 
 void PrintTo(const SkinRow& row, std::ostream* out) { *out << OrvaneKit::rawValue(row.skin); }
@@ -48,11 +57,12 @@ class SkinPictures : public ::testing::TestWithParam<SkinRow> {};
 TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    const auto [skin, gestures] = GetParam();
+    const auto [skin, gestures, quality] = GetParam();
     const std::string name(OrvaneKit::rawValue(skin));
     SCOPED_TRACE(name);
     DemoPhraseOptions smallRun{skin, 90, 320, 190, 7};
     smallRun.gestures = gestures;
+    smallRun.quality = quality;
     const DemoPhraseResult small = playDemoPhrase(*dev, smallRun);
     ASSERT_FALSE(small.unavailable.has_value()) << *small.unavailable;
     const std::string written = gpu_test::writePng(small.picture, "viz_" + name + "_320x190");
@@ -80,6 +90,7 @@ TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
 
     DemoPhraseOptions largeRun{skin, 90, 1280, 760, 7};
     largeRun.gestures = gestures;
+    largeRun.quality = quality;
     const DemoPhraseResult large = playDemoPhrase(*dev, largeRun);
     ASSERT_FALSE(large.unavailable.has_value());
     gpu_test::writePng(large.picture, "viz_" + name + "_1280x760");

@@ -41,6 +41,7 @@ const SkinCase kSkins[] = {
     {"koiPond", QColor(9, 36, 32), 10}, // the water, shaded from deep to lift
     {"rippleTank", std::nullopt},
     {"tidalGlass", QColor(51, 102, 153)}, // the open tank between the blobs
+    {"tidepool", std::nullopt},
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
