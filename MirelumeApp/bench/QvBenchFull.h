@@ -3,7 +3,9 @@
 // fonts, the panel card, the design frame put on a painter, and for each panel a chrome routine (the
 // static layer, drawn when the canvas size changes) and a live routine (drawn every frame from the
 // poller and the cache). So far: the header and status line, the signal-flow panel and the audio-
-// timing panel that the "Details" popover shows. Texts go through QvBenchPainter (the active text
+// timing panel that the "Details" popover shows; the modulation, particles, notes and spectrum
+// panels; and the two passes that draw the whole layout: the chrome (static layer, once per
+// canvas size, QvBenchFullChrome) and the live frame. Texts go through QvBenchPainter (the active text
 // cache, or directly); shapes of one colour and opacity are gathered into one path a frame.
 #include "bench/QvBenchFont.h"
 #include "bench/model/QvBenchFullLayout.h"
@@ -11,8 +13,11 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,6 +25,7 @@ class QPainter;
 
 namespace MirelumeApp {
 
+class QvBenchDiag;
 class QvBenchFullCache;
 class QvBenchPoll;
 
@@ -59,6 +65,22 @@ void applyFrame(QPainter& painter, const QvBenchFullLayout::Frame& frame);
 // One panel card: the rounded card, its title and (when not empty) its right-aligned subtitle.
 void panel(QPainter& painter, const QRectF& rect, const QString& title, const QString& subtitle);
 
+// The cloud engine's mode name as drawn ("GRANULAR" ... "SPECTRAL", "MODE n" outside 0 ... 3).
+QString engineModeText(int mode);
+
+// ---- the passes ----
+// The static layer of a `size` canvas: the background in canvas points, then in design points the
+// header, signal-flow, modulation, particles, notes and spectrum chrome (never the timing panel's).
+void drawChrome(QPainter& painter, QSizeF size);
+// The live layer of one frame over the chrome: cache refresh, the design frame, then header, signal
+// flow, modulation, particles, notes, spectrum and status line, at the poll's last tick time. With
+// `diag` on, each panel's time goes to its region (the spectrum panel times its own two).
+void draw(QPainter& painter, QSizeF size, const QvBenchPoll& poll, QvBenchFullCache& cache,
+          std::optional<int> selectedMod, QvBenchDiag* diag);
+// The same with the process's recorder.
+void draw(QPainter& painter, QSizeF size, const QvBenchPoll& poll, QvBenchFullCache& cache,
+          std::optional<int> selectedMod);
+
 // ---- header and status line ----
 void chromeHeader(QPainter& painter, const QvBenchFullLayout::Frame& frame);
 void drawHeader(QPainter& painter, const QvBenchPoll& poll, const QvBenchFullCache& cache);
@@ -80,6 +102,44 @@ const QPainterPath& sparkWells();
 void addSparkTrace(QPainterPath& path, std::span<const float> points, float scale, const QRectF& well);
 // The bloom return's point at curve parameter u (the cubic's own formula, not its arc length).
 QPointF bloomPoint(double u);
+
+// ---- modulation ----
+// The 52 targets' display names as drawn.
+const std::array<QString, 52>& targetNames();
+void chromeMod(QPainter& painter);
+// `selectedMod` is the slot the user picked (none, or any index outside 0 ... 7: no lane).
+void drawMod(QPainter& painter, const QvBenchPoll& poll, std::optional<int> selectedMod);
+
+// ---- particles ----
+struct PitchLine {
+    double log2Ratio;
+    QString label;
+};
+// The grain field's pitch lines: x0.5, x1, x1.5, x2.
+const std::array<PitchLine, 4>& pitchGrid();
+// The field's y of a log2 pitch ratio (clamped to -1 ... 1).
+double pitchY(double log2Ratio);
+void chromeParticles(QPainter& painter);
+void drawParticles(QPainter& painter, const QvBenchPoll& poll, double now, QvBenchFullCache& cache,
+                   std::optional<int> selectedMod);
+
+// ---- notes ----
+// "now", "-2s" ... "-10s" (U+2212).
+const std::array<QString, 6>& rollGridLabels();
+// The "ignored" tag's colour.
+const QColor& ignoredColor();
+void chromeNotes(QPainter& painter);
+void drawNotes(QPainter& painter, const QvBenchPoll& poll, double now, const QvBenchFullCache& cache);
+// The newest MIDI-in message with its age, at baseline `top` + 20 from `x` over `width`.
+void drawMidiLog(QPainter& painter, const QvBenchPoll& poll, double now, qreal x, qreal width, qreal top);
+
+// ---- spectrum and stereo field ----
+// "63" ... "8k".
+const std::array<QString, 8>& bandLabels();
+void chromeSpectrum(QPainter& painter);
+// With `diag` on, the goniometer's time goes to its region and the rest of the panel's to the
+// spectrum's.
+void drawSpectrum(QPainter& painter, const QvBenchPoll& poll, QvBenchDiag* diag = nullptr);
 
 } // namespace QvBenchFull
 

@@ -34,4 +34,14 @@ void QvBenchFullCache::refresh(const QvBenchPoll& poll) {
     }
 }
 
+void QvBenchFullCache::resetGrainPaths(std::size_t count) {
+    if (grainPaths.size() != count || grainTrailPaths.size() != 4 * count) {
+        grainPaths.assign(count, QPainterPath());
+        grainTrailPaths.assign(4 * count, QPainterPath());
+        return;
+    }
+    for (QPainterPath& path : grainPaths) path.clear();
+    for (QPainterPath& path : grainTrailPaths) path.clear();
+}
+
 } // namespace MirelumeApp

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -31,11 +32,16 @@ public:
     QString blockText;
     double shownRate = 0;
     int shownFrames = 0;
+    // The grain field's dots by (colour bucket, opacity level), and four trail quarters per dot
+    // path; emptied in place every frame.
     std::vector<QPainterPath> grainPaths;
     std::vector<QPainterPath> grainTrailPaths;
 
     // Four independent checks: readback revision, latch revision, audio format, auto-player step.
     void refresh(const QvBenchPoll& poll);
+    // `count` empty dot paths and 4 x `count` empty trail paths; when the counts already match the
+    // paths are cleared in place, keeping their storage for this frame's grains.
+    void resetGrainPaths(std::size_t count);
 };
 
 } // namespace MirelumeApp

@@ -30,19 +30,20 @@ const std::array<QString, 7>& headerKeys() {
     return keys;
 }
 
-const std::array<QString, 4>& engineModeTexts() {
+bool timingAvailable(const QvBenchPoll& poll) { return poll.costCount > 0 && poll.budgetMicros > 0.0f; }
+
+} // namespace
+
+QString engineModeText(int mode) {
     static const std::array<QString, 4> names = [] {
         std::array<QString, 4> out;
         for (std::size_t i = 0; i < out.size(); ++i)
             out[i] = QString::fromStdString(engineModeName(static_cast<int>(i)));
         return out;
     }();
-    return names;
+    return mode >= 0 && mode <= 3 ? names[static_cast<std::size_t>(mode)]
+                                  : QString::fromStdString(engineModeName(mode));
 }
-
-bool timingAvailable(const QvBenchPoll& poll) { return poll.costCount > 0 && poll.budgetMicros > 0.0f; }
-
-} // namespace
 
 void chromeHeader(QPainter& p, const QvBenchFullLayout::Frame& frame) {
     // The design x that lands 88 canvas points from the left edge, never left of design x 14.
@@ -81,11 +82,7 @@ void drawHeader(QPainter& p, const QvBenchPoll& poll, const QvBenchFullCache& ca
                             Run{L::intLabel(poll.latch.grains), QStringLiteral("/"),
                                 L::intLabel(QvBenchPoll::kGrains), none, none, none},
                             x(5), 22, fHeadVal(), ink, 0);
-    const int mode = poll.cloudEngineMode;
-    QvBenchPainter::text(p,
-                         mode >= 0 && mode <= 3 ? engineModeTexts()[static_cast<std::size_t>(mode)]
-                                                : QString::fromStdString(engineModeName(mode)),
-                         x(6), 22, fHeadVal(), ink, 0);
+    QvBenchPainter::text(p, engineModeText(poll.cloudEngineMode), x(6), 22, fHeadVal(), ink, 0);
 }
 
 void drawStatus(QPainter& p, const QvBenchPoll& poll) {

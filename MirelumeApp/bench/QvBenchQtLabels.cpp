@@ -11,7 +11,7 @@ namespace MirelumeApp::QvBenchQtLabels {
 namespace {
 
 struct Tables {
-    std::vector<QString> ints, tenths, plusTenths;
+    std::vector<QString> ints, tenths, plusTenths, signed2, unit2, notes;
     QString missing = QString::fromUtf8(QvBenchLabels::kMissing);
     QString minusInfinity = QString::fromUtf8(QvBenchLabels::kMinusInfinity);
 
@@ -21,6 +21,10 @@ struct Tables {
             tenths.push_back(QString::fromStdString(s));
             plusTenths.push_back(QLatin1Char('+') + tenths.back());
         }
+        for (const std::string& s : QvBenchLabels::signed2Labels())
+            signed2.push_back(QString::fromStdString(s));
+        for (const std::string& s : QvBenchLabels::unit2Labels()) unit2.push_back(QString::fromStdString(s));
+        for (const std::string& s : QvBenchLabels::noteNames()) notes.push_back(QString::fromStdString(s));
     }
 };
 
@@ -57,6 +61,21 @@ const QString& dbLabel(float db) {
     if (!std::isfinite(db) || db < -100.0f) return minusInfinity();
     const std::size_t i = indexIn(QvBenchLabels::tenths(db), QvBenchLabels::tenthsLabels());
     return db >= 0.05f ? tables().plusTenths[i] : tables().tenths[i];
+}
+
+const QString& signed2(float x) {
+    if (!std::isfinite(x)) return missing();
+    return tables().signed2[indexIn(QvBenchLabels::signed2(x), QvBenchLabels::signed2Labels())];
+}
+
+const QString& unit2(float x) {
+    if (!std::isfinite(x)) return missing();
+    return tables().unit2[indexIn(QvBenchLabels::unit2(x), QvBenchLabels::unit2Labels())];
+}
+
+const QString& noteName(int note) {
+    if (note < 0 || note > 127) return missing();
+    return tables().notes[static_cast<std::size_t>(note)];
 }
 
 } // namespace MirelumeApp::QvBenchQtLabels

@@ -15,5 +15,11 @@ const QString& intLabelOf(float v);
 const QString& tenths(float x);
 // Tenths of a level in dB with "+" from +0.05 up; "—∞" below -100 dB or when not finite.
 const QString& dbLabel(float db);
+// Hundredths with a sign, -9.99 ... +9.99 (zero as +0.00); "—" when not finite.
+const QString& signed2(float x);
+// Hundredths of 0 ... 1, clamped; "—" when not finite.
+const QString& unit2(float x);
+// "C4" for note 60; "—" outside 0 ... 127.
+const QString& noteName(int note);
 
 } // namespace MirelumeApp::QvBenchQtLabels

@@ -39,22 +39,42 @@ void QvPopover::open(QWidget* anchor, Attach attach) {
     // What an earlier opening left (its deletion may still be waiting) goes now.
     delete content_;
     content_ = makeContent_ ? makeContent_() : nullptr;
-    QSize size(0, 0);
+    attach_ = attach;
     if (content_) {
         content_->setParent(this);
-        size = content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
-        size = size.expandedTo(QSize(0, 0));
+        // Content that changes its size while shown (an export's states) is fitted again.
+        content_->installEventFilter(this);
     }
-    resize(size.width(), size.height() + kArrow);
-    place(anchor, attach);
-    if (content_) {
-        content_->setGeometry(0, pointsUp_ ? kArrow : 0, size.width(), size.height());
-        content_->show();
-    }
+    fit(anchor);
+    if (content_) content_->show();
     show();
     raise();
     activateWindow();
     if (content_ && !content_->focusWidget()) setFocus(Qt::PopupFocusReason);
+}
+
+void QvPopover::fit(QWidget* anchor) {
+    QSize size(0, 0);
+    if (content_) {
+        size = content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
+        size = size.expandedTo(QSize(0, 0));
+    }
+    resize(size.width(), size.height() + kArrow);
+    place(anchor, attach_);
+    if (content_) content_->setGeometry(0, pointsUp_ ? kArrow : 0, size.width(), size.height());
+    update();
+}
+
+bool QvPopover::eventFilter(QObject* watched, QEvent* event) {
+    // The content's own layout changed (its items came or went).
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible() && anchor_) fit(anchor_);
+    return QWidget::eventFilter(watched, event);
+}
+
+bool QvPopover::event(QEvent* event) {
+    // The content asked for another size.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && anchor_ && content_) fit(anchor_);
+    return QWidget::event(event);
 }
 
 void QvPopover::dismiss() {

@@ -1,9 +1,10 @@
 #pragma once
 // The editor's one popover presenter: a frameless popup window attached below an anchor, with an
-// arrow on its top edge pointing at it, sized to its content. Its content is made anew by the
-// owner's function on every opening and deleted after it closes, so nothing of an earlier opening
-// survives but what the owner's models keep. A click outside or Escape closes it; every closing,
-// whoever asked for it, is reported once through `closed` (where the owner writes its flag false).
+// arrow on its top edge pointing at it, sized to its content (again whenever the content's size
+// changes while it is open). Its content is made anew by the owner's function on every opening and
+// deleted after it closes, so nothing of an earlier opening survives but what the owner's models
+// keep. A click outside or Escape closes it; every closing, whoever asked for it, is reported once
+// through `closed` (where the owner writes its flag false).
 //
 // The window is a child of its owner widget: it stays on the editor's own window (inside a plug-in
 // never on the host's) and goes with the owner, so removing the editor with a popover open leaves
@@ -51,15 +52,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void place(QWidget* anchor, Attach attach);
+    // Sizes the popover to its content and hangs it from the anchor again.
+    void fit(QWidget* anchor);
 
     ContentMaker makeContent_;
     std::function<void()> closed_;
     Arrow arrow_;
     QPointer<QWidget> content_;
     QPointer<QWidget> anchor_;
+    Attach attach_ = Attach::bounds;
     int arrowX_ = kLeadingArrowX;
     bool pointsUp_ = true;
 };

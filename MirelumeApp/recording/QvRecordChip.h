@@ -3,7 +3,7 @@
 // colours, the elapsed time, the warnings and their texts), what pressing it does, and the stop
 // popover's export step, which closes the popover and runs the save panel on the next main-queue
 // turn. The chip widget draws what `recordChipFace` says. Main thread only.
-#include "model/QvExportSession.h"
+#include "recording/QvExportSession.h"
 #include "recording/QvRecordingSession.h"
 
 #include "OrvaneKit/VisualizerSkinID.h"
@@ -66,12 +66,8 @@ QvRecordChipFace recordChipFace(const QvRecordChipState& s);
 void pressRecordChip(QvRecordingSession& recording, QvExportSession& exportSession,
                      foundation::Published<bool>& showingStopExport);
 
-// The export settings the export sheet hands over.
-struct QvExportSettings {
-    std::uint8_t aspect = 0;
-    std::uint8_t tier = 0;
-    std::uint8_t format = 0;
-};
+using OrvaneKit::QvExportSettings;
+
 // Runs the save panel for a take and starts the export: true when a destination was chosen.
 using QvSavePanelRunner =
     std::function<bool(const std::filesystem::path& take, const QvExportSettings&, QvExportSession&)>;

@@ -6,6 +6,8 @@
 #include "model/QvEditorPrefs.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvVizHostSkins.h"
+#include "export/QvDesktopReveal.h"
+#include "export/replay/ReplayExporter.h"
 #include "shell/MidiLearnBanner.h"
 #include "shell/QvBenchView.h"
 #include "shell/QvStudioLayoutV2.h"
@@ -115,7 +117,7 @@ QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
     vizSelectionStore_->additionallyVisible.set(std::move(extra));
 
     recording_ = std::make_shared<QvRecordingSession>(inputs_.recordingBuffer);
-    exportSession_ = std::make_unique<QvExportSession>();
+    exportSession_ = QvExportSession::make({replayExporter(), revealInFileManager});
 
     // 4. The content: the studio layout around the hero, or the hero alone.
     if (inputs_.facade) {
@@ -159,6 +161,8 @@ QvEditorRootView::~QvEditorRootView() {
     // The views below read the state objects; they go first.
     delete banner_;
     delete content_;
+    // A running export stops (its part-written file removed) before the editor's code may go.
+    exportSession_->closeAndWait();
     heroFollowsSkin_.cancel();
     storeFollowsSkin_.cancel();
     skinFollowsStore_.cancel();

@@ -10,7 +10,7 @@
 // `appear` and `disappear` follow the editor's opening and closing (the view controller calls
 // them), not the window being minimised. Main thread only.
 #include "model/QvEnvironment.h"
-#include "model/QvExportSession.h"
+#include "recording/QvExportSession.h"
 #include "recording/QvRecordingSession.h"
 #include "model/QvSkinSelection.h"
 #include "model/QvStudioLayoutModel.h"
@@ -106,8 +106,8 @@ private:
     Inputs inputs_;
     std::unique_ptr<QvSkinSelection> selection_;
     std::unique_ptr<VisualizerSelectionStore> vizSelectionStore_;
-    std::shared_ptr<QvRecordingSession> recording_; // shared with the visualizer host
-    std::unique_ptr<QvExportSession> exportSession_;
+    std::shared_ptr<QvRecordingSession> recording_;  // shared with the visualizer host
+    std::shared_ptr<QvExportSession> exportSession_; // shared with its running export
 
     QWidget* content_ = nullptr;
     QvStudioLayoutV2* studioLayout_ = nullptr;

@@ -1,7 +1,8 @@
 #include "shell/QvHeroChips.h"
 
-#include "shell/QvExportFlowView.h"
-#include "shell/QvRecordRow.h"
+#include "export/QvExportFlow.h"
+#include "export/QvExportFlowView.h"
+#include "export/QvRecordRow.h"
 #include "vizhost/VisualizerPickerSheet.h"
 
 #include "kit/KitFonts.h"

@@ -8,7 +8,7 @@
 #include "model/FakePluginPort.h"
 
 #include "model/QvEngineFacade.h"
-#include "model/QvExportSession.h"
+#include "recording/QvExportSession.h"
 #include "model/QvParamStore.h"
 #include "recording/QvRecordingSession.h"
 #include "model/VisualizerSelectionStore.h"
@@ -98,7 +98,8 @@ struct Rig {
     std::shared_ptr<QvEngineFacade> facade;
     std::unique_ptr<VisualizerSelectionStore> vizStore;
     QvRecordingSession recording;
-    QvExportSession exportSession;
+    std::shared_ptr<QvExportSession> exportSessionOwner = QvExportSession::make();
+    QvExportSession& exportSession = *exportSessionOwner;
     QvPassthrough<QvUIScriptPhase> phases;
     std::unique_ptr<QvStudioLayoutV2> layout;
 };

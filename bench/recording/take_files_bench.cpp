@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OrvaneKit/recording/VizRecordingFile.h"
+#include "export/model/QvExportSheetModel.h"
 #include "media/CafWriter.h"
 
 namespace {
@@ -59,25 +60,38 @@ void BM_TelemetryAppendLargestFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TelemetryAppendLargestFrame);
 
-// 36000 records of 6464 bytes: ten minutes at 60 frames a second, about 233 MB (warm cache).
+// 36000 records of 6464 bytes: ten minutes at 60 frames a second, about 233 MB.
+void writeTenMinuteTake(const fs::path& url) {
+    auto writer = std::move(VizRecordingFile::Writer::open(url, 0.0, 4, std::nullopt).value());
+    auto payload = largestFrame();
+    for (std::uint32_t i = 0; i < 36000; ++i) {
+        const float stamp = static_cast<float>(i) / 60.0f;
+        std::memcpy(payload.data() + 6, &stamp, 4);
+        writer->append(payload);
+    }
+}
+
+// Opening it (warm cache).
 void BM_TelemetryOpenTenMinuteTake(benchmark::State& state) {
     ScratchFolder folder;
     const auto url = folder.path / "ten-minutes.vizrec";
-    {
-        auto writer = std::move(VizRecordingFile::Writer::open(url, 0.0, 4, std::nullopt).value());
-        auto payload = largestFrame();
-        for (std::uint32_t i = 0; i < 36000; ++i) {
-            const float stamp = static_cast<float>(i) / 60.0f;
-            std::memcpy(payload.data() + 6, &stamp, 4);
-            writer->append(payload);
-        }
-    }
+    writeTenMinuteTake(url);
     for (auto _ : state) {
         auto reader = VizRecordingFile::Reader::open(url);
         benchmark::DoNotOptimize(reader.value()->frameCount());
     }
 }
 BENCHMARK(BM_TelemetryOpenTenMinuteTake)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The export sheet's duration of the same take, from its audio file's name, as the sheet computes
+// it on the main thread each time it shows its settings (same goal as opening).
+void BM_ExportSheetTakeDuration(benchmark::State& state) {
+    ScratchFolder folder;
+    writeTenMinuteTake(folder.path / "take-ten.vizrec");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MirelumeApp::exportTakeDuration(folder.path / "take-ten.caf"));
+}
+BENCHMARK(BM_ExportSheetTakeDuration)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CafAppend960FramesWithHeaderUpdate(benchmark::State& state) {
     ScratchFolder folder;

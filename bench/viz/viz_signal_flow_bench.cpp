@@ -89,14 +89,26 @@ void BM_SignalFlowPlanner(benchmark::State& state) {
 }
 BENCHMARK(BM_SignalFlowPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One skin per line, so skins landing side by side add lines rather than rewrap the table.
+// clang-format off
 const OrvaneKit::VisualizerSkinID kSkins[] = {
-    OrvaneKit::VisualizerSkinID::signalFlow,       OrvaneKit::VisualizerSkinID::coralBloom,
-    OrvaneKit::VisualizerSkinID::cymaticBasin,     OrvaneKit::VisualizerSkinID::liquidMercury,
-    OrvaneKit::VisualizerSkinID::fireflies,        OrvaneKit::VisualizerSkinID::wordFlipper,
-    OrvaneKit::VisualizerSkinID::wordFlipperPaper, OrvaneKit::VisualizerSkinID::koiPond,
-    OrvaneKit::VisualizerSkinID::rippleTank,       OrvaneKit::VisualizerSkinID::tidalGlass,
+    OrvaneKit::VisualizerSkinID::signalFlow,
+    OrvaneKit::VisualizerSkinID::coralBloom,
+    OrvaneKit::VisualizerSkinID::cymaticBasin,
+    OrvaneKit::VisualizerSkinID::liquidMercury,
+    OrvaneKit::VisualizerSkinID::fireflies,
+    OrvaneKit::VisualizerSkinID::wordFlipper,
+    OrvaneKit::VisualizerSkinID::wordFlipperPaper,
+    OrvaneKit::VisualizerSkinID::koiPond,
+    OrvaneKit::VisualizerSkinID::fractalTree,
+    OrvaneKit::VisualizerSkinID::harmonicFilaments,
+    OrvaneKit::VisualizerSkinID::harmonograph,
+    OrvaneKit::VisualizerSkinID::rippleTank,
+    OrvaneKit::VisualizerSkinID::tidalGlass,
     OrvaneKit::VisualizerSkinID::tidepool,
+    OrvaneKit::VisualizerSkinID::cloud,
 };
+// clang-format on
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin,
                               OrvaneKit::VizQuality quality) {

@@ -79,4 +79,15 @@ const QvBenchRect& QvBenchFullLayout::bands() { return derived().bands; }
 const QvBenchRect& QvBenchFullLayout::gonio() { return derived().gonio; }
 const QvBenchRect& QvBenchFullLayout::histogram() { return derived().histogram; }
 
+QvBenchRect QvBenchFullLayout::modLane(int slot) {
+    const QvBenchRect& mod = rectOf(Panel::modulation);
+    return {mod.minX() + 10, mod.minY() + 24 + 31.5 * slot, laneW(), 30};
+}
+
+QvBenchRect QvBenchFullLayout::headCard(int head) {
+    const QvBenchRect& t = tape();
+    return {t.minX() + head * (t.width + 8) / 3, rectOf(Panel::particles).maxY() - 54, (t.width - 16) / 3,
+            44};
+}
+
 } // namespace MirelumeApp

@@ -63,6 +63,10 @@ struct QvBenchFullLayout {
     static const QvBenchRect& bands();
     static const QvBenchRect& gonio();
     static const QvBenchRect& histogram();
+    // The modulation panel's lane of slot 0 ... 7: 30 points high, 1.5 points apart.
+    static QvBenchRect modLane(int slot);
+    // The particles panel's card of tape head 0 ... 2, below the grain field.
+    static QvBenchRect headCard(int head);
 
     // The titles of the signal-flow panel's five section boxes.
     static constexpr std::array<std::string_view, 5> groupNames{"INPUT", "SOURCES", "TEXTURE", "EFFECTS",

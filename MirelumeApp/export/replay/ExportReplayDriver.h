@@ -18,44 +18,18 @@
 
 #include "OrvaneKit/export/ExportAudioPump.h"
 #include "OrvaneKit/export/ExportChoices.h"
+#include "OrvaneKit/export/ExportOutcome.h"
 #include "OrvaneKit/recording/RecordingHandle.h"
 #include "OrvaneKit/recording/VizRecordingFile.h"
 #include "export/replay/OffscreenFrameRenderer.h"
 
 namespace MirelumeApp {
 
-struct ExportError {
-    enum class Case {
-        writerFailed,
-        cannotOpenTelemetry,
-        cannotOpenAudio,
-        cannotCreateRenderer,
-        cannotCreateWriter
-    };
-    Case kind = Case::writerFailed;
-    std::optional<std::string> writerError; // with writerFailed
-    bool operator==(const ExportError&) const = default;
-};
-
-// The export was cancelled through `isCancelled`: no message for the user.
-struct ExportCancelled {
-    bool operator==(const ExportCancelled&) const = default;
-};
-
-// A file-system or system failure with the system's text.
-struct ExportSystemError {
-    std::string description;
-    bool operator==(const ExportSystemError&) const = default;
-};
-
-using ExportFailure = std::variant<ExportError, ExportCancelled, ExportSystemError,
-                                   OrvaneKit::VizRecordingFileError, OrvaneKit::ExportAudioPump::PumpFailure>;
-
-struct ExportResult {
-    std::filesystem::path url; // the finished file, when no failure
-    std::optional<ExportFailure> failure;
-    explicit operator bool() const { return !failure; }
-};
+using OrvaneKit::ExportCancelled;
+using OrvaneKit::ExportError;
+using OrvaneKit::ExportFailure;
+using OrvaneKit::ExportResult;
+using OrvaneKit::ExportSystemError;
 
 class ExportReplayDriver {
 public:

@@ -14,6 +14,9 @@
 #include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/KoiPondRenderer.h"
 #include "visualizers/gpu/RippleTankRenderer.h"
+#include "visualizers/gpu/FractalTreeRenderer.h"
+#include "visualizers/gpu/HarmonicFilamentsRenderer.h"
+#include "visualizers/gpu/HarmonographRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 #include "visualizers/gpu/TidalGlassRenderer.h"
@@ -95,6 +98,12 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<TidalGlassRenderer>(device, cache, pixelFormat);
             case Skin::tidepool:
                 return std::make_unique<TidepoolRenderer>(device, cache, pixelFormat);
+            case Skin::fractalTree:
+                return std::make_unique<FractalTreeRenderer>(device, cache, pixelFormat);
+            case Skin::harmonicFilaments:
+                return std::make_unique<HarmonicFilamentsRenderer>(cache, pixelFormat);
+            case Skin::harmonograph:
+                return std::make_unique<HarmonographRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -118,18 +127,15 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::scope:
             case Skin::trace:
             case Skin::spectrograph:
-            case Skin::harmonicFilaments:
             case Skin::chladniDust:
             case Skin::auroraLoom:
             case Skin::stringSheet:
             case Skin::clothMesh:
             case Skin::frost:
-            case Skin::harmonograph:
             case Skin::seismograph:
             case Skin::oscilloscope:
             case Skin::juliaBloom:
             case Skin::juliaSpiral:
-            case Skin::fractalTree:
             case Skin::radialMandala:
             case Skin::guillocheSpiral:
             case Skin::newtonBasins:

@@ -1,6 +1,7 @@
 // The full layout's cache of rarely changing texts: the first refresh builds the readback lines,
 // the timing values and the step text; an unchanged poll formats nothing (not one allocation); each
-// of the four inputs rebuilds only its own texts.
+// of the four inputs rebuilds only its own texts; the grain path buckets are emptied in place, so a
+// frame's grains reuse the last frame's storage.
 #include "QvBenchFullSupport.h"
 
 #include "bench/QvBenchFullCache.h"
@@ -79,6 +80,36 @@ TEST(BenchFullCache, RefreshRebuildsOnlyWhatChanged) {
     poll->sampleRateHz = std::numeric_limits<double>::quiet_NaN();
     cache.refresh(*poll);
     EXPECT_EQ(cache.sampleRateText, "") << "a NaN rate counts as a change, and as no rate";
+}
+
+} // namespace
+
+namespace {
+
+TEST(BenchFullCache, GrainBucketsAreEmptiedInPlace) {
+    QvBenchFullCache cache;
+    cache.resetGrainPaths(20);
+    ASSERT_EQ(cache.grainPaths.size(), 20u);
+    ASSERT_EQ(cache.grainTrailPaths.size(), 80u);
+    const auto fill = [&] {
+        for (int i = 0; i < 96; ++i) {
+            cache.grainPaths[static_cast<std::size_t>(i % 20)].addEllipse(QRectF(i, 10, 4, 4));
+            cache.grainTrailPaths[static_cast<std::size_t>(i % 80)].addRect(QRectF(i, 20, 8, 2));
+        }
+    };
+    fill();
+    {
+        testing_support::AllocationScope allocations;
+        cache.resetGrainPaths(20);
+        for (const QPainterPath& path : cache.grainPaths) EXPECT_TRUE(path.isEmpty());
+        for (const QPainterPath& path : cache.grainTrailPaths) EXPECT_TRUE(path.isEmpty());
+        fill();
+        EXPECT_EQ(allocations.Count(), 0) << "the same grains again reuse the paths' storage";
+    }
+    cache.resetGrainPaths(5);
+    EXPECT_EQ(cache.grainPaths.size(), 5u);
+    EXPECT_EQ(cache.grainTrailPaths.size(), 20u);
+    EXPECT_TRUE(cache.grainPaths[0].isEmpty());
 }
 
 } // namespace

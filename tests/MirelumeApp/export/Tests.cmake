@@ -31,3 +31,24 @@ if(TARGET mirelume_export_replay)
     target_compile_definitions(export_replay_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
   endif()
 endif()
+
+# A take recorded from the skin picker's record row and exported through the export session, the
+# sheet's settings and Qt's save dialog, with real parts: the plug-in object on a thread of the test
+# at real-time pace, the visualizer host core and the replay on the GPU layer (llvmpipe), the
+# views on Qt's offscreen platform; the video checked with ffprobe and decoded. Reveal runs
+# against a private session bus (dbus-daemon).
+if(TARGET mirelume_export_views AND TARGET mirelume_export_replay AND TARGET mirelume_viz_host
+   AND TARGET mirelume_plugin)
+  find_package(nlohmann_json 3 REQUIRED)
+  add_executable(export_road_tests ${CMAKE_CURRENT_LIST_DIR}/road/ExportRoad_test.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+  mirelume_private_user_folders(export_road_tests KEEP_CACHE)
+  target_link_libraries(export_road_tests PRIVATE mirelume_export_views mirelume_export_replay mirelume_viz_host
+                        mirelume_plugin mirelume_kit_testing nlohmann_json::nlohmann_json GTest::gtest
+                        GTest::gtest_main mirelume_options)
+  target_include_directories(export_road_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host
+    ${PROJECT_SOURCE_DIR}/tests/support/media ${PROJECT_SOURCE_DIR}/tests/MirelumeApp/recording
+    ${CMAKE_CURRENT_LIST_DIR}/replay)
+  gtest_discover_tests(export_road_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 300)
+  mirelume_test_environment(export_road_tests QT_QPA_PLATFORM=offscreen LP_NUM_THREADS=2)
+endif()

@@ -74,6 +74,19 @@ TEST_F(Popover, HangsBelowItsAnchorSizedToItsContent) {
     MirelumeTest::KitPictures::save(MirelumeTest::KitPictures::widget(popover, 8, 2));
 }
 
+TEST_F(Popover, FollowsItsContentsSizeWhileOpen) {
+    popover->open(anchor);
+    const int top = popover->y();
+    // The content grows while shown, as an export sheet does from one state to the next.
+    lastContent->setFixedSize(260, 180);
+    QApplication::processEvents();
+    EXPECT_EQ(popover->size(), QSize(260, 180 + QvPopover::kArrow));
+    EXPECT_EQ(popover->content()->geometry(), QRect(0, QvPopover::kArrow, 260, 180));
+    EXPECT_EQ(popover->y(), top) << "still hanging from its anchor";
+    const QRect a = anchorBounds();
+    EXPECT_EQ(popover->x() + popover->arrowTip().x(), a.center().x() + (a.width() % 2 ? 0 : 1));
+}
+
 TEST_F(Popover, EveryClosingIsReportedOnceAndTheContentIsMadeAnew) {
     popover->open(anchor);
     QPointer<QWidget> first = lastContent;

@@ -5,7 +5,7 @@
 #include "FacadeFixture.h"
 
 #include "model/AutoPlayerDriver.h"
-#include "model/QvExportSession.h"
+#include "recording/QvExportSession.h"
 #include "model/QvPresetBrowserModel.h"
 #include "recording/QvRecordingSession.h"
 #include "model/QvStudioLayoutModel.h"
@@ -60,7 +60,8 @@ protected:
     QvPassthrough<QvUIScriptPhase> phases;
     VisualizerSelectionStore vizStore{editorPrefs};
     QvRecordingSession recording;
-    QvExportSession exportSession;
+    std::shared_ptr<QvExportSession> exportSessionOwner = QvExportSession::make();
+    QvExportSession& exportSession = *exportSessionOwner;
     std::unique_ptr<QvStudioLayoutModel> model;
     // The user preset folder of the test's own (made by the layout's preset model).
     std::filesystem::path presets = std::filesystem::temp_directory_path() /

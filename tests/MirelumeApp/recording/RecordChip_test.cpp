@@ -112,11 +112,16 @@ TEST(RecordChip, FaceTextsAndColours) {
     EXPECT_FALSE(face.enabled);
 }
 
+const QvExportSettings kSquareUhdMp4{OrvaneKit::ExportAspectPreset::square,
+                                     OrvaneKit::ExportResolutionTier::uhd4k,
+                                     OrvaneKit::ExportContainerFormat::mp4};
+
 class RecordChipPress : public ::testing::Test {
 protected:
     foundation::ManualDriver clock;
     TakeSession recording;
-    QvExportSession exportSession;
+    std::shared_ptr<QvExportSession> exportSessionOwner = QvExportSession::make();
+    QvExportSession& exportSession = *exportSessionOwner;
     foundation::Published<bool> showingStopExport{nullptr, false};
 };
 
@@ -158,13 +163,13 @@ TEST_F(RecordChipPress, ExportClosesFirstAndReopensOnlyWhenTheSavePanelStartedOn
         int runs = 0;
         bool openWhilePanelRan = true;
         exportFromStopPopover(
-            "/tmp/take-2.wav", QvExportSettings{1, 2, 3}, exportSession, showingStopExport,
+            "/tmp/take-2.wav", kSquareUhdMp4, exportSession, showingStopExport,
             [&](const std::filesystem::path& take, const QvExportSettings& settings,
                 QvExportSession& session) {
                 ++runs;
                 openWhilePanelRan = showingStopExport.get();
                 EXPECT_EQ(take, "/tmp/take-2.wav");
-                EXPECT_EQ(settings.format, 3);
+                EXPECT_EQ(settings, kSquareUhdMp4);
                 EXPECT_EQ(&session, &exportSession);
                 return confirmed;
             },
@@ -178,7 +183,7 @@ TEST_F(RecordChipPress, ExportClosesFirstAndReopensOnlyWhenTheSavePanelStartedOn
         auto alive = std::make_shared<int>(0);
         showingStopExport.set(true);
         exportFromStopPopover(
-            "/tmp/take-2.wav", QvExportSettings{1, 2, 3}, exportSession, showingStopExport,
+            "/tmp/take-2.wav", kSquareUhdMp4, exportSession, showingStopExport,
             [&](const std::filesystem::path&, const QvExportSettings&, QvExportSession&) {
                 ++runs;
                 openWhilePanelRan = showingStopExport.get();

@@ -21,11 +21,12 @@
 #include "shell/QvChromeEdition.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/CloudControls.h"
-#include "shell/QvExportFlowView.h"
+#include "export/QvExportFlow.h"
+#include "export/QvExportFlowView.h"
 #include "shell/QvFullArrangement.h"
 #include "shell/QvGlobalSettings.h"
 #include "shell/QvHeroChips.h"
-#include "shell/QvRecordRow.h"
+#include "export/QvRecordRow.h"
 #include "shell/QvStudioLayoutV2.h"
 #include "shell/SettingsWidgets.h"
 #include "soundbrowser/PresetBrowser.h"
@@ -454,6 +455,9 @@ TEST_F(Chrome, TheRecordChipFollowsTheSession) {
     EXPECT_FALSE(c.recordSlot()->isVisible());
 }
 
+// The export sheet's Export… button (its settings view's).
+QAbstractButton* exportRun(QWidget* flow) { return flow->findChild<QAbstractButton*>("qv-export-run"); }
+
 TEST_F(Chrome, AStopWithATakeOpensTheExportPopoverAtTheChipsBottomEdge) {
     open();
     QvRecordingSession& recording = root->recording();
@@ -488,8 +492,8 @@ TEST_F(Chrome, AStopWithATakeOpensTheExportPopoverAtTheChipsBottomEdge) {
 
     // Export: closed before the panel runs on the next turn, open again on the running export.
     QPointer<QWidget> firstFlow = flow;
-    Ev::press(Ev::windowOf(flow->exportButton()), Ev::centreInWindow(flow->exportButton()));
-    Ev::release(Ev::windowOf(flow->exportButton()), Ev::centreInWindow(flow->exportButton()));
+    Ev::press(Ev::windowOf(exportRun(flow)), Ev::centreInWindow(exportRun(flow)));
+    Ev::release(Ev::windowOf(exportRun(flow)), Ev::centreInWindow(exportRun(flow)));
     EXPECT_FALSE(popover->isOpen());
     EXPECT_EQ(panels, 0);
     turn();
@@ -502,11 +506,42 @@ TEST_F(Chrome, AStopWithATakeOpensTheExportPopoverAtTheChipsBottomEdge) {
 
     // A cancelled panel leaves it closed; the chip goes with it.
     confirm = false;
-    click(dynamic_cast<QvExportFlowView*>(popover->content())->exportButton());
+    click(exportRun(popover->content()));
     EXPECT_EQ(panels, 2);
     EXPECT_FALSE(popover->isOpen());
     EXPECT_FALSE(model().showingStopExport.get());
     EXPECT_FALSE(c.recordSlot()->isVisible());
+}
+
+TEST_F(Chrome, ExportingFromThePickersRowClosesBothPopoversBeforeTheDialog) {
+    open();
+    root->recording().lastTakeURL.set(std::filesystem::path("/tmp/take-row.caf"));
+    QvHeroChips& c = chips();
+    int dialogs = 0;
+    bool pickerOpenDuringDialog = true;
+    QvExportFlow::setDialogRunner([&](QFileDialog& dialog) -> std::optional<std::filesystem::path> {
+        ++dialogs;
+        pickerOpenDuringDialog = c.skinPickerPopover()->isOpen();
+        EXPECT_EQ(dialog.windowTitle(), "Export Video");
+        return std::nullopt;
+    });
+    click(c.skinPickerButton());
+    ASSERT_TRUE(c.skinPickerPopover()->isOpen());
+    auto* row = dynamic_cast<QvRecordRow*>(
+        c.skinPickerPopover()->content()->findChild<QWidget*>("qv-record-row-view"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->exportButton());
+    click(row->exportButton());
+    ASSERT_TRUE(row->exportPopover()->isOpen());
+    auto* run = row->exportPopover()->content()->findChild<QAbstractButton*>("qv-export-run");
+    ASSERT_NE(run, nullptr);
+    click(run); // the picker and its row go while the settings' click ends
+    QApplication::processEvents();
+    turn();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(pickerOpenDuringDialog);
+    EXPECT_FALSE(model().showingSkinPicker.get());
+    QvExportFlow::setDialogRunner({});
 }
 
 TEST_F(Chrome, TheSkinPickerPopoverAndTheMaximiseChip) {
@@ -517,7 +552,7 @@ TEST_F(Chrome, TheSkinPickerPopoverAndTheMaximiseChip) {
     QvPopover* popover = c.skinPickerPopover();
     ASSERT_TRUE(popover->isOpen());
     EXPECT_EQ(popover->content()->size(), QSize(380, 560));
-    auto* row = dynamic_cast<QvRecordRow*>(popover->content()->findChild<QWidget*>("qv-record-row"));
+    auto* row = dynamic_cast<QvRecordRow*>(popover->content()->findChild<QWidget*>("qv-record-row-view"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->inputs().unavailableReason, kSignalBenchUnavailable)
         << OrvaneKit::rawValue(root->vizSelectionStore().selected.get());
@@ -528,7 +563,7 @@ TEST_F(Chrome, TheSkinPickerPopoverAndTheMaximiseChip) {
 
     root->vizSelectionStore().selected.set(OrvaneKit::VisualizerSkinID::cloud);
     click(c.skinPickerButton());
-    row = dynamic_cast<QvRecordRow*>(popover->content()->findChild<QWidget*>("qv-record-row"));
+    row = dynamic_cast<QvRecordRow*>(popover->content()->findChild<QWidget*>("qv-record-row-view"));
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->inputs().unavailableReason);
     escapeIn(popover);

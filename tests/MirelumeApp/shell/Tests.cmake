@@ -29,17 +29,19 @@ if(TARGET mirelume_editor_shell AND TARGET mirelume_kit_testing)
 endif()
 
 # The shell behind the real plug-in object's editor hook (the object made as the application host
-# makes it), and the gliss strip played through it (its pitch measured with the app tests' helper).
+# makes it), the gliss strip played through it (its pitch measured with the app tests' helper), and
+# a take recorded and exported through its record chip's sheet (the video checked with ffprobe).
 if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
   add_executable(editor_services_tests ${CMAKE_CURRENT_LIST_DIR}/services/EditorOnPlugin_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/services/GlissOnPlugin_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/services/GlissSettingsOnPlugin_test.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/services/ExportOnPlugin_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   mirelume_private_user_folders(editor_services_tests KEEP_CACHE)
   target_link_libraries(editor_services_tests PRIVATE mirelume_editor_services mirelume_kit_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(editor_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host
-                             ${PROJECT_SOURCE_DIR}/tests/host/app/support)
+                             ${PROJECT_SOURCE_DIR}/tests/host/app/support ${PROJECT_SOURCE_DIR}/tests/support/media)
   gtest_discover_tests(editor_services_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 60
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   # The vocal tract skin chosen by the environment, which the editor reads once per process.

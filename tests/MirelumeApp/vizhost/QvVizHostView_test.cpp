@@ -554,6 +554,37 @@ TEST_F(HostViewTest, TheFieldAndSwarmSkinsSelectedInTheStoreDrawLiveFrames) {
     }
 }
 
+// The line-drawn skins chosen through the selection store draw live frames, not the placeholder,
+// with no failure.
+TEST_F(HostViewTest, TheLineSkinsSelectedInTheStoreDrawLiveFrames) {
+    for (const S skin : {S::fractalTree, S::harmonicFilaments, S::harmonograph}) {
+        const std::string name(OrvaneKit::rawValue(skin));
+        SCOPED_TRACE(name);
+        EngineRig rig;
+        DemoPhraseWriter writer(rig.engine, rig.ring.get()); // the strands need sounding voices
+        VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"));
+        QvVizHostView view(rig.engine, rig.ring.get(), options());
+        view.resize(320, 190);
+        view.followSkin(store.selected);
+        store.select(skin);
+        for (int i = 0; i < 5; ++i) view.frameStep();
+        ASSERT_NE(view.core().activeRenderer(), nullptr);
+        EXPECT_EQ(view.core().activeRenderer()->skinID(), skin);
+        EXPECT_FALSE(view.placeholderText().has_value());
+        EXPECT_EQ(view.diagnostics().skinFailureCount, 0);
+        EXPECT_GE(view.diagnostics().drawCallCount, 5);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                view.frameStep();
+                return !view.lastFrame().isNull() && pixelsUnlike(view.lastFrame(), kClear, 3) > 20;
+            },
+            20000))
+            << "nothing drawn";
+        EXPECT_EQ(view.diagnostics().skinFailureCount, 0);
+        savePicture(view.lastFrame(), QString::fromStdString("viz_host_" + name + "_320x190"));
+    }
+}
+
 TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {
     const auto skins = QvVizHostView::selectableSkins();
     ASSERT_EQ(skins.size(), 48u);

@@ -35,6 +35,8 @@ struct SkinRow {
     // the software rasteriser is drawn lower here (its benchmark measures every quality).
     OrvaneKit::VizQuality quality = OrvaneKit::VizQuality::high;
 };
+// One row per line, so skins landing side by side add lines rather than rewrap the table.
+// clang-format off
 const SkinRow kSkins[] = {
     {VisualizerSkinID::signalFlow, false},
     {VisualizerSkinID::coralBloom, true},
@@ -44,13 +46,25 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::wordFlipper, false},
     {VisualizerSkinID::wordFlipperPaper, false},
     {VisualizerSkinID::koiPond, true},
+    {VisualizerSkinID::fractalTree, true},
+    {VisualizerSkinID::harmonicFilaments, true},
+    {VisualizerSkinID::harmonograph, true},
     {VisualizerSkinID::rippleTank, false},
     {VisualizerSkinID::tidalGlass, false},
     {VisualizerSkinID::tidepool, false, OrvaneKit::VizQuality::low},
+    {VisualizerSkinID::cloud, false},
 };
+// clang-format on
 
 void PrintTo(const SkinRow& row, std::ostream* out) { *out << OrvaneKit::rawValue(row.skin); }
 
+// Skins the gesture script plays whose trace is not where the finger was: the tree bends all its
+// forks and plants from the common root, the filaments bend only while the finger is down, the
+// harmonograph's gestures only strum the engine. Each has its own check below instead.
+bool fingerTraceIsElsewhere(VisualizerSkinID skin) {
+    return skin == VisualizerSkinID::fractalTree || skin == VisualizerSkinID::harmonicFilaments ||
+           skin == VisualizerSkinID::harmonograph;
+}
 std::unique_ptr<gpu::Device> device() {
     setenv("LP_NUM_THREADS", "2", 0);
     return gpu_test::makeDevice();
@@ -181,7 +195,7 @@ TEST_P(FingerSkinPictures, TheSkinDrawsRepeatablyAndWhereTheFingerWas) {
 std::vector<SkinRow> fingerSkins() {
     std::vector<SkinRow> rows;
     for (const SkinRow& row : kSkins)
-        if (row.gestures) rows.push_back(row);
+        if (row.gestures && !fingerTraceIsElsewhere(row.skin)) rows.push_back(row);
     return rows;
 }
 

@@ -83,6 +83,11 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     EXPECT_EQ(check.check(VisualizerSkinID::turing), "shader 'turing_seed' missing (+6 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
+    EXPECT_EQ(check.check(VisualizerSkinID::fractalTree), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::harmonicFilaments), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::harmonograph), std::nullopt);
+    // The rosette shares the harmonograph's functions: only its own background is still missing.
+    EXPECT_EQ(check.check(VisualizerSkinID::rosette), "shader 'rosette_bg_f' missing");
 
     VizShaderCheck without(*dev, nullptr);
     EXPECT_EQ(without.check(VisualizerSkinID::scope), "shader 'scope_v' missing (+2 more)");

@@ -42,6 +42,10 @@ const SkinCase kSkins[] = {
     {"rippleTank", std::nullopt},
     {"tidalGlass", QColor(51, 102, 153)}, // the open tank between the blobs
     {"tidepool", std::nullopt},
+    // The line-drawn skins: the host's clear colour around their strokes and figures.
+    {"fractalTree", QColor(9, 10, 15)},
+    {"harmonicFilaments", QColor(9, 10, 15)},
+    {"harmonograph", QColor(9, 10, 15)},
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
