@@ -106,7 +106,6 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::rippleTank,
     OrvaneKit::VisualizerSkinID::tidalGlass,
     OrvaneKit::VisualizerSkinID::tidepool,
-    OrvaneKit::VisualizerSkinID::cloud,
 };
 // clang-format on
 

@@ -19,12 +19,12 @@
 #include "visualizers/gpu/VizRendererFactory.h"
 
 using namespace viz_test;
-using OrvaneKit::VisualizerSkinID;
 using MirelumeApp::skinOwnsItsThumbnail;
 using MirelumeApp::skinThumbnailAssetName;
 using MirelumeApp::VizMetalLibrary;
 using MirelumeApp::VizPipelineCache;
 using MirelumeApp::VizRendererFactory;
+using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
@@ -80,8 +80,9 @@ gpu_test::Picture halved(const gpu_test::Picture& full) {
                 int sum = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        sum += full.bgra[(static_cast<std::size_t>(2 * y + dy) * full.width + 2 * x + dx) * 4 +
-                                         static_cast<std::size_t>(c)];
+                        sum +=
+                            full.bgra[(static_cast<std::size_t>(2 * y + dy) * full.width + 2 * x + dx) * 4 +
+                                      static_cast<std::size_t>(c)];
                 half.bgra[(static_cast<std::size_t>(y) * half.width + x) * 4 + static_cast<std::size_t>(c)] =
                     static_cast<std::uint8_t>((sum + 2) / 4);
             }
@@ -216,9 +217,10 @@ TEST(SkinThumbnails, EveryBuiltSkinsPictureIsInTheResources) {
             continue;
         }
         gpu_test::Picture image;
-        const std::string resource = std::string(MIRELUME_SOURCE_DIR) + "/resources/thumbnails/" + name + ".png";
-        EXPECT_TRUE(gpu_test::readPng(resource, image))
-            << "commit build/pictures/thumbnails/" << name << ".png as resources/thumbnails/" << name << ".png";
+        const std::string resource =
+            std::string(MIRELUME_SOURCE_DIR) + "/resources/thumbnails/" + name + ".png";
+        EXPECT_TRUE(gpu_test::readPng(resource, image)) << "commit build/pictures/thumbnails/" << name
+                                                        << ".png as resources/thumbnails/" << name << ".png";
         EXPECT_EQ(image.width, 132) << name;
         EXPECT_EQ(image.height, 132) << name;
     }
