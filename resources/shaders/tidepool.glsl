@@ -228,8 +228,8 @@ void main() {
     vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
     Particle me = particles[gl_InstanceID];
     vec2 centre = vec2(me.pos.x * 2.0 - 1.0, 1.0 - me.pos.y * 2.0);
-    // The radius is in units of the view's height: a disc on screen.
-    gl_Position = vec4(centre + corner * 2.0 * vu.ballRadius * vec2(1.0 / vu.aspect, 1.0), 0.0, 1.0);
+    // The radius is in clip units of the view's height (2 x pixels / height): a round disc.
+    gl_Position = vec4(centre + corner * vu.ballRadius * vec2(1.0 / vu.aspect, 1.0), 0.0, 1.0);
     vCorner = corner;
     vSpeed = length(me.vel);
 }
