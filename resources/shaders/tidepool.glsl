@@ -248,9 +248,9 @@ in vec2 vCorner;
 in float vSpeed;
 layout(location = 0) out vec4 outColor;
 void main() {
-    float d = length(vCorner);
-    if (d > 1.0) discard;
-    float alpha = (1.0 - smoothstep(0.45, 1.0, d)) * 0.22;
+    float d2 = dot(vCorner, vCorner);
+    // Outside the disc the alpha is zero: no discard, which the software rasteriser pays for.
+    float alpha = clamp01((1.0 - d2) * 1.6) * 0.22;
     vec3 deep = vec3(0.05, 0.32, 0.52);
     vec3 foam = vec3(0.72, 0.95, 1.0);
     vec3 colour = mix(deep, foam, clamp01(vSpeed * 2.5)) * (0.8 + 0.4 * fu.brightness);
