@@ -106,6 +106,17 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::rippleTank,
     OrvaneKit::VisualizerSkinID::tidalGlass,
     OrvaneKit::VisualizerSkinID::tidepool,
+    OrvaneKit::VisualizerSkinID::clothMesh,
+    OrvaneKit::VisualizerSkinID::chladniDust,
+    OrvaneKit::VisualizerSkinID::auroraLoom,
+    OrvaneKit::VisualizerSkinID::oscilloscope,
+    OrvaneKit::VisualizerSkinID::scope,
+    OrvaneKit::VisualizerSkinID::trace,
+    OrvaneKit::VisualizerSkinID::seismograph,
+    OrvaneKit::VisualizerSkinID::guillocheSpiral,
+    OrvaneKit::VisualizerSkinID::radialMandala,
+    OrvaneKit::VisualizerSkinID::juliaSpiral,
+    OrvaneKit::VisualizerSkinID::newtonBasins,
 };
 // clang-format on
 

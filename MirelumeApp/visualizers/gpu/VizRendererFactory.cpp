@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "visualizers/gpu/AuroraLoomRenderer.h"
+#include "visualizers/gpu/ChladniDustRenderer.h"
+#include "visualizers/gpu/ClothMeshRenderer.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
@@ -17,7 +20,11 @@
 #include "visualizers/gpu/FractalTreeRenderer.h"
 #include "visualizers/gpu/HarmonicFilamentsRenderer.h"
 #include "visualizers/gpu/HarmonographRenderer.h"
+#include "visualizers/gpu/PenTraceRenderers.h"
+#include "visualizers/gpu/NewtonBasinsRenderer.h"
+#include "visualizers/gpu/RadialMandalaRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
+#include "visualizers/gpu/SpiralBloomRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 #include "visualizers/gpu/TidalGlassRenderer.h"
 #include "visualizers/gpu/TidepoolRenderer.h"
@@ -104,6 +111,28 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<HarmonicFilamentsRenderer>(cache, pixelFormat);
             case Skin::harmonograph:
                 return std::make_unique<HarmonographRenderer>(device, cache, pixelFormat);
+            case Skin::clothMesh:
+                return std::make_unique<ClothMeshRenderer>(device, cache, pixelFormat);
+            case Skin::chladniDust:
+                return std::make_unique<ChladniDustRenderer>(device, cache, pixelFormat);
+            case Skin::auroraLoom:
+                return std::make_unique<AuroraLoomRenderer>(device, cache, pixelFormat);
+            case Skin::oscilloscope:
+                return std::make_unique<OscilloscopeRenderer>(device, cache, pixelFormat);
+            case Skin::scope:
+                return std::make_unique<ScopeRenderer>(device, cache, pixelFormat);
+            case Skin::trace:
+                return std::make_unique<TraceRenderer>(device, cache, pixelFormat);
+            case Skin::seismograph:
+                return std::make_unique<SeismographRenderer>(device, cache, pixelFormat);
+            case Skin::guillocheSpiral:
+                return std::make_unique<StringWeaveRenderer>(device, cache, pixelFormat);
+            case Skin::radialMandala:
+                return std::make_unique<RadialMandalaRenderer>(device, cache, pixelFormat);
+            case Skin::juliaSpiral:
+                return std::make_unique<SpiralBloomRenderer>(device, cache, pixelFormat);
+            case Skin::newtonBasins:
+                return std::make_unique<NewtonBasinsRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -124,21 +153,10 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
-            case Skin::scope:
-            case Skin::trace:
             case Skin::spectrograph:
-            case Skin::chladniDust:
-            case Skin::auroraLoom:
             case Skin::stringSheet:
-            case Skin::clothMesh:
             case Skin::frost:
-            case Skin::seismograph:
-            case Skin::oscilloscope:
             case Skin::juliaBloom:
-            case Skin::juliaSpiral:
-            case Skin::radialMandala:
-            case Skin::guillocheSpiral:
-            case Skin::newtonBasins:
             case Skin::rosette:
                 return nullptr;
         }

@@ -6,6 +6,7 @@
 #include "gpu/Gpu.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace gpu {
 namespace {
@@ -288,6 +289,30 @@ bool RenderCommandEncoder::drawPrimitives(PrimitiveType type, int vertexStart, i
     if (!scope.ok()) return false;
     glUseProgram(pipeline_->glProgram());
     glDrawArraysInstanced(primitiveMode(type), vertexStart, vertexCount, instanceCount);
+    return true;
+}
+
+bool RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, int indexCount, IndexType indexType,
+                                                 const std::shared_ptr<Buffer>& indexBuffer,
+                                                 std::size_t indexBufferOffset, int instanceCount) {
+    if (ended_ || !pipeline_ || !indexBuffer || indexCount < 0 || instanceCount < 0) return false;
+    const std::size_t width = indexType == IndexType::uint16 ? 2 : 4;
+    const std::size_t length = indexBuffer->length();
+    if (indexBufferOffset % width != 0 || indexBufferOffset > length ||
+        static_cast<std::size_t>(indexCount) > (length - indexBufferOffset) / width)
+        return false;
+    if (indexCount == 0 || instanceCount == 0) return true;
+    detail::CurrentScope scope(cb_.context());
+    if (!scope.ok()) return false;
+    glUseProgram(pipeline_->glProgram());
+    // The element buffer is state of the layer's one vertex array; it is let go after the draw so
+    // the array never names a buffer that has since been freed.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer->glName());
+    glDrawElementsInstanced(
+        primitiveMode(type), indexCount, indexType == IndexType::uint16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(indexBufferOffset)), instanceCount);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    retained_.push_back(indexBuffer);
     return true;
 }
 

@@ -16,6 +16,8 @@ if(TARGET mirelume_viz_gpu)
     target_include_directories(viz_gpu_tests PRIVATE ${_gpu_support} ${PROJECT_SOURCE_DIR}/tests/support/viz)
     target_compile_definitions(viz_gpu_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures"
                               MIRELUME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # The oscilloscope reads the standard preferences: never the user's own.
+    mirelume_private_user_folders(viz_gpu_tests KEEP_CACHE)
   endif()
 endif()
 
@@ -23,4 +25,13 @@ endif()
 if(TARGET mirelume_editor_model)
   mirelume_fuzz_target(flap_blocklist SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/flap_blocklist_fuzz.cpp
     LINK mirelume_editor_model)
+endif()
+
+# The oscilloscope's preferences, read once per process: a program of their own, with its own
+# configuration folder.
+if(TARGET mirelume_editor_model)
+  mirelume_test_suite(viz_osc_settings_tests DIRS ${CMAKE_CURRENT_LIST_DIR}/settings LINK mirelume_editor_model)
+  if(TARGET viz_osc_settings_tests)
+    mirelume_private_user_folders(viz_osc_settings_tests)
+  endif()
 endif()

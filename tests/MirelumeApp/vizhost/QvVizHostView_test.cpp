@@ -533,7 +533,8 @@ TEST_F(HostViewTest, TheSignalFlowSelectedInTheStoreDrawsItsSchematic) {
 // The field and swarm skins chosen through the selection store draw live frames, not the
 // placeholder, with no failure.
 TEST_F(HostViewTest, TheFieldAndSwarmSkinsSelectedInTheStoreDrawLiveFrames) {
-    for (const S skin : {S::coralBloom, S::cymaticBasin, S::liquidMercury, S::fireflies}) {
+    for (const S skin : {S::coralBloom, S::cymaticBasin, S::liquidMercury, S::fireflies, S::clothMesh,
+                         S::chladniDust, S::auroraLoom}) {
         const std::string name(OrvaneKit::rawValue(skin));
         SCOPED_TRACE(name);
         EngineRig rig;

@@ -226,6 +226,13 @@ public:
     void setFragmentTexture(const std::shared_ptr<Texture>& texture, int index);
     void setFragmentSamplerState(const std::shared_ptr<SamplerState>& sampler, int index);
     bool drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount, int instanceCount = 1);
+    // Vertices named by `indexCount` indices read from `indexBuffer` at `indexBufferOffset`, which
+    // must be a multiple of the index width; the vertex function sees each index as its vertex id.
+    // False (and nothing drawn) without a pipeline or index buffer, or when the indices would run
+    // past the buffer's end.
+    bool drawIndexedPrimitives(PrimitiveType type, int indexCount, IndexType indexType,
+                               const std::shared_ptr<Buffer>& indexBuffer, std::size_t indexBufferOffset,
+                               int instanceCount = 1);
 
 private:
     friend class CommandBuffer;

@@ -161,6 +161,9 @@ struct RenderPassDescriptor {
 
 enum class PrimitiveType { point, line, lineStrip, triangle, triangleStrip };
 
+// The width of the indices an indexed draw reads.
+enum class IndexType { uint16, uint32 };
+
 // Function constants: each pair becomes `#define name value` ahead of the library's prelude.
 using FunctionConstants = std::vector<std::pair<std::string, std::string>>;
 

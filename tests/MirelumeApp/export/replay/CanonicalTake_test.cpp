@@ -51,41 +51,54 @@ TEST(CanonicalTake, TheDemoPhraseRecordsAsNinetyFrames) {
     if (!commit) fs::remove(target);
 }
 
-TEST(CanonicalTake, EverySkinTheFactoryBuildsGenuinelyRendersTheCanonicalTake) {
+// One test per skin of the catalogue, so the skins replay side by side.
+class CanonicalTakeSkins : public ::testing::TestWithParam<VisualizerSkinID> {};
+
+TEST_P(CanonicalTakeSkins, TheSkinGenuinelyRendersTheCanonicalTakeOrSaysItDidNot) {
+    const VisualizerSkinID skin = GetParam();
     auto renderer = MirelumeApp::OffscreenFrameRenderer::make(
         {CanonicalTakeReplay::renderWidth, CanonicalTakeReplay::renderHeight});
     if (!renderer) GTEST_SKIP() << "no GPU device";
     ASSERT_TRUE(fs::exists(kCanonicalTake));
-    int ownRenderers = 0;
-    for (const VisualizerSkinID skin : OrvaneKit::EnumCases<VisualizerSkinID>::values) {
-        // A skin without a renderer of its own would be replayed by the cloud fallback: its
-        // report says so without drawing 90 cloud frames again.
-        renderer->prepareDeterministicReplay(CanonicalTakeReplay::deterministicSeed);
-        if (!renderer->resolvesOwnRenderer(skin)) {
-            const SkinRenderReport refused{skin, 0, 0, 0, false, 0, 0};
-            std::cout << refused.summary() << "\n";
-            EXPECT_NE(refused.summary().find(": DID NOT RENDER \xE2\x80\x94"), std::string::npos);
-            continue;
-        }
-        ++ownRenderers;
-        std::shared_ptr<media::BgraPicture> first;
-        const auto result = CanonicalTakeReplay::render(
-            kCanonicalTake, skin, *renderer, OrvaneKit::VizQuality::ultra,
-            [&](std::int64_t index, const std::shared_ptr<media::BgraPicture>& picture) {
-                if (index == 45) first = picture;
-                return std::optional<std::string>();
-            });
-        ASSERT_TRUE(std::holds_alternative<SkinRenderReport>(result));
-        const auto& report = std::get<SkinRenderReport>(result);
-        std::cout << report.summary() << " (mean " << report.frameTimeMeanMs << " ms, largest "
-                  << report.frameTimeMaxMs << " ms)\n";
-        EXPECT_EQ(report.framesRendered, 90);
-        EXPECT_TRUE(report.didGenuinelyRender()) << report.summary();
-        if (skin == VisualizerSkinID::cloud && first) {
-            // For people to look at: the off-screen cloud at 512 × 512 with the canonical seed.
-            gpu_test::Picture picture{first->width, first->height, first->pixels};
-            gpu_test::writePng(picture, "export_canonical_cloud_512");
-        }
+    // A skin without a renderer of its own would be replayed by the cloud fallback: its report
+    // says so without drawing 90 cloud frames again.
+    renderer->prepareDeterministicReplay(CanonicalTakeReplay::deterministicSeed);
+    if (!renderer->resolvesOwnRenderer(skin)) {
+        const SkinRenderReport refused{skin, 0, 0, 0, false, 0, 0};
+        std::cout << refused.summary() << "\n";
+        EXPECT_NE(refused.summary().find(": DID NOT RENDER \xE2\x80\x94"), std::string::npos);
+        return;
     }
-    EXPECT_GE(ownRenderers, 1) << "the particle cloud at least";
+    std::shared_ptr<media::BgraPicture> first;
+    const auto result = CanonicalTakeReplay::render(
+        kCanonicalTake, skin, *renderer, OrvaneKit::VizQuality::ultra,
+        [&](std::int64_t index, const std::shared_ptr<media::BgraPicture>& picture) {
+            if (index == 45) first = picture;
+            return std::optional<std::string>();
+        });
+    ASSERT_TRUE(std::holds_alternative<SkinRenderReport>(result));
+    const auto& report = std::get<SkinRenderReport>(result);
+    std::cout << report.summary() << " (mean " << report.frameTimeMeanMs << " ms, largest "
+              << report.frameTimeMaxMs << " ms)\n";
+    EXPECT_EQ(report.framesRendered, 90);
+    EXPECT_TRUE(report.didGenuinelyRender()) << report.summary();
+    if (skin == VisualizerSkinID::cloud && first) {
+        // For people to look at: the off-screen cloud at 512 × 512 with the canonical seed.
+        gpu_test::Picture picture{first->width, first->height, first->pixels};
+        gpu_test::writePng(picture, "export_canonical_cloud_512");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CanonicalTakeSkins,
+                         ::testing::ValuesIn(OrvaneKit::EnumCases<VisualizerSkinID>::values),
+                         [](const ::testing::TestParamInfo<VisualizerSkinID>& info) {
+                             return std::string(OrvaneKit::rawValue(info.param));
+                         });
+
+// The particle cloud at least renders on its own.
+TEST(CanonicalTake, TheCloudHasARendererOfItsOwn) {
+    auto renderer = MirelumeApp::OffscreenFrameRenderer::make(
+        {CanonicalTakeReplay::renderWidth, CanonicalTakeReplay::renderHeight});
+    if (!renderer) GTEST_SKIP() << "no GPU device";
+    EXPECT_TRUE(renderer->resolvesOwnRenderer(VisualizerSkinID::cloud));
 }

@@ -53,6 +53,17 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::tidalGlass, false},
     {VisualizerSkinID::tidepool, false, OrvaneKit::VizQuality::low},
     {VisualizerSkinID::cloud, false},
+    {VisualizerSkinID::clothMesh, true},
+    {VisualizerSkinID::chladniDust, true},
+    {VisualizerSkinID::auroraLoom, true},
+    {VisualizerSkinID::oscilloscope, false},
+    {VisualizerSkinID::scope, false},
+    {VisualizerSkinID::trace, false},
+    {VisualizerSkinID::seismograph, false},
+    {VisualizerSkinID::guillocheSpiral, false},
+    {VisualizerSkinID::radialMandala, false},
+    {VisualizerSkinID::juliaSpiral, false},
+    {VisualizerSkinID::newtonBasins, false},
 };
 // clang-format on
 

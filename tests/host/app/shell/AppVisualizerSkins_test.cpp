@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ostream>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -46,6 +48,17 @@ const SkinCase kSkins[] = {
     {"fractalTree", QColor(9, 10, 15)},
     {"harmonicFilaments", QColor(9, 10, 15)},
     {"harmonograph", QColor(9, 10, 15)},
+    {"clothMesh", QColor(9, 10, 15)},    // between the mesh's lines
+    {"chladniDust", QColor(9, 10, 15)},  // between the nodal lines
+    {"auroraLoom", QColor(9, 10, 15)},   // under the curtain's hem
+    {"oscilloscope", QColor(9, 10, 15)}, // the pens add light to the host's clear colour
+    {"scope", QColor(9, 10, 15)},
+    {"trace", QColor(9, 10, 15)},
+    {"seismograph", QColor(9, 10, 15)},
+    {"guillocheSpiral", QColor(9, 10, 15)},
+    {"radialMandala", QColor(0, 0, 0)},      // outside the window's round frame
+    {"juliaSpiral", QColor(0, 0, 0)},        // outside the round porthole
+    {"newtonBasins", QColor(237, 233, 224)}, // the bare paper round the painting's oval
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
@@ -119,3 +132,24 @@ INSTANTIATE_TEST_SUITE_P(Skins, AppVisualizerSkins, ::testing::ValuesIn(kSkins),
                          });
 
 } // namespace
+
+// A level of 0 in the standard preferences (a gain of 0.1) is a setting like any other: the
+// oscilloscope keeps drawing without a failure.
+TEST(AppVisualizerSkins, TheOscilloscopeDrawsWithItsLevelAtZero) {
+    app_testing::AppProcess app;
+    std::filesystem::create_directories(app.settingsFolder());
+    std::ofstream(app.settingsFolder() / "com.Brackwell.app.Mirelume.json") << R"({"viz.osc.level": 0})";
+    app.environment = {{"QV_VIZ_SKIN", "oscilloscope"}, {"QV_VIZ_DIAG", "1"}};
+    app.start({"--no-io"});
+    const auto deadline = app_testing::AppProcess::deadlineAfter(60s);
+    std::vector<long long> counts;
+    while (std::chrono::steady_clock::now() < deadline && !app.finished()) {
+        counts = drawCounts(app.output() + app.errors(), "oscilloscope");
+        if (counts.size() >= 2 && counts.back() > counts.front()) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GE(counts.size(), 2u) << app.output() << app.errors();
+    EXPECT_GT(counts.back(), counts.front());
+    app.terminate();
+    EXPECT_EQ(app.wait(10s).status, std::optional(0));
+}
