@@ -12,6 +12,7 @@
 #include "shell/QvBenchView.h"
 #include "shell/QvStudioLayoutV2.h"
 #include "shell/QvVocalTractView.h"
+#include "visualizers/gpu/SkinDeviceSupport.h"
 #include "vizhost/QvVizHostView.h"
 
 #include <OrvaneKit/OrvaneEngine.h>
@@ -111,7 +112,8 @@ QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
     selection_ = std::make_unique<QvSkinSelection>(starting, std::move(selectionSetup));
 
     // 2. The picker's store over the same suite, offering the two skins that are views of their own.
-    vizSelectionStore_ = std::make_unique<VisualizerSelectionStore>(suite);
+    vizSelectionStore_ = std::make_unique<VisualizerSelectionStore>(
+        suite, [] { return SkinDeviceSupport::obsidianBloomSupported(); });
     std::set<VisualizerSkinID> extra{VisualizerSkinID::signalBench};
     if (setup.vocalSynthAvailable) extra.insert(VisualizerSkinID::vocalTract);
     vizSelectionStore_->additionallyVisible.set(std::move(extra));

@@ -3,6 +3,7 @@
 #include "export/QvExportFlow.h"
 #include "export/QvExportFlowView.h"
 #include "export/QvRecordRow.h"
+#include "visualizers/gpu/SkinDeviceSupport.h"
 #include "vizhost/VisualizerPickerSheet.h"
 
 #include "kit/KitFonts.h"
@@ -292,8 +293,9 @@ QWidget* QvHeroChips::makePicker() {
         if (isBenchSkin(m.vizSelectionStore().selected.get())) in.unavailableReason = kSignalBenchUnavailable;
         return new QvRecordRow(std::move(in));
     };
-    auto* sheet = new VisualizerPickerSheet(m.vizSelectionStore(), *m.favoritesStore,
-                                            VizHiResSetting::shared(), {}, dismiss, recordRow);
+    auto* sheet = new VisualizerPickerSheet(
+        m.vizSelectionStore(), *m.favoritesStore, VizHiResSetting::shared(),
+        [] { return SkinDeviceSupport::obsidianBloomSupported(); }, dismiss, recordRow);
     sheet->setObjectName(QStringLiteral("qv-skin-picker-popover"));
     return sheet;
 }

@@ -117,6 +117,8 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::radialMandala,
     OrvaneKit::VisualizerSkinID::juliaSpiral,
     OrvaneKit::VisualizerSkinID::newtonBasins,
+    OrvaneKit::VisualizerSkinID::frost,
+    OrvaneKit::VisualizerSkinID::juliaBloom,
 };
 // clang-format on
 
@@ -140,6 +142,17 @@ void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkin
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
     std::size_t k = 0;
     double offset = 0;
+    // The driver compiles a pipeline's code at its first draw: a few frames first, so a slow skin's
+    // handful of timed frames are frames and not that compilation.
+    for (int warm = 0; warm < 3; ++warm) {
+        auto commands = device->makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {
+            target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+        renderer->encode(*commands, pass, frames[k++]);
+        commands->commit();
+        commands->waitUntilCompleted();
+    }
     for (auto _ : state) {
         VizFrameInput frame = frames[k];
         frame.time += offset;

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include <gpu/Gpu.h>
-
 #include "model/QvSkinSeed.h"
 #include "model/QvVizHostSkins.h"
 #include "visualizers/VizShaderPreflight.h"
-#include "visualizers/gpu/VizRendererFactory.h"
+#include "visualizers/gpu/SkinDeviceSupport.h"
 
 namespace MirelumeApp {
 
@@ -15,20 +13,31 @@ bool QvVizDeviceFacts::isSoftwareRasteriser(std::string_view rendererName) {
     return SkinDeviceSupport::isSoftwareRasteriser(rendererName);
 }
 
-QvVizDeviceFacts::Answers QvVizDeviceFacts::answersFor(const std::optional<std::string>& rendererName) {
+QvVizDeviceFacts::Answers QvVizDeviceFacts::answersFor(const std::optional<MbulbDeviceFacts>& device,
+                                                       bool lowPowerMode) {
     Answers answers;
-    if (!rendererName) return answers;
+    answers.obsidianTier = MbulbTiers::detect(device, lowPowerMode);
+    answers.obsidianBloomSupported = answers.obsidianTier != MbulbTier::belowFloor;
+    if (!device) return answers;
     answers.hasDevice = true;
-    answers.hardware = !isSoftwareRasteriser(*rendererName);
-    // The obsidian bloom's ray marcher needs a real GPU, the same rule as the renderer factory's.
-    answers.obsidianBloomSupported = answers.hardware;
+    answers.hardware = !isSoftwareRasteriser(device->rendererName);
     return answers;
 }
 
+MbulbDeviceFacts QvVizDeviceFacts::factsOf(const gpu::Device& device) {
+    MbulbDeviceFacts facts;
+    facts.rendererName = device.name();
+    facts.meetsLayerFloor = true; // the layer makes no device below its floor
+    facts.dedicatedVideoMemory = device.limits().dedicatedVideoMemory;
+    return facts;
+}
+
 const QvVizDeviceFacts::Answers& QvVizDeviceFacts::probed() {
+    // A function-local static: its one initialisation is thread-safe.
     static const Answers answers = [] {
         auto device = gpu::Device::makeHeadless();
-        return answersFor(device ? std::optional<std::string>(device->name()) : std::nullopt);
+        return answersFor(device ? std::optional<MbulbDeviceFacts>(factsOf(*device)) : std::nullopt,
+                          MbulbTiers::lowPowerMode());
     }();
     return answers;
 }

@@ -1,13 +1,16 @@
 #pragma once
 // What the visualizer asks of this machine's GPU once per run, answered from one probe of the
 // headless device: whether there is one, whether it is a software rasteriser, and from that the
-// hi-res offer and the obsidian bloom. Also the host's list of selectable skins.
+// hi-res offer and the obsidian bloom's tier. Also the host's list of selectable skins.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <gpu/Gpu.h>
+
 #include "OrvaneKit/VisualizerSkinID.h"
+#include "visualizers/MbulbTier.h"
 
 namespace MirelumeApp {
 
@@ -15,13 +18,17 @@ struct QvVizDeviceFacts {
     struct Answers {
         bool hasDevice = false;
         bool hardware = false; // a GPU, not a software rasteriser
-        bool obsidianBloomSupported = false;
+        MbulbTier obsidianTier = MbulbTier::belowFloor;
+        bool obsidianBloomSupported = false; // the tier is above the floor
     };
 
-    // Probed on first use (a device is made, asked and dropped); the same answers for the run.
+    // Probed on first use (a device is made, asked and dropped, and the low-power mode read); the
+    // same answers for the run, whichever thread asks first.
     static const Answers& probed();
-    // The answers for a device of this renderer name (none: no device).
-    static Answers answersFor(const std::optional<std::string>& rendererName);
+    // The answers for a device (none: no device) in or out of low-power mode.
+    static Answers answersFor(const std::optional<MbulbDeviceFacts>& device, bool lowPowerMode);
+    // What the tier reads of a device the GPU layer made.
+    static MbulbDeviceFacts factsOf(const gpu::Device& device);
     static bool isSoftwareRasteriser(std::string_view rendererName);
 
     // Hi-res visuals are offered on a hardware GL device only.

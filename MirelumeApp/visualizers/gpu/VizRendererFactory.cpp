@@ -23,6 +23,8 @@
 #include "visualizers/gpu/PenTraceRenderers.h"
 #include "visualizers/gpu/NewtonBasinsRenderer.h"
 #include "visualizers/gpu/RadialMandalaRenderer.h"
+#include "visualizers/gpu/FrostRenderer.h"
+#include "visualizers/gpu/JuliaBloomRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SpiralBloomRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
@@ -30,20 +32,6 @@
 #include "visualizers/gpu/TidepoolRenderer.h"
 
 namespace MirelumeApp {
-
-bool SkinDeviceSupport::isSoftwareRasteriser(std::string_view rendererName) {
-    std::string name(rendererName);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
-        if (name.find(software) != std::string::npos) return true;
-    }
-    return false;
-}
-
-bool SkinDeviceSupport::obsidianBloomSupported(const gpu::Device* device) {
-    return device != nullptr && !isSoftwareRasteriser(device->name());
-}
 
 std::uint64_t VizRendererFactory::freshSeed() {
     std::array<unsigned char, 8> bytes{};
@@ -73,9 +61,8 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::cloud:
                 return CloudVizRenderer::make(device, pixelFormat, replaySeed ? *replaySeed : freshSeed());
             case Skin::obsidianBloom:
-                if (!SkinDeviceSupport::obsidianBloomSupported(&device)) {
-                    return nullptr;
-                }
+                // The run's one answer, before anything is built: a device below the floor gets none.
+                if (!SkinDeviceSupport::obsidianBloomSupported()) return nullptr;
                 return nullptr; // its renderer has not been written yet
             case Skin::signalFlow:
                 return std::make_unique<SignalFlowRenderer>(device, cache, pixelFormat);
@@ -133,6 +120,10 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                 return std::make_unique<SpiralBloomRenderer>(device, cache, pixelFormat);
             case Skin::newtonBasins:
                 return std::make_unique<NewtonBasinsRenderer>(device, cache, pixelFormat);
+            case Skin::frost:
+                return std::make_unique<FrostRenderer>(device, cache, pixelFormat);
+            case Skin::juliaBloom:
+                return std::make_unique<JuliaBloomRenderer>(device, cache, pixelFormat);
             // Not drawn by the visualizer host: the editor shows views of its own for these.
             case Skin::veilChoir:
             case Skin::signalBench:
@@ -155,8 +146,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschachWall:
             case Skin::spectrograph:
             case Skin::stringSheet:
-            case Skin::frost:
-            case Skin::juliaBloom:
             case Skin::rosette:
                 return nullptr;
         }

@@ -8,20 +8,12 @@
 
 #include <gpu/Gpu.h>
 
-#include <string_view>
-
 #include "OrvaneKit/VisualizerSkinID.h"
+#include "visualizers/gpu/SkinDeviceSupport.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRenderer.h"
 
 namespace MirelumeApp {
-
-struct SkinDeviceSupport {
-    // Mesa's software rasterisers, by their renderer names.
-    static bool isSoftwareRasteriser(std::string_view rendererName);
-    // The obsidian bloom's ray marcher is too heavy for a software rasteriser.
-    static bool obsidianBloomSupported(const gpu::Device* device);
-};
 
 struct VizRendererFactory {
     // Without a replay seed, seeded renderers take 8 fresh bytes of the system's random source.

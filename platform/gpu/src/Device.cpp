@@ -197,6 +197,14 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
     GLint64 uniformBlockSize = 0;
     glGetInteger64v(GL_MAX_UNIFORM_BLOCK_SIZE, &uniformBlockSize);
     ctx->limits.maxUniformBlockSize = static_cast<std::size_t>(uniformBlockSize > 0 ? uniformBlockSize : 0);
+    if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+        GLint kib = 0;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glGetIntegerv(GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX, &kib);
+        if (glGetError() == GL_NO_ERROR && kib > 0)
+            ctx->limits.dedicatedVideoMemory = std::uint64_t(kib) * 1024u;
+    }
 
     // Metal's conventions: NDC y = +1 is texture row 0, depth runs 0..1. Every other place the
     // y axis shows (fragment coordinates, viewports, scissors, uploads, readback) follows from it.

@@ -22,6 +22,7 @@
 #include "VizHostRig.h"
 #include "XvfbServer.h"
 #include "model/QvSkinSeed.h"
+#include "model/VisualizerPickerModel.h"
 #include "model/VisualizerSelectionStore.h"
 #include "visualizers/gpu/QvVizDeviceFacts.h"
 #include "visualizers/gpu/VizRendererFactory.h"
@@ -555,6 +556,43 @@ TEST_F(HostViewTest, TheFieldAndSwarmSkinsSelectedInTheStoreDrawLiveFrames) {
     }
 }
 
+// Frost and the Julia bloom chosen in the picker model over the run's device answer: the host
+// draws each live, and on llvmpipe the picker offers no obsidian bloom.
+TEST_F(HostViewTest, FrostAndJuliaBloomChosenInThePickerDrawLiveAndTheObsidianBloomIsNotOffered) {
+    const auto gate = [] { return SkinDeviceSupport::obsidianBloomSupported(); };
+    std::shared_ptr<foundation::PreferenceSuite> standard = foundation::PreferenceSuite::inMemory("standard");
+    OrvaneKit::OrvaneFavoritesStore favorites(standard);
+    VizHiResSetting hiRes(standard, [] { return false; });
+    for (const S skin : {S::frost, S::juliaBloom}) {
+        const std::string name(OrvaneKit::rawValue(skin));
+        SCOPED_TRACE(name);
+        EngineRig rig;
+        VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"), gate);
+        store.additionallyVisible.set({S::signalBench});
+        VisualizerPickerModel picker(store, favorites, hiRes, gate, [] {});
+        bool offered = false;
+        for (const auto& group : picker.groups())
+            for (const auto& row : group.rows) {
+                EXPECT_NE(row.skin, S::obsidianBloom);
+                offered = offered || row.skin == skin;
+            }
+        ASSERT_TRUE(offered);
+        QvVizHostView view(rig.engine, rig.ring.get(), options());
+        view.resize(320, 190);
+        view.followSkin(store.selected);
+        picker.tapRow(skin);
+        for (int i = 0; i < 5; ++i) view.frameStep();
+        ASSERT_NE(view.core().activeRenderer(), nullptr);
+        EXPECT_EQ(view.core().activeRenderer()->skinID(), skin);
+        EXPECT_FALSE(view.placeholderText().has_value());
+        EXPECT_EQ(view.diagnostics().skinFailureCount, 0);
+        EXPECT_GE(view.diagnostics().drawCallCount, 5);
+        ASSERT_FALSE(view.lastFrame().isNull());
+        EXPECT_GT(pixelsUnlike(view.lastFrame(), kClear, 3), 320 * 190 / 2) << "the skin fills the view";
+        savePicture(view.lastFrame(), QString::fromStdString("viz_host_" + name + "_320x190"));
+    }
+}
+
 // The line-drawn skins chosen through the selection store draw live frames, not the placeholder,
 // with no failure.
 TEST_F(HostViewTest, TheLineSkinsSelectedInTheStoreDrawLiveFrames) {
@@ -606,17 +644,27 @@ TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {
     ASSERT_TRUE(facts.hasDevice);
     EXPECT_FALSE(facts.hardware);
     EXPECT_FALSE(facts.obsidianBloomSupported);
+    EXPECT_EQ(facts.obsidianTier, MbulbTier::belowFloor);
+    EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported());
     auto device = gpu::Device::makeHeadless();
-    EXPECT_EQ(facts.obsidianBloomSupported, SkinDeviceSupport::obsidianBloomSupported(device.get()));
-    EXPECT_TRUE(QvVizDeviceFacts::answersFor(std::string("AMD Radeon RX 6600 (radeonsi)")).hardware);
-    EXPECT_FALSE(QvVizDeviceFacts::answersFor(std::nullopt).hasDevice);
+    ASSERT_TRUE(device);
+    const MbulbDeviceFacts llvmpipe = QvVizDeviceFacts::factsOf(*device);
+    EXPECT_EQ(llvmpipe.rendererName, device->name());
+    EXPECT_EQ(llvmpipe.dedicatedVideoMemory, device->limits().dedicatedVideoMemory);
+    EXPECT_EQ(MbulbTiers::detect(llvmpipe, false), MbulbTier::belowFloor);
+    const MbulbDeviceFacts radeon{"AMD Radeon RX 6600 (radeonsi)", true, 8ull << 30};
+    EXPECT_TRUE(QvVizDeviceFacts::answersFor(radeon, false).hardware);
+    EXPECT_EQ(QvVizDeviceFacts::answersFor(radeon, true).obsidianTier, MbulbTier::mid);
+    EXPECT_TRUE(QvVizDeviceFacts::answersFor(radeon, true).obsidianBloomSupported);
+    EXPECT_FALSE(QvVizDeviceFacts::answersFor(std::nullopt, false).hasDevice);
+    EXPECT_FALSE(QvVizDeviceFacts::answersFor(std::nullopt, false).obsidianBloomSupported);
 
     QvVizDeviceFacts::connectHiResSetting();
     EXPECT_FALSE(VizHiResSetting::shared().availableOnThisSurface());
 
     foundation::ManualDriver queue;
     VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"),
-                                   [] { return QvVizDeviceFacts::obsidianBloomSupported(); });
+                                   [] { return SkinDeviceSupport::obsidianBloomSupported(); });
     store.additionallyVisible.set({S::signalBench});
     EXPECT_EQ(store.visibleSkins().size(), 46u);
 }

@@ -316,6 +316,9 @@ struct DeviceLimits {
     std::size_t maxStorageBlockSize = 0;
     // Records bound by value or by buffer range are also uniform blocks when they fit this.
     std::size_t maxUniformBlockSize = 0;
+    // Bytes of video memory the device has for itself, where the driver says
+    // (GL_NVX_gpu_memory_info); 0 when it does not, and on devices that share system memory.
+    std::uint64_t dedicatedVideoMemory = 0;
 };
 
 class Device {

@@ -64,6 +64,8 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::radialMandala, false},
     {VisualizerSkinID::juliaSpiral, false},
     {VisualizerSkinID::newtonBasins, false},
+    {VisualizerSkinID::frost, true},
+    {VisualizerSkinID::juliaBloom, true},
 };
 // clang-format on
 
@@ -76,6 +78,23 @@ bool fingerTraceIsElsewhere(VisualizerSkinID skin) {
     return skin == VisualizerSkinID::fractalTree || skin == VisualizerSkinID::harmonicFilaments ||
            skin == VisualizerSkinID::harmonograph;
 }
+// Where a run without the gesture script differs most from one with it.
+enum class GestureMark {
+    dragQuadrant,    // the top-left quadrant, the drag's
+    touchedQuadrant, // the drag's or the tap's (bottom right)
+    wholePicture,    // a tap changes the whole picture: it differs all over
+};
+GestureMark gestureMark(VisualizerSkinID skin) {
+    switch (skin) {
+        case VisualizerSkinID::frost: // the tap's smudge outlasts the drag's wipe of thin frost
+            return GestureMark::touchedQuadrant;
+        case VisualizerSkinID::juliaBloom: // the press turns the page to the next palette
+            return GestureMark::wholePicture;
+        default:
+            return GestureMark::dragQuadrant;
+    }
+}
+
 std::unique_ptr<gpu::Device> device() {
     setenv("LP_NUM_THREADS", "2", 0);
     return gpu_test::makeDevice();
@@ -199,9 +218,21 @@ TEST_P(FingerSkinPictures, TheSkinDrawsRepeatablyAndWhereTheFingerWas) {
     run.gestures = false;
     const DemoPhraseResult untouched = playDemoPhrase(*dev, run);
     const auto d = quadrantDifference(first.picture, untouched.picture);
-    EXPECT_GT(d[0], d[1]);
-    EXPECT_GT(d[0], d[2]);
-    EXPECT_GT(d[0], d[3]) << d[0] << " " << d[1] << " " << d[2] << " " << d[3];
+    const std::string figures = std::to_string(d[0]) + " " + std::to_string(d[1]) + " " +
+                                std::to_string(d[2]) + " " + std::to_string(d[3]);
+    const std::size_t most = static_cast<std::size_t>(std::max_element(d.begin(), d.end()) - d.begin());
+    switch (gestureMark(skin)) {
+        case GestureMark::dragQuadrant:
+            EXPECT_EQ(most, 0u) << figures;
+            break;
+        case GestureMark::touchedQuadrant:
+            EXPECT_TRUE(most == 0u || most == 3u) << figures;
+            break;
+        case GestureMark::wholePicture:
+            // Each quadrant changed by more than 2 levels a channel on average.
+            for (double q : d) EXPECT_GT(q / (640.0 * 380.0 * 3.0), 2.0) << figures;
+            break;
+    }
 }
 
 std::vector<SkinRow> fingerSkins() {

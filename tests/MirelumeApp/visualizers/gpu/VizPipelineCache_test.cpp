@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "GpuTestSupport.h"
 #include "visualizers/VizError.h"
 #include "visualizers/VizShaderPreflight.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/QvVizDeviceFacts.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 #include "visualizers/gpu/VizShaderCheck.h"
@@ -80,6 +83,8 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     VizShaderCheck check(*dev, defaultLibrary);
     EXPECT_EQ(check.check(VisualizerSkinID::cloud), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::coralBloom), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::frost), std::nullopt);
+    EXPECT_EQ(check.check(VisualizerSkinID::juliaBloom), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::turing), "shader 'turing_seed' missing (+6 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
@@ -109,7 +114,7 @@ TEST(VizRendererFactory, ExactlyTheSkinsWhoseShadersArePresentAreMade) {
         auto renderer = VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
         const bool hostDrawn = VizShaderPreflight::requirement(skin).has_value();
         const bool deviceAllows =
-            skin != VisualizerSkinID::obsidianBloom || SkinDeviceSupport::obsidianBloomSupported(dev.get());
+            skin != VisualizerSkinID::obsidianBloom || SkinDeviceSupport::obsidianBloomSupported();
         const auto problem = check.check(skin);
         EXPECT_EQ(renderer != nullptr, hostDrawn && deviceAllows && !problem)
             << OrvaneKit::rawValue(skin) << ": " << problem.value_or("shaders present");
@@ -131,9 +136,14 @@ TEST(VizRendererFactory, ExactlyTheSkinsWhoseShadersArePresentAreMade) {
         VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7);
     EXPECT_EQ(cache.computeCount(), compute);
     EXPECT_EQ(cache.renderCount(), render);
-    EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
     if (dev->name().find("llvmpipe") != std::string::npos) {
-        EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(dev.get()));
+        // Below the floor: the obsidian bloom is refused before anything is built.
+        EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported());
+        const auto before = cache.computeCount() + cache.renderCount();
+        EXPECT_EQ(VizRendererFactory::make(VisualizerSkinID::obsidianBloom, *dev, cache,
+                                           gpu::PixelFormat::bgra8Unorm, 7),
+                  nullptr);
+        EXPECT_EQ(cache.computeCount() + cache.renderCount(), before);
     }
     EXPECT_NE(VizRendererFactory::freshSeed(), VizRendererFactory::freshSeed());
 }
@@ -209,4 +219,21 @@ TEST(CloudVizRenderer, APassWithoutATargetIsSkippedAndResetEmptiesThePool) {
     VizRenderer& renderer = *cloud;
     renderer.reset(OrvaneKit::VizResetReason::userRequested);
     EXPECT_TRUE(cloud->planner().particles().empty());
+}
+
+// The obsidian bloom's answer is worked out once, whichever threads ask first (here: eight at once,
+// as the editor and an export thread may), and every thread gets the same.
+TEST(SkinDeviceSupport, ManyThreadsAskingFirstGetOneAnswer) {
+    std::vector<int> answers(8, -1);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        threads.emplace_back(
+            [&answers, i] { answers[i] = SkinDeviceSupport::obsidianBloomSupported() ? 1 : 0; });
+    for (auto& t : threads) t.join();
+    for (int a : answers) EXPECT_EQ(a, answers.front());
+    EXPECT_EQ(answers.front() == 1, QvVizDeviceFacts::probed().obsidianBloomSupported);
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(answers.front() == 1, MbulbTiers::detect(QvVizDeviceFacts::factsOf(*dev),
+                                                       MbulbTiers::lowPowerMode()) != MbulbTier::belowFloor);
 }

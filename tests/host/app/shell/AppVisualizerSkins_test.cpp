@@ -59,6 +59,10 @@ const SkinCase kSkins[] = {
     {"radialMandala", QColor(0, 0, 0)},      // outside the window's round frame
     {"juliaSpiral", QColor(0, 0, 0)},        // outside the round porthole
     {"newtonBasins", QColor(237, 233, 224)}, // the bare paper round the painting's oval
+    // The pale sky beyond the pane.
+    {"frost", QColor(162, 189, 176), 12},
+    // The first palette's far field.
+    {"juliaBloom", QColor(0, 24, 26), 8},
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }

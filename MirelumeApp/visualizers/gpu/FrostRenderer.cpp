@@ -1,0 +1,161 @@
+#include "visualizers/gpu/FrostRenderer.h"
+
+#include <cstring>
+
+#include "visualizers/VizError.h"
+#include "visualizers/gpu/FieldSkinResources.h"
+
+namespace MirelumeApp {
+
+namespace {
+
+void depositAttachment(gpu::RenderPipelineDescriptor& d, bool maxBlend, unsigned writeMask) {
+    auto& c = d.colorAttachments[0];
+    c.pixelFormat = gpu::PixelFormat::rg16Float;
+    c.blendingEnabled = maxBlend;
+    c.rgbBlendOperation = gpu::BlendOperation::max;
+    c.alphaBlendOperation = gpu::BlendOperation::max;
+    c.sourceRGBBlendFactor = gpu::BlendFactor::one;
+    c.sourceAlphaBlendFactor = gpu::BlendFactor::one;
+    c.destinationRGBBlendFactor = gpu::BlendFactor::one;
+    c.destinationAlphaBlendFactor = gpu::BlendFactor::one;
+    c.writeMask = writeMask;
+}
+
+} // namespace
+
+FrostRenderer::FrostRenderer(gpu::Device& device, VizPipelineCache& cache, gpu::PixelFormat pixelFormat)
+    : device_(device) {
+    clear_ = cache.computePipeline("frost_clear");
+    // The melt writes every texel of the destination grid from a full-grid triangle: a software
+    // rasteriser stores half floats from a fragment pass far faster than from a kernel.
+    melt_ = cache.renderPipeline("frost_melt", "frost_present_v", "frost_melt",
+                                 [](gpu::RenderPipelineDescriptor& d) {
+                                     d.colorAttachments[0].pixelFormat = gpu::PixelFormat::rg16Float;
+                                     d.colorAttachments[0].blendingEnabled = false;
+                                 });
+    depositR_ = cache.renderPipeline(
+        "frost_deposit_r", "frost_deposit_v", "frost_deposit_f",
+        [](gpu::RenderPipelineDescriptor& d) { depositAttachment(d, true, gpu::ColorWriteMask::red); });
+    depositG_ = cache.renderPipeline(
+        "frost_deposit_g", "frost_deposit_v", "frost_deposit_f",
+        [](gpu::RenderPipelineDescriptor& d) { depositAttachment(d, false, gpu::ColorWriteMask::green); });
+    present_ = cache.renderPipeline("frost_present", "frost_present_v", "frost_present_f",
+                                    [pixelFormat](gpu::RenderPipelineDescriptor& d) {
+                                        d.colorAttachments[0].pixelFormat = pixelFormat;
+                                        d.colorAttachments[0].blendingEnabled = false;
+                                    });
+    // The smudges go over the present as small instanced quads, one per slot, instead of a loop
+    // over all eight in every pixel: rgb + destination x (1 - alpha).
+    smudge_ = cache.renderPipeline("frost_smudge", "frost_smudge_v", "frost_smudge_f",
+                                   [pixelFormat](gpu::RenderPipelineDescriptor& d) {
+                                       auto& c = d.colorAttachments[0];
+                                       c.pixelFormat = pixelFormat;
+                                       c.blendingEnabled = true;
+                                       c.sourceRGBBlendFactor = gpu::BlendFactor::one;
+                                       c.sourceAlphaBlendFactor = gpu::BlendFactor::one;
+                                       c.destinationRGBBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+                                       c.destinationAlphaBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+                                   });
+    sampler_ = makeLinearSampler(device);
+    if (!sampler_) throw VizError::textureAllocationFailed();
+    for (auto& b : vertexBuffers_) {
+        b = makeZeroedSharedBuffer(device, FrostPlanner::vertexBufferBytes);
+        if (!b) throw VizError::textureAllocationFailed();
+    }
+    for (auto& b : smudgeBuffers_) {
+        b = makeZeroedSharedBuffer(device, FrostPlanner::smudgeBufferBytes);
+        if (!b) throw VizError::textureAllocationFailed();
+    }
+    if (!allocate(FrostPlanner::initialGrid)) throw VizError::textureAllocationFailed();
+    planner_.allocatedInitial();
+}
+
+bool FrostRenderer::allocate(FrostGrid grid) {
+    gpu::TextureDescriptor d;
+    d.pixelFormat = gpu::PixelFormat::rg16Float;
+    d.width = grid.width;
+    d.height = grid.height;
+    d.usage =
+        gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite | gpu::TextureUsage::renderTarget;
+    d.storageMode = gpu::StorageMode::privateStorage;
+    auto a = device_.makeTexture(d), b = device_.makeTexture(d);
+    if (!a || !b) return false;
+    tex_ = {a, b};
+    return true;
+}
+
+void FrostRenderer::drawableSizeWillChange(VizSize size, OrvaneKit::VizQuality quality) {
+    planner_.drawableSizeWillChange(size, quality, [this](FrostGrid g) { return allocate(g); });
+}
+
+std::shared_ptr<gpu::Texture> FrostRenderer::currentGrid() const {
+    return tex_[static_cast<std::size_t>(planner_.current())];
+}
+
+void FrostRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderPassDescriptor& pass,
+                           const VizFrameInput& frame) {
+    planner_.ensureGrid(frame.quality, frame.drawableSize, [this](FrostGrid g) { return allocate(g); });
+    const FrostFramePlan& plan = planner_.plan(frame);
+    const FrostGrid grid = planner_.grid();
+    const gpu::Size groups{(grid.width + 15) / 16, (grid.height + 15) / 16, 1};
+    const gpu::Size threads{16, 16, 1};
+    const auto texture = [this](int i) { return tex_[static_cast<std::size_t>(i)]; };
+
+    if (plan.passes.front() == FrostPass::clear) {
+        if (auto* encoder = commandBuffer.makeComputeCommandEncoder()) {
+            encoder->setComputePipelineState(clear_);
+            encoder->setTexture(texture(plan.meltSource), 0);
+            encoder->dispatchThreadgroups(groups, threads);
+            encoder->endEncoding();
+        }
+    }
+    gpu::RenderPassDescriptor meltPass;
+    meltPass.colorAttachments[0] = {
+        texture(plan.meltDestination), 0, gpu::LoadAction::dontCare, gpu::StoreAction::store, {}};
+    if (auto* render = commandBuffer.makeRenderCommandEncoder(meltPass)) {
+        render->setRenderPipelineState(melt_);
+        render->setFragmentBytes(&plan.melt, sizeof plan.melt, 0);
+        render->setFragmentTexture(texture(plan.meltSource), 0);
+        render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+        render->endEncoding();
+    } else {
+        planner_.meltSkipped();
+    }
+    const auto shown = texture(planner_.current());
+
+    const auto& vertices = plan.vertices;
+    if (!vertices.empty()) {
+        const auto& buffer = vertexBuffers_[static_cast<std::size_t>(plan.vertexBuffer)];
+        std::memcpy(buffer->contents(), vertices.data(), vertices.size() * sizeof(FrostDepositVertex));
+        gpu::RenderPassDescriptor deposit;
+        deposit.colorAttachments[0] = {shown, 0, gpu::LoadAction::load, gpu::StoreAction::store, {}};
+        if (auto* render = commandBuffer.makeRenderCommandEncoder(deposit)) {
+            const int count = static_cast<int>(vertices.size());
+            render->setRenderPipelineState(depositR_);
+            render->setVertexBuffer(buffer, 0, 0);
+            render->drawPrimitives(gpu::PrimitiveType::triangle, 0, count);
+            render->setRenderPipelineState(depositG_);
+            render->drawPrimitives(gpu::PrimitiveType::triangle, 0, count);
+            render->endEncoding();
+        }
+    }
+
+    const auto& smudges = smudgeBuffers_[static_cast<std::size_t>(plan.smudgeBuffer)];
+    std::memcpy(smudges->contents(), plan.smudges.data(), FrostPlanner::smudgeBufferBytes);
+    auto* render = commandBuffer.makeRenderCommandEncoder(pass);
+    if (render == nullptr) return;
+    render->setRenderPipelineState(present_);
+    render->setFragmentBytes(&plan.present, sizeof plan.present, 0);
+    render->setFragmentTexture(shown, 0);
+    render->setFragmentBuffer(smudges, 0, 1);
+    render->setFragmentSamplerState(sampler_, 0);
+    render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+    render->setRenderPipelineState(smudge_);
+    render->setVertexBytes(&plan.present, sizeof plan.present, 0);
+    render->setVertexBuffer(smudges, 0, 1);
+    render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 6, static_cast<int>(plan.smudges.size()));
+    render->endEncoding();
+}
+
+} // namespace MirelumeApp

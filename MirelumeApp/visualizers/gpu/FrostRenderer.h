@@ -1,0 +1,44 @@
+#pragma once
+// The frost skin on the GPU layer: the RG16F frost grid pair, its clear kernel and melt pass, the
+// two deposit pipelines that rasterise the planner's stroke triangles into the grid, and the
+// present pass with the smudges drawn over it, executing the planner's frame and nothing else.
+#include <array>
+#include <memory>
+
+#include <gpu/Gpu.h>
+
+#include "visualizers/FrostPlanner.h"
+#include "visualizers/gpu/VizPipelineCache.h"
+#include "visualizers/gpu/VizRenderer.h"
+
+namespace MirelumeApp {
+
+class FrostRenderer final : public VizRenderer {
+public:
+    // Throws VizError when a function is missing or a resource cannot be made, VizPipelineError
+    // when the device refuses a pipeline.
+    FrostRenderer(gpu::Device& device, VizPipelineCache& cache, gpu::PixelFormat pixelFormat);
+
+    OrvaneKit::VisualizerSkinID skinID() const override { return OrvaneKit::VisualizerSkinID::frost; }
+    void drawableSizeWillChange(VizSize size, OrvaneKit::VizQuality quality) override;
+    void reset(OrvaneKit::VizResetReason) override { planner_.reset(); }
+    void encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderPassDescriptor& pass,
+                const VizFrameInput& frame) override;
+
+    const FrostPlanner& planner() const { return planner_; }
+    // The grid texture the last frame showed (tests read it back).
+    std::shared_ptr<gpu::Texture> currentGrid() const;
+
+private:
+    bool allocate(FrostGrid grid);
+
+    gpu::Device& device_;
+    std::shared_ptr<gpu::ComputePipelineState> clear_;
+    std::shared_ptr<gpu::RenderPipelineState> melt_, depositR_, depositG_, present_, smudge_;
+    std::shared_ptr<gpu::SamplerState> sampler_;
+    std::array<std::shared_ptr<gpu::Buffer>, FrostPlanner::buffersInRotation> vertexBuffers_, smudgeBuffers_;
+    std::array<std::shared_ptr<gpu::Texture>, 2> tex_;
+    FrostPlanner planner_;
+};
+
+} // namespace MirelumeApp
