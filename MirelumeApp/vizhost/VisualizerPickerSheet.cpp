@@ -1,5 +1,7 @@
 #include "vizhost/VisualizerPickerSheet.h"
 
+#include "vizhost/SkinThumbnail.h"
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,31 +73,6 @@ private:
     QString symbol_;
 };
 
-// The preview colour as a rounded square until the thumbnail pictures exist.
-class Thumbnail : public QWidget {
-public:
-    Thumbnail(const std::vector<OrvaneKit::VisualizerColor>& palette, QWidget* parent) : QWidget(parent) {
-        setFixedSize(44, 44);
-        if (!palette.empty())
-            colour_ = QColor::fromRgbF(palette.front().red, palette.front().green, palette.front().blue);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath square;
-        square.addRoundedRect(QRectF(0, 0, 44, 44), 8, 8);
-        p.fillPath(square, colour_);
-        QPainterPath edge;
-        edge.addRoundedRect(QRectF(0.25, 0.25, 43.5, 43.5), 7.75, 7.75);
-        p.strokePath(edge, QPen(QColor(255, 255, 255, 18), 0.5));
-    }
-
-private:
-    QColor colour_{40, 40, 40};
-};
-
 // A painted symbol, optionally a button.
 class SymbolButton : public QAbstractButton {
 public:
@@ -127,7 +104,7 @@ public:
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(12, 12, 12, 12);
         h->setSpacing(12);
-        h->addWidget(new Thumbnail(row.previewPalette, this));
+        h->addWidget(new SkinThumbnail(row.skin, row.previewPalette, 44, this));
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
         auto* titleLine = new QHBoxLayout;

@@ -103,6 +103,9 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::fractalTree,
     OrvaneKit::VisualizerSkinID::harmonicFilaments,
     OrvaneKit::VisualizerSkinID::harmonograph,
+    OrvaneKit::VisualizerSkinID::rippleTank,
+    OrvaneKit::VisualizerSkinID::tidalGlass,
+    OrvaneKit::VisualizerSkinID::tidepool,
     OrvaneKit::VisualizerSkinID::clothMesh,
     OrvaneKit::VisualizerSkinID::chladniDust,
     OrvaneKit::VisualizerSkinID::auroraLoom,
@@ -123,7 +126,8 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
 };
 // clang-format on
 
-void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {
+void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin,
+                              OrvaneKit::VizQuality quality) {
     auto device = gpu::Device::makeHeadless();
     if (!device) {
         state.SkipWithError("no GPU device");
@@ -135,8 +139,9 @@ void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkin
         state.SkipWithError("the skin's renderer was not built");
         return;
     }
-    renderer->drawableSizeWillChange({kWidth, kHeight}, OrvaneKit::VizQuality::high);
-    const std::vector<VizFrameInput> frames = demoPhraseFrames(90);
+    renderer->drawableSizeWillChange({kWidth, kHeight}, quality);
+    std::vector<VizFrameInput> frames = demoPhraseFrames(90);
+    for (auto& frame : frames) frame.quality = quality;
     gpu::OffscreenTarget target(*device, kWidth, kHeight);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
     std::size_t k = 0;
@@ -176,9 +181,14 @@ void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkin
     for (auto skin : kSkins)
         benchmark::RegisterBenchmark(
             ("BM_SkinFrameWithReadback/" + std::string(OrvaneKit::rawValue(skin))).c_str(),
-            BM_SkinFrameWithReadback, skin)
+            BM_SkinFrameWithReadback, skin, OrvaneKit::VizQuality::high)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    // The tidepool's particle count follows the quality: its lowest is measured too.
+    benchmark::RegisterBenchmark("BM_SkinFrameWithReadback/tidepool/low", BM_SkinFrameWithReadback,
+                                 OrvaneKit::VisualizerSkinID::tidepool, OrvaneKit::VizQuality::low)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     return true;
 }();
 

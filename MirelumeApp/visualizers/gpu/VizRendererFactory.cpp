@@ -16,6 +16,7 @@
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
 #include "visualizers/gpu/KoiPondRenderer.h"
+#include "visualizers/gpu/RippleTankRenderer.h"
 #include "visualizers/gpu/FractalTreeRenderer.h"
 #include "visualizers/gpu/HarmonicFilamentsRenderer.h"
 #include "visualizers/gpu/HarmonographRenderer.h"
@@ -31,6 +32,8 @@
 #include "visualizers/gpu/RosetteRenderer.h"
 #include "visualizers/gpu/StringsRenderer.h"
 #include "visualizers/gpu/TuringRenderer.h"
+#include "visualizers/gpu/TidalGlassRenderer.h"
+#include "visualizers/gpu/TidepoolRenderer.h"
 
 namespace MirelumeApp {
 
@@ -87,6 +90,12 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
                                                            replaySeed ? *replaySeed : freshSeed());
             case Skin::koiPond:
                 return std::make_unique<KoiPondRenderer>(device, cache, pixelFormat);
+            case Skin::rippleTank:
+                return std::make_unique<RippleTankRenderer>(device, cache, pixelFormat);
+            case Skin::tidalGlass:
+                return std::make_unique<TidalGlassRenderer>(device, cache, pixelFormat);
+            case Skin::tidepool:
+                return std::make_unique<TidepoolRenderer>(device, cache, pixelFormat);
             case Skin::fractalTree:
                 return std::make_unique<FractalTreeRenderer>(device, cache, pixelFormat);
             case Skin::harmonicFilaments:
@@ -146,9 +155,6 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
-            case Skin::rippleTank:
-            case Skin::tidalGlass:
-            case Skin::tidepool:
                 return nullptr;
         }
     } catch (...) {

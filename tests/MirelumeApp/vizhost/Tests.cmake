@@ -2,7 +2,7 @@
 # (llvmpipe in CI); one test starts an X server of its own (Xvfb) and runs itself there.
 if(TARGET mirelume_viz_host AND TARGET mirelume_kit_testing)
   add_executable(viz_host_tests ${CMAKE_CURRENT_LIST_DIR}/QvVizHostView_test.cpp
-                 ${CMAKE_CURRENT_LIST_DIR}/VisualizerPickerSheet_test.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/VisualizerPickerSheet_test.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinThumbnail_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/VizHostRig.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   mirelume_private_user_folders(viz_host_tests KEEP_CACHE)
   target_link_libraries(viz_host_tests PRIVATE mirelume_viz_host mirelume_kit_testing GTest::gtest GTest::gtest_main

@@ -73,7 +73,7 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
         return result;
     }
     const VizSize size{static_cast<double>(options.width), static_cast<double>(options.height)};
-    renderer->drawableSizeWillChange(size, OrvaneKit::VizQuality::high);
+    renderer->drawableSizeWillChange(size, options.quality);
     renderer->reset(OrvaneKit::VizResetReason::selected);
     const auto* cloud = dynamic_cast<const CloudVizRenderer*>(renderer.get());
 
@@ -100,7 +100,7 @@ DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& op
         const VizTouchState touch = options.gestures ? strum.touch()
                                     : options.touch  ? options.touch(k)
                                                      : VizTouchState::idle;
-        VizFrameInput frame = feed.makeFrame(OrvaneKit::VizQuality::high, size, size, touch, now);
+        VizFrameInput frame = feed.makeFrame(options.quality, size, size, touch, now);
         if (options.patch) frame.patch = *options.patch;
         if (options.vocal) frame.vocal = options.vocal;
         if (frameSink) frameSink(k, frame);

@@ -27,6 +27,8 @@ struct DemoPhraseOptions {
     int width = 320;
     int height = 190;
     std::uint64_t seed = 7;
+    // The quality the renderer is told and every frame carries.
+    OrvaneKit::VizQuality quality = OrvaneKit::VizQuality::high;
     // The patch every frame shows instead of the feed's (an exciter chain, say).
     std::optional<MirelumeApp::VizPatchState> patch;
     // The pointer on the hero in each frame (by frame index); idle without one.

@@ -8,14 +8,22 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
+#include "visualizers/SkinThumbnailName.h"
+#include "visualizers/gpu/VizRendererFactory.h"
 
 using namespace viz_test;
+using MirelumeApp::skinOwnsItsThumbnail;
+using MirelumeApp::skinThumbnailAssetName;
+using MirelumeApp::VizMetalLibrary;
+using MirelumeApp::VizPipelineCache;
+using MirelumeApp::VizRendererFactory;
 using OrvaneKit::VisualizerSkinID;
 
 namespace {
@@ -23,6 +31,9 @@ namespace {
 struct SkinRow {
     VisualizerSkinID skin;
     bool gestures; // the phrase plays the gesture script
+    // The quality the pictures are drawn at: a skin whose high quality costs seconds a frame on
+    // the software rasteriser is drawn lower here (its benchmark measures every quality).
+    OrvaneKit::VizQuality quality = OrvaneKit::VizQuality::high;
 };
 // One row per line, so skins landing side by side add lines rather than rewrap the table.
 // clang-format off
@@ -38,6 +49,10 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::fractalTree, true},
     {VisualizerSkinID::harmonicFilaments, true},
     {VisualizerSkinID::harmonograph, true},
+    {VisualizerSkinID::rippleTank, false},
+    {VisualizerSkinID::tidalGlass, false},
+    {VisualizerSkinID::tidepool, false, OrvaneKit::VizQuality::low},
+    {VisualizerSkinID::cloud, false},
     {VisualizerSkinID::clothMesh, true},
     {VisualizerSkinID::chladniDust, true},
     {VisualizerSkinID::auroraLoom, true},
@@ -89,6 +104,25 @@ std::unique_ptr<gpu::Device> device() {
     return gpu_test::makeDevice();
 }
 
+// Each 2 x 2 block of pixels averaged into one (rounded): a smooth half-size picture.
+gpu_test::Picture halved(const gpu_test::Picture& full) {
+    gpu_test::Picture half{full.width / 2, full.height / 2, {}};
+    half.bgra.resize(static_cast<std::size_t>(half.width) * half.height * 4);
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum +=
+                            full.bgra[(static_cast<std::size_t>(2 * y + dy) * full.width + 2 * x + dx) * 4 +
+                                      static_cast<std::size_t>(c)];
+                half.bgra[(static_cast<std::size_t>(y) * half.width + x) * 4 + static_cast<std::size_t>(c)] =
+                    static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+    return half;
+}
+
 std::string skinName(const ::testing::TestParamInfo<SkinRow>& info) {
     return std::string(OrvaneKit::rawValue(info.param.skin));
 }
@@ -98,11 +132,12 @@ class SkinPictures : public ::testing::TestWithParam<SkinRow> {};
 TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    const auto [skin, gestures] = GetParam();
+    const auto [skin, gestures, quality] = GetParam();
     const std::string name(OrvaneKit::rawValue(skin));
     SCOPED_TRACE(name);
     DemoPhraseOptions smallRun{skin, 90, 320, 190, 7};
     smallRun.gestures = gestures;
+    smallRun.quality = quality;
     const DemoPhraseResult small = playDemoPhrase(*dev, smallRun);
     ASSERT_FALSE(small.unavailable.has_value()) << *small.unavailable;
     const std::string written = gpu_test::writePng(small.picture, "viz_" + name + "_320x190");
@@ -128,8 +163,19 @@ TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     EXPECT_LE(sum / static_cast<double>(pixels * 3), 1.0) << "actual: " << written;
     EXPECT_GE(static_cast<double>(close) / static_cast<double>(pixels), 0.995) << "actual: " << written;
 
+    if (skinOwnsItsThumbnail(skin)) {
+        // The picker's picture: the phrase in a square, halved by averaging each 2 x 2 block.
+        DemoPhraseOptions squareRun{skin, 90, 264, 264, 7};
+        squareRun.gestures = gestures;
+        squareRun.quality = quality;
+        const DemoPhraseResult square = playDemoPhrase(*dev, squareRun);
+        ASSERT_FALSE(square.unavailable.has_value());
+        gpu_test::writePng(halved(square.picture), "thumbnails/" + skinThumbnailAssetName(skin));
+    }
+
     DemoPhraseOptions largeRun{skin, 90, 1280, 760, 7};
     largeRun.gestures = gestures;
+    largeRun.quality = quality;
     const DemoPhraseResult large = playDemoPhrase(*dev, largeRun);
     ASSERT_FALSE(large.unavailable.has_value());
     gpu_test::writePng(large.picture, "viz_" + name + "_1280x760");
@@ -201,5 +247,30 @@ std::vector<SkinRow> fingerSkins() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, FingerSkinPictures, ::testing::ValuesIn(fingerSkins()), skinName);
+
+// Every picture whose skin the factory builds is in the tree, made from that skin's own square
+// run above (the picker embeds them); pictures of skins still to land are listed.
+TEST(SkinThumbnails, EveryBuiltSkinsPictureIsInTheResources) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    std::string waiting;
+    for (const VisualizerSkinID skin : OrvaneKit::EnumCases<VisualizerSkinID>::values) {
+        if (!skinOwnsItsThumbnail(skin)) continue;
+        const std::string name = skinThumbnailAssetName(skin);
+        if (!VizRendererFactory::make(skin, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7)) {
+            waiting += " " + name;
+            continue;
+        }
+        gpu_test::Picture image;
+        const std::string resource =
+            std::string(MIRELUME_SOURCE_DIR) + "/resources/thumbnails/" + name + ".png";
+        EXPECT_TRUE(gpu_test::readPng(resource, image)) << "commit build/pictures/thumbnails/" << name
+                                                        << ".png as resources/thumbnails/" << name << ".png";
+        EXPECT_EQ(image.width, 132) << name;
+        EXPECT_EQ(image.height, 132) << name;
+    }
+    std::cout << "pictures whose skins have not landed:" << waiting << "\n";
+}
 
 } // namespace

@@ -41,6 +41,9 @@ const SkinCase kSkins[] = {
     {"cymaticBasin", std::nullopt},
     {"liquidMercury", std::nullopt},
     {"koiPond", QColor(9, 36, 32), 10}, // the water, shaded from deep to lift
+    {"rippleTank", std::nullopt},
+    {"tidalGlass", QColor(51, 102, 153)}, // the open tank between the blobs
+    {"tidepool", std::nullopt},
     // The line-drawn skins: the host's clear colour around their strokes and figures.
     {"fractalTree", QColor(9, 10, 15)},
     {"harmonicFilaments", QColor(9, 10, 15)},

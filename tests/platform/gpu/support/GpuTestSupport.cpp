@@ -91,9 +91,9 @@ Picture readBgra(gpu::Texture& texture) {
 }
 
 std::string writePng(const Picture& picture, const std::string& name) {
-    const std::filesystem::path folder = MIRELUME_PICTURES_DIR;
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / (name + ".png")).string();
+    const std::filesystem::path file = std::filesystem::path(MIRELUME_PICTURES_DIR) / (name + ".png");
+    std::filesystem::create_directories(file.parent_path());
+    const std::string path = file.string();
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width);

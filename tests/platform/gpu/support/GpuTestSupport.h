@@ -34,7 +34,8 @@ struct Picture {
 };
 Picture readBgra(gpu::Texture& texture);
 
-// Writes the picture under build/pictures/<name>.png and returns the path.
+// Writes the picture under build/pictures/<name>.png (the name may hold folders) and returns the
+// path.
 std::string writePng(const Picture& picture, const std::string& name);
 bool readPng(const std::string& path, Picture& picture);
 
