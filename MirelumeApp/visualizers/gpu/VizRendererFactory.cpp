@@ -12,6 +12,7 @@
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
+#include "visualizers/gpu/InkVizRenderer.h"
 #include "visualizers/gpu/KoiPondRenderer.h"
 #include "visualizers/gpu/SignalFlowRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
@@ -91,7 +92,7 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::signalBench:
             case Skin::vocalTract:
                 return nullptr;
-            // Each row below gets its renderer as that skin lands.
+            // One fluid renderer with its own source behind thirteen skins.
             case Skin::ink:
             case Skin::inkCherry:
             case Skin::inkSquid:
@@ -100,12 +101,14 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::inkBio:
             case Skin::inkJetStream:
             case Skin::inkMagma:
-            case Skin::turing:
             case Skin::fieldBands:
             case Skin::fieldHalftone:
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
+                return InkVizRenderer::make(skin, device, pixelFormat);
+            // Each row below gets its renderer as that skin lands.
+            case Skin::turing:
             case Skin::scope:
             case Skin::trace:
             case Skin::spectrograph:

@@ -1,6 +1,7 @@
 #include "visualizers/gpu/VizShaderCheck.h"
 
 #include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/InkVizRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
 namespace MirelumeApp {
@@ -14,8 +15,9 @@ std::string_view VizShaderCheck::inlineSource(VizShaderPreflight::LibrarySource 
             return CloudVizRenderer::shaderSource();
         case VizShaderPreflight::LibrarySource::flapInline:
             return SplitFlapRenderer::shaderSource();
-        case VizShaderPreflight::LibrarySource::bundleMetallib:
         case VizShaderPreflight::LibrarySource::inkInline:
+            return InkVizRenderer::shaderSource();
+        case VizShaderPreflight::LibrarySource::bundleMetallib:
             return {};
     }
     return {};

@@ -16,6 +16,11 @@ if(TARGET mirelume_viz_gpu)
     target_include_directories(viz_gpu_tests PRIVATE ${_gpu_support} ${PROJECT_SOURCE_DIR}/tests/support/viz)
     target_compile_definitions(viz_gpu_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures"
                               MIRELUME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # Pictures of further skins of a look the fast set already draws run under the slow label.
+    set(_slow_file "${CMAKE_CURRENT_BINARY_DIR}/viz_gpu_tests_slow.cmake")
+    file(GENERATE OUTPUT "${_slow_file}" CONTENT
+"foreach(_test IN LISTS viz_gpu_tests_TESTS)\n  if(_test MATCHES \"^SlowSkins/\")\n    set_tests_properties(\"\${_test}\" PROPERTIES LABELS slow)\n  endif()\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_slow_file}")
   endif()
 endif()
 

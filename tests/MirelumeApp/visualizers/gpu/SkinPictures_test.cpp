@@ -14,6 +14,7 @@
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
+#include "visualizers/InkPalette.h"
 
 using namespace viz_test;
 using OrvaneKit::VisualizerSkinID;
@@ -22,14 +23,37 @@ namespace {
 
 struct SkinRow {
     VisualizerSkinID skin;
-    bool gestures; // the phrase plays the gesture script
+    bool gestures;     // the phrase plays the gesture script
+    bool slow = false; // one more skin of a look already in the fast set: labelled slow
 };
+// clang-format off
 const SkinRow kSkins[] = {
     {VisualizerSkinID::signalFlow, false},       {VisualizerSkinID::coralBloom, true},
     {VisualizerSkinID::cymaticBasin, true},      {VisualizerSkinID::liquidMercury, true},
     {VisualizerSkinID::fireflies, true},         {VisualizerSkinID::wordFlipper, false},
     {VisualizerSkinID::wordFlipperPaper, false}, {VisualizerSkinID::koiPond, true},
+    {VisualizerSkinID::ink, true},
+    {VisualizerSkinID::inkCherry, true, true},
+    {VisualizerSkinID::inkSquid, true, true},
+    {VisualizerSkinID::inkCreamsicle, true, true},
+    {VisualizerSkinID::inkCurrent, true},
+    {VisualizerSkinID::inkBio, true, true},
+    {VisualizerSkinID::inkJetStream, true, true},
+    {VisualizerSkinID::inkMagma, true, true},
+    {VisualizerSkinID::fieldBands, true},
+    {VisualizerSkinID::fieldHalftone, true},
+    {VisualizerSkinID::fieldRorschach, true},
+    {VisualizerSkinID::fieldAscii, true},
+    {VisualizerSkinID::fieldRorschachWall, true},
 };
+// clang-format on
+
+std::vector<SkinRow> rowsWhere(bool slow, bool gesturesOnly) {
+    std::vector<SkinRow> rows;
+    for (const SkinRow& row : kSkins)
+        if (row.slow == slow && (row.gestures || !gesturesOnly)) rows.push_back(row);
+    return rows;
+}
 
 void PrintTo(const SkinRow& row, std::ostream* out) { *out << OrvaneKit::rawValue(row.skin); }
 
@@ -47,7 +71,8 @@ class SkinPictures : public ::testing::TestWithParam<SkinRow> {};
 TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    const auto [skin, gestures] = GetParam();
+    const VisualizerSkinID skin = GetParam().skin;
+    const bool gestures = GetParam().gestures;
     const std::string name(OrvaneKit::rawValue(skin));
     SCOPED_TRACE(name);
     DemoPhraseOptions smallRun{skin, 90, 320, 190, 7};
@@ -84,7 +109,8 @@ TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     gpu_test::writePng(large.picture, "viz_" + name + "_1280x760");
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, SkinPictures, ::testing::ValuesIn(kSkins), skinName);
+INSTANTIATE_TEST_SUITE_P(Skins, SkinPictures, ::testing::ValuesIn(rowsWhere(false, false)), skinName);
+INSTANTIATE_TEST_SUITE_P(SlowSkins, SkinPictures, ::testing::ValuesIn(rowsWhere(true, false)), skinName);
 
 // Per quadrant (top left, top right, bottom left, bottom right): the summed channel differences.
 std::array<double, 4> quadrantDifference(const gpu_test::Picture& a, const gpu_test::Picture& b) {
@@ -130,10 +156,12 @@ TEST_P(FingerSkinPictures, TheSkinDrawsRepeatablyAndWhereTheFingerWas) {
     EXPECT_GT(d[0], d[3]) << d[0] << " " << d[1] << " " << d[2] << " " << d[3];
 }
 
+// The ink fluid is chaotic: a stir changes the whole basin within a few dozen frames, so its finger
+// check looks right after the drag (InkFluidEndToEnd).
 std::vector<SkinRow> fingerSkins() {
     std::vector<SkinRow> rows;
-    for (const SkinRow& row : kSkins)
-        if (row.gestures) rows.push_back(row);
+    for (const SkinRow& row : rowsWhere(false, true))
+        if (!MirelumeApp::isInkSkin(row.skin)) rows.push_back(row);
     return rows;
 }
 
