@@ -89,12 +89,27 @@ void BM_SignalFlowPlanner(benchmark::State& state) {
 }
 BENCHMARK(BM_SignalFlowPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// clang-format off
 const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::signalFlow,       OrvaneKit::VisualizerSkinID::coralBloom,
     OrvaneKit::VisualizerSkinID::cymaticBasin,     OrvaneKit::VisualizerSkinID::liquidMercury,
     OrvaneKit::VisualizerSkinID::fireflies,        OrvaneKit::VisualizerSkinID::wordFlipper,
     OrvaneKit::VisualizerSkinID::wordFlipperPaper, OrvaneKit::VisualizerSkinID::koiPond,
+    OrvaneKit::VisualizerSkinID::ink,
+    OrvaneKit::VisualizerSkinID::inkCherry,
+    OrvaneKit::VisualizerSkinID::inkSquid,
+    OrvaneKit::VisualizerSkinID::inkCreamsicle,
+    OrvaneKit::VisualizerSkinID::inkCurrent,
+    OrvaneKit::VisualizerSkinID::inkBio,
+    OrvaneKit::VisualizerSkinID::inkJetStream,
+    OrvaneKit::VisualizerSkinID::inkMagma,
+    OrvaneKit::VisualizerSkinID::fieldBands,
+    OrvaneKit::VisualizerSkinID::fieldHalftone,
+    OrvaneKit::VisualizerSkinID::fieldRorschach,
+    OrvaneKit::VisualizerSkinID::fieldAscii,
+    OrvaneKit::VisualizerSkinID::fieldRorschachWall,
 };
+// clang-format on
 
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {
     auto device = gpu::Device::makeHeadless();

@@ -39,6 +39,19 @@ const SkinCase kSkins[] = {
     {"cymaticBasin", std::nullopt},
     {"liquidMercury", std::nullopt},
     {"koiPond", QColor(9, 36, 32), 10}, // the water, shaded from deep to lift
+    {"ink", std::nullopt},
+    {"inkCherry", std::nullopt},
+    {"inkSquid", std::nullopt},
+    {"inkCreamsicle", std::nullopt},
+    {"inkCurrent", std::nullopt},
+    {"inkBio", std::nullopt},
+    {"inkJetStream", std::nullopt},
+    {"inkMagma", std::nullopt},
+    {"fieldBands", QColor(244, 242, 240), 2},         // the paper between the bands
+    {"fieldHalftone", QColor(244, 242, 240), 2},      // the paper between the dots
+    {"fieldRorschach", QColor(244, 242, 240), 2},     // the paper around the blot
+    {"fieldAscii", QColor(14, 14, 15), 2},            // the dark ground between the characters
+    {"fieldRorschachWall", QColor(244, 242, 240), 2}, // the paper between the blots
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
