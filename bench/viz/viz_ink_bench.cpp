@@ -5,7 +5,10 @@
 
 #include <vector>
 
+#include <gpu/Gpu.h>
+
 #include "visualizers/InkPlanner.h"
+#include "visualizers/gpu/InkVizRenderer.h"
 
 using namespace MirelumeApp;
 
@@ -62,5 +65,53 @@ void BM_InkStandingStats(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InkStandingStats)->Unit(benchmark::kMicrosecond);
+
+// One GPU step of a skin on llvmpipe (after three warm-up steps that compile the kernels), into a
+// 1280 x 760 target or an 8 x 5 one (the present pass then costs next to nothing), with no splats
+// or 40 spread over the basin: the differences split a frame into grid passes, splats, streaks
+// and present.
+void BM_InkStepSplit(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) {
+    auto device = gpu::Device::makeHeadless();
+    auto renderer = device ? InkVizRenderer::make(skin, *device, gpu::PixelFormat::bgra8Unorm) : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    const bool large = state.range(0) != 0;
+    gpu::OffscreenTarget target(*device, large ? 1280 : 8, large ? 760 : 5);
+    std::vector<InkSplat> splats;
+    for (int i = 0; i < state.range(1); ++i) {
+        InkSplat s;
+        s.pos = {0.1f + 0.02f * static_cast<float>(i), 0.3f + 0.01f * static_cast<float>(i % 7)};
+        s.vel = {20.0f, 5.0f};
+        s.color = {0.5f, 0.6f, 1.0f, 0.3f};
+        s.radius = 0.02f;
+        s.inkWeight = 1.0f;
+        splats.push_back(s);
+    }
+    const auto step = [&] {
+        auto commands = device->makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0] = {target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
+        renderer->encodeStep(*commands, pass, splats, 1.0f / 60.0f);
+        commands->commit();
+        commands->waitUntilCompleted();
+    };
+    for (int i = 0; i < 3; ++i) step();
+    for (auto _ : state) step();
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (auto skin : {OrvaneKit::VisualizerSkinID::ink, OrvaneKit::VisualizerSkinID::inkCurrent,
+                      OrvaneKit::VisualizerSkinID::fieldBands, OrvaneKit::VisualizerSkinID::fieldAscii})
+        benchmark::RegisterBenchmark(("BM_InkStepSplit/" + std::string(OrvaneKit::rawValue(skin))).c_str(),
+                                     BM_InkStepSplit, skin)
+            ->Args({1, 0})
+            ->Args({0, 0})
+            ->Args({0, 40})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+}();
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "visualizers/gpu/InkVizRenderer.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "visualizers/InkGlyphAtlas.h"
@@ -78,11 +79,12 @@ std::unique_ptr<InkVizRenderer> InkVizRenderer::make(OrvaneKit::VisualizerSkinID
         slot.pipeline = kernel(slot.name);
         if (!slot.pipeline) return nullptr;
     }
-    const auto render = [&](const char* vertex, const char* fragment, gpu::PixelFormat format,
-                            bool additive) {
+    const auto render = [&](const char* vertex, const char* fragment, gpu::PixelFormat format, bool additive,
+                            const gpu::FunctionConstants& constants) {
         gpu::RenderPipelineDescriptor d;
         d.vertexFunction = library->makeFunction(vertex);
-        d.fragmentFunction = library->makeFunction(fragment);
+        d.fragmentFunction =
+            constants.empty() ? library->makeFunction(fragment) : library->makeFunction(fragment, constants);
         d.label = fragment;
         if (!d.vertexFunction || !d.fragmentFunction) return std::shared_ptr<gpu::RenderPipelineState>();
         auto& colour = d.colorAttachments[0];
@@ -92,10 +94,13 @@ std::unique_ptr<InkVizRenderer> InkVizRenderer::make(OrvaneKit::VisualizerSkinID
         colour.destinationRGBBlendFactor = colour.destinationAlphaBlendFactor = gpu::BlendFactor::one;
         return device.makeRenderPipelineState(d);
     };
-    r->present_ = render("ink_present_vtx", "ink_present_frag", pixelFormat, false);
+    // Only the palette's look is compiled into the present pass.
+    const auto look = static_cast<int>(r->planner_.palette().look());
+    r->present_ = render("ink_present_vtx", "ink_present_frag", pixelFormat, false,
+                         {{"INK_LOOK", std::to_string(look)}});
     if (!r->present_) return nullptr;
     r->ramp_ = makeRamp(device); // without it the character look shows blank cells
-    r->deposit_ = render("cur_deposit_vtx", "cur_deposit_frag", gpu::PixelFormat::rgba16Float, true);
+    r->deposit_ = render("cur_deposit_vtx", "cur_deposit_frag", gpu::PixelFormat::rgba16Float, true, {});
     if (!r->deposit_) return nullptr;
     r->sampler_ = makeLinearSampler(device);
     if (!r->sampler_ || !r->allocateSimTextures(InkPlanner::initialGrid)) return nullptr;

@@ -389,6 +389,9 @@ void main() {
 }
 
 // @function ink_present_frag fragment
+// The looks are tried in order on the record's fields. Software rasterisers run every branch of a
+// pixel's shader, so the renderer compiles this function with INK_LOOK set to its palette's look,
+// which leaves only that branch; without it (the preflight) all eight are compiled.
 layout(std140, FRAGMENT_BUFFER(0)) uniform PresentParams {
     float exposure; float bloom; float bloomRadius; float marbleThreshold; float marbleAA;
     float fieldDyeMix; float glowScale; float glowCap;
@@ -431,11 +434,14 @@ vec3 bloomTaps(vec2 uv) {
 }
 void main() {
     vec2 uv = (vUV - 0.5) * fieldScale + 0.5;
+#if !defined(INK_LOOK) || INK_LOOK == 1
     if (streakTrailK > 0.0) {
         vec3 hdr = texture(seed, uv).rgb * exposure + texture(trail, uv).rgb * streakTrailK;
         outColor = vec4(1.0 - exp(-hdr), 1.0);
         return;
     }
+#endif
+#if !defined(INK_LOOK) || INK_LOOK == 2
     if (rorschachThreshold < 0.0) {
         vec2 m = vec2(0.5 - abs(uv.x - 0.5), uv.y);
         vec4 b = texture(bandF, m);
@@ -450,6 +456,8 @@ void main() {
         outColor = vec4(inkColour(amount), 1.0);
         return;
     }
+#endif
+#if !defined(INK_LOOK) || INK_LOOK == 3
     if (rorschachThreshold > 0.0) {
         vec2 m = vec2(0.5 - abs(uv.x - 0.5), uv.y);
         vec2 e = (vec2(0.5 - abs(vUV.x - 0.5), vUV.y) - 0.5) * vec2(1.0, 0.78);
@@ -460,6 +468,8 @@ void main() {
         outColor = vec4(inkColour(amount), 1.0);
         return;
     }
+#endif
+#if !defined(INK_LOOK) || INK_LOOK == 4
     if (asciiCell > 0.0) {
         vec2 ctr = (floor(uv / asciiCell) + 0.5) * asciiCell;
         float z = (weather(ctr) - fieldMean) * fieldInvStd;
@@ -474,6 +484,8 @@ void main() {
         outColor = vec4(inkColour(coverage), 1.0);
         return;
     }
+#endif
+#if !defined(INK_LOOK) || INK_LOOK == 5
     if (medBright.w > 0.0) {
         float pitch = medBright.w;
         const float c = 0.8660254, s = 0.5;
@@ -486,6 +498,8 @@ void main() {
         outColor = vec4(inkColour(amount), 1.0);
         return;
     }
+#endif
+#if !defined(INK_LOOK) || INK_LOOK == 6
     if (bandCount > 0.0) {
         float sv = weather(uv) * bandCount;
         float f = fract(sv);
@@ -494,7 +508,11 @@ void main() {
         outColor = vec4(inkColour(amount), 1.0);
         return;
     }
+#endif
+#if !defined(INK_LOOK) || INK_LOOK >= 7
     vec4 d = texture(dye, uv);
+#endif
+#if !defined(INK_LOOK) || INK_LOOK == 7
     if (marbleThreshold > 0.0) {
         float amount = d.a;
         float glow = min(glowCap, amount * glowScale);
@@ -508,8 +526,11 @@ void main() {
         outColor = vec4(colour, 1.0);
         return;
     }
+#endif
+#if !defined(INK_LOOK) || INK_LOOK == 8
     vec3 hdr = d.rgb * exposure + (bloom != 0.0 ? bloomTaps(uv) * bloom : vec3(0.0));
     outColor = vec4(1.0 - exp(-hdr), 1.0);
+#endif
 }
 )";
 
