@@ -47,11 +47,11 @@ const SkinCase kSkins[] = {
     {"inkBio", std::nullopt},
     {"inkJetStream", std::nullopt},
     {"inkMagma", std::nullopt},
-    {"fieldBands", QColor(244, 242, 240), 2},         // the paper between the bands
-    {"fieldHalftone", QColor(244, 242, 240), 2},      // the paper between the dots
-    {"fieldRorschach", QColor(244, 242, 240), 2},     // the paper around the blot
-    {"fieldAscii", QColor(14, 14, 15), 2},            // the dark ground between the characters
-    {"fieldRorschachWall", QColor(244, 242, 240), 2}, // the paper between the blots
+    {"fieldBands", QColor(244, 242, 240), 2},      // the paper between the bands
+    {"fieldHalftone", QColor(244, 242, 240), 2},   // the paper between the dots
+    {"fieldRorschach", QColor(244, 242, 240), 2},  // the paper around the blot
+    {"fieldAscii", QColor(14, 14, 15), 2},         // the dark ground between the characters
+    {"fieldRorschachWall", QColor(14, 14, 15), 2}, // the ink where no blot has been opened
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
