@@ -186,3 +186,27 @@ TEST(InkFluidEndToEnd, TheBandsLookDrawsOnlyMixturesOfItsPaperAndInk) {
     EXPECT_EQ(off, 0u);
     EXPECT_GT(atEnds * 10, 320u * 190u * 8u) << atEnds;
 }
+
+TEST(InkFluidEndToEnd, TracersStayInsideTheGridBandAndARespawnDrawsNothing) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    auto renderer = InkVizRenderer::make(VisualizerSkinID::inkJetStream, *dev, gpu::PixelFormat::bgra8Unorm);
+    ASSERT_TRUE(renderer);
+    for (int i = 0; i < 12; ++i) step(*dev, *renderer);
+    std::vector<InkTracer> tracers(InkPlanner::tracerCount);
+    std::memcpy(tracers.data(), renderer->tracerBuffer()->contents(), tracers.size() * sizeof(InkTracer));
+    const float lo = 1.5f / 256.0f, hi = 1.0f - lo;
+    std::size_t moving = 0;
+    for (const InkTracer& t : tracers) {
+        for (const float c : t.pos) {
+            EXPECT_GE(c, lo);
+            EXPECT_LE(c, hi);
+        }
+        // A respawned tracer has no segment and no intensity, so its ribbon is off screen.
+        if (t.prevPos == t.pos) {
+            EXPECT_EQ(t.intensity, 0.0f);
+        }
+        moving += t.intensity > 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(moving, tracers.size() / 2) << "the current carries most tracers";
+}
