@@ -7,6 +7,7 @@
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/VizPipelineCache.h"
+#include "visualizers/InkPalette.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 #include "visualizers/gpu/VizShaderCheck.h"
 
@@ -81,7 +82,7 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     EXPECT_EQ(check.check(VisualizerSkinID::coralBloom), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::turing), "shader 'turing_seed' missing (+6 more)");
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
-    EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
+    EXPECT_EQ(check.check(VisualizerSkinID::ink), std::nullopt); // its source is inline
 
     VizShaderCheck without(*dev, nullptr);
     EXPECT_EQ(without.check(VisualizerSkinID::scope), "shader 'scope_v' missing (+2 more)");
@@ -99,7 +100,7 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
                            skin == VisualizerSkinID::wordFlipperPaper ||
                            skin == VisualizerSkinID::coralBloom || skin == VisualizerSkinID::cymaticBasin ||
                            skin == VisualizerSkinID::liquidMercury || skin == VisualizerSkinID::fireflies ||
-                           skin == VisualizerSkinID::koiPond;
+                           skin == VisualizerSkinID::koiPond || isInkSkin(skin);
         EXPECT_EQ(renderer != nullptr, built) << static_cast<int>(skin);
         if (renderer) {
             EXPECT_EQ(renderer->skinID(), skin);
@@ -108,7 +109,7 @@ TEST(VizRendererFactory, TheBuiltSkinsAreMadeAndSkinsWithoutAHostRendererGiveNon
     // The cloud compiles its own source; the others take their pipelines from the cache: the
     // signal flow three render pipelines, the coral four kernels and its present pass, the two
     // basin looks three shared kernels and a present pass each, the fireflies two of each, the koi
-    // pond its fish and present passes.
+    // pond its fish and present passes; the ink skins compile their own source.
     EXPECT_EQ(cache.computeCount(), 9u);
     EXPECT_EQ(cache.renderCount(), 10u);
     EXPECT_FALSE(SkinDeviceSupport::obsidianBloomSupported(nullptr));
