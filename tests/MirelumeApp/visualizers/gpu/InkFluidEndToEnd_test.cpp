@@ -210,3 +210,17 @@ TEST(InkFluidEndToEnd, TracersStayInsideTheGridBandAndARespawnDrawsNothing) {
     }
     EXPECT_GT(moving, tracers.size() / 2) << "the current carries most tracers";
 }
+
+TEST(InkFluidEndToEnd, SmallUniformBlocksTakeTheSplatsFromAStorageBlock) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    const std::string narrow = InkVizRenderer::shaderSourceFor(16384);
+    EXPECT_NE(narrow, InkVizRenderer::shaderSource());
+    EXPECT_NE(narrow.find("readonly buffer InkSplats"), std::string::npos);
+    EXPECT_EQ(InkVizRenderer::shaderSourceFor(65536), InkVizRenderer::shaderSource());
+    auto library = dev->makeLibrary(narrow);
+    ASSERT_TRUE(library);
+    auto splat = library->makeFunction("ink_splat");
+    ASSERT_TRUE(splat);
+    EXPECT_TRUE(dev->makeComputePipelineState(splat));
+}
