@@ -6,8 +6,9 @@
 
 namespace MirelumeApp {
 
-VizShaderCheck::VizShaderCheck(gpu::Device& device, std::shared_ptr<gpu::Library> defaultLibrary)
-    : device_(device), defaultLibrary_(std::move(defaultLibrary)) {}
+VizShaderCheck::VizShaderCheck(gpu::Device& device, std::shared_ptr<gpu::Library> defaultLibrary,
+                               SourceLookup sources)
+    : device_(device), defaultLibrary_(std::move(defaultLibrary)), sources_(sources) {}
 
 std::string_view VizShaderCheck::inlineSource(VizShaderPreflight::LibrarySource source) {
     switch (source) {
@@ -32,7 +33,7 @@ const VizShaderCheck::NameSet* VizShaderCheck::available(VizShaderPreflight::Lib
         if (defaultLibrary_) {
             for (auto& name : defaultLibrary_->functionNames()) names.insert(name);
         }
-    } else if (const std::string_view text = inlineSource(source); !text.empty()) {
+    } else if (const std::string_view text = sources_(source); !text.empty()) {
         auto library = device_.makeLibrary(text);
         if (!library) {
             return nullptr; // not remembered: a later check compiles again

@@ -224,3 +224,17 @@ TEST(InkFluidEndToEnd, SmallUniformBlocksTakeTheSplatsFromAStorageBlock) {
     ASSERT_TRUE(splat);
     EXPECT_TRUE(dev->makeComputePipelineState(splat));
 }
+
+TEST(InkFluidEndToEnd, AnInkSourceThatDoesNotCompileFailsAllThirteenSkins) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizShaderCheck check(*dev, nullptr, [](VizShaderPreflight::LibrarySource source) -> std::string_view {
+        if (source == VizShaderPreflight::LibrarySource::inkInline)
+            return "// @function ink_seed compute\nthis is not GLSL\n";
+        return VizShaderCheck::inlineSource(source);
+    });
+    for (const VisualizerSkinID skin : kInkSkins)
+        EXPECT_EQ(check.check(skin), std::string(VizShaderPreflight::compileFailedMessage))
+            << OrvaneKit::rawValue(skin);
+    EXPECT_EQ(check.check(VisualizerSkinID::cloud), std::nullopt);
+}
