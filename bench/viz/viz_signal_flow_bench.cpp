@@ -123,6 +123,19 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
     OrvaneKit::VisualizerSkinID::stringSheet,
     OrvaneKit::VisualizerSkinID::turing,
     OrvaneKit::VisualizerSkinID::rosette,
+    OrvaneKit::VisualizerSkinID::ink,
+    OrvaneKit::VisualizerSkinID::inkCherry,
+    OrvaneKit::VisualizerSkinID::inkSquid,
+    OrvaneKit::VisualizerSkinID::inkCreamsicle,
+    OrvaneKit::VisualizerSkinID::inkCurrent,
+    OrvaneKit::VisualizerSkinID::inkBio,
+    OrvaneKit::VisualizerSkinID::inkJetStream,
+    OrvaneKit::VisualizerSkinID::inkMagma,
+    OrvaneKit::VisualizerSkinID::fieldBands,
+    OrvaneKit::VisualizerSkinID::fieldHalftone,
+    OrvaneKit::VisualizerSkinID::fieldRorschach,
+    OrvaneKit::VisualizerSkinID::fieldAscii,
+    OrvaneKit::VisualizerSkinID::fieldRorschachWall,
 };
 // clang-format on
 

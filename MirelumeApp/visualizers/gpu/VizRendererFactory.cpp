@@ -15,6 +15,7 @@
 #include "visualizers/gpu/CoralBloomRenderer.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
+#include "visualizers/gpu/InkVizRenderer.h"
 #include "visualizers/gpu/KoiPondRenderer.h"
 #include "visualizers/gpu/RippleTankRenderer.h"
 #include "visualizers/gpu/FractalTreeRenderer.h"
@@ -141,7 +142,7 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::signalBench:
             case Skin::vocalTract:
                 return nullptr;
-            // Each row below gets its renderer as that skin lands.
+            // One fluid renderer with its own source behind thirteen skins.
             case Skin::ink:
             case Skin::inkCherry:
             case Skin::inkSquid:
@@ -155,7 +156,7 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::fieldRorschach:
             case Skin::fieldAscii:
             case Skin::fieldRorschachWall:
-                return nullptr;
+                return InkVizRenderer::make(skin, device, pixelFormat);
         }
     } catch (...) {
         // A renderer that could not be built is simply absent; the host names the failure.

@@ -1,12 +1,14 @@
 #include "visualizers/gpu/VizShaderCheck.h"
 
 #include "visualizers/gpu/CloudVizRenderer.h"
+#include "visualizers/gpu/InkVizRenderer.h"
 #include "visualizers/gpu/SplitFlapRenderer.h"
 
 namespace MirelumeApp {
 
-VizShaderCheck::VizShaderCheck(gpu::Device& device, std::shared_ptr<gpu::Library> defaultLibrary)
-    : device_(device), defaultLibrary_(std::move(defaultLibrary)) {}
+VizShaderCheck::VizShaderCheck(gpu::Device& device, std::shared_ptr<gpu::Library> defaultLibrary,
+                               SourceLookup sources)
+    : device_(device), defaultLibrary_(std::move(defaultLibrary)), sources_(sources) {}
 
 std::string_view VizShaderCheck::inlineSource(VizShaderPreflight::LibrarySource source) {
     switch (source) {
@@ -14,8 +16,9 @@ std::string_view VizShaderCheck::inlineSource(VizShaderPreflight::LibrarySource 
             return CloudVizRenderer::shaderSource();
         case VizShaderPreflight::LibrarySource::flapInline:
             return SplitFlapRenderer::shaderSource();
-        case VizShaderPreflight::LibrarySource::bundleMetallib:
         case VizShaderPreflight::LibrarySource::inkInline:
+            return InkVizRenderer::shaderSource();
+        case VizShaderPreflight::LibrarySource::bundleMetallib:
             return {};
     }
     return {};
@@ -30,7 +33,7 @@ const VizShaderCheck::NameSet* VizShaderCheck::available(VizShaderPreflight::Lib
         if (defaultLibrary_) {
             for (auto& name : defaultLibrary_->functionNames()) names.insert(name);
         }
-    } else if (const std::string_view text = inlineSource(source); !text.empty()) {
+    } else if (const std::string_view text = sources_(source); !text.empty()) {
         auto library = device_.makeLibrary(text);
         if (!library) {
             return nullptr; // not remembered: a later check compiles again

@@ -16,8 +16,12 @@ namespace MirelumeApp {
 
 class VizShaderCheck {
 public:
+    using SourceLookup = std::string_view (*)(VizShaderPreflight::LibrarySource);
+
     // `defaultLibrary` may be null (no default library loaded: every bundle skin then fails).
-    VizShaderCheck(gpu::Device& device, std::shared_ptr<gpu::Library> defaultLibrary);
+    // `sources` gives the inline texts (tests hand in a broken one).
+    VizShaderCheck(gpu::Device& device, std::shared_ptr<gpu::Library> defaultLibrary,
+                   SourceLookup sources = &VizShaderCheck::inlineSource);
 
     // None when the skin may be built, else the message the host shows after
     // "Visualizer unavailable: ".
@@ -33,6 +37,7 @@ private:
 
     gpu::Device& device_;
     std::shared_ptr<gpu::Library> defaultLibrary_;
+    SourceLookup sources_;
     std::map<VizShaderPreflight::LibrarySource, NameSet> names_;
     std::set<OrvaneKit::VisualizerSkinID> passed_;
 };

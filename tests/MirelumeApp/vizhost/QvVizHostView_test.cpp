@@ -669,6 +669,30 @@ TEST_F(HostViewTest, TheEditorsSkinListsOnThisDevice) {
     EXPECT_EQ(store.visibleSkins().size(), 46u);
 }
 
+// The ink fluid chosen through the selection store: a current skin and a field look draw live
+// frames with no failure.
+TEST_F(HostViewTest, TheInkSkinsSelectedInTheStoreDrawLiveFrames) {
+    for (const S skin : {S::inkCurrent, S::fieldAscii}) {
+        const std::string name(OrvaneKit::rawValue(skin));
+        SCOPED_TRACE(name);
+        EngineRig rig;
+        VisualizerSelectionStore store(foundation::PreferenceSuite::inMemory("editor"));
+        QvVizHostView view(rig.engine, rig.ring.get(), options());
+        view.resize(320, 190);
+        view.followSkin(store.selected);
+        store.select(skin);
+        for (int i = 0; i < 5; ++i) view.frameStep();
+        ASSERT_NE(view.core().activeRenderer(), nullptr);
+        EXPECT_EQ(view.core().activeRenderer()->skinID(), skin);
+        EXPECT_FALSE(view.placeholderText().has_value());
+        EXPECT_EQ(view.diagnostics().skinFailureCount, 0);
+        EXPECT_GE(view.diagnostics().drawCallCount, 5);
+        ASSERT_FALSE(view.lastFrame().isNull());
+        EXPECT_GT(pixelsUnlike(view.lastFrame(), kClear, 3), 320 * 190 / 2) << "nothing drawn";
+        savePicture(view.lastFrame(), QString::fromStdString("viz_host_" + name + "_320x190"));
+    }
+}
+
 // A real X window: run only as the child of RealXWindow below, under its own Xvfb.
 TEST_F(HostViewTest, DISABLED_InARealXWindowHidingPausesAndShowingResumes) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));

@@ -15,6 +15,7 @@
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
+#include "visualizers/InkPalette.h"
 #include "visualizers/SkinThumbnailName.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 
@@ -34,6 +35,7 @@ struct SkinRow {
     // The quality the pictures are drawn at: a skin whose high quality costs seconds a frame on
     // the software rasteriser is drawn lower here (its benchmark measures every quality).
     OrvaneKit::VizQuality quality = OrvaneKit::VizQuality::high;
+    bool slow = false; // one more skin of a look already in the fast set: labelled slow
 };
 // One row per line, so skins landing side by side add lines rather than rewrap the table.
 // clang-format off
@@ -70,8 +72,28 @@ const SkinRow kSkins[] = {
     {VisualizerSkinID::stringSheet, false},
     {VisualizerSkinID::turing, false},
     {VisualizerSkinID::rosette, false},
+    {VisualizerSkinID::ink, true},
+    {VisualizerSkinID::inkCherry, true, OrvaneKit::VizQuality::high, true},
+    {VisualizerSkinID::inkSquid, true, OrvaneKit::VizQuality::high, true},
+    {VisualizerSkinID::inkCreamsicle, true, OrvaneKit::VizQuality::high, true},
+    {VisualizerSkinID::inkCurrent, true},
+    {VisualizerSkinID::inkBio, true, OrvaneKit::VizQuality::high, true},
+    {VisualizerSkinID::inkJetStream, true, OrvaneKit::VizQuality::high, true},
+    {VisualizerSkinID::inkMagma, true, OrvaneKit::VizQuality::high, true},
+    {VisualizerSkinID::fieldBands, true},
+    {VisualizerSkinID::fieldHalftone, true},
+    {VisualizerSkinID::fieldRorschach, true},
+    {VisualizerSkinID::fieldAscii, true},
+    {VisualizerSkinID::fieldRorschachWall, true},
 };
 // clang-format on
+
+std::vector<SkinRow> rowsWhere(bool slow, bool gesturesOnly) {
+    std::vector<SkinRow> rows;
+    for (const SkinRow& row : kSkins)
+        if (row.slow == slow && (row.gestures || !gesturesOnly)) rows.push_back(row);
+    return rows;
+}
 
 void PrintTo(const SkinRow& row, std::ostream* out) { *out << OrvaneKit::rawValue(row.skin); }
 
@@ -132,7 +154,7 @@ class SkinPictures : public ::testing::TestWithParam<SkinRow> {};
 TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    const auto [skin, gestures, quality] = GetParam();
+    const auto [skin, gestures, quality, slow] = GetParam();
     const std::string name(OrvaneKit::rawValue(skin));
     SCOPED_TRACE(name);
     DemoPhraseOptions smallRun{skin, 90, 320, 190, 7};
@@ -181,7 +203,8 @@ TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     gpu_test::writePng(large.picture, "viz_" + name + "_1280x760");
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, SkinPictures, ::testing::ValuesIn(kSkins), skinName);
+INSTANTIATE_TEST_SUITE_P(Skins, SkinPictures, ::testing::ValuesIn(rowsWhere(false, false)), skinName);
+INSTANTIATE_TEST_SUITE_P(SlowSkins, SkinPictures, ::testing::ValuesIn(rowsWhere(true, false)), skinName);
 
 // Per quadrant (top left, top right, bottom left, bottom right): the summed channel differences.
 std::array<double, 4> quadrantDifference(const gpu_test::Picture& a, const gpu_test::Picture& b) {
@@ -239,10 +262,12 @@ TEST_P(FingerSkinPictures, TheSkinDrawsRepeatablyAndWhereTheFingerWas) {
     }
 }
 
+// The ink fluid is chaotic: a stir changes the whole basin within a few dozen frames, so its finger
+// check looks right after the drag (InkFluidEndToEnd).
 std::vector<SkinRow> fingerSkins() {
     std::vector<SkinRow> rows;
-    for (const SkinRow& row : kSkins)
-        if (row.gestures && !fingerTraceIsElsewhere(row.skin)) rows.push_back(row);
+    for (const SkinRow& row : rowsWhere(false, true))
+        if (!fingerTraceIsElsewhere(row.skin) && !MirelumeApp::isInkSkin(row.skin)) rows.push_back(row);
     return rows;
 }
 

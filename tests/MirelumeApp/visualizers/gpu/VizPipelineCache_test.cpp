@@ -11,6 +11,7 @@
 #include "visualizers/gpu/CloudVizRenderer.h"
 #include "visualizers/gpu/QvVizDeviceFacts.h"
 #include "visualizers/gpu/VizPipelineCache.h"
+#include "visualizers/InkPalette.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 #include "visualizers/gpu/VizShaderCheck.h"
 
@@ -87,7 +88,7 @@ TEST(VizShaderCheck, CloudPassesOverAnEmptyDefaultLibraryWhileBundleSkinsFail) {
     EXPECT_EQ(check.check(VisualizerSkinID::juliaBloom), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::turing), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::veilChoir), std::nullopt);
-    EXPECT_EQ(check.check(VisualizerSkinID::ink), "shader 'ink_advect_vel' missing (+17 more)");
+    EXPECT_EQ(check.check(VisualizerSkinID::ink), std::nullopt); // its source is inline
     EXPECT_EQ(check.check(VisualizerSkinID::fractalTree), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::harmonicFilaments), std::nullopt);
     EXPECT_EQ(check.check(VisualizerSkinID::harmonograph), std::nullopt);

@@ -67,6 +67,19 @@ const SkinCase kSkins[] = {
     {"stringSheet", QColor(9, 10, 15), 6}, // the clear colour around the strings, under their faint glow
     {"turing", std::nullopt},              // ink on paper shaded by the vignette
     {"rosette", QColor(0, 128, 128)},      // the paper around the figure
+    {"ink", std::nullopt},
+    {"inkCherry", std::nullopt},
+    {"inkSquid", std::nullopt},
+    {"inkCreamsicle", std::nullopt},
+    {"inkCurrent", std::nullopt},
+    {"inkBio", std::nullopt},
+    {"inkJetStream", std::nullopt},
+    {"inkMagma", std::nullopt},
+    {"fieldBands", QColor(244, 242, 240), 2},      // the paper between the bands
+    {"fieldHalftone", QColor(244, 242, 240), 2},   // the paper between the dots
+    {"fieldRorschach", QColor(244, 242, 240), 2},  // the paper around the blot
+    {"fieldAscii", QColor(14, 14, 15), 2},         // the dark ground between the characters
+    {"fieldRorschachWall", QColor(14, 14, 15), 2}, // the ink where no blot has been opened
 };
 
 void PrintTo(const SkinCase& c, std::ostream* out) { *out << c.skin; }
