@@ -248,7 +248,7 @@ void QvBenchView::frameStep(double now) {
     poll_->tick(now);
     const std::uint64_t t1 = diag ? diag->hostNow() : 0;
 
-    const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1);
+    const qreal ratio = std::max<qreal>(pixelRatio_.value_or(devicePixelRatioF()), 1);
     const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)),
                        static_cast<int>(std::ceil(size.height() * ratio)));
     if (frameImage_.size() != pixels || frameImage_.devicePixelRatio() != ratio) {

@@ -55,6 +55,8 @@ public:
     void setClock(std::function<double()> clock);
     // The self-measurement recorder, or none; the process's recorder while QV_BENCH_DIAG is 1.
     void setDiag(QvBenchDiag* diag) { diag_ = diag; }
+    // Draws frames at this device pixel ratio instead of the window's (pictures, benchmarks).
+    void setPixelRatio(std::optional<qreal> ratio) { pixelRatio_ = ratio; }
     // One frame at `now` on the view's clock: tick, draw, tooltip, measure; then a repaint.
     void frameStep(double now);
 
@@ -118,6 +120,7 @@ private:
     std::function<double()> clock_;
     double nextDue_ = 0;
     QvBenchDiag* diag_ = nullptr;
+    std::optional<qreal> pixelRatio_;
     int frames_ = 0;
     QPointer<QWidget> watchedTopLevel_;
     QPointer<QWindow> watchedWindow_;
