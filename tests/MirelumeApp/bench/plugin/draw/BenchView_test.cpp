@@ -12,13 +12,17 @@
 
 #include "KitPictures.h"
 #include "KitTestApp.h"
+#include "XvfbServer.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -221,6 +225,42 @@ TEST_F(BenchView, FramesComeAtMostSixtyTimesASecond) {
     while (t.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_LE(v.framesDrawn() - start, 121);
     EXPECT_GT(v.framesDrawn() - start, 0);
+}
+
+// A real X window: run only as the child of BenchViewInRealXWindow below, under its own Xvfb (no
+// window manager: minimising changes the window's state, which is what the view follows).
+TEST_F(BenchView, DISABLED_InARealXWindowMinimisingPausesAndShowingResumes) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QvBenchView& v = open({900, 560});
+    v.setClock({});
+    ASSERT_TRUE(waitFor([&] { return v.framesDrawn() >= 5; }));
+    EXPECT_TRUE(window->windowHandle()->isExposed());
+    window->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return !v.timerActive(); }, 4000));
+    const int before = v.framesDrawn();
+    QTest::qWait(300);
+    EXPECT_EQ(v.framesDrawn(), before);
+    EXPECT_EQ(plug->benchReferenceCount(), 1) << "minimising only pauses";
+    window->showNormal();
+    ASSERT_TRUE(waitFor([&] { return v.framesDrawn() >= before + 5; }));
+}
+
+TEST(BenchViewInRealXWindow, MinimisingPausesTheFrames) {
+    testsupport::XvfbServer x;
+    if (!x.Ready()) GTEST_SKIP() << "no Xvfb here";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(x.Display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/proc/self/exe"),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=BenchView.DISABLED_InARealXWindowMinimisingPausesAndShowingResumes"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace
