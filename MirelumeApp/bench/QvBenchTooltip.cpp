@@ -23,11 +23,23 @@ constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
 void QvBenchTooltipCache::drop() {
     text_.reset();
     size_ = {0, 0};
+    lines_.clear();
 }
 
 void QvBenchTooltipCache::store(const std::string& utf8) {
     text_ = QString::fromStdString(utf8);
     size_ = QvBenchTips::measure(*text_);
+    // Each line laid out once: drawing the whole text anew every frame costs about half a
+    // millisecond on the raster engine.
+    lines_.clear();
+    const QFont& font = QvBenchStyle::tipFont().font;
+    for (const QString& line : text_->split(QLatin1Char('\n'))) {
+        QStaticText& s = lines_.emplace_back(line);
+        s.setTextFormat(Qt::PlainText);
+        s.setTextWidth(-1);
+        s.prepare(QTransform(), font);
+    }
+    lineSpacing_ = QFontMetricsF(font).lineSpacing();
     ++builds_;
 }
 
@@ -60,7 +72,10 @@ void drawTooltip(QPainter& painter, const QvBenchTooltipCache& cache, QPointF at
     painter.strokePath(path, edge);
     painter.setFont(QvBenchStyle::tipFont().font);
     painter.setPen(ovColor(OvTheme::inkPrimary));
-    painter.drawText(QRectF(r.x() + 6, r.y() + 5, kUnbounded, kUnbounded), kTextFlags, *cache.text());
+    const auto& lines = cache.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        painter.drawStaticText(QPointF(r.x() + 6, r.y() + 5 + static_cast<qreal>(i) * cache.lineSpacing()),
+                               lines[i]);
     painter.restore();
 }
 

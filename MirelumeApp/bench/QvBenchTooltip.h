@@ -8,10 +8,12 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QStaticText>
 #include <QString>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -22,6 +24,9 @@ public:
     const QvBenchTipKey& key() const { return key_; }
     const std::optional<QString>& text() const { return text_; }
     QSizeF size() const { return size_; }
+    // The text's lines laid out once, drawn every frame; and their pitch.
+    const std::vector<QStaticText>& lines() const { return lines_; }
+    qreal lineSpacing() const { return lineSpacing_; }
     // Texts built and measured so far (tests read it).
     int builds() const { return builds_; }
 
@@ -44,6 +49,8 @@ private:
     QvBenchTipKey key_;
     std::optional<QString> text_;
     QSizeF size_{0, 0};
+    std::vector<QStaticText> lines_;
+    qreal lineSpacing_ = 0;
     int builds_ = 0;
 };
 

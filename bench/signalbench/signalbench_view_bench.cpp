@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -76,6 +77,15 @@ void BM_BenchViewFrame(benchmark::State& state) {
     for (int i = 0; i < diag.count; ++i) {
         tick += diag.tickRing[static_cast<std::size_t>(i)];
         draw += diag.drawRing[static_cast<std::size_t>(i)];
+    }
+    // Each region's mean over the recorded frames.
+    for (int r = 0; r < kBenchDiagRegionCount; ++r) {
+        double sum = 0;
+        for (int i = 0; i < diag.count; ++i)
+            sum += diag.regionRing[static_cast<std::size_t>(r * QvBenchDiag::kFrames + i)];
+        if (sum > 0)
+            state.counters[std::string(caseName(static_cast<QvBenchDiagRegion>(r))) + "_us"] =
+                sum / diag.count;
     }
     state.counters["tick_us"] = diag.count ? tick / diag.count : 0.0;
     state.counters["draw_us"] = diag.count ? draw / diag.count : 0.0;
