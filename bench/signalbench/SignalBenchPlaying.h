@@ -1,7 +1,7 @@
 #pragma once
-// What the Signal Bench's drawing benchmarks share: Qt's offscreen platform with the kit's fonts,
-// and the real plug-in object (48 kHz, 64-frame blocks) playing four notes under a poller built as
-// the bench view builds it, ticked once per 1/60 s frame with the frame's blocks processed first.
+// What the Signal Bench's drawing benchmarks share: Qt's offscreen platform (with widgets) and the kit's
+// fonts, and the real plug-in object (48 kHz, 64-frame blocks) playing four notes under a poller built as the
+// bench view builds it, ticked once per 1/60 s frame with the frame's blocks processed first.
 #include "bench/model/QvBenchPoll.h"
 #include "bench/model/QvBenchSourceBuilders.h"
 #include "kit/KitFonts.h"
@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -34,7 +34,8 @@ inline void ensureApp() {
         static int argc = 1;
         static char name[] = "mirelume_signalbench_bench";
         static char* argv[] = {name, nullptr};
-        auto* a = new QGuiApplication(argc, argv);
+        // Widgets: the bench view itself is benchmarked.
+        auto* a = new QApplication(argc, argv);
         loadKitFonts();
         return a;
     }();

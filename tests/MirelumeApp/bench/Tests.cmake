@@ -59,6 +59,7 @@ endif()
 # The compact and full layouts over the poller on the real plug-in object, drawn offscreen (pictures
 # under build/pictures/).
 if(TARGET mirelume_bench AND TARGET mirelume_editor_plugin_port)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
   file(GLOB _bench_plugin_draw_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/plugin/draw/*_test.cpp)
   add_executable(bench_plugin_draw_tests ${_bench_plugin_draw_tests}
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp
@@ -67,11 +68,12 @@ if(TARGET mirelume_bench AND TARGET mirelume_editor_plugin_port)
                  ${PROJECT_SOURCE_DIR}/tests/support/kit/KitPictures.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   target_link_libraries(bench_plugin_draw_tests PRIVATE mirelume_bench mirelume_editor_plugin_port mirelume_plugin
-                        GTest::gtest GTest::gtest_main mirelume_options)
+                        Qt6::Test GTest::gtest GTest::gtest_main mirelume_options)
   target_include_directories(bench_plugin_draw_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
                              ${PROJECT_SOURCE_DIR}/tests/support/bench ${PROJECT_SOURCE_DIR}/tests/support/kit
                              ${PROJECT_SOURCE_DIR}/tests/host ${CMAKE_CURRENT_LIST_DIR}/plugin)
   target_compile_definitions(bench_plugin_draw_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+  mirelume_private_user_folders(bench_plugin_draw_tests)
   gtest_discover_tests(bench_plugin_draw_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 300
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()

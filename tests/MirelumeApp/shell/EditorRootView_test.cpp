@@ -10,7 +10,7 @@
 #include "kit/ViewEnvironment.h"
 #include "model/QvVizHostSkins.h"
 #include "shell/MidiLearnBanner.h"
-#include "shell/QvBenchView.h"
+#include "bench/QvBenchView.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvStudioLayoutV2.h"
 #include "shell/QvVocalTractView.h"
@@ -122,7 +122,8 @@ TEST_F(EditorRootView, AKeptSignalBenchSkinOpensTheSignalBenchAndTheStoreFollows
     QvEditorRootView& root = open();
     auto* bench = dynamic_cast<QvBenchView*>(root.hero());
     ASSERT_NE(bench, nullptr);
-    EXPECT_EQ(bench->facade(), controller->facade());
+    EXPECT_EQ(bench->facade().lock(), controller->facade());
+    EXPECT_EQ(bench->objectName(), QStringLiteral("qv-signal-bench"));
     EXPECT_EQ(bench->engine(), real.h());
     EXPECT_TRUE(root.isAppeared());
     EXPECT_EQ(editorPrefs->string("viz.selectedSkin"), std::optional<std::string>("signalBench"));

@@ -36,6 +36,7 @@ if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
                  ${CMAKE_CURRENT_LIST_DIR}/services/GlissOnPlugin_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/services/GlissSettingsOnPlugin_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/services/ExportOnPlugin_test.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/services/BenchOnEditor_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   mirelume_private_user_folders(editor_services_tests KEEP_CACHE)
   target_link_libraries(editor_services_tests PRIVATE mirelume_editor_services mirelume_kit_testing GTest::gtest
@@ -49,4 +50,8 @@ if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
            COMMAND editor_services_tests --gtest_filter=EditorOnPlugin.TheVocalTractSkin*)
   set_tests_properties(editor_services_vocal_tract PROPERTIES LABELS gui TIMEOUT 120
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_VIZ_SKIN=vocalTract")
+  # The Signal Bench chosen by the environment.
+  add_test(NAME editor_services_signal_bench COMMAND editor_services_tests --gtest_filter=BenchOnEditor.*)
+  set_tests_properties(editor_services_signal_bench PROPERTIES LABELS gui TIMEOUT 240
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_VIZ_SKIN=signalBench")
 endif()
