@@ -29,6 +29,11 @@ if(TARGET mirelume_export_replay)
                                                            ${PROJECT_SOURCE_DIR}/tests/support/viz)
     target_compile_definitions(export_replay_tests PRIVATE MIRELUME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_compile_definitions(export_replay_tests PRIVATE MIRELUME_PICTURES_DIR="${PROJECT_BINARY_DIR}/pictures")
+    # The canonical take through the whole catalogue runs under the slow label.
+    set(_slow_file "${CMAKE_CURRENT_BINARY_DIR}/export_replay_tests_slow.cmake")
+    file(GENERATE OUTPUT "${_slow_file}" CONTENT
+"foreach(_test IN LISTS export_replay_tests_TESTS)\n  if(_test MATCHES \"^WholeCatalogue/\")\n    set_tests_properties(\"\${_test}\" PROPERTIES LABELS slow)\n  endif()\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_slow_file}")
   endif()
 endif()
 

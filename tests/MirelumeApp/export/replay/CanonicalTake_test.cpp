@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "OrvaneKit/recording/VizRecordingFile.h"
 #include "GpuTestSupport.h"
@@ -89,11 +91,35 @@ TEST_P(CanonicalTakeSkins, TheSkinGenuinelyRendersTheCanonicalTakeOrSaysItDidNot
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, CanonicalTakeSkins,
-                         ::testing::ValuesIn(OrvaneKit::EnumCases<VisualizerSkinID>::values),
-                         [](const ::testing::TestParamInfo<VisualizerSkinID>& info) {
-                             return std::string(OrvaneKit::rawValue(info.param));
-                         });
+std::string skinName(const ::testing::TestParamInfo<VisualizerSkinID>& info) {
+    return std::string(OrvaneKit::rawValue(info.param));
+}
+
+// The fast set replays a few skins of different kinds (and one refused skin); the whole catalogue
+// runs under the slow label (each skin's own picture test already plays the same phrase live).
+bool replayedInTheFastSet(VisualizerSkinID skin) {
+    switch (skin) {
+        case VisualizerSkinID::cloud:
+        case VisualizerSkinID::signalFlow:
+        case VisualizerSkinID::coralBloom:
+        case VisualizerSkinID::fireflies:
+        case VisualizerSkinID::wordFlipper:
+        case VisualizerSkinID::veilChoir:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::vector<VisualizerSkinID> catalogue(bool fast) {
+    std::vector<VisualizerSkinID> skins;
+    for (const VisualizerSkinID skin : OrvaneKit::EnumCases<VisualizerSkinID>::values)
+        if (replayedInTheFastSet(skin) == fast) skins.push_back(skin);
+    return skins;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CanonicalTakeSkins, ::testing::ValuesIn(catalogue(true)), skinName);
+INSTANTIATE_TEST_SUITE_P(WholeCatalogue, CanonicalTakeSkins, ::testing::ValuesIn(catalogue(false)), skinName);
 
 // The particle cloud at least renders on its own.
 TEST(CanonicalTake, TheCloudHasARendererOfItsOwn) {
