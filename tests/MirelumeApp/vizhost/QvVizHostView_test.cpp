@@ -196,8 +196,8 @@ TEST_F(HostViewTest, UndrawableSkinsShowTheirReasonOnTheClearColour) {
         const char* picture;
     };
     const std::vector<Case> cases{
-        {S::ink, "Visualizer unavailable: shader 'ink_advect_vel' missing (+17 more)",
-         "viz_host_ink_placeholder"},
+        {S::obsidianBloom, "Visualizer unavailable: shader 'mbulb_fs_v' missing (+3 more)",
+         "viz_host_obsidianBloom_placeholder"},
         {S::veilChoir, "Visualizer unavailable: renderer failed to build", "viz_host_veilChoir_placeholder"},
     };
     for (const Case& c : cases) {
@@ -229,7 +229,7 @@ TEST_F(HostViewTest, SwitchingAwayAndBackBuildsAFreshRendererButNothingElseAgain
     const std::size_t pipelines = view.core().cachedPipelines();
     EXPECT_EQ(view.core().preflightRuns(), 1);
 
-    view.setSkin(S::ink);
+    view.setSkin(S::obsidianBloom);
     view.frameStep();
     EXPECT_EQ(view.core().activeRenderer(), nullptr);
     EXPECT_EQ(view.diagnostics().rendererTeardownCount, 1);
@@ -238,16 +238,16 @@ TEST_F(HostViewTest, SwitchingAwayAndBackBuildsAFreshRendererButNothingElseAgain
     EXPECT_NE(view.core().activeRenderer(), nullptr);
     EXPECT_EQ(view.diagnostics().rendererBuildCount, 2);
     EXPECT_EQ(view.core().cachedPipelines(), pipelines);
-    EXPECT_EQ(view.core().preflightRuns(), 2); // the cloud's once, the ink skin's once
+    EXPECT_EQ(view.core().preflightRuns(), 2); // the cloud's once, the obsidian bloom's once
 
     // The failed skin is not tried again; its reason comes back at once.
-    view.setSkin(S::ink);
+    view.setSkin(S::obsidianBloom);
     EXPECT_TRUE(view.placeholderText().has_value());
     view.frameStep();
     EXPECT_EQ(view.core().preflightRuns(), 2);
     EXPECT_EQ(view.diagnostics().skinFailureCount, 1);
     EXPECT_EQ(view.diagnostics().skinChangeCount, 3);
-    EXPECT_EQ(view.diagnostics().skinName, "ink");
+    EXPECT_EQ(view.diagnostics().skinName, "obsidianBloom");
     view.setSkin(S::cloud);
     EXPECT_FALSE(view.placeholderText().has_value());
 }

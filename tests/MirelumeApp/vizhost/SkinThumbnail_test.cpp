@@ -60,8 +60,8 @@ TEST(SkinThumbnail, ABuiltInPictureFillsTheRoundedSquare) {
 TEST(SkinThumbnail, WithoutItsPictureOnlyTheBorderIsDrawn) {
     MirelumeTest::kitApp();
     const QColor ground = ovColor(OvTheme::cardSurface2);
-    SkinThumbnail missing(S::ink, {{0.9f, 0.1f, 0.1f}}, 44);
-    ASSERT_FALSE(missing.hasImage()) << "the ink's picture lands with its skin";
+    SkinThumbnail missing(S::signalBench, {{0.9f, 0.1f, 0.1f}}, 44);
+    ASSERT_FALSE(missing.hasImage()) << "the bench's picture comes from its view's own test";
     const QImage drawn = drawnOnTheRow(missing, ground);
     // Inside the border: the square 1.5 points in from the edge, its corners rounded alike.
     QPainterPath inner;

@@ -107,8 +107,9 @@ TEST(CloudEndToEnd, OnsetsAndBurstsLandInTheFramesOfTheLaterNotes) {
 TEST(CloudEndToEnd, SkinsThatCannotBeDrawnSayWhy) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    const auto ink = playDemoPhrase(*dev, {VisualizerSkinID::ink, 3, 64, 38, 7});
-    EXPECT_EQ(ink.unavailable, "Visualizer unavailable: shader 'ink_advect_vel' missing (+17 more)");
+    // The obsidian bloom's shaders have not been written yet.
+    const auto obsidian = playDemoPhrase(*dev, {VisualizerSkinID::obsidianBloom, 3, 64, 38, 7});
+    EXPECT_EQ(obsidian.unavailable, "Visualizer unavailable: shader 'mbulb_fs_v' missing (+3 more)");
     const auto veil = playDemoPhrase(*dev, {VisualizerSkinID::veilChoir, 3, 64, 38, 7});
     EXPECT_EQ(veil.unavailable, "Visualizer unavailable: renderer failed to build");
 }
