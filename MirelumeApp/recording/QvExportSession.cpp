@@ -15,6 +15,7 @@ using OrvaneKit::ExportFailure;
 namespace {
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 std::string pumpDescription(const OrvaneKit::ExportAudioPump::PumpFailure& failure) {
     if (failure.error == OrvaneKit::ExportAudioPump::PumpError::appendFailed)

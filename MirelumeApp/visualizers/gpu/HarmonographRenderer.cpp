@@ -34,9 +34,9 @@ HarmonographRenderer::HarmonographRenderer(gpu::Device& device, VizPipelineCache
     const auto additive = [](gpu::PixelFormat format) {
         return [format](gpu::RenderPipelineDescriptor& d) { additiveWithAlpha(d, format); };
     };
-    const auto trail = gpu::PixelFormat::rgba16Float;
+    constexpr auto trail = gpu::PixelFormat::rgba16Float;
     decayPipe_ = cache.renderPipeline("harmonograph_decay", "harmonograph_fs_v", "harmonograph_decay_f",
-                                      [trail](gpu::RenderPipelineDescriptor& d) {
+                                      [](gpu::RenderPipelineDescriptor& d) {
                                           d.colorAttachments[0].pixelFormat = trail;
                                           d.colorAttachments[0].blendingEnabled = false;
                                       });
