@@ -48,7 +48,8 @@ PenTraceDrawing::PenTraceDrawing(gpu::Device& device, VizPipelineCache& cache, g
         auto b = device.makeBuffer(spec.bytes, gpu::StorageMode::shared);
         if (!b || b->contents() == nullptr) throw VizError::textureAllocationFailed();
         std::memset(b->contents(), 0, spec.bytes);
-        std::memcpy(b->contents(), spec.initial.data(), std::min(spec.initial.size(), spec.bytes));
+        if (!spec.initial.empty())
+            std::memcpy(b->contents(), spec.initial.data(), std::min(spec.initial.size(), spec.bytes));
         buffers_[spec.name] = std::move(b);
     }
 }
