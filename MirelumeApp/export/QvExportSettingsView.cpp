@@ -51,6 +51,12 @@ protected:
 
 } // namespace
 
+// GCC 12 at -O1 with ThreadSanitizer reports the disengaged titles' QString as maybe uninitialized
+// when the temporary optionals are destroyed; they are never engaged, so nothing is read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 QvExportSettingsView::QvExportSettingsView(double duration, std::function<void(QvExportSettings)> onExport,
                                            std::function<void()> onCancel, QWidget* parent)
     : QWidget(parent), model_(duration, std::move(onExport), std::move(onCancel)) {
@@ -106,6 +112,9 @@ QvExportSettingsView::QvExportSettingsView(double duration, std::function<void(Q
     column->addWidget(buttonRow());
     refresh();
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 QWidget* QvExportSettingsView::optionGroup(const QString& title, OrvaneSelector* selector) {
     auto* group = new QWidget(this);
