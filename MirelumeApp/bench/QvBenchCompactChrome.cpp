@@ -1,11 +1,8 @@
 #include "bench/QvBenchCompactChrome.h"
 
 #include "bench/QvBenchCompact.h"
+#include "bench/QvBenchChromeImage.h"
 #include "bench/model/QvBenchDiag.h"
-
-#include <QPainter>
-
-#include <cmath>
 
 namespace MirelumeApp {
 
@@ -19,14 +16,9 @@ const QImage& QvBenchCompactChrome::image(QSizeF size, qreal devicePixelRatio, Q
     ratio_ = devicePixelRatio;
     ++renders_;
     if (diag && diag->isEnabled()) diag->countChromeRender();
-    const int w = std::max(1, static_cast<int>(std::ceil(size.width() * devicePixelRatio)));
-    const int h = std::max(1, static_cast<int>(std::ceil(size.height() * devicePixelRatio)));
-    image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    image_.setDevicePixelRatio(devicePixelRatio);
-    image_.fill(Qt::transparent);
-    QPainter painter(&image_);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QvBenchCompact::drawChrome(painter, size);
+    image_ = renderBenchChrome(size, devicePixelRatio, [](QPainter& painter, QSizeF canvas) {
+        QvBenchCompact::drawChrome(painter, canvas);
+    });
     return image_;
 }
 

@@ -1,12 +1,8 @@
 #include "bench/QvBenchFullChrome.h"
 
 #include "bench/QvBenchFull.h"
+#include "bench/QvBenchChromeImage.h"
 #include "bench/model/QvBenchDiag.h"
-
-#include <QPainter>
-
-#include <algorithm>
-#include <cmath>
 
 namespace MirelumeApp {
 
@@ -22,14 +18,9 @@ const QImage& QvBenchFullChrome::image(QSizeF size, qreal devicePixelRatio, QvBe
     ratio_ = devicePixelRatio;
     ++renders_;
     if (diag && diag->isEnabled()) diag->countChromeRender();
-    const int w = std::max(1, static_cast<int>(std::ceil(size.width() * devicePixelRatio)));
-    const int h = std::max(1, static_cast<int>(std::ceil(size.height() * devicePixelRatio)));
-    image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    image_.setDevicePixelRatio(devicePixelRatio);
-    image_.fill(Qt::transparent);
-    QPainter painter(&image_);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QvBenchFull::drawChrome(painter, size);
+    image_ = renderBenchChrome(size, devicePixelRatio, [](QPainter& painter, QSizeF canvas) {
+        QvBenchFull::drawChrome(painter, canvas);
+    });
     return image_;
 }
 
