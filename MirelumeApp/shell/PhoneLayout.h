@@ -4,8 +4,8 @@
 // no sound state: every panel edits the stores, bindings and driver it is given. Switching pages
 // drops the old page's panels and builds the new page's with fresh view state. The hero is
 // borrowed (the studio layout owns it and takes it back).
-#include "shell/PanelStandIn.h"
 
+#include "kit/model/OrvaneOption.h"
 #include "model/GlissMode.h"
 #include "model/PhoneLayoutModel.h"
 #include "model/PhonePage.h"
