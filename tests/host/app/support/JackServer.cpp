@@ -1,5 +1,7 @@
 #include "JackServer.h"
 
+#include <jack/jack.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -57,6 +59,21 @@ struct PlaceReturn {
     }
 } gPlaceReturn;
 
+// jack_wait's answer alone was seen to come from a server that refused the very next client on a
+// loaded machine; a server counts as up once a client of this process has opened and closed on it.
+bool AcceptsClients() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        jack_status_t status{};
+        if (jack_client_t* client = jack_client_open("mirelume-server-check", JackNoStartServer, &status)) {
+            jack_client_close(client);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 } // namespace
 
 JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) {
@@ -80,7 +97,7 @@ JackServer::JackServer() : name_("mirelume-test-" + std::to_string(::getpid())) 
         const pid_t waiter = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
         int status = 0;
         ready_ = waiter > 0 && WaitExited(waiter, std::chrono::seconds(12), &status) && WIFEXITED(status) &&
-                 WEXITSTATUS(status) == 0;
+                 WEXITSTATUS(status) == 0 && AcceptsClients();
     }
     if (ready_) gPlaceHeld = false;
 }

@@ -10,8 +10,15 @@
 namespace testing_support {
 
 JackTestClient::JackTestClient(const std::string& name, double maxSeconds) {
-    jack_status_t status{};
-    client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    // A loaded machine can leave the server briefly unable to take a client; a test waits for it
+    // rather than failing on the first refusal.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (client_ || std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (!client_) return;
     const size_t capacity = size_t(maxSeconds * jack_get_sample_rate(client_));
     recording_[0].assign(capacity, 0.0f);
