@@ -1,5 +1,6 @@
 #include "bench/QvBenchPainter.h"
 
+#include "bench/QvBenchDotRaster.h"
 #include "bench/QvBenchTextCache.h"
 #include "bench/model/QvBenchPoll.h"
 #include "kit/OvColor.h"
@@ -97,24 +98,41 @@ void drawGonio(QPainter& painter, const QRectF& rect, const QvBenchPoll& poll, q
     const qreal k = rect.width() * 0.45 / s;
     const qreal half = 0.5 * dot;
     const QPointF c = rect.center();
-    painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setPen(Qt::NoPen);
+    // A frame's squares are one batch, filled as one path would be: overlapping squares merge.
+    QvBenchDotRaster& raster = QvBenchDotRaster::shared();
+    const bool rastered = raster.begin(painter, rect);
+    if (!rastered) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.setPen(Qt::NoPen);
+    }
     for (int age = g.filled - 1; age >= 0; --age) {
         const int i =
             ((g.head - age) % QvGonioHistory::kFrames + QvGonioHistory::kFrames) % QvGonioHistory::kFrames;
         const int n = g.counts[static_cast<std::size_t>(i)];
         if (n <= 0) continue;
         QPainterPath path;
+        if (!rastered) path.setFillRule(Qt::WindingFill);
         const std::size_t base = static_cast<std::size_t>(i) * 2 * QvGonioHistory::kMaxPoints;
         for (int j = 0; j < n; ++j) {
             const float p = g.store[base + 2 * static_cast<std::size_t>(j)];
             const float q = g.store[base + 2 * static_cast<std::size_t>(j) + 1];
-            path.addRect(QRectF(c.x() + p * k - half, c.y() - q * k - half, dot, dot));
+            const QRectF square(c.x() + p * k - half, c.y() - q * k - half, dot, dot);
+            if (rastered)
+                raster.addRect(square);
+            else
+                path.addRect(square);
         }
-        painter.fillPath(path, ovColor(OvTheme::inkPrimary, 0.4 * std::pow(0.75, age)));
+        const QColor ink = ovColor(OvTheme::inkPrimary, 0.4 * std::pow(0.75, age));
+        if (rastered)
+            raster.fill(ink);
+        else
+            painter.fillPath(path, ink);
     }
-    painter.restore();
+    if (rastered)
+        raster.end(painter);
+    else
+        painter.restore();
 }
 
 } // namespace MirelumeApp::QvBenchPainter
