@@ -125,18 +125,32 @@ void drawTape(QPainter& p, const QvBenchPoll& poll, double now) {
     static const QString s = QStringLiteral("s");
     const QString none;
     const QColor dim = ovColor(OvTheme::inkDim);
-    // The labels lie below the tape and the lines in the field, so the lines go in one stroke.
-    QPainterPath grid;
+    // The labels lie below the tape and the lines in the field, so the lines go in one batch.
     for (int i = 0; i <= 6; ++i) {
         const float seconds = static_cast<float>(i) / 6.0f * poll.bufferLengthSeconds;
         const double anchor = i == 0 ? 0 : i == 6 ? 1 : 0.5;
         QvBenchPainter::textRun(p, Run{L::tenths(seconds), s, none, none, none, none},
                                 tape.left() + tape.width() * i / 6, tape.bottom() + 11, f8(), dim, anchor);
+    }
+    const QColor gridInk = ovColor(OvTheme::cardEdgeLight, 0.4);
+    // A point-wide line with flat ends is the point-wide rectangle about it: on an image the bench's
+    // own raster fills the seven (Qt's antialiased stroke of a few long thin lines costs as much as
+    // the whole grain field), elsewhere one stroke. The last line lies just right of the field.
+    QvBenchDotRaster& raster = QvBenchDotRaster::shared();
+    if (raster.begin(p, field.adjusted(0, 0, 1, 0))) {
+        for (int i = 0; i <= 6; ++i)
+            raster.addRect(QRectF(field.left() + field.width() * i / 6, field.top(), 1, field.height()));
+        raster.fill(gridInk);
+        raster.end(p);
+        return;
+    }
+    QPainterPath grid;
+    for (int i = 0; i <= 6; ++i) {
         const double x = field.left() + field.width() * i / 6 + 0.5;
         grid.moveTo(x, field.top());
         grid.lineTo(x, field.bottom());
     }
-    p.strokePath(grid, linePen(ovColor(OvTheme::cardEdgeLight, 0.4), 1));
+    p.strokePath(grid, linePen(gridInk, 1));
 }
 
 void drawHeads(QPainter& p, const QvBenchPoll& poll, int drawn, std::optional<int> selectedMod) {
