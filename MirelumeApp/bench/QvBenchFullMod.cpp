@@ -123,7 +123,7 @@ void drawMod(QPainter& p, const QvBenchPoll& poll, std::optional<int> selectedMo
             fill.addRoundedRect(r, 3, 3);
             outline.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
             p.fillPath(fill, ovColor(OvTheme::bloom, 0.07));
-            p.strokePath(outline, linePen(ovColor(OvTheme::bloom), 1));
+            QvBenchPainter::strokeOutline(p, outline, linePen(ovColor(OvTheme::bloom), 1));
         }
 
         QvBenchPainter::text(p, L::intLabel(s + 1), left + 6, top + 16, f10b(), isOff ? faint : ink, 0);

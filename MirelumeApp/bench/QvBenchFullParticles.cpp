@@ -42,7 +42,7 @@ void chip(QPainter& p, double& x, const Run& pieces, const QColor& colour) {
     const double top = QvBenchFullLayout::panel(QvBenchFullLayout::Panel::particles).rect.minY();
     QPainterPath frame;
     frame.addRoundedRect(QRectF(x, top + 6, w, 12), 2, 2);
-    p.strokePath(frame, linePen(colour, 1));
+    QvBenchPainter::strokeOutline(p, frame, linePen(colour, 1));
     QvBenchPainter::textRun(p, pieces, x + 5, top + 15, f8b(), colour, 0);
     x += w + 5;
 }
@@ -174,7 +174,7 @@ void drawHeads(QPainter& p, const QvBenchPoll& poll, int drawn, std::optional<in
         if (selectedHead(g, poll, selectedMod)) {
             QPainterPath outline;
             outline.addRoundedRect(qRect(QvBenchFullLayout::headCard(g)), 3, 3);
-            p.strokePath(outline, linePen(ovColor(OvTheme::bloom), 1));
+            QvBenchPainter::strokeOutline(p, outline, linePen(ovColor(OvTheme::bloom), 1));
         }
 
         const double x = tape.left() + tape.width() * head.pos;

@@ -7,7 +7,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <cmath>
 #include <optional>
@@ -90,6 +92,17 @@ void textRun(QPainter& painter, const std::array<QString, 6>& pieces, qreal x, q
     QString line;
     for (const QString& piece : pieces) line += piece;
     drawDirect(painter, line, x, baseline, font, color, anchorX);
+}
+
+void strokeOutline(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine && engine->type() == QPaintEngine::Raster && painter.device() &&
+        painter.device()->devType() == QInternal::Image) {
+        QPainterPathStroker stroker(pen);
+        painter.fillPath(stroker.createStroke(path), pen.brush());
+        return;
+    }
+    painter.strokePath(path, pen);
 }
 
 void drawGonio(QPainter& painter, const QRectF& rect, const QvBenchPoll& poll, qreal dot) {

@@ -11,6 +11,8 @@
 #include <array>
 
 class QPainter;
+class QPainterPath;
+class QPen;
 
 namespace MirelumeApp {
 
@@ -27,6 +29,11 @@ void text(QPainter& painter, const QString& string, qreal x, qreal baseline, con
 // own; drawn directly as one line unless every non-empty piece has an entry.
 void textRun(QPainter& painter, const std::array<QString, 6>& pieces, qreal x, qreal baseline,
              const QvBenchFont& font, const QColor& color, qreal anchorX);
+// `path` stroked with `pen`. On an image the stroke's outline is filled instead: Qt draws a pen of
+// one device pixel or less along its per-pixel line path, and on curves that path hands hundreds of
+// one-pixel spans to its fill threads, ten times the cost of filling the same outline (the two
+// agree but for the antialiasing of the curves' edges). Elsewhere a plain stroke.
+void strokeOutline(QPainter& painter, const QPainterPath& path, const QPen& pen);
 // The stereo field's trail in `rect`, oldest frame first, `dot`-sided squares.
 void drawGonio(QPainter& painter, const QRectF& rect, const QvBenchPoll& poll, qreal dot);
 
