@@ -2,6 +2,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,12 @@ QRgb byteMul(QRgb x, unsigned a) {
 }
 
 } // namespace
+
+QvBenchDotRaster::Box QvBenchDotRaster::unite(const Box& a, const Box& b) {
+    return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+long QvBenchDotRaster::area(const Box& b) { return static_cast<long>(b.x1 - b.x0) * (b.y1 - b.y0); }
 
 QvBenchDotRaster& QvBenchDotRaster::shared() {
     static QvBenchDotRaster raster;
@@ -59,6 +66,8 @@ bool QvBenchDotRaster::begin(QPainter& painter, const QRectF& clip) {
     // growing keeps both true and nothing needs clearing here.
     const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     if (cover_.size() < cells) cover_.resize(cells, 0.0f);
+    const std::size_t edgeCells = static_cast<std::size_t>(width_ + 1) * static_cast<std::size_t>(height_);
+    if (edges_.size() < edgeCells) edges_.resize(edgeCells, 0.0f);
     if (layer_.width() < width_ || layer_.height() < height_) {
         layer_ = QImage(std::max(layer_.width(), width_), std::max(layer_.height(), height_),
                         QImage::Format_ARGB32_Premultiplied);
@@ -66,6 +75,8 @@ bool QvBenchDotRaster::begin(QPainter& painter, const QRectF& clip) {
     }
     batch_.clear();
     drawn_ = Box{0, 0, 0, 0};
+    pieces_.clear();
+    manyPieces_ = false;
     started_ = true;
     return true;
 }
@@ -117,6 +128,87 @@ void QvBenchDotRaster::addDisc(const QPointF& centre, qreal radius) {
     touch(Box{x0, y0, x1, y1});
 }
 
+void QvBenchDotRaster::addPath(const QPainterPath& path) {
+    if (!started_ || path.isEmpty()) return;
+    // Qt flattens curves to about half a unit of the coordinates it is given; flattened in eighths
+    // of a pixel and brought back, a curve's edge pixels come out as its fill's.
+    bool curved = false;
+    for (int i = 0; i < path.elementCount() && !curved; ++i) curved = path.elementAt(i).isCurveTo();
+    const double fine = curved ? 8 : 1;
+    const QTransform toLayer(scale_ * fine, 0, 0, scale_ * fine, dx_ * fine, dy_ * fine);
+    for (QPolygonF polygon : path.toSubpathPolygons(toLayer)) {
+        if (curved)
+            for (QPointF& point : polygon) point /= fine;
+        addPolygon(polygon);
+    }
+}
+
+// Signed coverage by rows: an edge crossing a row adds, to every pixel of that row right of it, the
+// row height it spans (up for +, down for −), and to the pixels it passes through the part of that
+// height right of the edge. Kept as differences between neighbouring pixels, a running sum along the
+// row gives each pixel its winding-weighted coverage; |sum| clamped to 1 is the nonzero rule's.
+void QvBenchDotRaster::addEdge(QPointF from, QPointF to) {
+    double dir = 1;
+    if (from.y() > to.y()) {
+        std::swap(from, to);
+        dir = -1;
+    }
+    if (!(to.y() > from.y())) return; // level edges cover nothing
+    const double slope = (to.x() - from.x()) / (to.y() - from.y());
+    const int stride = width_ + 1;
+    const int r0 = std::max(0, static_cast<int>(std::floor(from.y())));
+    const int r1 = std::min(height_, static_cast<int>(std::ceil(to.y())));
+    // ∫ of the share of pixel column 0 right of a point at u (1 left of the pixel, 0 right of it).
+    const auto partial = [](double u) { return u <= 0 ? u : u >= 1 ? 0.5 : u - 0.5 * u * u; };
+    for (int r = r0; r < r1; ++r) {
+        const double ya = std::max<double>(from.y(), r), yb = std::min<double>(to.y(), r + 1);
+        const double dy = yb - ya;
+        if (!(dy > 0)) continue;
+        const double xa = from.x() + (ya - from.y()) * slope, xb = from.x() + (yb - from.y()) * slope;
+        const double lo = std::min(xa, xb), hi = std::max(xa, xb);
+        float* cells = edges_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+        const int first = static_cast<int>(std::floor(lo)), last = static_cast<int>(std::ceil(hi));
+        double before = 0; // what the column left of `first` received: nothing
+        for (int i = first; i <= last && i <= width_; ++i) {
+            double share;
+            if (hi - lo < 1e-9)
+                share = std::clamp(i + 1 - lo, 0.0, 1.0);
+            else
+                share = (partial(hi - i) - partial(lo - i)) / (hi - lo);
+            const double here = dir * dy * share;
+            // Everything left of the layer lands on its first column.
+            cells[std::max(i, 0)] += static_cast<float>(here - before);
+            before = here;
+        }
+    }
+}
+
+void QvBenchDotRaster::addPolygon(const QPolygonF& polygon) {
+    if (polygon.size() < 3) return;
+    const QRectF bounds = polygon.boundingRect();
+    const int r0 = std::max(0, static_cast<int>(std::floor(bounds.top())));
+    const int r1 = std::min(height_, static_cast<int>(std::ceil(bounds.bottom())));
+    const int c0 = std::max(0, static_cast<int>(std::floor(bounds.left())));
+    const int c1 = std::min(width_, static_cast<int>(std::ceil(bounds.right())) + 1);
+    if (r0 >= r1 || c0 >= c1) return; // wholly outside the layer
+    for (qsizetype k = 0; k < polygon.size(); ++k)
+        addEdge(polygon[k], polygon[(k + 1) % polygon.size()]); // closed, as a fill closes it
+    const int stride = width_ + 1;
+    for (int r = r0; r < r1; ++r) {
+        float* diffs = edges_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+        float* cells = row(r);
+        float sum = 0;
+        // A closed polygon's differences sum to zero past its right edge.
+        for (int x = c0; x < c1; ++x) {
+            sum += diffs[x];
+            diffs[x] = 0;
+            cells[x] += std::min(std::abs(sum), 1.0f);
+        }
+        diffs[c1] = 0;
+    }
+    touch(Box{c0, r0, std::min(c1, width_), r1});
+}
+
 void QvBenchDotRaster::fill(const QColor& colour) {
     if (!started_ || batch_.empty()) return;
     const QRgb ink = qPremultiply(colour.rgba());
@@ -135,9 +227,11 @@ void QvBenchDotRaster::fill(const QColor& colour) {
                 pixels[x] = src + byteMul(pixels[x], 255 - qAlpha(src));
             }
         }
-        drawn_ = drawn_.x0 < drawn_.x1 ? Box{std::min(drawn_.x0, box.x0), std::min(drawn_.y0, box.y0),
-                                             std::max(drawn_.x1, box.x1), std::max(drawn_.y1, box.y1)}
-                                       : box;
+        drawn_ = drawn_.x0 < drawn_.x1 ? unite(drawn_, box) : box;
+        if (pieces_.size() < kPieces)
+            pieces_.push_back(box);
+        else
+            manyPieces_ = true;
     }
     batch_.clear();
 }
@@ -150,18 +244,39 @@ void QvBenchDotRaster::end(QPainter& painter) {
         for (int y = box.y0; y < box.y1; ++y) std::fill(row(y) + box.x0, row(y) + box.x1, 0.0f);
     batch_.clear();
     if (drawn_.x0 >= drawn_.x1) return;
+    // A few pieces far apart (traces in separate lanes) are drawn one by one rather than as the
+    // mostly empty rectangle around them all; overlapping pieces are merged first, so no pixel of
+    // the layer is drawn twice.
+    std::vector<Box>& blits = pieces_;
+    if (manyPieces_) blits.assign(1, drawn_);
+    for (bool merged = true; merged && blits.size() > 1;) {
+        merged = false;
+        for (std::size_t i = 0; i < blits.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < blits.size() && !merged; ++j)
+                if (blits[i].x0 < blits[j].x1 && blits[j].x0 < blits[i].x1 && blits[i].y0 < blits[j].y1 &&
+                    blits[j].y0 < blits[i].y1) {
+                    blits[i] = unite(blits[i], blits[j]);
+                    blits.erase(blits.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    long pieceArea = 0;
+    for (const Box& b : blits) pieceArea += area(b);
+    if (pieceArea * 5 > area(drawn_) * 3) blits.assign(1, drawn_);
+
     const qreal ratio = painter.device()->devicePixelRatio();
     painter.save();
     painter.setClipRect(clip_, Qt::IntersectClip);
     // Device pixels, so the layer lands on the pixels it was computed for.
     painter.resetTransform();
     painter.scale(1 / ratio, 1 / ratio);
-    painter.drawImage(QPointF(origin_.x() + drawn_.x0, origin_.y() + drawn_.y0), layer_,
-                      QRectF(drawn_.x0, drawn_.y0, drawn_.x1 - drawn_.x0, drawn_.y1 - drawn_.y0));
+    for (const Box& b : blits)
+        painter.drawImage(QPointF(origin_.x() + b.x0, origin_.y() + b.y0), layer_,
+                          QRectF(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0));
     painter.restore();
-    for (int y = drawn_.y0; y < drawn_.y1; ++y)
-        std::memset(layer_.scanLine(y) + 4 * drawn_.x0, 0,
-                    4 * static_cast<std::size_t>(drawn_.x1 - drawn_.x0));
+    for (const Box& b : blits)
+        for (int y = b.y0; y < b.y1; ++y)
+            std::memset(layer_.scanLine(y) + 4 * b.x0, 0, 4 * static_cast<std::size_t>(b.x1 - b.x0));
 }
 
 } // namespace MirelumeApp

@@ -15,6 +15,7 @@
 //
 // Main thread only: one layer shared by the bench's drawing, allocated once for the largest clip.
 #include <QColor>
+#include <QPolygonF>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
@@ -23,6 +24,7 @@
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 
 namespace MirelumeApp {
 
@@ -37,6 +39,10 @@ public:
     // Shapes in the painter's coordinates, added to the current batch.
     void addRect(const QRectF& rect);
     void addDisc(const QPointF& centre, qreal radius);
+    // The area inside `path` by the winding rule, curves flattened; each subpath on its own, so
+    // subpaths that overlap merge like any two shapes of a batch (a stroke's outline, which
+    // QPainterPathStroker makes one subpath per stroked subpath, is exact).
+    void addPath(const QPainterPath& path);
     // Composites the batch in `colour` and starts the next one.
     void fill(const QColor& colour);
     // Draws the layer (clipped to the rectangle given to `begin`) and leaves it clear for the next.
@@ -47,7 +53,12 @@ private:
         int x0, y0, x1, y1; // layer pixels, half-open
     };
 
+    static constexpr std::size_t kPieces = 32;
+    static Box unite(const Box& a, const Box& b);
+    static long area(const Box& b);
     void touch(const Box& box);
+    void addPolygon(const QPolygonF& polygon);
+    void addEdge(QPointF from, QPointF to);
     float* row(int y) {
         return cover_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_);
     }
@@ -60,8 +71,15 @@ private:
     int width_ = 0, height_ = 0;
     int stride_ = 0;
     std::vector<float> cover_;
+    // A polygon's signed area per pixel, as differences along each row (one more cell a row than
+    // the layer, for the cell past the last column); zero between polygons.
+    std::vector<float> edges_;
     std::vector<Box> batch_;
+    // Everything composited into the layer, and the first pieces of it (all of them unless
+    // `manyPieces_`).
     Box drawn_{0, 0, 0, 0};
+    std::vector<Box> pieces_;
+    bool manyPieces_ = false;
     QImage layer_;
     bool started_ = false;
 };

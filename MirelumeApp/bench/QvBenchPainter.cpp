@@ -94,15 +94,47 @@ void textRun(QPainter& painter, const std::array<QString, 6>& pieces, qreal x, q
     drawDirect(painter, line, x, baseline, font, color, anchorX);
 }
 
-void strokeOutline(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+namespace {
+
+bool onImage(const QPainter& painter) {
     const QPaintEngine* engine = painter.paintEngine();
-    if (engine && engine->type() == QPaintEngine::Raster && painter.device() &&
-        painter.device()->devType() == QInternal::Image) {
-        QPainterPathStroker stroker(pen);
-        painter.fillPath(stroker.createStroke(path), pen.brush());
+    return engine && engine->type() == QPaintEngine::Raster && painter.device() &&
+           painter.device()->devType() == QInternal::Image;
+}
+
+// The stroke's outline filled in the pen's colour: through the dot raster when it takes the painter,
+// else by Qt.
+void fillStroke(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    const QPainterPath outline = QPainterPathStroker(pen).createStroke(path);
+    QvBenchDotRaster& raster = QvBenchDotRaster::shared();
+    if (pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern &&
+        raster.begin(painter, outline.boundingRect().adjusted(-1, -1, 1, 1))) {
+        raster.addPath(outline);
+        raster.fill(pen.color());
+        raster.end(painter);
         return;
     }
-    painter.strokePath(path, pen);
+    painter.fillPath(outline, pen.brush());
+}
+
+} // namespace
+
+void strokeOutline(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    // Not through the dot raster: an outline's ring spans the whole rectangle it goes round, and
+    // the raster works through every pixel of a shape's bounds.
+    if (onImage(painter))
+        painter.fillPath(QPainterPathStroker(pen).createStroke(path), pen.brush());
+    else
+        painter.strokePath(path, pen);
+}
+
+void strokeTrace(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    const QTransform t = painter.deviceTransform();
+    const double devicePen = pen.widthF() * std::sqrt(std::abs(t.determinant()));
+    if (onImage(painter) && !pen.isCosmetic() && devicePen > 1)
+        fillStroke(painter, path, pen);
+    else
+        painter.strokePath(path, pen);
 }
 
 void drawGonio(QPainter& painter, const QRectF& rect, const QvBenchPoll& poll, qreal dot) {

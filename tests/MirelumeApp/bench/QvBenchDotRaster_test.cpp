@@ -1,6 +1,7 @@
-// The bench's own dot raster against Qt's winding fill of the same paths: squares, trail pieces and
-// discs at device ratios 1 and 2 and under a fractional scale land on the same pixels in the same
-// colours (squares within rounding, discs within the antialiasing of their edges); overlapping
+// The bench's own dot raster against Qt's winding fill of the same paths: squares, trail pieces,
+// discs and the outlines of stroked traces, a star and a circle, at device ratios 1 and 2 and under a
+// fractional scale land on the same pixels in the same colours (squares and outlines within
+// rounding, discs within the antialiasing of their edges); overlapping
 // shapes of one batch merge as one path fill does; the clip rectangle and the painter's own clip
 // hold; painters it cannot stand in for are declined; nothing outlives its layer.
 #include "bench/QvBenchDotRaster.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,7 @@ struct Shape {
     QRectF rect;    // a square or trail piece
     QPointF centre; // a disc
     double radius;
+    QPainterPath path; // when not empty: an area filled by the winding rule
 };
 
 struct Batch {
@@ -52,20 +55,58 @@ std::vector<Batch> scatter(bool discs, bool squares) {
                 batch.shapes.push_back({true,
                                         {},
                                         QPointF(100 + 95 * std::sin(t * 1.1), 60 + 55 * std::cos(t * 0.9)),
-                                        2 + 4 * std::fabs(std::sin(t))});
+                                        2 + 4 * std::fabs(std::sin(t)),
+                                        {}});
             else if (j % 3 == 0)
                 batch.shapes.push_back(
-                    {false, QRectF(100 + 95 * std::sin(t * 1.3) - 6, 59 + 55 * std::cos(t), 6.2, 2), {}, 0});
+                    {false,
+                     QRectF(100 + 95 * std::sin(t * 1.3) - 6, 59 + 55 * std::cos(t), 6.2, 2),
+                     {},
+                     0,
+                     {}});
             else
                 batch.shapes.push_back({false,
                                         QRectF(100 + 95 * std::sin(t * 1.3) - 0.75,
                                                60 + 55 * std::cos(t * 0.7) - 0.75, 1.5, 1.5),
                                         {},
-                                        0});
+                                        0,
+                                        {}});
         }
         batches.push_back(batch);
     }
     return batches;
+}
+
+// Traces as a thin pen with mitred corners and flat ends outlines them (a sine, a gate pattern with
+// upright steps, one running out of the clip), a self-crossing star and a circle.
+std::vector<Batch> outlines() {
+    QPen pen(Qt::black, 1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    const QPainterPathStroker stroker(pen);
+    QPainterPath sine, gates, star, circle;
+    for (int i = 0; i <= 80; ++i) {
+        const QPointF at(20 + 2.0 * i, 30 + 12 * std::sin(i * 0.21));
+        i == 0 ? sine.moveTo(at) : sine.lineTo(at);
+    }
+    for (int i = 0; i <= 80; ++i) {
+        const QPointF at(-10 + 2.5 * i, (i / 5) % 3 == 0 ? 60.5 : 80.5);
+        i == 0 ? gates.moveTo(at) : gates.lineTo(at);
+    }
+    for (int k = 0; k < 5; ++k) {
+        const double a = k * 4 * M_PI / 5 - M_PI / 2;
+        const QPointF at(150 + 30 * std::cos(a), 95 + 30 * std::sin(a));
+        k == 0 ? star.moveTo(at) : star.lineTo(at);
+    }
+    star.closeSubpath();
+    star.setFillRule(Qt::WindingFill);
+    circle.addEllipse(QPointF(60, 100), 12.3, 12.3);
+    circle.setFillRule(Qt::WindingFill);
+    return {
+        Batch{{Shape{false, {}, {}, 0, stroker.createStroke(sine)}}, QColor(240, 240, 230)},
+        Batch{{Shape{false, {}, {}, 0, stroker.createStroke(gates)}}, QColor(255, 120, 80, 200)},
+        Batch{{Shape{false, {}, {}, 0, star}, Shape{false, {}, {}, 0, circle}}, QColor(80, 200, 255, 120)}};
 }
 
 // The batches drawn into a fresh image, through the raster or as winding-filled paths.
@@ -88,7 +129,11 @@ QImage draw(const std::vector<Batch>& batches, int ratio, double scale, bool ras
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
         for (const Shape& s : batch.shapes) {
-            if (raster && s.disc)
+            if (!s.path.isEmpty() && raster)
+                r.addPath(s.path);
+            else if (!s.path.isEmpty())
+                path.addPath(s.path);
+            else if (raster && s.disc)
                 r.addDisc(s.centre, s.radius);
             else if (raster)
                 r.addRect(s.rect);
@@ -130,22 +175,26 @@ protected:
 TEST_F(BenchDotRaster, BatchesMatchQtsWindingFillOfTheSamePaths) {
     struct Case {
         const char* name;
-        bool discs, squares;
+        bool discs, squares, paths;
         int ratio;
         double scale;
         int maxDiff; // per channel, on any pixel
     };
-    // Squares and trail pieces are exact up to rounding; a disc's edge pixels differ by Qt's
-    // flattening of the circle into a polygon, never by a misplaced or mis-sized dot.
-    const Case cases[] = {{"squares", false, true, 1, 1.0, 4},
-                          {"squares ratio 2", false, true, 2, 1.0, 4},
-                          {"squares scaled", false, true, 1, 0.703125, 4},
-                          {"discs", true, false, 1, 1.0, 48},
-                          {"discs ratio 2", true, false, 2, 1.0, 48},
-                          {"mixed scaled", true, true, 1, 0.703125, 48}};
+    // Squares, trail pieces and straight outlines are exact up to rounding; the edge pixels of a
+    // disc or a curved outline differ by Qt's coarser flattening of the circle into a polygon,
+    // never by a misplaced or mis-sized shape.
+    const Case cases[] = {{"squares", false, true, false, 1, 1.0, 4},
+                          {"squares ratio 2", false, true, false, 2, 1.0, 4},
+                          {"squares scaled", false, true, false, 1, 0.703125, 4},
+                          {"discs", true, false, false, 1, 1.0, 48},
+                          {"discs ratio 2", true, false, false, 2, 1.0, 48},
+                          {"mixed scaled", true, true, false, 1, 0.703125, 48},
+                          {"outlines", false, false, true, 1, 1.0, 16},
+                          {"outlines ratio 2", false, false, true, 2, 1.0, 16},
+                          {"outlines scaled", false, false, true, 1, 0.703125, 16}};
     const QRectF clip(20.3, 10.6, 160.2, 100.1);
     for (const Case& c : cases) {
-        const std::vector<Batch> batches = scatter(c.discs, c.squares);
+        const std::vector<Batch> batches = c.paths ? outlines() : scatter(c.discs, c.squares);
         const QImage qt = draw(batches, c.ratio, c.scale, false, clip);
         const QImage own = draw(batches, c.ratio, c.scale, true, clip);
         int worst = 0;

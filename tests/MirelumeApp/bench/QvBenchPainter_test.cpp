@@ -21,6 +21,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -300,6 +302,56 @@ TEST_F(BenchPainter, OutlinesFilledOnImagesMatchTheirStrokes) {
         QvBenchPainter::strokeOutline(p, card, thin);
     }
     EXPECT_EQ(device.count(PaintRecord::Kind::stroke), 1) << "elsewhere a plain stroke";
+}
+
+TEST_F(BenchPainter, TracesStrokedOnImagesMatchQtsStrokes) {
+    QPen pen(QColor(230, 220, 200), 1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    // Two lanes' traces in one path: a sine and a gate pattern with upright steps.
+    QPainterPath traces;
+    for (int i = 0; i <= 80; ++i) {
+        const QPointF at(10 + 2.0 * i, 20 + 9 * std::sin(i * 0.23));
+        i == 0 ? traces.moveTo(at) : traces.lineTo(at);
+    }
+    for (int i = 0; i <= 80; ++i) {
+        const QPointF at(10 + 2.0 * i, (i / 6) % 3 == 0 ? 48 : 70);
+        i == 0 ? traces.moveTo(at) : traces.lineTo(at);
+    }
+    struct Case {
+        int ratio;
+        double width;
+        int maxDiff; // per channel on any pixel
+    };
+    // At one device pixel a point the trace is Qt's own line drawing, pixel for pixel; wider pens
+    // are Qt's outline filled by the bench, the same up to rounding.
+    const Case cases[] = {{1, 1, 0}, {2, 1, 8}, {1, 2.5, 8}, {2, 2.5, 8}};
+    for (const Case& c : cases) {
+        pen.setWidthF(c.width);
+        std::array<QImage, 2> images;
+        for (int k = 0; k < 2; ++k) {
+            images[k] = QImage(180 * c.ratio, 90 * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            images[k].setDevicePixelRatio(c.ratio);
+            images[k].fill(Qt::transparent);
+            QPainter p(&images[k]);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (k == 0)
+                p.strokePath(traces, pen);
+            else
+                QvBenchPainter::strokeTrace(p, traces, pen);
+        }
+        int worst = 0;
+        long ink = 0;
+        for (int y = 0; y < images[0].height(); ++y)
+            for (int x = 0; x < images[0].width(); ++x) {
+                ink += qAlpha(images[0].pixel(x, y));
+                worst =
+                    std::max(worst, std::abs(qAlpha(images[0].pixel(x, y)) - qAlpha(images[1].pixel(x, y))));
+            }
+        ASSERT_GT(ink, 0);
+        EXPECT_LE(worst, c.maxDiff) << "ratio " << c.ratio << ", width " << c.width;
+    }
 }
 
 TEST_F(BenchPainter, StyleColoursAndFonts) {
