@@ -24,6 +24,13 @@ QRgb byteMul(QRgb x, unsigned a) {
     return u | t;
 }
 
+// `v` as an index within lo ... hi; not a number is lo. Clamped before the conversion, so no double
+// is converted out of an int's range.
+int toIndex(double v, int lo, int hi) {
+    return std::isnan(v) ? lo
+                         : static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
 } // namespace
 
 QvBenchDotRaster::Box QvBenchDotRaster::unite(const Box& a, const Box& b) {
@@ -50,10 +57,10 @@ bool QvBenchDotRaster::begin(QPainter& painter, const QRectF& clip) {
 
     const QRectF device = t.mapRect(clip);
     const auto* image = static_cast<const QImage*>(painter.device());
-    const int x0 = std::max(0, static_cast<int>(std::floor(device.left())));
-    const int y0 = std::max(0, static_cast<int>(std::floor(device.top())));
-    const int x1 = std::min(image->width(), static_cast<int>(std::ceil(device.right())));
-    const int y1 = std::min(image->height(), static_cast<int>(std::ceil(device.bottom())));
+    const int x0 = toIndex(std::floor(device.left()), 0, image->width());
+    const int y0 = toIndex(std::floor(device.top()), 0, image->height());
+    const int x1 = toIndex(std::ceil(device.right()), 0, image->width());
+    const int y1 = toIndex(std::ceil(device.bottom()), 0, image->height());
     clip_ = clip;
     origin_ = QPoint(x0, y0);
     width_ = std::max(0, x1 - x0);
@@ -87,6 +94,9 @@ void QvBenchDotRaster::touch(const Box& box) {
 
 void QvBenchDotRaster::addRect(const QRectF& rect) {
     const QRectF r = rect.normalized();
+    if (!started_ || !std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) ||
+        !std::isfinite(r.bottom()))
+        return;
     const double left = std::max(0.0, r.left() * scale_ + dx_);
     const double right = std::min(static_cast<double>(width_), r.right() * scale_ + dx_);
     const double top = std::max(0.0, r.top() * scale_ + dy_);
@@ -105,11 +115,9 @@ void QvBenchDotRaster::addRect(const QRectF& rect) {
 
 void QvBenchDotRaster::addDisc(const QPointF& centre, qreal radius) {
     const double cx = centre.x() * scale_ + dx_, cy = centre.y() * scale_ + dy_, r = radius * scale_;
-    if (!(r > 0) || !std::isfinite(cx) || !std::isfinite(cy)) return;
-    const int y0 = std::max(0, static_cast<int>(std::floor(cy - r)));
-    const int y1 = std::min(height_, static_cast<int>(std::ceil(cy + r)));
-    const int x0 = std::max(0, static_cast<int>(std::floor(cx - r)));
-    const int x1 = std::min(width_, static_cast<int>(std::ceil(cx + r)));
+    if (!started_ || !(r > 0) || !std::isfinite(r) || !std::isfinite(cx) || !std::isfinite(cy)) return;
+    const int y0 = toIndex(std::floor(cy - r), 0, height_), y1 = toIndex(std::ceil(cy + r), 0, height_);
+    const int x0 = toIndex(std::floor(cx - r), 0, width_), x1 = toIndex(std::ceil(cx + r), 0, width_);
     if (y0 >= y1 || x0 >= x1) return;
     constexpr float share = 1.0f / kDiscSubRows;
     for (int y = y0; y < y1; ++y) {
@@ -153,11 +161,12 @@ void QvBenchDotRaster::addEdge(QPointF from, QPointF to) {
         std::swap(from, to);
         dir = -1;
     }
-    if (!(to.y() > from.y())) return; // level edges cover nothing
+    if (!(to.y() > from.y()) || !std::isfinite(from.x()) || !std::isfinite(to.x()) ||
+        !std::isfinite(from.y()) || !std::isfinite(to.y()))
+        return; // level edges cover nothing
     const double slope = (to.x() - from.x()) / (to.y() - from.y());
     const int stride = width_ + 1;
-    const int r0 = std::max(0, static_cast<int>(std::floor(from.y())));
-    const int r1 = std::min(height_, static_cast<int>(std::ceil(to.y())));
+    const int r0 = toIndex(std::floor(from.y()), 0, height_), r1 = toIndex(std::ceil(to.y()), 0, height_);
     // ∫ of the share of pixel column 0 right of a point at u (1 left of the pixel, 0 right of it).
     const auto partial = [](double u) { return u <= 0 ? u : u >= 1 ? 0.5 : u - 0.5 * u * u; };
     for (int r = r0; r < r1; ++r) {
@@ -167,16 +176,17 @@ void QvBenchDotRaster::addEdge(QPointF from, QPointF to) {
         const double xa = from.x() + (ya - from.y()) * slope, xb = from.x() + (yb - from.y()) * slope;
         const double lo = std::min(xa, xb), hi = std::max(xa, xb);
         float* cells = edges_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
-        const int first = static_cast<int>(std::floor(lo)), last = static_cast<int>(std::ceil(hi));
+        // Columns left of the layer count as one at −1: their differences add up to what that one
+        // receives, which lands on the first column. Past `last` every column receives the same.
+        const int first = toIndex(std::floor(lo), -1, width_ + 1), last = toIndex(std::ceil(hi), -1, width_);
         double before = 0; // what the column left of `first` received: nothing
-        for (int i = first; i <= last && i <= width_; ++i) {
+        for (int i = first; i <= last; ++i) {
             double share;
             if (hi - lo < 1e-9)
                 share = std::clamp(i + 1 - lo, 0.0, 1.0);
             else
                 share = (partial(hi - i) - partial(lo - i)) / (hi - lo);
             const double here = dir * dy * share;
-            // Everything left of the layer lands on its first column.
             cells[std::max(i, 0)] += static_cast<float>(here - before);
             before = here;
         }
@@ -184,12 +194,12 @@ void QvBenchDotRaster::addEdge(QPointF from, QPointF to) {
 }
 
 void QvBenchDotRaster::addPolygon(const QPolygonF& polygon) {
-    if (polygon.size() < 3) return;
+    if (!started_ || polygon.size() < 3) return;
     const QRectF bounds = polygon.boundingRect();
-    const int r0 = std::max(0, static_cast<int>(std::floor(bounds.top())));
-    const int r1 = std::min(height_, static_cast<int>(std::ceil(bounds.bottom())));
-    const int c0 = std::max(0, static_cast<int>(std::floor(bounds.left())));
-    const int c1 = std::min(width_, static_cast<int>(std::ceil(bounds.right())) + 1);
+    const int r0 = toIndex(std::floor(bounds.top()), 0, height_),
+              r1 = toIndex(std::ceil(bounds.bottom()), 0, height_);
+    const int c0 = toIndex(std::floor(bounds.left()), 0, width_);
+    const int c1 = toIndex(std::ceil(bounds.right()) + 1, 0, width_);
     if (r0 >= r1 || c0 >= c1) return; // wholly outside the layer
     for (qsizetype k = 0; k < polygon.size(); ++k)
         addEdge(polygon[k], polygon[(k + 1) % polygon.size()]); // closed, as a fill closes it

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -244,6 +245,56 @@ TEST_F(BenchDotRaster, OverlappingShapesOfABatchMergeAndTheClipsHold) {
     }
     for (int y = 0; y < next.height(); ++y)
         for (int x = 0; x < next.width(); ++x) ASSERT_EQ(qAlpha(next.pixel(x, y)), 0) << x << "," << y;
+}
+
+TEST_F(BenchDotRaster, ShapesFarOutsideTheLayerOrNotFinite) {
+    const double huge = 1e12, nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::function<void(QvBenchDotRaster&)> add;
+        int inkedUpTo; // columns 0 ... inkedUpTo - 1 of row 30 fully inked, the rest clear
+    };
+    const Case cases[] = {
+        {"a rectangle over everything",
+         [&](QvBenchDotRaster& r) { r.addRect(QRectF(-huge, -huge, 2 * huge, 2 * huge)); }, 100},
+        {"a disc over everything", [&](QvBenchDotRaster& r) { r.addDisc(QPointF(50, 30), huge); }, 100},
+        {"a polygon reaching from far left",
+         [&](QvBenchDotRaster& r) {
+             QPainterPath path;
+             path.addPolygon(
+                 QPolygonF({QPointF(-huge, 0), QPointF(40, 0), QPointF(40, 60), QPointF(-huge, 60)}));
+             r.addPath(path);
+         },
+         40},
+        {"a polygon wholly left",
+         [&](QvBenchDotRaster& r) {
+             QPainterPath path;
+             path.addRect(QRectF(-huge, 0, 10, 60));
+             r.addPath(path);
+         },
+         0},
+        {"not finite",
+         [&](QvBenchDotRaster& r) {
+             r.addRect(QRectF(nan, 0, 10, 10));
+             r.addRect(QRectF(0, 0, huge * huge * huge, nan));
+             r.addDisc(QPointF(nan, 30), 5);
+             r.addDisc(QPointF(30, 30), nan);
+         },
+         0}};
+    for (const Case& c : cases) {
+        QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            QvBenchDotRaster& r = QvBenchDotRaster::shared();
+            ASSERT_TRUE(r.begin(p, QRectF(0, 0, 100, 60)));
+            c.add(r);
+            r.fill(Qt::red);
+            r.end(p);
+        }
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(qAlpha(image.pixel(x, 30)), x < c.inkedUpTo ? 255 : 0) << c.name << ", column " << x;
+    }
 }
 
 TEST_F(BenchDotRaster, DeclinesPaintersItCannotStandInFor) {
