@@ -30,9 +30,9 @@ void text(QPainter& painter, const QString& string, qreal x, qreal baseline, con
 void textRun(QPainter& painter, const std::array<QString, 6>& pieces, qreal x, qreal baseline,
              const QvBenchFont& font, const QColor& color, qreal anchorX);
 // `path` stroked with `pen`. On an image the stroke's outline is filled instead: Qt draws a pen of one device
-// pixel or less along its per-pixel line path, and on curves that path hands hundreds of one-pixel spans to
-// its fill threads, ten times the cost of filling the same outline (the two agree but for the antialiasing of
-// the curves' edges). Elsewhere a plain stroke.
+// pixel or less along its per-pixel line path, which on curves (a rounded card's corners) costs about ten
+// times the fill of the same outline; the two agree but for the antialiasing of the curves' edges.
+// Elsewhere a plain stroke.
 void strokeOutline(QPainter& painter, const QPainterPath& path, const QPen& pen);
 // `path` stroked with `pen`; on an image, a pen wider than a device pixel (which Qt strokes by
 // filling its outline) has its outline filled through the dot raster, several times cheaper than
