@@ -191,9 +191,9 @@ void drawChain(QPainter& p, const QvBenchPoll& poll, double now, const QvBenchFu
 
     p.save();
     p.setClipPath(sparkWells(), Qt::IntersectClip);
-    p.strokePath(traces[0], linePen(ink, 1));
-    p.strokePath(traces[1], linePen(ovColor(OvTheme::bloomSoft), 1));
-    p.strokePath(traces[2], linePen(ovColor(OvTheme::grainPrimary), 1));
+    QvBenchPainter::strokeTrace(p, traces[0], linePen(ink, 1));
+    QvBenchPainter::strokeTrace(p, traces[1], linePen(ovColor(OvTheme::bloomSoft), 1));
+    QvBenchPainter::strokeTrace(p, traces[2], linePen(ovColor(OvTheme::grainPrimary), 1));
     p.restore();
 
     // The bloom return.
@@ -202,7 +202,7 @@ void drawChain(QPainter& p, const QvBenchPoll& poll, double now, const QvBenchFu
     QPainterPath arc;
     arc.moveTo(kBloomFrom);
     arc.cubicTo(kBloomC1, kBloomC2, kBloomTo);
-    p.strokePath(arc, linePen(ovColor(OvTheme::bloom, 0.4 + 0.6 * fb), 1 + 2 * fb));
+    QvBenchPainter::strokeTrace(p, arc, linePen(ovColor(OvTheme::bloom, 0.4 + 0.6 * fb), 1 + 2 * fb));
     QPainterPath head;
     head.moveTo(133, 241);
     head.lineTo(136, 236);

@@ -123,7 +123,7 @@ void drawMod(QPainter& p, const QvBenchPoll& poll, std::optional<int> selectedMo
             fill.addRoundedRect(r, 3, 3);
             outline.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
             p.fillPath(fill, ovColor(OvTheme::bloom, 0.07));
-            p.strokePath(outline, linePen(ovColor(OvTheme::bloom), 1));
+            QvBenchPainter::strokeOutline(p, outline, linePen(ovColor(OvTheme::bloom), 1));
         }
 
         QvBenchPainter::text(p, L::intLabel(s + 1), left + 6, top + 16, f10b(), isOff ? faint : ink, 0);
@@ -184,13 +184,13 @@ void drawMod(QPainter& p, const QvBenchPoll& poll, std::optional<int> selectedMo
     }
 
     if (!dots.isEmpty()) p.fillPath(dots, ovColor(OvTheme::accent));
-    if (!lfoTraces.isEmpty()) p.strokePath(lfoTraces, linePen(ink, 1));
-    if (!euclidTraces.isEmpty()) p.strokePath(euclidTraces, linePen(soft, 1));
+    if (!lfoTraces.isEmpty()) QvBenchPainter::strokeTrace(p, lfoTraces, linePen(ink, 1));
+    if (!euclidTraces.isEmpty()) QvBenchPainter::strokeTrace(p, euclidTraces, linePen(soft, 1));
     if (barWells.isEmpty()) return;
     p.fillPath(barWells, ovColor(OvTheme::cardEdgeLight, 0.5));
     if (!positive.isEmpty()) p.fillPath(positive, ovColor(OvTheme::accent));
     if (!negative.isEmpty()) p.fillPath(negative, ovColor(OvTheme::grainSecond));
-    p.strokePath(ticks, linePen(faint, 1));
+    QvBenchPainter::strokeTrace(p, ticks, linePen(faint, 1));
 }
 
 } // namespace MirelumeApp::QvBenchFull

@@ -1,9 +1,11 @@
 // The particles panel: status chips, the tape strip (bins, splice marks, write head, read heads and
-// time axis), the grain field and the three head cards. Grains are sorted into 20 dot paths and 80
-// trail paths kept in the cache, by head colour and opacity level, so a frame's grains cost at most
-// one fill per bucket whatever their number.
+// time axis), the grain field and the three head cards. Grains are sorted into 20 dot batches and 80
+// trail batches, by head colour and opacity level, so a frame's grains cost at most one fill per
+// batch whatever their number: on an image through the bench's own dot raster, elsewhere as the
+// paths kept in the cache.
 #include "bench/QvBenchFull.h"
 
+#include "bench/QvBenchDotRaster.h"
 #include "bench/QvBenchFullCache.h"
 #include "bench/QvBenchPainter.h"
 #include "bench/QvBenchQtLabels.h"
@@ -40,7 +42,7 @@ void chip(QPainter& p, double& x, const Run& pieces, const QColor& colour) {
     const double top = QvBenchFullLayout::panel(QvBenchFullLayout::Panel::particles).rect.minY();
     QPainterPath frame;
     frame.addRoundedRect(QRectF(x, top + 6, w, 12), 2, 2);
-    p.strokePath(frame, linePen(colour, 1));
+    QvBenchPainter::strokeOutline(p, frame, linePen(colour, 1));
     QvBenchPainter::textRun(p, pieces, x + 5, top + 15, f8b(), colour, 0);
     x += w + 5;
 }
@@ -71,13 +73,29 @@ void drawTape(QPainter& p, const QvBenchPoll& poll, double now) {
     if (n > 0) {
         const double pitch = tape.width() / n;
         const double bar = std::max(1.0, pitch - 0.4);
-        QPainterPath bins;
-        for (int i = 0; i < n; ++i) {
-            const double h = tape.height() * unit(poll.tapeBins[static_cast<std::size_t>(i)]) * 0.46;
-            if (h > 0.05) bins.addRect(QRectF(tape.left() + i * pitch, tape.center().y() - h, bar, 2 * h));
+        const QColor ink = frozen ? ovColor(OvTheme::freeze, 0.45) : ovColor(OvTheme::inkDim, 0.7);
+        const auto bars = [&](auto&& add) {
+            for (int i = 0; i < n; ++i) {
+                const double h = tape.height() * unit(poll.tapeBins[static_cast<std::size_t>(i)]) * 0.46;
+                if (h > 0.05) add(QRectF(tape.left() + i * pitch, tape.center().y() - h, bar, 2 * h));
+            }
+        };
+        // One batch: through the bench's own raster on an image, clipped to bounds that hold every
+        // bar (bars are at least a point wide, so on a narrow strip the last may reach past it),
+        // else one path.
+        QvBenchDotRaster& raster = QvBenchDotRaster::shared();
+        const QRectF bounds(tape.left(), tape.top(), std::max(tape.width(), (n - 1) * pitch + bar),
+                            tape.height());
+        if (raster.begin(p, bounds)) {
+            bars([&](const QRectF& r) { raster.addRect(r); });
+            raster.fill(ink);
+            raster.end(p);
+        } else {
+            QPainterPath bins;
+            bins.setFillRule(Qt::WindingFill);
+            bars([&](const QRectF& r) { bins.addRect(r); });
+            if (!bins.isEmpty()) p.fillPath(bins, ink);
         }
-        if (!bins.isEmpty())
-            p.fillPath(bins, frozen ? ovColor(OvTheme::freeze, 0.45) : ovColor(OvTheme::inkDim, 0.7));
     }
 
     const int splices = std::clamp(poll.splices.count, 0, QvSpliceLog::kCapacity);
@@ -107,18 +125,32 @@ void drawTape(QPainter& p, const QvBenchPoll& poll, double now) {
     static const QString s = QStringLiteral("s");
     const QString none;
     const QColor dim = ovColor(OvTheme::inkDim);
-    // The labels lie below the tape and the lines in the field, so the lines go in one stroke.
-    QPainterPath grid;
+    // The labels lie below the tape and the lines in the field, so the lines go in one batch.
     for (int i = 0; i <= 6; ++i) {
         const float seconds = static_cast<float>(i) / 6.0f * poll.bufferLengthSeconds;
         const double anchor = i == 0 ? 0 : i == 6 ? 1 : 0.5;
         QvBenchPainter::textRun(p, Run{L::tenths(seconds), s, none, none, none, none},
                                 tape.left() + tape.width() * i / 6, tape.bottom() + 11, f8(), dim, anchor);
+    }
+    const QColor gridInk = ovColor(OvTheme::cardEdgeLight, 0.4);
+    // A point-wide line with flat ends is the point-wide rectangle about it: on an image the bench's
+    // own raster fills the seven (Qt's antialiased stroke of a few long thin lines costs as much as
+    // the whole grain field), elsewhere one stroke. The last line lies just right of the field.
+    QvBenchDotRaster& raster = QvBenchDotRaster::shared();
+    if (raster.begin(p, field.adjusted(0, 0, 1, 0))) {
+        for (int i = 0; i <= 6; ++i)
+            raster.addRect(QRectF(field.left() + field.width() * i / 6, field.top(), 1, field.height()));
+        raster.fill(gridInk);
+        raster.end(p);
+        return;
+    }
+    QPainterPath grid;
+    for (int i = 0; i <= 6; ++i) {
         const double x = field.left() + field.width() * i / 6 + 0.5;
         grid.moveTo(x, field.top());
         grid.lineTo(x, field.bottom());
     }
-    p.strokePath(grid, linePen(ovColor(OvTheme::cardEdgeLight, 0.4), 1));
+    p.strokePath(grid, linePen(gridInk, 1));
 }
 
 void drawHeads(QPainter& p, const QvBenchPoll& poll, int drawn, std::optional<int> selectedMod) {
@@ -142,7 +174,7 @@ void drawHeads(QPainter& p, const QvBenchPoll& poll, int drawn, std::optional<in
         if (selectedHead(g, poll, selectedMod)) {
             QPainterPath outline;
             outline.addRoundedRect(qRect(QvBenchFullLayout::headCard(g)), 3, 3);
-            p.strokePath(outline, linePen(ovColor(OvTheme::bloom), 1));
+            QvBenchPainter::strokeOutline(p, outline, linePen(ovColor(OvTheme::bloom), 1));
         }
 
         const double x = tape.left() + tape.width() * head.pos;
@@ -158,10 +190,30 @@ void drawHeads(QPainter& p, const QvBenchPoll& poll, int drawn, std::optional<in
     }
 }
 
+// One grain as the field draws it: centre, dot radius, trail length and its dot path's index.
+struct GrainShape {
+    double x, y, r, trail;
+    int d;
+};
+
+// The trail's four quarters left of the dot, segment 0 touching it. The tape is circular: what runs
+// off the field's left edge comes back at the right. A copy of a piece inside the field would lie
+// wholly past its right edge, clipped, so only pieces that cross the left edge get one.
+template <class Add> void trailPieces(const GrainShape& g, int segment, const QRectF& field, Add&& add) {
+    const double quarter = g.trail / 4;
+    const QRectF piece(g.x - (segment + 1) * quarter, g.y - 1, quarter + 0.2, 2);
+    add(piece);
+    if (piece.left() < field.left()) add(piece.translated(field.width(), 0));
+}
+
 void drawGrains(QPainter& p, const QvBenchPoll& poll, QvBenchFullCache& cache) {
     const QRectF field = qRect(QvBenchFullLayout::field());
     cache.resetGrainPaths(kGrainBuckets);
     const int count = std::clamp(poll.grainCount, 0, static_cast<int>(poll.grainBuf.size()));
+    std::array<GrainShape, QvBenchPoll::kGrains> shapes{};
+    // The grains by dot path, in record order within each: where path d's grains start in `order`.
+    std::array<int, kGrainBuckets + 1> first{};
+    std::array<int, QvBenchPoll::kGrains> order{};
     for (int i = 0; i < count; ++i) {
         const OrvaneGrainSnapshotC& g = poll.grainBuf[static_cast<std::size_t>(i)];
         const float phase = unit(g.phase);
@@ -170,50 +222,78 @@ void drawGrains(QPainter& p, const QvBenchPoll& poll, QvBenchFullCache& cache) {
         double q = 0.5;
         if (std::isfinite(g.pitch_ratio) && g.pitch_ratio > 0.0f)
             q = (std::clamp(static_cast<double>(std::log2(g.pitch_ratio)), -1.0, 1.0) + 1) / 2;
-        const double x = field.left() + unit(g.position) * field.width();
-        const double y = field.bottom() - q * (field.height() - 10) - 5;
-
-        const int d = grainColourBucket(g.head) * kGrainLevels + grainLevel(envelope);
-        const double r = static_cast<double>(amplitude * envelope) + 2;
-        cache.grainPaths[static_cast<std::size_t>(d)].addEllipse(QRectF(x - r, y - r, 2 * r, 2 * r));
-
-        const double trail = phase * std::min(field.width() * unit(g.size), 32.0);
-        if (trail > 0.5) {
-            const double quarter = trail / 4;
-            for (int s = 0; s < 4; ++s) {
-                QPainterPath& path = cache.grainTrailPaths[static_cast<std::size_t>(d * 4 + s)];
-                const QRectF piece(x - (s + 1) * quarter, y - 1, quarter + 0.2, 2);
-                path.addRect(piece);
-                // The tape is circular: what runs off the left edge comes back at the right. A
-                // copy of a piece inside the field would lie wholly past its right edge, clipped.
-                if (piece.left() < field.left()) path.addRect(piece.translated(field.width(), 0));
-            }
-        }
+        GrainShape& shape = shapes[static_cast<std::size_t>(i)];
+        shape.x = field.left() + unit(g.position) * field.width();
+        shape.y = field.bottom() - q * (field.height() - 10) - 5;
+        shape.d = grainColourBucket(g.head) * kGrainLevels + grainLevel(envelope);
+        shape.r = static_cast<double>(amplitude * envelope) + 2;
+        shape.trail = phase * std::min(field.width() * unit(g.size), 32.0);
+        ++first[static_cast<std::size_t>(shape.d) + 1];
     }
+    for (std::size_t d = 0; d < kGrainBuckets; ++d) first[d + 1] += first[d];
+    {
+        std::array<int, kGrainBuckets> next{};
+        std::copy(first.begin(), first.end() - 1, next.begin());
+        for (int i = 0; i < count; ++i)
+            order[static_cast<std::size_t>(
+                next[static_cast<std::size_t>(shapes[static_cast<std::size_t>(i)].d)]++)] = i;
+    }
+    const auto grainsOf = [&](int d, auto&& visit) {
+        for (int k = first[static_cast<std::size_t>(d)]; k < first[static_cast<std::size_t>(d) + 1]; ++k)
+            visit(shapes[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]);
+    };
 
+    // The same batches either way: the bench's own raster on an image, the cache's paths elsewhere.
+    QvBenchDotRaster& raster = QvBenchDotRaster::shared();
+    const bool rastered = raster.begin(p, field);
+    if (!rastered) {
+        p.save();
+        p.setClipRect(field, Qt::IntersectClip);
+    }
     static constexpr std::array<double, 4> trailShare{2.0 / 3, 1.0 / 2, 1.0 / 3, 1.0 / 6};
-    p.save();
-    p.setClipRect(field, Qt::IntersectClip);
     for (int bucket = 0; bucket <= kHeadColours; ++bucket) {
         const QColor colour = bucket < kHeadColours ? headColour(bucket) : ovColor(OvTheme::inkDim);
         for (int level = 0; level < kGrainLevels; ++level) {
             const int d = bucket * kGrainLevels + level;
-            const QPainterPath& dots = cache.grainPaths[static_cast<std::size_t>(d)];
-            if (dots.isEmpty()) continue;
+            if (first[static_cast<std::size_t>(d)] == first[static_cast<std::size_t>(d) + 1]) continue;
             const double o = 0.25 + 0.1875 * level;
             for (int s = 0; s < 4; ++s) {
-                const QPainterPath& trail = cache.grainTrailPaths[static_cast<std::size_t>(d * 4 + s)];
-                if (trail.isEmpty()) continue;
                 QColor c = colour;
                 c.setAlphaF(static_cast<float>(o * trailShare[static_cast<std::size_t>(s)]));
-                p.fillPath(trail, c);
+                if (rastered) {
+                    grainsOf(d, [&](const GrainShape& g) {
+                        if (g.trail > 0.5)
+                            trailPieces(g, s, field, [&](const QRectF& r) { raster.addRect(r); });
+                    });
+                    raster.fill(c);
+                    continue;
+                }
+                QPainterPath& trail = cache.grainTrailPaths[static_cast<std::size_t>(d * 4 + s)];
+                trail.setFillRule(Qt::WindingFill);
+                grainsOf(d, [&](const GrainShape& g) {
+                    if (g.trail > 0.5) trailPieces(g, s, field, [&](const QRectF& r) { trail.addRect(r); });
+                });
+                if (!trail.isEmpty()) p.fillPath(trail, c);
             }
             QColor c = colour;
             c.setAlphaF(static_cast<float>(o));
+            if (rastered) {
+                grainsOf(d, [&](const GrainShape& g) { raster.addDisc(QPointF(g.x, g.y), g.r); });
+                raster.fill(c);
+                continue;
+            }
+            QPainterPath& dots = cache.grainPaths[static_cast<std::size_t>(d)];
+            dots.setFillRule(Qt::WindingFill);
+            grainsOf(d, [&](const GrainShape& g) {
+                dots.addEllipse(QRectF(g.x - g.r, g.y - g.r, 2 * g.r, 2 * g.r));
+            });
             p.fillPath(dots, c);
         }
     }
-    p.restore();
+    if (rastered)
+        raster.end(p);
+    else
+        p.restore();
 }
 
 void drawCards(QPainter& p, const QvBenchPoll& poll, int drawn) {

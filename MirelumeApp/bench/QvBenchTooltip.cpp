@@ -1,5 +1,6 @@
 #include "bench/QvBenchTooltip.h"
 
+#include "bench/QvBenchPainter.h"
 #include "bench/QvBenchStyle.h"
 #include "kit/OvColor.h"
 #include "model/OvTheme.h"
@@ -69,7 +70,7 @@ void drawTooltip(QPainter& painter, const QvBenchTooltipCache& cache, QPointF at
     painter.fillPath(path, ovColor(OvTheme::cardSurface, 0.97));
     QPen edge(ovColor(OvTheme::cardEdgeLight));
     edge.setWidthF(1);
-    painter.strokePath(path, edge);
+    QvBenchPainter::strokeOutline(painter, path, edge);
     painter.setFont(QvBenchStyle::tipFont().font);
     painter.setPen(ovColor(OvTheme::inkPrimary));
     const auto& lines = cache.lines();

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace MirelumeApp {
 
@@ -257,11 +258,20 @@ void QvBenchView::frameStep(double now) {
     }
     textCache_.begin(QvBenchEnvironment::of(frameImage_));
     QvBenchTextCache::publish(&textCache_);
+    const QImage& chrome =
+        full ? fullChrome_.image(size, ratio, diag) : compactChrome_.image(size, ratio, diag);
+    // The chrome is the frame's first layer, replacing every pixel: with the same size and format
+    // a copy of its bytes, far cheaper than Qt's blit of a whole canvas.
+    const bool copied = chrome.size() == frameImage_.size() && chrome.format() == frameImage_.format() &&
+                        chrome.bytesPerLine() == frameImage_.bytesPerLine();
+    if (copied)
+        std::memcpy(frameImage_.bits(), chrome.constBits(), static_cast<std::size_t>(chrome.sizeInBytes()));
     QPainter p(&frameImage_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0),
-                full ? fullChrome_.image(size, ratio, diag) : compactChrome_.image(size, ratio, diag));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!copied) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), chrome);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     p.setRenderHint(QPainter::Antialiasing, true);
     if (full)
         QvBenchFull::draw(p, size, *poll_, fullCache_, selectedMod_, diag);

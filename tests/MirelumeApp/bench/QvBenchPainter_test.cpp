@@ -18,7 +18,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -231,6 +235,123 @@ TEST_F(BenchPainter, TheGoniometerTrailFadesFrameByFrame) {
     }
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) ASSERT_EQ(qAlpha(empty.pixel(x, y)), 0);
+}
+
+TEST_F(BenchPainter, OutlinesFilledOnImagesMatchTheirStrokes) {
+    QPen thin(QColor(200, 160, 90), 1);
+    thin.setCapStyle(Qt::FlatCap);
+    QPen wide(QColor(200, 160, 90, 160), 3);
+    wide.setCapStyle(Qt::FlatCap);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(10.5, 10.5, 139, 29), 3, 3);
+    QPainterPath arc;
+    arc.moveTo(20, 90);
+    arc.cubicTo(QPointF(50, 120), QPointF(110, 120), QPointF(140, 80));
+    struct Case {
+        const char* name;
+        const QPainterPath& path;
+        const QPen& pen;
+        int ratio;
+        int maxDiff;   // per channel on any pixel
+        double inkOff; // the share by which the total ink may differ
+    };
+    // From two device pixels a point Qt strokes through the same outline; at one, its thin-pen
+    // line path antialiases curves more lightly (a tenth less ink on a slanting arc), never
+    // straight edges.
+    const Case cases[] = {{"card", card, thin, 1, 96, 0.03},   {"card x2", card, thin, 2, 8, 0.01},
+                          {"arc", arc, thin, 1, 96, 0.12},     {"arc x2", arc, thin, 2, 8, 0.01},
+                          {"wide arc", arc, wide, 1, 8, 0.01}, {"wide arc x2", arc, wide, 2, 8, 0.01}};
+    const auto draw = [](const Case& c, bool outline) {
+        QImage image(160 * c.ratio, 130 * c.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (outline)
+            QvBenchPainter::strokeOutline(p, c.path, c.pen);
+        else
+            p.strokePath(c.path, c.pen);
+        return image;
+    };
+    for (const Case& c : cases) {
+        const QImage stroked = draw(c, false), filled = draw(c, true);
+        long inkStroked = 0, inkFilled = 0;
+        int worst = 0;
+        for (int y = 0; y < stroked.height(); ++y)
+            for (int x = 0; x < stroked.width(); ++x) {
+                const int a = qAlpha(stroked.pixel(x, y)), b = qAlpha(filled.pixel(x, y));
+                inkStroked += a;
+                inkFilled += b;
+                worst = std::max(worst, std::abs(a - b));
+            }
+        EXPECT_LE(worst, c.maxDiff) << c.name;
+        ASSERT_GT(inkStroked, 0) << c.name;
+        EXPECT_NEAR(static_cast<double>(inkFilled) / static_cast<double>(inkStroked), 1.0, c.inkOff)
+            << c.name;
+    }
+    // Straight edges on pixel centres come out the same whichever way.
+    const QImage stroked = draw(cases[0], false), filled = draw(cases[0], true);
+    for (int x = 20; x < 140; ++x) {
+        EXPECT_EQ(stroked.pixel(x, 10), filled.pixel(x, 10)) << x;
+        EXPECT_EQ(stroked.pixel(x, 11), filled.pixel(x, 11)) << x;
+    }
+
+    RecordingPaintDevice device(200, 200);
+    {
+        QPainter p(&device);
+        QvBenchPainter::strokeOutline(p, card, thin);
+    }
+    EXPECT_EQ(device.count(PaintRecord::Kind::stroke), 1) << "elsewhere a plain stroke";
+}
+
+TEST_F(BenchPainter, TracesStrokedOnImagesMatchQtsStrokes) {
+    QPen pen(QColor(230, 220, 200), 1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    // Two lanes' traces in one path: a sine and a gate pattern with upright steps.
+    QPainterPath traces;
+    for (int i = 0; i <= 80; ++i) {
+        const QPointF at(10 + 2.0 * i, 20 + 9 * std::sin(i * 0.23));
+        i == 0 ? traces.moveTo(at) : traces.lineTo(at);
+    }
+    for (int i = 0; i <= 80; ++i) {
+        const QPointF at(10 + 2.0 * i, (i / 6) % 3 == 0 ? 48 : 70);
+        i == 0 ? traces.moveTo(at) : traces.lineTo(at);
+    }
+    struct Case {
+        int ratio;
+        double width;
+        int maxDiff; // per channel on any pixel
+    };
+    // At one device pixel a point the trace is Qt's own line drawing, pixel for pixel; wider pens
+    // are Qt's outline filled by the bench, the same up to rounding.
+    const Case cases[] = {{1, 1, 0}, {2, 1, 8}, {1, 2.5, 8}, {2, 2.5, 8}};
+    for (const Case& c : cases) {
+        pen.setWidthF(c.width);
+        std::array<QImage, 2> images;
+        for (int k = 0; k < 2; ++k) {
+            images[k] = QImage(180 * c.ratio, 90 * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            images[k].setDevicePixelRatio(c.ratio);
+            images[k].fill(Qt::transparent);
+            QPainter p(&images[k]);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (k == 0)
+                p.strokePath(traces, pen);
+            else
+                QvBenchPainter::strokeTrace(p, traces, pen);
+        }
+        int worst = 0;
+        long ink = 0;
+        for (int y = 0; y < images[0].height(); ++y)
+            for (int x = 0; x < images[0].width(); ++x) {
+                ink += qAlpha(images[0].pixel(x, y));
+                worst =
+                    std::max(worst, std::abs(qAlpha(images[0].pixel(x, y)) - qAlpha(images[1].pixel(x, y))));
+            }
+        ASSERT_GT(ink, 0);
+        EXPECT_LE(worst, c.maxDiff) << "ratio " << c.ratio << ", width " << c.width;
+    }
 }
 
 TEST_F(BenchPainter, StyleColoursAndFonts) {
