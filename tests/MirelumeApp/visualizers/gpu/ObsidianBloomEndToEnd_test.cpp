@@ -192,6 +192,33 @@ TEST(ObsidianBloomEndToEnd, TheScissoredMarginStaysZeroAndReplaysDrawTheSamePixe
     EXPECT_GT(insideLit, 200u);
 }
 
+// The history carries the bulb from frame to frame: a renderer told it came back to the foreground
+// starts its history afresh and draws that frame unlike its twin, which accumulated; the frame
+// before, both drew alike.
+TEST(ObsidianBloomEndToEnd, ReprojectedHistoryCarriesTheBulbUntilAResetDropsIt) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    auto kept = made(*dev, cache, MbulbTier::low), dropped = made(*dev, cache, MbulbTier::low);
+    gpu_test::Picture a, b;
+    for (int k = 0; k < 8; ++k) {
+        const VizFrameInput f = frameAt(k / 60.0, 1.0f / 60.0f);
+        if (k == 7) {
+            EXPECT_TRUE(a.bgra == b.bgra);
+            dropped->reset(OrvaneKit::VizResetReason::foregrounded);
+        }
+        a = drawFrame(*dev, *kept, f);
+        b = drawFrame(*dev, *dropped, f);
+    }
+    std::size_t unlike = 0;
+    for (int y = H / 4; y < 3 * H / 4; ++y)
+        for (int x = W / 3; x < 2 * W / 3; ++x) {
+            const auto pa = a.at(x, y), pb = b.at(x, y);
+            unlike += (std::abs(pa.r - pb.r) + std::abs(pa.g - pb.g) + std::abs(pa.b - pb.b)) > 6 ? 1 : 0;
+        }
+    EXPECT_GT(unlike, 500u);
+}
+
 // A note raises a nodule where its direction points: seen from the camera, the pixels around it
 // brighten within 0.2 s and are back to the plain picture once the slot goes idle at 4 s. The note (MIDI 66)
 // sits in the middle of the lane, so the glow itself does not shift; its moment is chosen so that the nodule
