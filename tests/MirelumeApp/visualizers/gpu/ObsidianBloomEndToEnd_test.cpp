@@ -272,6 +272,7 @@ TEST(ObsidianBloomEndToEnd, ANoteFlaresWhereItsNodulePointsAndFadesByFourSeconds
             spot[0] = static_cast<int>((px / aspect * 0.5f + 0.5f) * W);
             spot[1] = static_cast<int>((-py * 0.5f + 0.5f) * H);
         }
+        if (k == noteFrame + 5) gpu_test::writePng(pn, "viz_obsidianBloom_note_320x190");
         const double seconds = noted->planner().simTime() - noted->planner().nodules()[0].t0;
         if (k > noteFrame && seconds <= 0.2)
             flare =
@@ -282,7 +283,7 @@ TEST(ObsidianBloomEndToEnd, ANoteFlaresWhereItsNodulePointsAndFadesByFourSeconds
             break;
         }
     }
-    EXPECT_GT(flare, 40.0) << "at " << spot[0] << "," << spot[1];
+    EXPECT_GT(flare, 120.0) << "at " << spot[0] << "," << spot[1];
     EXPECT_LT(late, 3.0);
 }
 
