@@ -323,6 +323,10 @@ TEST(ObsidianBloomEndToEnd, QualityAndThermalPressureChooseTheTierItsPipelineAnd
     drawFrame(*dev, *renderer, frameAt(t += 0.1, 0.1f, VizQuality::high, size));
     drawFrame(*dev, *renderer, frameAt(t += 30.5, 0.1f, VizQuality::high, size));
     EXPECT_EQ(renderer->planner().effectiveTier(), MbulbTier::mid);
+    // A renderer gone stops listening: a later notice reaches nothing.
+    renderer = nullptr;
+    thermal->set(Pressure::serious);
+    EXPECT_EQ(thermal->read(), Pressure::serious);
 }
 
 // A drawable of 8 pixels on a side makes no textures and draws nothing: the target keeps what it
