@@ -19,6 +19,8 @@
 
 #include <QPainter>
 
+#include <vector>
+
 namespace MirelumeApp {
 
 using OrvaneKit::VisualizerSkinID;
@@ -104,11 +106,14 @@ QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
     const auto suite = setup.editorSuite ? setup.editorSuite : QvEditorPrefs::defaults();
 
     // 1. The starting skin: the environment's, else the one kept in the editor suite, whichever
-    // the visualizer host can show.
+    // the visualizer host can show. A skin this device cannot carry is not among them: the picker
+    // never offers it, so a choice kept on another machine (or forced) starts on the cloud instead.
     QvSkinSelection::Setup selectionSetup = setup.selection.value_or(QvSkinSelection::Setup{});
     selectionSetup.defaults = suite;
+    std::vector<VisualizerSkinID> startable = QvVizHostSkins::selectableSkins();
+    if (!SkinDeviceSupport::obsidianBloomSupported()) std::erase(startable, VisualizerSkinID::obsidianBloom);
     const VisualizerSkinID starting =
-        QvSkinSelection::startingSkin(setup.environment, suite.get(), QvVizHostSkins::selectableSkins());
+        QvSkinSelection::startingSkin(setup.environment, suite.get(), startable);
     selection_ = std::make_unique<QvSkinSelection>(starting, std::move(selectionSetup));
 
     // 2. The picker's store over the same suite, offering the two skins that are views of their own.

@@ -6,9 +6,6 @@
 
 namespace MirelumeApp::MbulbTiers {
 
-namespace {
-
-// One tier down, never below `low` (a graded device keeps the skin in low-power mode).
 MbulbTier loweredOneTier(MbulbTier tier) {
     switch (tier) {
         case MbulbTier::high:
@@ -20,6 +17,8 @@ MbulbTier loweredOneTier(MbulbTier tier) {
     }
     return MbulbTier::low;
 }
+
+namespace {
 
 MbulbTier baseTier(const MbulbDeviceFacts& device) {
     if (!device.meetsLayerFloor || isSoftwareRasteriser(device.rendererName)) return MbulbTier::belowFloor;

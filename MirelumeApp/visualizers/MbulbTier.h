@@ -30,6 +30,8 @@ namespace MbulbTiers {
 inline constexpr std::uint64_t midVideoMemory = 2ull << 30;
 inline constexpr std::uint64_t highVideoMemory = 6ull << 30;
 
+// One tier down, never below `low` (a graded device keeps the skin in low-power mode).
+MbulbTier loweredOneTier(MbulbTier tier);
 // None (no device) is below the floor; in low-power mode a graded device drops one tier, never
 // below `low`.
 MbulbTier detect(const std::optional<MbulbDeviceFacts>& device, bool lowPowerMode);

@@ -78,6 +78,7 @@ QvVizHostView::QvVizHostView(OrvaneEngine* engine, void* analysisBuffer, Options
     setup.probeSink = options_.lines;
     setup.replaySeed = options_.replaySeed;
     setup.factory = options_.factory;
+    setup.library = options_.library;
     core_ = std::make_unique<QvVizHostCore>(std::move(setup), *diagnostics_, options_.clock());
     if (engine_) strum_.pushExciter(core_->skin());
     if (core_->fatal()) loop_.setFatal();

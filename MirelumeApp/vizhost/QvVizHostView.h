@@ -61,6 +61,7 @@ public:
         // Fixed renderer seeds for pictures that replay.
         std::optional<std::uint64_t> replaySeed;
         QvVizHostCore::RendererFactory factory; // none: the renderer factory
+        QvVizHostCore::LibrarySource library;   // none: the program's shader library
     };
 
     // The skins the editor may select (the host's order, without those the shader table lacks).

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "telemetry/StereoPushBuffer.h"
 #include "visualizers/QvVizFrameFeed.h"
 #include "visualizers/SignalFlowPlanner.h"
+#include "visualizers/gpu/ObsidianBloomRenderer.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 
@@ -139,15 +141,19 @@ const OrvaneKit::VisualizerSkinID kSkins[] = {
 };
 // clang-format on
 
+// Builds a renderer in place of the factory (a skin the factory keeps from this device).
+using DirectBuild = std::function<std::unique_ptr<VizRenderer>(gpu::Device&, VizPipelineCache&)>;
+
 void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkinID skin,
-                              OrvaneKit::VizQuality quality) {
+                              OrvaneKit::VizQuality quality, const DirectBuild& build) {
     auto device = gpu::Device::makeHeadless();
     if (!device) {
         state.SkipWithError("no GPU device");
         return;
     }
     VizPipelineCache cache(*device, VizMetalLibrary::make(*device));
-    auto renderer = VizRendererFactory::make(skin, *device, cache, gpu::PixelFormat::bgra8Unorm, 7);
+    auto renderer = build ? build(*device, cache)
+                          : VizRendererFactory::make(skin, *device, cache, gpu::PixelFormat::bgra8Unorm, 7);
     if (!renderer) {
         state.SkipWithError("the skin's renderer was not built");
         return;
@@ -194,12 +200,28 @@ void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkin
     for (auto skin : kSkins)
         benchmark::RegisterBenchmark(
             ("BM_SkinFrameWithReadback/" + std::string(OrvaneKit::rawValue(skin))).c_str(),
-            BM_SkinFrameWithReadback, skin, OrvaneKit::VizQuality::high)
+            BM_SkinFrameWithReadback, skin, OrvaneKit::VizQuality::high, DirectBuild{})
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    // The obsidian bloom is kept from a software rasteriser by its device gate: built directly at
+    // each of its tiers.
+    for (const auto& [tier, name] : {std::pair{MbulbTier::low, "low"}, std::pair{MbulbTier::mid, "mid"},
+                                     std::pair{MbulbTier::high, "high"}}) {
+        const DirectBuild build = [tier](gpu::Device& device,
+                                         VizPipelineCache& cache) -> std::unique_ptr<VizRenderer> {
+            return std::make_unique<ObsidianBloomRenderer>(device, cache, gpu::PixelFormat::bgra8Unorm,
+                                                           ObsidianSystem::at(tier));
+        };
+        benchmark::RegisterBenchmark((std::string("BM_SkinFrameWithReadback/obsidianBloom/") + name).c_str(),
+                                     BM_SkinFrameWithReadback, OrvaneKit::VisualizerSkinID::obsidianBloom,
+                                     OrvaneKit::VizQuality::high, build)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
     // The tidepool's particle count follows the quality: its lowest is measured too.
     benchmark::RegisterBenchmark("BM_SkinFrameWithReadback/tidepool/low", BM_SkinFrameWithReadback,
-                                 OrvaneKit::VisualizerSkinID::tidepool, OrvaneKit::VizQuality::low)
+                                 OrvaneKit::VisualizerSkinID::tidepool, OrvaneKit::VizQuality::low,
+                                 DirectBuild{})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     return true;

@@ -83,7 +83,7 @@ VizRenderer* QvVizHostCore::ensureRenderer(VizSize drawableSize, VizQuality qual
     if (!cache_) {
         if (!metalLibraryAttempted_) {
             metalLibraryAttempted_ = true;
-            metalLibrary_ = VizMetalLibrary::make(*device_);
+            metalLibrary_ = setup_.library ? setup_.library(*device_) : VizMetalLibrary::make(*device_);
         }
         auto library = metalLibrary_ ? metalLibrary_ : device_->makeLibrary("");
         if (!library) {

@@ -43,6 +43,9 @@ public:
         OrvaneKit::VisualizerSkinID, gpu::Device&, VizPipelineCache&, gpu::PixelFormat,
         std::optional<std::uint64_t>)>;
 
+    // Makes the shader library the skins are built from; null means it did not compile.
+    using LibrarySource = std::function<std::shared_ptr<gpu::Library>(gpu::Device&)>;
+
     struct Setup {
         OrvaneEngine* engine = nullptr;
         void* analysisBuffer = nullptr;
@@ -53,6 +56,7 @@ public:
         // Fixed renderer seeds, for pictures that replay; none takes fresh bytes per renderer.
         std::optional<std::uint64_t> replaySeed;
         RendererFactory factory; // none: VizRendererFactory::make
+        LibrarySource library;   // none: the program's own (VizMetalLibrary::make)
     };
 
     // `now` is the media clock's reading at construction (the feed probe's window starts there).

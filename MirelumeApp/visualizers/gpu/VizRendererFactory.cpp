@@ -23,6 +23,7 @@
 #include "visualizers/gpu/HarmonographRenderer.h"
 #include "visualizers/gpu/PenTraceRenderers.h"
 #include "visualizers/gpu/NewtonBasinsRenderer.h"
+#include "visualizers/gpu/ObsidianBloomRenderer.h"
 #include "visualizers/gpu/RadialMandalaRenderer.h"
 #include "visualizers/gpu/FrostRenderer.h"
 #include "visualizers/gpu/JuliaBloomRenderer.h"
@@ -68,7 +69,7 @@ std::unique_ptr<VizRenderer> VizRendererFactory::make(OrvaneKit::VisualizerSkinI
             case Skin::obsidianBloom:
                 // The run's one answer, before anything is built: a device below the floor gets none.
                 if (!SkinDeviceSupport::obsidianBloomSupported()) return nullptr;
-                return nullptr; // its renderer has not been written yet
+                return std::make_unique<ObsidianBloomRenderer>(device, cache, pixelFormat);
             case Skin::signalFlow:
                 return std::make_unique<SignalFlowRenderer>(device, cache, pixelFormat);
             case Skin::wordFlipper:

@@ -18,10 +18,11 @@ if(TARGET mirelume_viz_gpu)
                               MIRELUME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # The oscilloscope reads the standard preferences: never the user's own.
     mirelume_private_user_folders(viz_gpu_tests KEEP_CACHE)
-    # Pictures of further skins of a look the fast set already draws run under the slow label.
+    # Pictures of further skins of a look the fast set already draws, and large pictures of skins
+    # that ray-march, run under the slow label.
     set(_slow_file "${CMAKE_CURRENT_BINARY_DIR}/viz_gpu_tests_slow.cmake")
     file(GENERATE OUTPUT "${_slow_file}" CONTENT
-"foreach(_test IN LISTS viz_gpu_tests_TESTS)\n  if(_test MATCHES \"^SlowSkins/\")\n    set_tests_properties(\"\${_test}\" PROPERTIES LABELS slow)\n  endif()\nendforeach()\n")
+"foreach(_test IN LISTS viz_gpu_tests_TESTS)\n  if(_test MATCHES \"^SlowSkins/\" OR _test MATCHES \"^SlowPictures[.]\")\n    set_tests_properties(\"\${_test}\" PROPERTIES LABELS slow)\n  endif()\nendforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_slow_file}")
   endif()
 endif()

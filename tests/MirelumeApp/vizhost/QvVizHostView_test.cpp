@@ -21,6 +21,7 @@
 #include "KitTestApp.h"
 #include "VizHostRig.h"
 #include "XvfbServer.h"
+#include "viz/VizLibraryText.h"
 #include "model/QvSkinSeed.h"
 #include "model/VisualizerPickerModel.h"
 #include "model/VisualizerSelectionStore.h"
@@ -35,6 +36,11 @@ using S = OrvaneKit::VisualizerSkinID;
 namespace {
 
 const QColor kClear(9, 10, 15);
+
+// The program's library as if the obsidian bloom's shaders had never been written.
+std::shared_ptr<gpu::Library> withoutObsidianShaders(gpu::Device& device) {
+    return device.makeLibrary(viz_test::libraryWithout("mbulb_"));
+}
 
 double monotonic() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -194,15 +200,18 @@ TEST_F(HostViewTest, UndrawableSkinsShowTheirReasonOnTheClearColour) {
         S skin;
         const char* text;
         const char* picture;
+        bool withoutShaders = false; // a library lacking the skin's shader functions
     };
     const std::vector<Case> cases{
         {S::obsidianBloom, "Visualizer unavailable: shader 'mbulb_fs_v' missing (+3 more)",
-         "viz_host_obsidianBloom_placeholder"},
+         "viz_host_obsidianBloom_placeholder", true},
         {S::veilChoir, "Visualizer unavailable: renderer failed to build", "viz_host_veilChoir_placeholder"},
     };
     for (const Case& c : cases) {
         EngineRig rig;
-        QvVizHostView view(rig.engine, rig.ring.get(), options());
+        auto o = options();
+        if (c.withoutShaders) o.library = withoutObsidianShaders;
+        QvVizHostView view(rig.engine, rig.ring.get(), o);
         view.resize(640, 360);
         view.setSkin(c.skin);
         view.frameStep();
@@ -222,7 +231,9 @@ TEST_F(HostViewTest, UndrawableSkinsShowTheirReasonOnTheClearColour) {
 
 TEST_F(HostViewTest, SwitchingAwayAndBackBuildsAFreshRendererButNothingElseAgain) {
     EngineRig rig;
-    QvVizHostView view(rig.engine, rig.ring.get(), options());
+    auto o = options();
+    o.library = withoutObsidianShaders; // so the obsidian bloom fails on any device
+    QvVizHostView view(rig.engine, rig.ring.get(), o);
     view.resize(320, 190);
     view.frameStep();
     ASSERT_NE(view.core().activeRenderer(), nullptr);

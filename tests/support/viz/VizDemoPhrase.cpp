@@ -55,14 +55,24 @@ void playGesture(QvVizPointerStrum& strum, int k) {
 DemoPhraseResult playDemoPhrase(gpu::Device& device, const DemoPhraseOptions& options,
                                 const DemoFrameSink& frameSink) {
     DemoPhraseResult result;
-    VizShaderCheck check(device, VizMetalLibrary::make(device));
+    const auto library = [&] {
+        return options.librarySource ? device.makeLibrary(*options.librarySource)
+                                     : VizMetalLibrary::make(device);
+    };
+    VizShaderCheck check(device, library());
     if (auto message = check.check(options.skin)) {
         result.unavailable = "Visualizer unavailable: " + *message;
         return result;
     }
-    VizPipelineCache cache(device, VizMetalLibrary::make(device));
-    std::shared_ptr<VizRenderer> renderer =
-        VizRendererFactory::make(options.skin, device, cache, gpu::PixelFormat::bgra8Unorm, options.seed);
+    VizPipelineCache cache(device, library());
+    std::shared_ptr<VizRenderer> renderer;
+    try {
+        renderer = options.build ? options.build(device, cache)
+                                 : VizRendererFactory::make(options.skin, device, cache,
+                                                            gpu::PixelFormat::bgra8Unorm, options.seed);
+    } catch (...) {
+        // A direct build throws where the factory gives none; the result says the same.
+    }
     if (!renderer) {
         result.unavailable = "Visualizer unavailable: renderer failed to build";
         return result;

@@ -13,6 +13,7 @@
 #include "GpuTestSupport.h"
 #include "OrvaneKit/VisualizerSkinID.h"
 #include "visualizers/VizFrameInput.h"
+#include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRenderer.h"
 
 namespace viz_test {
@@ -40,6 +41,11 @@ struct DemoPhraseOptions {
     bool gestures = false;
     // The sung-voice link handed to every frame.
     std::shared_ptr<MirelumeApp::VizVocalLink> vocal;
+    // The shader library's text in place of the program's (one lacking a skin's functions, say).
+    std::optional<std::string> librarySource;
+    // Builds the renderer in place of the factory (a skin the factory keeps from this device).
+    std::function<std::unique_ptr<MirelumeApp::VizRenderer>(gpu::Device&, MirelumeApp::VizPipelineCache&)>
+        build;
 };
 
 struct DemoPhraseResult {

@@ -1,6 +1,6 @@
 // The whole road, engine to pixels, for the particle cloud: compared with a reference picture
 // kept in the tree, replayed identically from its seed, and refused cleanly for skins that cannot
-// be drawn yet.
+// be drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +9,11 @@
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
+#include "VizLibraryText.h"
+#include "visualizers/gpu/SkinDeviceSupport.h"
 
 using namespace viz_test;
+using MirelumeApp::SkinDeviceSupport;
 using OrvaneKit::VisualizerSkinID;
 
 namespace {
@@ -107,9 +110,16 @@ TEST(CloudEndToEnd, OnsetsAndBurstsLandInTheFramesOfTheLaterNotes) {
 TEST(CloudEndToEnd, SkinsThatCannotBeDrawnSayWhy) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    // The obsidian bloom's shaders have not been written yet.
-    const auto obsidian = playDemoPhrase(*dev, {VisualizerSkinID::obsidianBloom, 3, 64, 38, 7});
+    // A library without the obsidian bloom's shaders: the check names the first and counts the rest.
+    DemoPhraseOptions withoutShaders{VisualizerSkinID::obsidianBloom, 3, 64, 38, 7};
+    withoutShaders.librarySource = viz_test::libraryWithout("mbulb_");
+    const auto obsidian = playDemoPhrase(*dev, withoutShaders);
     EXPECT_EQ(obsidian.unavailable, "Visualizer unavailable: shader 'mbulb_fs_v' missing (+3 more)");
+    // With its shaders, a device below the skin's floor (a software rasteriser) gets no renderer.
+    if (!SkinDeviceSupport::obsidianBloomSupported()) {
+        const auto gated = playDemoPhrase(*dev, {VisualizerSkinID::obsidianBloom, 3, 64, 38, 7});
+        EXPECT_EQ(gated.unavailable, "Visualizer unavailable: renderer failed to build");
+    }
     const auto veil = playDemoPhrase(*dev, {VisualizerSkinID::veilChoir, 3, 64, 38, 7});
     EXPECT_EQ(veil.unavailable, "Visualizer unavailable: renderer failed to build");
 }

@@ -174,3 +174,29 @@ TEST(AppVisualizerSkins, TheOscilloscopeDrawsWithItsLevelAtZero) {
     app.terminate();
     EXPECT_EQ(app.wait(10s).status, std::optional(0));
 }
+
+// A skin the device cannot carry (the obsidian bloom on a software rasteriser) is not available to
+// start with: forced by the environment, the program starts on the cloud and draws it without a
+// failure. On a device that carries it, it is drawn itself; either way nothing fails.
+TEST(AppVisualizerSkins, AnUnavailableObsidianBloomFallsBackToTheCloud) {
+    app_testing::AppProcess app;
+    app.environment = {{"QV_VIZ_SKIN", "obsidianBloom"}, {"QV_VIZ_DIAG", "1"}};
+    app.start({"--no-io"});
+    const auto deadline = app_testing::AppProcess::deadlineAfter(60s);
+    std::vector<long long> cloud, obsidian;
+    while (std::chrono::steady_clock::now() < deadline && !app.finished()) {
+        const std::string output = app.output() + app.errors();
+        cloud = drawCounts(output, "cloud");
+        obsidian = drawCounts(output, "obsidianBloom");
+        const auto& drawn = cloud.empty() ? obsidian : cloud;
+        if (drawn.size() >= 2 && drawn.back() > drawn.front()) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::string output = app.output() + app.errors();
+    EXPECT_EQ(output.find(" fail=1"), std::string::npos) << output;
+    const auto& drawn = cloud.empty() ? obsidian : cloud;
+    ASSERT_GE(drawn.size(), 2u) << output;
+    EXPECT_GT(drawn.back(), drawn.front());
+    app.terminate();
+    EXPECT_EQ(app.wait(10s).status, std::optional(0));
+}
