@@ -25,15 +25,21 @@ void main() {
     // open tank between them keeps its colour.
     float f = 0.0;
     vec2 grad = vec2(0.0);
-    uint n = min(count, 24u);
-    for (uint i = 0u; i < n; ++i) {
-        vec4 m = masses[i];
-        vec2 d = p - vec2(m.x * aspect, m.y);
-        float d2 = max(dot(d, d), 1e-8);
-        float r2 = m.z * m.z;
-        float q = r2 * r2 / (d2 * d2);
-        f += q;
-        grad += -4.0 * q * d / d2;
+    // Sixteen masses at most (the most any quality draws), in a loop of fixed length that reads
+    // each at a constant place: the software rasteriser then fetches it once for all pixels
+    // rather than once per pixel, as it does for a varying index, and one reciprocal serves both
+    // the field and its slope.
+    uint n = min(count, 16u);
+    for (uint i = 0u; i < 16u; ++i) {
+        if (i < n) {
+            vec4 m = masses[i];
+            vec2 d = p - vec2(m.x * aspect, m.y);
+            float inv = 1.0 / max(dot(d, d), 1e-8);
+            float r2 = m.z * m.z;
+            float q = r2 * r2 * inv * inv;
+            f += q;
+            grad -= (4.0 * q * inv) * d;
+        }
     }
     // The glow fades to nothing well before the surface, so the open tank keeps its exact colour.
     float glow = glowAmt * smoothstep(0.35 * iso, iso, f);
