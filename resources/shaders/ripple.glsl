@@ -3,8 +3,10 @@
 
 // @function ripple_v vertex
 // The sources are the same for every pixel: each is put in the picture's coordinates once here
-// and handed on flat. The slots past sourceCount are all zeros each frame, so they add exactly
-// nothing and the pixels sum all eight without a test.
+// and handed on flat: the software rasteriser reads a uniform block at a varying index once per
+// pixel, where a flat input costs it nothing. The slots past sourceCount are all zeros each frame,
+// so they add exactly nothing and the pixels sum all eight without a test (it would run every
+// source anyway: both sides of a test are run).
 layout(std140, VERTEX_BUFFER(0)) uniform RippleVU {
     float time; float aspect; int sourceCount; float speed;
     vec4 waveColor; vec4 bgColor;

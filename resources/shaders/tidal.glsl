@@ -4,8 +4,10 @@
 
 // @function tidal_v vertex
 // The masses are the same for every pixel: each is put in the picture's coordinates once here,
-// with its radius to the fourth power, and handed on flat. A mass past the frame's count goes as
-// radius 0, so it adds exactly nothing and the pixels sum all sixteen without a test.
+// with its radius to the fourth power, and handed on flat: the software rasteriser reads a
+// uniform block at a varying index once per pixel, where a flat input costs it nothing. A mass
+// past the frame's count goes as radius 0, so it adds exactly nothing and the pixels sum all
+// sixteen without a test.
 layout(std140, VERTEX_BUFFER(0)) uniform TidalVU {
     vec4 bodyCol; vec4 specCol; vec4 rimCol; vec4 glowCol; vec4 bgCol;
     float aspect; float iso; float soft; float normalScale;
