@@ -42,7 +42,8 @@ layout(std140, VERTEX_BUFFER(1)) uniform Gusts { LoomGust gusts[32]; };
 layout(std430, VERTEX_BUFFER(2)) readonly buffer Wake { float wake[]; };
 out float vAcross;
 out float vAlong;
-out float vEnergy;
+out float vGain;
+out vec3 vColour;
 void main() {
     float segs = float(max(segments, 1u));
     float t = min(float(gl_VertexID >> 1) / segs, 1.0); // 0 at the top, 1 at the fibre's end
@@ -82,7 +83,11 @@ void main() {
     gl_Position = vec4(x * 2.0 - 1.0 + side * halfWidth * widen, 1.0 - 2.0 * y, 0.0, 1.0);
     vAcross = side;
     vAlong = t;
-    vEnergy = 0.5 * wind + 0.5 * min(gust, 2.0) + min(abs(wk) * 0.5, 0.5) + 0.6 * touchStrength * exp(-r2 / 0.02);
+    // The colour ramp is linear between vertices (its bend at 0.6 falls on one) and so is the
+    // energy: both are worked out here once per vertex rather than for every pixel.
+    vColour = t < 0.6 ? mix(colorLow.rgb, colorMid.rgb, t / 0.6) : mix(colorMid.rgb, colorHigh.rgb, (t - 0.6) / 0.4);
+    float energy = 0.5 * wind + 0.5 * min(gust, 2.0) + min(abs(wk) * 0.5, 0.5) + 0.6 * touchStrength * exp(-r2 / 0.02);
+    vGain = brightness * glow * 0.3 * (0.7 + energy);
 }
 
 // @function loom_f fragment
@@ -94,14 +99,15 @@ layout(std140, FRAGMENT_BUFFER(0)) uniform LoomFU {
 } fu; // named: the vertex stage's block holds the same member names
 in float vAcross;
 in float vAlong;
-in float vEnergy;
+in float vGain;
+in vec3 vColour;
 layout(location = 0) out vec4 outColor;
 void main() {
-    float core = exp(-vAcross * vAcross * 2.5);
+    // exp(-2.5 y) across the fibre (y = across² in 0..1) as a polynomial within 6e-5: the software
+    // rasteriser shades several times the fibre's own pixels here, and exp costs it far more.
+    float y = vAcross * vAcross;
+    float core = 0.99994022 + y * (-2.49567125 + y * (3.07302467 + y * (-2.36889925 + y * (1.12014026 + y * -0.24649155))));
     // Faint at the top, brightest toward the hem, soft at the very end.
     float along = smoothstep(0.0, 0.35, vAlong) * (1.0 - smoothstep(0.88, 1.0, vAlong));
-    vec3 colour = vAlong < 0.6 ? mix(fu.colorLow.rgb, fu.colorMid.rgb, vAlong / 0.6)
-                               : mix(fu.colorMid.rgb, fu.colorHigh.rgb, (vAlong - 0.6) / 0.4);
-    float a = fu.brightness * fu.glow * 0.3 * core * along * (0.7 + vEnergy);
-    outColor = vec4(colour, clamp01(a));
+    outColor = vec4(vColour, clamp01(vGain * core * along));
 }

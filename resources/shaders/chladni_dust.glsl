@@ -116,11 +116,12 @@ in vec2 vLocal;
 in float vSpeed;
 layout(location = 0) out vec4 outColor;
 void main() {
+    // Outside the disc the light is zero, which adds nothing: no discard, which the software
+    // rasteriser pays for.
     float r2 = dot(vLocal, vLocal);
-    if (r2 > 1.0) discard;
     // Settled dust is sand-coloured; grains in flight glow warmer.
     float flight = clamp01(vSpeed * 120.0);
     vec3 colour = mix(vec3(0.93, 0.86, 0.7), vec3(1.0, 0.62, 0.3), flight);
-    float a = (0.14 + 0.2 * fu.brightness + 0.3 * flight) * (1.0 - r2);
+    float a = (0.14 + 0.2 * fu.brightness + 0.3 * flight) * max(1.0 - r2, 0.0);
     outColor = vec4(colour, a);
 }

@@ -223,7 +223,8 @@ layout(std140, VERTEX_BUFFER(1)) uniform TidepoolVU {
     uint count; uint gridDim; uint impulseCount; uint zero1;
 } vu;
 out vec2 vCorner;
-out float vSpeed;
+// A ball's colour is the same over all of it: handed on flat, so no pixel works it out again.
+flat out vec3 vColour;
 void main() {
     vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
     Particle me = particles[gl_InstanceID];
@@ -231,7 +232,10 @@ void main() {
     // The radius is in clip units of the view's height (2 x pixels / height): a round disc.
     gl_Position = vec4(centre + corner * vu.ballRadius * vec2(1.0 / vu.aspect, 1.0), 0.0, 1.0);
     vCorner = corner;
-    vSpeed = length(me.vel);
+    // Deep water at rest, foam where the fluid runs fast.
+    vec3 deep = vec3(0.05, 0.32, 0.52);
+    vec3 foam = vec3(0.72, 0.95, 1.0);
+    vColour = mix(deep, foam, clamp01(length(me.vel) * 2.5)) * (0.8 + 0.4 * vu.brightness);
 }
 
 // @function sph_ball_f fragment
@@ -245,14 +249,10 @@ layout(std140, FRAGMENT_BUFFER(0)) uniform TidepoolFU {
     uint count; uint gridDim; uint impulseCount; uint zero1;
 } fu;
 in vec2 vCorner;
-in float vSpeed;
+flat in vec3 vColour;
 layout(location = 0) out vec4 outColor;
 void main() {
     float d2 = dot(vCorner, vCorner);
     // Outside the disc the alpha is zero: no discard, which the software rasteriser pays for.
-    float alpha = clamp01((1.0 - d2) * 1.6) * 0.22;
-    vec3 deep = vec3(0.05, 0.32, 0.52);
-    vec3 foam = vec3(0.72, 0.95, 1.0);
-    vec3 colour = mix(deep, foam, clamp01(vSpeed * 2.5)) * (0.8 + 0.4 * fu.brightness);
-    outColor = vec4(colour, alpha);
+    outColor = vec4(vColour, clamp01((1.0 - d2) * 1.6) * 0.22);
 }

@@ -27,6 +27,9 @@ void RippleTankRenderer::encodePlan(gpu::CommandBuffer& commandBuffer, const gpu
     auto* render = commandBuffer.makeRenderCommandEncoder(pass);
     if (render == nullptr) return;
     render->setRenderPipelineState(pipe_);
+    // The vertex stage reads the same record and sources: it prepares each source once per draw.
+    render->setVertexBytes(&plan.u, sizeof plan.u, 0);
+    render->setVertexBuffer(sources_, 0, 1);
     render->setFragmentBytes(&plan.u, sizeof plan.u, 0);
     render->setFragmentBuffer(sources_, 0, 1);
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);

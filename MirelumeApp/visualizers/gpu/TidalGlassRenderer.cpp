@@ -23,6 +23,9 @@ void TidalGlassRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
     auto* render = commandBuffer.makeRenderCommandEncoder(pass);
     if (render == nullptr) return;
     render->setRenderPipelineState(pipe_);
+    // The vertex stage reads the same record and masses: it prepares each mass once per draw.
+    render->setVertexBytes(&plan.u, sizeof plan.u, 0);
+    render->setVertexBuffer(masses_, 0, 1);
     render->setFragmentBytes(&plan.u, sizeof plan.u, 0);
     render->setFragmentBuffer(masses_, 0, 1);
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);

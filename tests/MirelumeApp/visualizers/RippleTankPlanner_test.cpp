@@ -104,6 +104,23 @@ TEST(RippleTankPlanner, FiveVoicesAtMostBecomeSourcesAndThePointerTakesTheLastSl
     EXPECT_NEAR(p.voiceLevel(7), 0.27f, 1e-6f);
 }
 
+TEST(RippleTankPlanner, TheSlotsPastTheSourceCountAreZeroAfterAFullerFrame) {
+    // The pass sums all eight slots, so a slot left over from a fuller frame would draw rings.
+    RippleTankPlanner p;
+    p.drawableSizeWillChange({1280, 760});
+    VizFrameInput full = frameAt(1.0, 1.0f / 30.0f);
+    for (int slot = 0; slot < 8; ++slot) full.voices.push_back(voice(slot, 52.0f + slot, 0.6f, true));
+    full.touch.active = true;
+    full.touch.uv = {0.25f, 0.75f};
+    ASSERT_EQ(p.plan(full).u.sourceCount, 8);
+    p.reset();
+    const RippleFramePlan& quiet = p.plan(frameAt(1.1, 1.0f / 30.0f));
+    ASSERT_EQ(quiet.u.sourceCount, 2);
+    const RippleSource zero{};
+    for (std::size_t i = 2; i < quiet.sources.size(); ++i)
+        EXPECT_EQ(std::memcmp(&quiet.sources[i], &zero, sizeof zero), 0) << i;
+}
+
 TEST(RippleTankPlanner, AVoicesWaveNumberFollowsItsPitchDownToAFloor) {
     const struct {
         float note;

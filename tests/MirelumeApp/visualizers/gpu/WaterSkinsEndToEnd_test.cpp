@@ -159,6 +159,57 @@ TEST(WaterSkinsEndToEnd, TheGlassLeavesTheTanksExactColourWhereTheFieldIsWeak) {
     EXPECT_GT(glass, w * h / 20) << "the blobs show";
 }
 
+TEST(WaterSkinsEndToEnd, MassesPastTheCountLeaveNoGlassAfterTheQualityDrops) {
+    // Sixteen masses drawn at high stay in the buffer when the quality drops to low: only the
+    // first eight may show.
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    std::unique_ptr<TidalGlassRenderer> renderer;
+    try {
+        renderer = std::make_unique<TidalGlassRenderer>(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    constexpr int w = 320, h = 190;
+    renderer->drawableSizeWillChange({w, h}, VizQuality::high);
+    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, w, h);
+    for (int k = 0; k < 24; ++k) {
+        VizFrameInput f;
+        f.time = k / 60.0;
+        f.dt = 1.0f / 60.0f;
+        f.quality = k < 20 ? VizQuality::high : VizQuality::low;
+        f.drawableSize = {w, h};
+        auto cb = dev->makeCommandBuffer();
+        renderer->encode(*cb, passOn(target), f);
+        cb->commit();
+        cb->waitUntilCompleted();
+    }
+    const auto picture = gpu_test::readBgra(*target);
+    const float aspect = static_cast<float>(w) / h;
+    const auto& masses = renderer->planner().masses();
+    const auto fieldOf = [&](int first, int last, float u, float v) {
+        float field = 0;
+        for (int i = first; i < last; ++i) {
+            const float dx = (u - masses[i].pos[0]) * aspect, dy = v - masses[i].pos[1];
+            const float q = masses[i].baseR * masses[i].baseR / std::max(dx * dx + dy * dy, 1e-8f);
+            field += q * q;
+        }
+        return field;
+    };
+    int underStale = 0, exact = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
+            if (fieldOf(0, 8, u, v) >= 0.3f || fieldOf(8, 16, u, v) <= 1.5f) continue;
+            ++underStale;
+            const auto p = picture.at(x, y);
+            exact += (p.r == 51 && p.g == 102 && p.b == 153) ? 1 : 0;
+        }
+    EXPECT_GT(underStale, w * h / 100) << "the masses left over sit in open water";
+    EXPECT_EQ(exact, underStale);
+}
+
 TEST(WaterSkinsEndToEnd, TheTidepoolStaysInsideItsTankUnderPushesAndCoversWhereItWasSeeded) {
     auto dev = device();
     ASSERT_TRUE(dev);
