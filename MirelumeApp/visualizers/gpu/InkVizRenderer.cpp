@@ -47,7 +47,7 @@ std::shared_ptr<gpu::Texture> InkVizRenderer::makeRamp(gpu::Device& device) {
 }
 
 std::unique_ptr<InkVizRenderer> InkVizRenderer::make(OrvaneKit::VisualizerSkinID skin, gpu::Device& device,
-                                                     gpu::PixelFormat pixelFormat) {
+                                                     gpu::PixelFormat pixelFormat, CellWeather cellWeather) {
     if (!isInkSkin(skin)) return nullptr;
     std::unique_ptr<InkVizRenderer> r(new InkVizRenderer(skin));
     r->device_ = &device;
@@ -96,8 +96,28 @@ std::unique_ptr<InkVizRenderer> InkVizRenderer::make(OrvaneKit::VisualizerSkinID
     };
     // Only the palette's look is compiled into the present pass.
     const auto look = static_cast<int>(r->planner_.palette().look());
-    r->present_ = render("ink_present_vtx", "ink_present_frag", pixelFormat, false,
-                         {{"INK_LOOK", std::to_string(look)}});
+    gpu::FunctionConstants presentConstants{{"INK_LOOK", std::to_string(look)}};
+    // A cell look whose cell pass cannot be made reads the weather per pixel: the same picture.
+    if (cellWeather == CellWeather::perCell) {
+        const InkCellGrid cells = InkPlanner::cellGrid(r->planner_.palette());
+        if (!cells.empty()) {
+            gpu::TextureDescriptor d;
+            d.pixelFormat = gpu::PixelFormat::r32Float;
+            d.width = cells.count[0];
+            d.height = cells.count[1];
+            d.usage = gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite;
+            d.storageMode = gpu::StorageMode::privateStorage;
+            auto texture = device.makeTexture(d);
+            auto pipeline = texture ? kernel("ink_cell_weather") : nullptr;
+            if (pipeline) {
+                r->cells_ = cells;
+                r->cellTex_ = std::move(texture);
+                r->cellWeather_ = std::move(pipeline);
+                presentConstants.emplace_back("INK_CELLS", "1");
+            }
+        }
+    }
+    r->present_ = render("ink_present_vtx", "ink_present_frag", pixelFormat, false, presentConstants);
     if (!r->present_) return nullptr;
     r->ramp_ = makeRamp(device); // without it the character look shows blank cells
     r->deposit_ = render("cur_deposit_vtx", "cur_deposit_frag", gpu::PixelFormat::rgba16Float, true, {});
@@ -302,6 +322,15 @@ void InkVizRenderer::encodePlan(gpu::CommandBuffer& commandBuffer, const gpu::Re
         }
         encoder->dispatchThreadgroups(groups, threads);
     }
+    // The character and halftone looks: each cell's weather once, from this frame's band field.
+    if (cellWeather_) {
+        encoder->setComputePipelineState(cellWeather_);
+        encoder->setBytes(&plan.present, sizeof plan.present, 0);
+        encoder->setBytes(&cells_, sizeof cells_, 1);
+        sampled(band_[plan.presentBand & 1u], 0);
+        encoder->setTexture(cellTex_, 1);
+        encoder->dispatchThreadgroups({(cells_.count[0] + 7) / 8, (cells_.count[1] + 7) / 8, 1}, {8, 8, 1});
+    }
     encoder->endEncoding();
 
     if (plan.streaks) {
@@ -329,6 +358,11 @@ void InkVizRenderer::encodePlan(gpu::CommandBuffer& commandBuffer, const gpu::Re
     for (int i = 0; i < 5; ++i) {
         render->setFragmentTexture(textures[i], i);
         render->setFragmentSamplerState(sampler_, i);
+    }
+    if (cellTex_) {
+        render->setFragmentBytes(&cells_, sizeof cells_, 1);
+        render->setFragmentTexture(cellTex_, 5);
+        render->setFragmentSamplerState(sampler_, 5);
     }
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
     render->endEncoding();

@@ -19,8 +19,12 @@ class InkVizRenderer final : public VizRenderer {
 public:
     // None when the source does not compile, a function or pipeline is missing, or the grid, splat,
     // trail or tracer storage cannot be made. A missing glyph atlas is not a failure.
+    // The character and halftone looks read each cell's weather from a pass that evaluates it once
+    // per cell; `perPixel` evaluates it in every pixel instead (the same picture, for comparison).
+    enum class CellWeather { perCell, perPixel };
     static std::unique_ptr<InkVizRenderer> make(OrvaneKit::VisualizerSkinID skin, gpu::Device& device,
-                                                gpu::PixelFormat pixelFormat);
+                                                gpu::PixelFormat pixelFormat,
+                                                CellWeather cellWeather = CellWeather::perCell);
     // The program text the preflight compiles.
     static std::string_view shaderSource();
     // The text this device compiles: the splat array moves to a storage block when uniform blocks
@@ -57,13 +61,15 @@ private:
     InkPlanner planner_;
     InkFramePlan lastPlan_;
     std::shared_ptr<gpu::ComputePipelineState> advectVel_, advectDye_, splat_, curl_, vorticity_, divergence_,
-        jacobi_, gradSub_, seed_, seedVel_, viscosity_, curAdvance_, curDecay_, bandRelax_;
+        jacobi_, gradSub_, seed_, seedVel_, viscosity_, curAdvance_, curDecay_, bandRelax_, cellWeather_;
     std::shared_ptr<gpu::RenderPipelineState> present_, deposit_;
     std::shared_ptr<gpu::SamplerState> sampler_;
     std::array<std::shared_ptr<gpu::Texture>, 2> vel_, dye_, prs_, band_, trail_;
     std::shared_ptr<gpu::Texture> curl_tex_, div_tex_, seedTex_, ramp_;
     std::array<std::shared_ptr<gpu::Buffer>, 3> splatBuffers_;
     std::shared_ptr<gpu::Buffer> tracers_;
+    InkCellGrid cells_;
+    std::shared_ptr<gpu::Texture> cellTex_; // present only while the look reads it
 };
 
 } // namespace MirelumeApp
