@@ -1,7 +1,8 @@
 // The ink fluid's GPU program, compiled by the renderer and by the shader preflight from the same
 // text: twelve simulation kernels on the square grid, the two tracer kernels, the tracer ribbon
 // that is added into the trail, and the present pass with its eight looks; beside them the pass
-// that evaluates the weather once per character or halftone cell.
+// that evaluates the weather once per character or halftone cell (the present function compiled
+// with INK_MIRROR_WRITE is the blot looks' half-picture pass).
 #include "visualizers/gpu/InkVizRenderer.h"
 
 namespace MirelumeApp {
@@ -476,6 +477,22 @@ float cellWeatherAt(vec2 k, vec2 ctr) {
     return weather(ctr);
 }
 #endif
+// The two blot looks fold the field about the vertical centre line, so the picture's right half
+// mirrors its left: with INK_MIRROR_WRITE this function writes the look's scalar field for the
+// left half only (into a single-channel target), and with INK_MIRROR_READ the present reads it
+// back for both halves, at the pixel itself or at its mirror image, and shades it.
+#ifdef INK_MIRROR_READ
+layout(FRAGMENT_TEXTURE(5)) uniform sampler2D halfField;
+float mirroredField() {
+    ivec2 size = textureSize(halfField, 0);
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    // Past an odd edge a quad's helper pixel, there only for the derivatives, reads the pixel
+    // before the edge, so the edge pixel sees the field's own slope.
+    p = min(p, 2 * (size - 1) - p);
+    p.x = min(p.x, size.x - 1 - p.x);
+    return texelFetch(halfField, max(p, ivec2(0)), 0).r;
+}
+#endif
 vec3 inkColour(float amount) {
     return mix(veinCeil.rgb, veinFloor.rgb, amount);
 }
@@ -498,6 +515,9 @@ void main() {
 #endif
 #if !defined(INK_LOOK) || INK_LOOK == 2
     if (rorschachThreshold < 0.0) {
+#ifdef INK_MIRROR_READ
+        float v = mirroredField();
+#else
         vec2 m = vec2(0.5 - abs(uv.x - 0.5), uv.y);
         vec4 b = texture(bandF, m);
         float local = b.y;
@@ -507,6 +527,11 @@ void main() {
         }
         local /= 9.0;
         float v = 4.0 * (b.y - local) + 0.5 + weatherWith(m, b);
+#endif
+#ifdef INK_MIRROR_WRITE
+        outColor = vec4(v, 0.0, 0.0, 1.0);
+        return;
+#endif
         float amount = clamp((v + rorschachThreshold) / (1.2 * max(fwidth(v), 1e-5)) + 0.5, 0.0, 1.0);
         outColor = vec4(inkColour(amount), 1.0);
         return;
@@ -514,11 +539,19 @@ void main() {
 #endif
 #if !defined(INK_LOOK) || INK_LOOK == 3
     if (rorschachThreshold > 0.0) {
+#ifdef INK_MIRROR_READ
+        float d = mirroredField();
+#else
         vec2 m = vec2(0.5 - abs(uv.x - 0.5), uv.y);
         vec2 e = (vec2(0.5 - abs(vUV.x - 0.5), vUV.y) - 0.5) * vec2(1.0, 0.78);
         float env = 1.0 - smoothstep(0.24, 0.46, 1.15 * length(e));
         float z = (weather(m) - fieldMean) * fieldInvStd;
         float d = z - (-0.6 + 3.6 * (1.0 - env));
+#endif
+#ifdef INK_MIRROR_WRITE
+        outColor = vec4(d, 0.0, 0.0, 1.0);
+        return;
+#endif
         float amount = clamp(d / (1.2 * max(fwidth(d), 1e-5)) + 0.5, 0.0, 1.0);
         outColor = vec4(inkColour(amount), 1.0);
         return;

@@ -240,9 +240,10 @@ TEST(InkFluidEndToEnd, AnInkSourceThatDoesNotCompileFailsAllThirteenSkins) {
 }
 
 // The character and halftone looks read each cell's weather from a pass that evaluates it once per
-// cell: the picture must be the one the per-pixel weather draws. Grains, a note and a drag move
-// the weather, in a wide and a tall view (the crop, and with it the cells, follows the aspect).
-TEST(InkFluidEndToEnd, TheCellLooksDrawWhatThePerPixelWeatherDraws) {
+// cell, and the blot looks mirror the left half of their folded field: the picture must be the one
+// the per-pixel weather draws. Grains, a note and a drag move the weather, in a wide and a tall
+// view (the crop, and with it the cells, follows the aspect; the tall one has an odd width).
+TEST(InkFluidEndToEnd, TheSharedWeatherDrawsWhatThePerPixelWeatherDraws) {
     auto dev = device();
     ASSERT_TRUE(dev);
     const auto frame = [](int k, VizSize size) {
@@ -270,12 +271,14 @@ TEST(InkFluidEndToEnd, TheCellLooksDrawWhatThePerPixelWeatherDraws) {
         f.touch.delta = {0.03f, 0.01f};
         return f;
     };
-    for (const VisualizerSkinID skin : {VisualizerSkinID::fieldAscii, VisualizerSkinID::fieldHalftone})
-        for (const VizSize size : {VizSize{480, 285}, VizSize{190, 320}}) {
+    for (const VisualizerSkinID skin :
+         {VisualizerSkinID::fieldAscii, VisualizerSkinID::fieldHalftone, VisualizerSkinID::fieldRorschach,
+          VisualizerSkinID::fieldRorschachWall})
+        for (const VizSize size : {VizSize{480, 285}, VizSize{191, 320}}) {
             SCOPED_TRACE(std::string(OrvaneKit::rawValue(skin)) + " " + std::to_string(int(size.width)));
             auto cells = InkVizRenderer::make(skin, *dev, gpu::PixelFormat::bgra8Unorm);
             auto pixels = InkVizRenderer::make(skin, *dev, gpu::PixelFormat::bgra8Unorm,
-                                               InkVizRenderer::CellWeather::perPixel);
+                                               InkVizRenderer::Sharing::perPixel);
             ASSERT_TRUE(cells && pixels);
             gpu_test::Picture pictures[2];
             for (int k = 0; k < 2; ++k) {
@@ -308,9 +311,9 @@ TEST(InkFluidEndToEnd, TheCellLooksDrawWhatThePerPixelWeatherDraws) {
             const std::size_t count = pictures[0].bgra.size() / 4;
             EXPECT_GT(light, count / 20) << "the look draws both its colours";
             EXPECT_LT(light, count - count / 20);
-            // The cell pass is a compute kernel and the present a fragment function: the driver may
-            // round a weather value apart by the last bit, which moves a rare dot's edge pixel by one
-            // level (the halftone's; the characters come out identical).
+            // The cell pass is a compute kernel and the present a fragment function, and a mirrored
+            // pixel's position is its own to the last bit only on the left: a weather value may come
+            // out a last bit apart, which moves a rare edge pixel by one level.
             EXPECT_LE(worst, 1);
             EXPECT_LE(differing, count / 5000) << "worst " << worst;
         }
