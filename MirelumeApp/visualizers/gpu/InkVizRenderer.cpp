@@ -54,8 +54,13 @@ std::unique_ptr<InkVizRenderer> InkVizRenderer::make(OrvaneKit::VisualizerSkinID
     r->device_ = &device;
     auto library = device.makeLibrary(shaderSourceFor(device.limits().maxUniformBlockSize));
     if (!library) return nullptr;
+    const InkPalette& palette = r->planner_.palette();
     const auto kernel = [&](const char* name) -> std::shared_ptr<gpu::ComputePipelineState> {
-        auto function = library->makeFunction(name);
+        // The advection drops the pull toward the current for a palette without one: its step
+        // would be evaluated in every cell even where it is not taken.
+        const bool noDrive = std::string_view(name) == "ink_advect_vel" && !(palette.currentDrive > 0.0f);
+        auto function =
+            noDrive ? library->makeFunction(name, {{"INK_NO_DRIVE", "1"}}) : library->makeFunction(name);
         return function ? device.makeComputePipelineState(function) : nullptr;
     };
     struct Slot {
@@ -98,6 +103,7 @@ std::unique_ptr<InkVizRenderer> InkVizRenderer::make(OrvaneKit::VisualizerSkinID
     // Only the palette's look is compiled into the present pass.
     const auto look = static_cast<int>(r->planner_.palette().look());
     gpu::FunctionConstants presentConstants{{"INK_LOOK", std::to_string(look)}};
+    if (!(palette.marbleSheen > 0.0f)) presentConstants.emplace_back("INK_NO_SHEEN", "1");
     // A cell look whose cell pass cannot be made reads the weather per pixel: the same picture.
     if (sharing == Sharing::shared) {
         const InkCellGrid cells = InkPlanner::cellGrid(r->planner_.palette());

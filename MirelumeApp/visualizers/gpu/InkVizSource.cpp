@@ -173,7 +173,11 @@ void main() {
     INK_CELL;
     vec2 v = texture(src, uv).xy;
     vec2 r = texture(src, uv - dt * v * texel).xy * velDiss;
+    // A software rasteriser evaluates a branch's body for every cell whichever way it goes, so a
+    // palette without a drive compiles this kernel without it (INK_NO_DRIVE).
+#ifndef INK_NO_DRIVE
     if (currentDrive > 0.0) r = mix(r, ink_current(uv, currentStrength, currentTurb), currentDrive);
+#endif
     imageStore(dst, cell, vec4(r, 0.0, 0.0));
 }
 
@@ -611,7 +615,11 @@ void main() {
         float core = mix(marbleCoreLo, marbleCoreHi, smoothstep(marbleThreshold, 3.0 * marbleThreshold, amount));
         vec3 vein = 1.0 - exp(-veinColour * core * exposure);
         vec3 colour = mix(field, vein, smoothstep(marbleThreshold - marbleAA, marbleThreshold + marbleAA, amount));
+        // Compiled out for a palette without sheen (INK_NO_SHEEN): its eight taps would be read
+        // in every pixel even where the branch is not taken.
+#ifndef INK_NO_SHEEN
         if (marbleSheen > 0.0) colour = min(vec3(1.0), colour + bloomTaps(uv) * marbleSheen);
+#endif
         outColor = vec4(colour, 1.0);
         return;
     }
