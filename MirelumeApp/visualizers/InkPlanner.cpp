@@ -1,6 +1,8 @@
 #include "visualizers/InkPlanner.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace MirelumeApp {
@@ -20,15 +22,66 @@ float fract(float x) { return x - std::floor(x); }
 
 float vhash(float x, float y) { return fract(std::sin(127.1f * x + 311.7f * y) * 43758.5453f); }
 
-float vnoise(InkVec2 p) {
+template <class Hash> float vnoise(InkVec2 p, Hash& hash) {
     const float ix = std::floor(p[0]), iy = std::floor(p[1]);
     const float fx = p[0] - ix, fy = p[1] - iy;
     const float ux = fx * fx * (3.0f - 2.0f * fx), uy = fy * fy * (3.0f - 2.0f * fy);
-    const float a = vhash(ix, iy), b = vhash(ix + 1.0f, iy);
-    const float c = vhash(ix, iy + 1.0f), d = vhash(ix + 1.0f, iy + 1.0f);
+    const float a = hash(ix, iy), b = hash(ix + 1.0f, iy);
+    const float c = hash(ix, iy + 1.0f), d = hash(ix + 1.0f, iy + 1.0f);
     const float lo = a + (b - a) * ux, hi = c + (d - c) * ux;
     return lo + (hi - lo) * uy;
 }
+
+template <class Hash> float fbmRotWith(InkVec2 p, Hash& hash) {
+    float sum = 0.0f, amplitude = 0.5f;
+    for (int octave = 0; octave < 4; ++octave) {
+        sum += amplitude * vnoise(p, hash);
+        amplitude *= 0.5f;
+        const float x = 2.0f * p[0], y = 2.0f * p[1];
+        p = {0.8508f * x - 0.5255f * y, 0.5255f * x + 0.8508f * y};
+    }
+    return sum;
+}
+
+// The lattice hashes of one weather measurement. Its 4,800 noise evaluations ask for 19,200
+// corner hashes, each the sine of a large argument, but the sample lattice is regular and its
+// coarse octaves share their corners: only a tenth or so are distinct, so each is computed once
+// and kept in an open-addressed table keyed by the corner's two floats (the same value as
+// computing it again, bit for bit). A full table computes the rest directly.
+class LatticeHashes {
+public:
+    LatticeHashes() { keys_.fill(kEmpty); }
+    float operator()(float x, float y) {
+        const std::uint64_t key =
+            (std::uint64_t{std::bit_cast<std::uint32_t>(x)} << 32) | std::bit_cast<std::uint32_t>(y);
+        if (key == kEmpty) return vhash(x, y);
+        std::uint32_t slot = static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+        for (;;) {
+            if (keys_[slot] == key) return values_[slot];
+            if (keys_[slot] == kEmpty) break;
+            slot = (slot + 1) & (kSize - 1);
+        }
+        const float value = vhash(x, y);
+        if (used_ < kSize / 2) {
+            keys_[slot] = key;
+            values_[slot] = value;
+            ++used_;
+        }
+        return value;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr std::uint32_t kSize = 1u << kBits;
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0}; // a NaN pair no floor returns
+    std::array<std::uint64_t, kSize> keys_;
+    std::array<float, kSize> values_;
+    std::uint32_t used_ = 0;
+};
+
+struct DirectHash {
+    float operator()(float x, float y) const { return vhash(x, y); }
+};
 
 bool finite(const InkSplat& s) {
     const float all[] = {s.pos[0],   s.pos[1],   s.vel[0], s.vel[1],    s.color[0], s.color[1],
@@ -87,15 +140,33 @@ std::vector<InkTracer> InkPlanner::initialTracers() {
     return tracers;
 }
 
-float InkPlanner::fbmRot(InkVec2 p) {
-    float sum = 0.0f, amplitude = 0.5f;
-    for (int octave = 0; octave < 4; ++octave) {
-        sum += amplitude * vnoise(p);
-        amplitude *= 0.5f;
-        const float x = 2.0f * p[0], y = 2.0f * p[1];
-        p = {0.8508f * x - 0.5255f * y, 0.5255f * x + 0.8508f * y};
+InkCellGrid InkPlanner::cellGrid(const InkPalette& palette) {
+    // Cell k of an axis holds the positions x with floor(x / size) = k; x spans lo .. hi.
+    const auto axis = [](double lo, double hi, double size, std::int32_t& origin, std::int32_t& count) {
+        const double first = std::floor(lo / size) - 1.0, last = std::floor(hi / size) + 1.0;
+        if (!(last - first + 1.0 <= maxCellsPerAxis)) return false;
+        origin = static_cast<std::int32_t>(first);
+        count = static_cast<std::int32_t>(last - first + 1.0);
+        return true;
+    };
+    InkCellGrid grid;
+    bool fits = false;
+    if (palette.look() == InkLook::characters && palette.asciiCell > 0.0f) {
+        const double size = palette.asciiCell;
+        fits = axis(0.0, 1.0, size, grid.origin[0], grid.count[0]) &&
+               axis(0.0, 1.0, size, grid.origin[1], grid.count[1]);
+    } else if (palette.look() == InkLook::halftone && palette.halftonePitch > 0.0f) {
+        // The field's unit square turned by 30 degrees: x' = c x - s y, y' = s x + c y.
+        const double c = 0.8660254, s = 0.5, pitch = palette.halftonePitch;
+        fits = axis(-s, c, pitch, grid.origin[0], grid.count[0]) &&
+               axis(0.0, s + c, pitch, grid.origin[1], grid.count[1]);
     }
-    return sum;
+    return fits ? grid : InkCellGrid{};
+}
+
+float InkPlanner::fbmRot(InkVec2 p) {
+    DirectHash hash;
+    return fbmRotWith(p, hash);
 }
 
 void InkPlanner::applyQuality(VizQuality quality, const std::function<bool(int)>& allocate) {
@@ -302,15 +373,16 @@ InkStandingStats InkPlanner::standingStats() const {
     const InkVec2 s = fieldScaleFor(viewAspect_);
     const float scale = 2.1f * palette_.weatherScale;
     float sum = 0.0f, sumSq = 0.0f;
+    LatticeHashes hash;
     for (int i = 0; i < 20; ++i) {
         for (int j = 0; j < 20; ++j) {
             const float u = ((static_cast<float>(j) + 0.5f) / 20.0f - 0.5f) * s[0] + 0.5f;
             const float v = ((static_cast<float>(i) + 0.5f) / 20.0f - 0.5f) * s[1] + 0.5f;
             const InkVec2 q{u * scale + 0.015f * t, v * scale - 0.0084f * t};
             const float sx = 0.0042f * t, sy = 0.0032f * t;
-            const float wx = fbmRot({0.52f * q[0] + sx + 11.3f, 0.52f * q[1] + sy + 11.3f}) - 0.5f;
-            const float wy = fbmRot({0.52f * q[0] - sx + 41.7f, 0.52f * q[1] - sy + 41.7f}) - 0.5f;
-            const float value = fbmRot({q[0] + 0.85f * wx, q[1] + 0.85f * wy});
+            const float wx = fbmRotWith({0.52f * q[0] + sx + 11.3f, 0.52f * q[1] + sy + 11.3f}, hash) - 0.5f;
+            const float wy = fbmRotWith({0.52f * q[0] - sx + 41.7f, 0.52f * q[1] - sy + 41.7f}, hash) - 0.5f;
+            const float value = fbmRotWith({q[0] + 0.85f * wx, q[1] + 0.85f * wy}, hash);
             sum += value;
             sumSq += value * value;
         }

@@ -115,6 +115,17 @@ struct InkFramePlan {
     std::uint8_t presentDye = 0, presentTrail = 0, presentBand = 0;
 };
 
+// The cells of the character and halftone looks whose weather one compute pass evaluates per
+// frame: cell indices cellOrigin .. cellOrigin + cellCount - 1 on each axis (as the shaders declare
+// the block). A count of zero means the look reads the weather per pixel.
+struct InkCellGrid {
+    std::array<std::int32_t, 2> origin{0, 0};
+    std::array<std::int32_t, 2> count{0, 0};
+    bool empty() const { return count[0] <= 0 || count[1] <= 0; }
+    bool operator==(const InkCellGrid&) const = default;
+};
+static_assert(sizeof(InkCellGrid) == 16);
+
 struct InkStandingStats {
     float mean = 0;
     float invStd = 1;
@@ -137,6 +148,10 @@ public:
     // The visible share of the square field per axis for a width / height ratio.
     static InkVec2 fieldScaleFor(float aspect);
     static std::vector<InkTracer> initialTracers();
+    // The cells whose centres the character or halftone look of a palette can reach anywhere in
+    // the field, with a cell to spare on every side; empty for the other looks.
+    static InkCellGrid cellGrid(const InkPalette& palette);
+    static constexpr int maxCellsPerAxis = 1024;
     // The rotated four-octave value noise of the weather, as the GPU evaluates it.
     static float fbmRot(InkVec2 p);
 

@@ -1,5 +1,6 @@
 #include "visualizers/gpu/InkVizRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,14 +48,19 @@ std::shared_ptr<gpu::Texture> InkVizRenderer::makeRamp(gpu::Device& device) {
 }
 
 std::unique_ptr<InkVizRenderer> InkVizRenderer::make(OrvaneKit::VisualizerSkinID skin, gpu::Device& device,
-                                                     gpu::PixelFormat pixelFormat) {
+                                                     gpu::PixelFormat pixelFormat, Sharing sharing) {
     if (!isInkSkin(skin)) return nullptr;
     std::unique_ptr<InkVizRenderer> r(new InkVizRenderer(skin));
     r->device_ = &device;
     auto library = device.makeLibrary(shaderSourceFor(device.limits().maxUniformBlockSize));
     if (!library) return nullptr;
+    const InkPalette& palette = r->planner_.palette();
     const auto kernel = [&](const char* name) -> std::shared_ptr<gpu::ComputePipelineState> {
-        auto function = library->makeFunction(name);
+        // The advection drops the pull toward the current for a palette without one: its step
+        // would be evaluated in every cell even where it is not taken.
+        const bool noDrive = std::string_view(name) == "ink_advect_vel" && !(palette.currentDrive > 0.0f);
+        auto function =
+            noDrive ? library->makeFunction(name, {{"INK_NO_DRIVE", "1"}}) : library->makeFunction(name);
         return function ? device.makeComputePipelineState(function) : nullptr;
     };
     struct Slot {
@@ -96,9 +102,39 @@ std::unique_ptr<InkVizRenderer> InkVizRenderer::make(OrvaneKit::VisualizerSkinID
     };
     // Only the palette's look is compiled into the present pass.
     const auto look = static_cast<int>(r->planner_.palette().look());
-    r->present_ = render("ink_present_vtx", "ink_present_frag", pixelFormat, false,
-                         {{"INK_LOOK", std::to_string(look)}});
+    gpu::FunctionConstants presentConstants{{"INK_LOOK", std::to_string(look)}};
+    if (!(palette.marbleSheen > 0.0f)) presentConstants.emplace_back("INK_NO_SHEEN", "1");
+    // A cell look whose cell pass cannot be made reads the weather per pixel: the same picture.
+    if (sharing == Sharing::shared) {
+        const InkCellGrid cells = InkPlanner::cellGrid(r->planner_.palette());
+        if (!cells.empty()) {
+            gpu::TextureDescriptor d;
+            d.pixelFormat = gpu::PixelFormat::r32Float;
+            d.width = cells.count[0];
+            d.height = cells.count[1];
+            d.usage = gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite;
+            d.storageMode = gpu::StorageMode::privateStorage;
+            auto texture = device.makeTexture(d);
+            auto pipeline = texture ? kernel("ink_cell_weather") : nullptr;
+            if (pipeline) {
+                r->cells_ = cells;
+                r->cellTex_ = std::move(texture);
+                r->cellWeather_ = std::move(pipeline);
+                presentConstants.emplace_back("INK_CELLS", "1");
+            }
+        }
+    }
+    r->present_ = render("ink_present_vtx", "ink_present_frag", pixelFormat, false, presentConstants);
     if (!r->present_) return nullptr;
+    const InkLook inkLook = r->planner_.palette().look();
+    if (sharing == Sharing::shared && (inkLook == InkLook::blotWall || inkLook == InkLook::boundedBlot)) {
+        const std::string lookText = std::to_string(look);
+        r->halfField_ = render("ink_present_vtx", "ink_present_frag", gpu::PixelFormat::r32Float, false,
+                               {{"INK_LOOK", lookText}, {"INK_MIRROR_WRITE", "1"}});
+        if (r->halfField_)
+            r->mirrorPresent_ = render("ink_present_vtx", "ink_present_frag", pixelFormat, false,
+                                       {{"INK_LOOK", lookText}, {"INK_MIRROR_READ", "1"}});
+    }
     r->ramp_ = makeRamp(device); // without it the character look shows blank cells
     r->deposit_ = render("cur_deposit_vtx", "cur_deposit_frag", gpu::PixelFormat::rgba16Float, true, {});
     if (!r->deposit_) return nullptr;
@@ -302,6 +338,14 @@ void InkVizRenderer::encodePlan(gpu::CommandBuffer& commandBuffer, const gpu::Re
         }
         encoder->dispatchThreadgroups(groups, threads);
     }
+    if (cellWeather_) {
+        encoder->setComputePipelineState(cellWeather_);
+        encoder->setBytes(&plan.present, sizeof plan.present, 0);
+        encoder->setBytes(&cells_, sizeof cells_, 1);
+        sampled(band_[plan.presentBand & 1u], 0);
+        encoder->setTexture(cellTex_, 1);
+        encoder->dispatchThreadgroups({(cells_.count[0] + 7) / 8, (cells_.count[1] + 7) / 8, 1}, {8, 8, 1});
+    }
     encoder->endEncoding();
 
     if (plan.streaks) {
@@ -319,19 +363,63 @@ void InkVizRenderer::encodePlan(gpu::CommandBuffer& commandBuffer, const gpu::Re
         }
     }
 
-    auto* render = commandBuffer.makeRenderCommandEncoder(pass);
-    if (render == nullptr) return; // only the picture is lost
-    render->setRenderPipelineState(present_);
-    render->setFragmentBytes(&plan.present, sizeof plan.present, 0);
     const std::shared_ptr<gpu::Texture> textures[] = {dye_[plan.presentDye & 1u], seedTex_,
                                                       trail_[plan.presentTrail & 1u],
                                                       band_[plan.presentBand & 1u], ramp_};
+    const bool mirrored = mirrorPresent_ && encodeHalfField(commandBuffer, pass, textures);
+    auto* render = commandBuffer.makeRenderCommandEncoder(pass);
+    if (render == nullptr) return; // only the picture is lost
+    render->setRenderPipelineState(mirrored ? mirrorPresent_ : present_);
+    render->setFragmentBytes(&plan.present, sizeof plan.present, 0);
     for (int i = 0; i < 5; ++i) {
         render->setFragmentTexture(textures[i], i);
         render->setFragmentSamplerState(sampler_, i);
     }
+    if (cellTex_) {
+        render->setFragmentBytes(&cells_, sizeof cells_, 1);
+        render->setFragmentTexture(cellTex_, 5);
+        render->setFragmentSamplerState(sampler_, 5);
+    }
+    if (mirrored) {
+        render->setFragmentTexture(halfTex_, 5);
+        render->setFragmentSamplerState(sampler_, 5);
+    }
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
     render->endEncoding();
+}
+
+// The blot looks' folded field for the left half of the picture (the columns up to the centre
+// line), into a float target the size of the picture, so each pixel keeps its own position.
+bool InkVizRenderer::encodeHalfField(gpu::CommandBuffer& commandBuffer, const gpu::RenderPassDescriptor& pass,
+                                     const std::shared_ptr<gpu::Texture> (&textures)[5]) {
+    const auto& target = pass.colorAttachments[0].texture;
+    if (!target) return false;
+    const int width = std::max(1, target->width() >> pass.colorAttachments[0].level);
+    const int height = std::max(1, target->height() >> pass.colorAttachments[0].level);
+    if (!halfTex_ || halfTex_->width() != width || halfTex_->height() != height) {
+        gpu::TextureDescriptor d;
+        d.pixelFormat = gpu::PixelFormat::r32Float;
+        d.width = width;
+        d.height = height;
+        d.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
+        d.storageMode = gpu::StorageMode::privateStorage;
+        halfTex_ = device_->makeTexture(d);
+        if (!halfTex_) return false; // this frame the present evaluates every pixel
+    }
+    gpu::RenderPassDescriptor half;
+    half.colorAttachments[0] = {halfTex_, 0, gpu::LoadAction::dontCare, gpu::StoreAction::store, {}};
+    auto* encoder = commandBuffer.makeRenderCommandEncoder(half);
+    if (encoder == nullptr) return false;
+    encoder->setRenderPipelineState(halfField_);
+    encoder->setScissorRect({0, 0, (width + 1) / 2, height});
+    encoder->setFragmentBytes(&lastPlan_.present, sizeof lastPlan_.present, 0);
+    for (int i = 0; i < 5; ++i) {
+        encoder->setFragmentTexture(textures[i], i);
+        encoder->setFragmentSamplerState(sampler_, i);
+    }
+    encoder->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+    return true;
 }
 
 } // namespace MirelumeApp

@@ -1,6 +1,8 @@
 // The ink fluid's GPU program, compiled by the renderer and by the shader preflight from the same
 // text: twelve simulation kernels on the square grid, the two tracer kernels, the tracer ribbon
-// that is added into the trail, and the present pass with its eight looks.
+// that is added into the trail, and the present pass with its eight looks; beside them the pass
+// that evaluates the weather once per character or halftone cell (the present function compiled
+// with INK_MIRROR_WRITE is the blot looks' half-picture pass).
 #include "visualizers/gpu/InkVizRenderer.h"
 
 namespace MirelumeApp {
@@ -19,6 +21,19 @@ constexpr std::string_view kInkSource = R"(
     uint frameIndex; float disturbNorm; float trailN; float width; float respawnP; \
     vec4 rampLo; vec4 rampMid; vec4 rampHi; }
 
+#define INK_PRESENT_PARAMS(slot) layout(std140, slot) uniform PresentParams { \
+    float exposure; float bloom; float bloomRadius; float marbleThreshold; float marbleAA; \
+    float fieldDyeMix; float glowScale; float glowCap; \
+    float marbleCoreLo; float marbleCoreHi; float marbleVeinGain; float marbleSheen; \
+    vec2 fieldScale; float streakTrailK; float bandCount; \
+    float rorschachThreshold; float weatherRate; float inkZeroMean; float weatherMix; \
+    float weatherScale; float fieldMean; float fieldInvStd; float asciiCell; \
+    vec4 veinFloor; vec4 veinCeil; vec4 medBright; }
+
+// The character and halftone looks read the weather once per cell: a grid of cells whose index
+// starts at cellOrigin.
+#define INK_CELL_GRID(slot) layout(std140, slot) uniform InkCells { ivec2 cellOrigin; ivec2 cellCount; }
+
 struct CurTracer { vec2 pos; vec2 pvel; float seed; float intensity; vec2 prevPos; };
 
 // A grid kernel's cell, returning at once outside the grid; uv is the cell centre.
@@ -29,8 +44,10 @@ struct CurTracer { vec2 pos; vec2 pvel; float seed; float intensity; vec2 prevPo
     vec2 uv = (vec2(cell) + 0.5) * texel; \
     ivec2 edge = ivec2(n - 1)
 
-// Neighbours clamp to the grid: the walls mirror nothing and leak nothing.
-#define INK_AT(tex, offset) texelFetch(tex, clamp(cell + (offset), ivec2(0), edge), 0)
+// Neighbour reads clamp to the grid: the walls mirror nothing and leak nothing. Cells are read
+// as images: the same stored values as a texel fetch, and a software rasteriser loads an image
+// texel in a fraction of a sampler's time.
+#define INK_AT(img, offset) imageLoad(img, clamp(cell + (offset), ivec2(0), edge))
 
 float ink_vhash(vec2 p) {
     return fract(sin(127.1 * p.x + 311.7 * p.y) * 43758.5453);
@@ -88,6 +105,27 @@ vec2 ink_current(vec2 uv, float strength, float turb) {
     return (2.2 * vec2(-c.y, c.x) + turb * magnitude * vec2(cos(angle), sin(angle))) * strength;
 }
 
+// The drifting weather at p given the band field b there; tt is the weather clock. The cells drift
+// and deform at once; ink only modulates the standing field.
+float ink_weather(vec2 p, vec4 b, float tt, float scale, float zeroMean, float share, float inkGain) {
+    vec2 q = p * 2.1 * scale + vec2(0.015 * tt, -0.0084 * tt);
+    vec2 slow = vec2(0.0042 * tt, 0.0032 * tt);
+    vec2 warp = vec2(ink_fbm_rot(0.52 * q + slow + 11.3), ink_fbm_rot(0.52 * q - slow + 41.7)) - 0.5;
+    float inkTerm = mix(b.y, b.x - b.y, zeroMean);
+    return ink_fbm_rot(q + 0.85 * warp - b.zw) * share + inkTerm * inkGain;
+}
+
+// The centre of character cell k (cell size `size`) and of halftone cell k of the lattice turned by
+// 30 degrees (pitch `pitch`), in cropped field UV.
+vec2 ink_character_centre(vec2 k, float size) {
+    return (k + 0.5) * size;
+}
+vec2 ink_halftone_centre(vec2 k, float pitch) {
+    const float c = 0.8660254, s = 0.5;
+    vec2 rc = (k + 0.5) * pitch;
+    return vec2(c * rc.x + s * rc.y, -s * rc.x + c * rc.y);
+}
+
 vec3 cur_ramp(float t, vec3 lo, vec3 mid, vec3 hi) {
     return t < 0.5 ? mix(lo, mid, 2.0 * t) : mix(mid, hi, 2.0 * (t - 0.5));
 }
@@ -116,11 +154,11 @@ void main() {
 // @function ink_viscosity compute
 layout(local_size_x = 16, local_size_y = 16) in;
 INK_FLUID_PARAMS(0);
-layout(KERNEL_TEXTURE(0)) uniform sampler2D vel;
+layout(KERNEL_TEXTURE(0), rg16f) readonly uniform image2D vel;
 layout(KERNEL_TEXTURE(1), rg16f) writeonly uniform image2D dst;
 void main() {
     INK_CELL;
-    vec2 v = texelFetch(vel, cell, 0).xy;
+    vec2 v = imageLoad(vel, cell).xy;
     vec2 around = (INK_AT(vel, ivec2(1, 0)).xy + INK_AT(vel, ivec2(-1, 0)).xy + INK_AT(vel, ivec2(0, 1)).xy +
                    INK_AT(vel, ivec2(0, -1)).xy) * 0.25;
     imageStore(dst, cell, vec4(mix(v, around, 0.45), 0.0, 0.0));
@@ -135,7 +173,11 @@ void main() {
     INK_CELL;
     vec2 v = texture(src, uv).xy;
     vec2 r = texture(src, uv - dt * v * texel).xy * velDiss;
+    // A software rasteriser evaluates a branch's body for every cell whichever way it goes, so a
+    // palette without a drive compiles this kernel without it (INK_NO_DRIVE).
+#ifndef INK_NO_DRIVE
     if (currentDrive > 0.0) r = mix(r, ink_current(uv, currentStrength, currentTurb), currentDrive);
+#endif
     imageStore(dst, cell, vec4(r, 0.0, 0.0));
 }
 
@@ -143,7 +185,7 @@ void main() {
 layout(local_size_x = 16, local_size_y = 16) in;
 INK_FLUID_PARAMS(0);
 layout(KERNEL_TEXTURE(0)) uniform sampler2D dye;
-layout(KERNEL_TEXTURE(1)) uniform sampler2D src;
+layout(KERNEL_TEXTURE(1), rgba16f) readonly uniform image2D src;
 layout(KERNEL_TEXTURE(2), rgba16f) writeonly uniform image2D dst;
 layout(KERNEL_TEXTURE(3)) uniform sampler2D vel;
 void main() {
@@ -155,7 +197,7 @@ void main() {
         return;
     }
     // Two cascaded one-pole low passes, so ink arrives smoothly; the warp follows the flow.
-    vec4 s = texelFetch(src, cell, 0);
+    vec4 s = imageLoad(src, cell);
     s.x += k * (target - s.x);
     s.y += k * (s.x - s.y);
     s.zw = s.zw * bandWarpKeep + texture(vel, uv).xy * bandWarpGain;
@@ -183,8 +225,8 @@ struct InkSplat { vec2 pos; vec2 vel; vec4 color; float radius; float inkWeight;
 layout(std140, KERNEL_BUFFER(0)) uniform InkSplats { InkSplat splats[512]; };
 layout(std140, KERNEL_BUFFER(1)) uniform InkSplatCount { uint splatCount; };
 INK_FLUID_PARAMS(2);
-layout(KERNEL_TEXTURE(0)) uniform sampler2D dyeSrc;
-layout(KERNEL_TEXTURE(1)) uniform sampler2D velSrc;
+layout(KERNEL_TEXTURE(0), rgba16f) readonly uniform image2D dyeSrc;
+layout(KERNEL_TEXTURE(1), rg16f) readonly uniform image2D velSrc;
 layout(KERNEL_TEXTURE(2), rgba16f) writeonly uniform image2D dyeDst;
 layout(KERNEL_TEXTURE(3), rg16f) writeonly uniform image2D velDst;
 // Beyond 30 radius squared a splat's share is below 2e-11, far under one half-float step, so each
@@ -215,8 +257,8 @@ void main() {
     memoryBarrierShared();
     barrier();
     INK_CELL;
-    vec4 d = texelFetch(dyeSrc, cell, 0);
-    vec2 v = texelFetch(velSrc, cell, 0).xy;
+    vec4 d = imageLoad(dyeSrc, cell);
+    vec2 v = imageLoad(velSrc, cell).xy;
     for (uint k = 0u; k < tileCount; ++k) {
         InkSplat s = splats[tileSplats[k]];
         vec2 off = uv - s.pos;
@@ -235,7 +277,7 @@ void main() {
 // @function ink_curl compute
 layout(local_size_x = 16, local_size_y = 16) in;
 INK_FLUID_PARAMS(0);
-layout(KERNEL_TEXTURE(0)) uniform sampler2D vel;
+layout(KERNEL_TEXTURE(0), rg16f) readonly uniform image2D vel;
 layout(KERNEL_TEXTURE(1), r16f) writeonly uniform image2D curl;
 void main() {
     INK_CELL;
@@ -247,23 +289,23 @@ void main() {
 // @function ink_vorticity compute
 layout(local_size_x = 16, local_size_y = 16) in;
 INK_FLUID_PARAMS(0);
-layout(KERNEL_TEXTURE(0)) uniform sampler2D vel;
-layout(KERNEL_TEXTURE(1)) uniform sampler2D curl;
+layout(KERNEL_TEXTURE(0), rg16f) readonly uniform image2D vel;
+layout(KERNEL_TEXTURE(1), r16f) readonly uniform image2D curl;
 layout(KERNEL_TEXTURE(2), rg16f) writeonly uniform image2D dst;
 void main() {
     INK_CELL;
     vec2 g = 0.5 * vec2(abs(INK_AT(curl, ivec2(1, 0)).x) - abs(INK_AT(curl, ivec2(-1, 0)).x),
                         abs(INK_AT(curl, ivec2(0, 1)).x) - abs(INK_AT(curl, ivec2(0, -1)).x));
     vec2 nrm = g / (length(g) + 1e-5);
-    float c = texelFetch(curl, cell, 0).x;
-    vec2 v = texelFetch(vel, cell, 0).xy + vorticity * vec2(nrm.y * c, -nrm.x * c) * dt;
+    float c = imageLoad(curl, cell).x;
+    vec2 v = imageLoad(vel, cell).xy + vorticity * vec2(nrm.y * c, -nrm.x * c) * dt;
     imageStore(dst, cell, vec4(v, 0.0, 0.0));
 }
 
 // @function ink_divergence compute
 layout(local_size_x = 16, local_size_y = 16) in;
 INK_FLUID_PARAMS(0);
-layout(KERNEL_TEXTURE(0)) uniform sampler2D vel;
+layout(KERNEL_TEXTURE(0), rg16f) readonly uniform image2D vel;
 layout(KERNEL_TEXTURE(1), r16f) writeonly uniform image2D dvg;
 void main() {
     INK_CELL;
@@ -275,12 +317,12 @@ void main() {
 // @function ink_jacobi compute
 layout(local_size_x = 16, local_size_y = 16) in;
 INK_FLUID_PARAMS(0);
-layout(KERNEL_TEXTURE(0)) uniform sampler2D prs;
-layout(KERNEL_TEXTURE(1)) uniform sampler2D dvg;
+layout(KERNEL_TEXTURE(0), r16f) readonly uniform image2D prs;
+layout(KERNEL_TEXTURE(1), r16f) readonly uniform image2D dvg;
 layout(KERNEL_TEXTURE(2), r16f) writeonly uniform image2D dst;
 void main() {
     INK_CELL;
-    float p = (texelFetch(dvg, cell, 0).x + INK_AT(prs, ivec2(-1, 0)).x + INK_AT(prs, ivec2(1, 0)).x +
+    float p = (imageLoad(dvg, cell).x + INK_AT(prs, ivec2(-1, 0)).x + INK_AT(prs, ivec2(1, 0)).x +
                INK_AT(prs, ivec2(0, -1)).x + INK_AT(prs, ivec2(0, 1)).x) * 0.25;
     imageStore(dst, cell, vec4(p, 0.0, 0.0, 0.0));
 }
@@ -288,27 +330,27 @@ void main() {
 // @function ink_gradsub compute
 layout(local_size_x = 16, local_size_y = 16) in;
 INK_FLUID_PARAMS(0);
-layout(KERNEL_TEXTURE(0)) uniform sampler2D vel;
-layout(KERNEL_TEXTURE(1)) uniform sampler2D prs;
+layout(KERNEL_TEXTURE(0), rg16f) readonly uniform image2D vel;
+layout(KERNEL_TEXTURE(1), r16f) readonly uniform image2D prs;
 layout(KERNEL_TEXTURE(2), rg16f) writeonly uniform image2D dst;
 void main() {
     INK_CELL;
     vec2 grad = 0.5 * vec2(INK_AT(prs, ivec2(1, 0)).x - INK_AT(prs, ivec2(-1, 0)).x,
                            INK_AT(prs, ivec2(0, 1)).x - INK_AT(prs, ivec2(0, -1)).x);
-    imageStore(dst, cell, vec4(texelFetch(vel, cell, 0).xy - grad, 0.0, 0.0));
+    imageStore(dst, cell, vec4(imageLoad(vel, cell).xy - grad, 0.0, 0.0));
 }
 
 // @function cur_decay compute
 layout(local_size_x = 16, local_size_y = 16) in;
 INK_STREAK_PARAMS(KERNEL_BUFFER(0));
-layout(KERNEL_TEXTURE(0)) uniform sampler2D src;
+layout(KERNEL_TEXTURE(0), rgba16f) readonly uniform image2D src;
 layout(KERNEL_TEXTURE(1), rgba16f) writeonly uniform image2D dst;
 void main() {
     ivec2 p = ivec2(gl_GlobalInvocationID.xy);
     ivec2 size = imageSize(dst);
     if (p.x >= size.x || p.y >= size.y) return;
     // A decay of 0 clears: the old trail may hold anything, even non-finite texels.
-    imageStore(dst, p, decay == 0.0 ? vec4(0.0) : texelFetch(src, p, 0) * decay);
+    imageStore(dst, p, decay == 0.0 ? vec4(0.0) : imageLoad(src, p) * decay);
 }
 
 // @function cur_advance compute
@@ -380,6 +422,24 @@ void main() {
     outColor = vec4(vColour, 0.0);
 }
 
+// @function ink_cell_weather compute
+// The weather at the centre of every character or halftone cell (the look's palette decides
+// which), once per frame, for the present pass to read.
+layout(local_size_x = 8, local_size_y = 8) in;
+INK_PRESENT_PARAMS(KERNEL_BUFFER(0));
+INK_CELL_GRID(KERNEL_BUFFER(1));
+layout(KERNEL_TEXTURE(0)) uniform sampler2D bandF;
+layout(KERNEL_TEXTURE(1), r32f) writeonly uniform image2D dst;
+void main() {
+    ivec2 id = ivec2(gl_GlobalInvocationID.xy);
+    if (id.x >= cellCount.x || id.y >= cellCount.y) return;
+    vec2 k = vec2(id + cellOrigin);
+    vec2 ctr = asciiCell > 0.0 ? ink_character_centre(k, asciiCell) : ink_halftone_centre(k, medBright.w);
+    float w = ink_weather(ctr, texture(bandF, ctr), veinFloor.w * weatherRate, weatherScale, inkZeroMean,
+                          weatherMix, veinCeil.w);
+    imageStore(dst, id, vec4(w, 0.0, 0.0, 0.0));
+}
+
 // @function ink_present_vtx vertex
 out vec2 vUV;
 void main() {
@@ -392,15 +452,7 @@ void main() {
 // The looks are tried in order on the record's fields. Software rasterisers run every branch of a
 // pixel's shader, so the renderer compiles this function with INK_LOOK set to its palette's look,
 // which leaves only that branch; without it (the preflight) all eight are compiled.
-layout(std140, FRAGMENT_BUFFER(0)) uniform PresentParams {
-    float exposure; float bloom; float bloomRadius; float marbleThreshold; float marbleAA;
-    float fieldDyeMix; float glowScale; float glowCap;
-    float marbleCoreLo; float marbleCoreHi; float marbleVeinGain; float marbleSheen;
-    vec2 fieldScale; float streakTrailK; float bandCount;
-    float rorschachThreshold; float weatherRate; float inkZeroMean; float weatherMix;
-    float weatherScale; float fieldMean; float fieldInvStd; float asciiCell;
-    vec4 veinFloor; vec4 veinCeil; vec4 medBright;
-};
+INK_PRESENT_PARAMS(FRAGMENT_BUFFER(0));
 layout(FRAGMENT_TEXTURE(0)) uniform sampler2D dye;
 layout(FRAGMENT_TEXTURE(1)) uniform sampler2D seed;
 layout(FRAGMENT_TEXTURE(2)) uniform sampler2D trail;
@@ -409,18 +461,42 @@ layout(FRAGMENT_TEXTURE(4)) uniform sampler2D ramp_tex;
 in vec2 vUV;
 layout(location = 0) out vec4 outColor;
 
-// The drifting weather at p, given the band field there (one sample, shared with the caller).
+// veinFloor.w carries the weather clock, veinCeil.w the ink's weight in the weather.
 float weatherWith(vec2 p, vec4 b) {
-    float tt = veinFloor.w * weatherRate;
-    vec2 q = p * 2.1 * weatherScale + vec2(0.015 * tt, -0.0084 * tt);
-    vec2 slow = vec2(0.0042 * tt, 0.0032 * tt);
-    vec2 warp = vec2(ink_fbm_rot(0.52 * q + slow + 11.3), ink_fbm_rot(0.52 * q - slow + 41.7)) - 0.5;
-    float inkTerm = mix(b.y, b.x - b.y, inkZeroMean);
-    return ink_fbm_rot(q + 0.85 * warp - b.zw) * weatherMix + inkTerm * veinCeil.w;
+    return ink_weather(p, b, veinFloor.w * weatherRate, weatherScale, inkZeroMean, weatherMix, veinCeil.w);
 }
 float weather(vec2 p) {
     return weatherWith(p, texture(bandF, p));
 }
+// With INK_CELLS the weather of each character or halftone cell was evaluated by ink_cell_weather
+// at the same centre, so the pixels of a cell read it instead of evaluating it again.
+#ifdef INK_CELLS
+INK_CELL_GRID(FRAGMENT_BUFFER(1));
+layout(FRAGMENT_TEXTURE(5)) uniform sampler2D cellWeather;
+float cellWeatherAt(vec2 k, vec2 ctr) {
+    return texelFetch(cellWeather, clamp(ivec2(k) - cellOrigin, ivec2(0), cellCount - 1), 0).r;
+}
+#else
+float cellWeatherAt(vec2 k, vec2 ctr) {
+    return weather(ctr);
+}
+#endif
+// The two blot looks fold the field about the vertical centre line, so the picture's right half
+// mirrors its left: with INK_MIRROR_WRITE this function writes the look's scalar field for the
+// left half only (into a single-channel target), and with INK_MIRROR_READ the present reads it
+// back for both halves, at the pixel itself or at its mirror image, and shades it.
+#ifdef INK_MIRROR_READ
+layout(FRAGMENT_TEXTURE(5)) uniform sampler2D halfField;
+float mirroredField() {
+    ivec2 size = textureSize(halfField, 0);
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    // Past an odd edge a quad's helper pixel, there only for the derivatives, reads the pixel
+    // before the edge, so the edge pixel sees the field's own slope.
+    p = min(p, 2 * (size - 1) - p);
+    p.x = min(p.x, size.x - 1 - p.x);
+    return texelFetch(halfField, max(p, ivec2(0)), 0).r;
+}
+#endif
 vec3 inkColour(float amount) {
     return mix(veinCeil.rgb, veinFloor.rgb, amount);
 }
@@ -443,6 +519,9 @@ void main() {
 #endif
 #if !defined(INK_LOOK) || INK_LOOK == 2
     if (rorschachThreshold < 0.0) {
+#ifdef INK_MIRROR_READ
+        float v = mirroredField();
+#else
         vec2 m = vec2(0.5 - abs(uv.x - 0.5), uv.y);
         vec4 b = texture(bandF, m);
         float local = b.y;
@@ -452,6 +531,11 @@ void main() {
         }
         local /= 9.0;
         float v = 4.0 * (b.y - local) + 0.5 + weatherWith(m, b);
+#endif
+#ifdef INK_MIRROR_WRITE
+        outColor = vec4(v, 0.0, 0.0, 1.0);
+        return;
+#endif
         float amount = clamp((v + rorschachThreshold) / (1.2 * max(fwidth(v), 1e-5)) + 0.5, 0.0, 1.0);
         outColor = vec4(inkColour(amount), 1.0);
         return;
@@ -459,11 +543,19 @@ void main() {
 #endif
 #if !defined(INK_LOOK) || INK_LOOK == 3
     if (rorschachThreshold > 0.0) {
+#ifdef INK_MIRROR_READ
+        float d = mirroredField();
+#else
         vec2 m = vec2(0.5 - abs(uv.x - 0.5), uv.y);
         vec2 e = (vec2(0.5 - abs(vUV.x - 0.5), vUV.y) - 0.5) * vec2(1.0, 0.78);
         float env = 1.0 - smoothstep(0.24, 0.46, 1.15 * length(e));
         float z = (weather(m) - fieldMean) * fieldInvStd;
         float d = z - (-0.6 + 3.6 * (1.0 - env));
+#endif
+#ifdef INK_MIRROR_WRITE
+        outColor = vec4(d, 0.0, 0.0, 1.0);
+        return;
+#endif
         float amount = clamp(d / (1.2 * max(fwidth(d), 1e-5)) + 0.5, 0.0, 1.0);
         outColor = vec4(inkColour(amount), 1.0);
         return;
@@ -471,8 +563,9 @@ void main() {
 #endif
 #if !defined(INK_LOOK) || INK_LOOK == 4
     if (asciiCell > 0.0) {
-        vec2 ctr = (floor(uv / asciiCell) + 0.5) * asciiCell;
-        float z = (weather(ctr) - fieldMean) * fieldInvStd;
+        vec2 k = floor(uv / asciiCell);
+        vec2 ctr = ink_character_centre(k, asciiCell);
+        float z = (cellWeatherAt(k, ctr) - fieldMean) * fieldInvStd;
         float r = clamp(0.26 * z + 0.5, 0.0, 0.999);
         float g = floor(10.0 * r);
         vec2 local = clamp((uv - ctr) / asciiCell + 0.5, 0.0, 1.0);
@@ -490,9 +583,9 @@ void main() {
         float pitch = medBright.w;
         const float c = 0.8660254, s = 0.5;
         vec2 r = vec2(c * uv.x - s * uv.y, s * uv.x + c * uv.y);
-        vec2 rc = (floor(r / pitch) + 0.5) * pitch;
-        vec2 ctr = vec2(c * rc.x + s * rc.y, -s * rc.x + c * rc.y);
-        float value = clamp((weather(ctr) - 0.5) * 1.6 + 0.5, 0.0, 1.0);
+        vec2 k = floor(r / pitch);
+        vec2 ctr = ink_halftone_centre(k, pitch);
+        float value = clamp((cellWeatherAt(k, ctr) - 0.5) * 1.6 + 0.5, 0.0, 1.0);
         float radius = 0.62 * value * pitch;
         float amount = 1.0 - clamp((distance(uv, ctr) - radius) / max(length(fwidth(uv)), 1e-6), 0.0, 1.0);
         outColor = vec4(inkColour(amount), 1.0);
@@ -522,7 +615,11 @@ void main() {
         float core = mix(marbleCoreLo, marbleCoreHi, smoothstep(marbleThreshold, 3.0 * marbleThreshold, amount));
         vec3 vein = 1.0 - exp(-veinColour * core * exposure);
         vec3 colour = mix(field, vein, smoothstep(marbleThreshold - marbleAA, marbleThreshold + marbleAA, amount));
+        // Compiled out for a palette without sheen (INK_NO_SHEEN): its eight taps would be read
+        // in every pixel even where the branch is not taken.
+#ifndef INK_NO_SHEEN
         if (marbleSheen > 0.0) colour = min(vec3(1.0), colour + bloomTaps(uv) * marbleSheen);
+#endif
         outColor = vec4(colour, 1.0);
         return;
     }

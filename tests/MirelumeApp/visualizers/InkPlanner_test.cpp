@@ -1,5 +1,6 @@
 // The ink fluid's CPU side: palettes and looks per skin, the per-frame records byte for byte, the
-// pass list, sizing, the splats a frame makes, the tracers' start and the glyph atlas.
+// pass list, sizing, the splats a frame makes, the weather's statistics and cell grid, the tracers'
+// start and the glyph atlas.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +299,88 @@ TEST(InkPlanner, OnlyTheBlotAndCharacterLooksMeasureTheStandingField) {
             EXPECT_EQ(pr.fieldInvStd, 1.0f);
         }
     }
+}
+
+// The measurement keeps each lattice corner's hash once it has computed it: the statistics must be
+// those of the 400 samples evaluated one by one, to the last bit, whatever the clock and crop.
+TEST(InkPlanner, TheStandingFieldIsTheMeanAndSpreadOfItsFourHundredSamples) {
+    struct Case {
+        VisualizerSkinID skin;
+        float bandTime, aspect;
+    };
+    const Case cases[] = {{VisualizerSkinID::fieldRorschach, 0.0f, 1280.0f / 760.0f},
+                          {VisualizerSkinID::fieldRorschach, 37.25f, 0.6f},
+                          {VisualizerSkinID::fieldAscii, 4095.5f, 1280.0f / 760.0f},
+                          {VisualizerSkinID::fieldAscii, 12.0f, 0.01f},
+                          {VisualizerSkinID::fieldRorschachWall, 2222.0f, 3.0f}};
+    for (const Case& c : cases) {
+        InkPlanner p(c.skin);
+        p.setBandTime(c.bandTime);
+        p.setViewAspect(c.aspect);
+        const float t = c.bandTime * p.palette().weatherRate;
+        const InkVec2 s = InkPlanner::fieldScaleFor(c.aspect);
+        const float scale = 2.1f * p.palette().weatherScale;
+        float sum = 0.0f, sumSq = 0.0f;
+        for (int i = 0; i < 20; ++i)
+            for (int j = 0; j < 20; ++j) {
+                const float u = ((static_cast<float>(j) + 0.5f) / 20.0f - 0.5f) * s[0] + 0.5f;
+                const float v = ((static_cast<float>(i) + 0.5f) / 20.0f - 0.5f) * s[1] + 0.5f;
+                const InkVec2 q{u * scale + 0.015f * t, v * scale - 0.0084f * t};
+                const float sx = 0.0042f * t, sy = 0.0032f * t;
+                const float wx =
+                    InkPlanner::fbmRot({0.52f * q[0] + sx + 11.3f, 0.52f * q[1] + sy + 11.3f}) - 0.5f;
+                const float wy =
+                    InkPlanner::fbmRot({0.52f * q[0] - sx + 41.7f, 0.52f * q[1] - sy + 41.7f}) - 0.5f;
+                const float value = InkPlanner::fbmRot({q[0] + 0.85f * wx, q[1] + 0.85f * wy});
+                sum += value;
+                sumSq += value * value;
+            }
+        const float mean = sum / 400.0f;
+        const InkStandingStats stats = p.standingStats();
+        EXPECT_EQ(stats.mean, mean) << c.bandTime;
+        EXPECT_EQ(stats.invStd, 1.0f / std::sqrt(std::max(1e-8f, sumSq / 400.0f - mean * mean)))
+            << c.bandTime;
+    }
+}
+
+// The character and halftone looks evaluate the weather once per cell: the cell grid must hold the
+// cell of every position the field can show, and only those two looks have one.
+TEST(InkPlanner, TheCellGridHoldsEveryCellTheFieldCanShow) {
+    for (const VisualizerSkinID skin :
+         {VisualizerSkinID::ink, VisualizerSkinID::inkCurrent, VisualizerSkinID::fieldBands,
+          VisualizerSkinID::fieldRorschach, VisualizerSkinID::fieldRorschachWall})
+        EXPECT_TRUE(InkPlanner::cellGrid(InkPalette::forRenderer(skin)).empty()) << OrvaneKit::rawValue(skin);
+    for (const VisualizerSkinID skin : {VisualizerSkinID::fieldAscii, VisualizerSkinID::fieldHalftone}) {
+        const InkPalette palette = InkPalette::forRenderer(skin);
+        const InkCellGrid grid = InkPlanner::cellGrid(palette);
+        ASSERT_FALSE(grid.empty());
+        const bool characters = palette.look() == InkLook::characters;
+        std::int32_t lo[2] = {1 << 30, 1 << 30}, hi[2] = {-(1 << 30), -(1 << 30)};
+        for (int i = 0; i <= 400; ++i)
+            for (int j = 0; j <= 400; ++j) {
+                const float u = static_cast<float>(j) / 400.0f, v = static_cast<float>(i) / 400.0f;
+                float k[2];
+                if (characters) {
+                    k[0] = std::floor(u / palette.asciiCell);
+                    k[1] = std::floor(v / palette.asciiCell);
+                } else {
+                    k[0] = std::floor((0.8660254f * u - 0.5f * v) / palette.halftonePitch);
+                    k[1] = std::floor((0.5f * u + 0.8660254f * v) / palette.halftonePitch);
+                }
+                for (int a = 0; a < 2; ++a) {
+                    lo[a] = std::min(lo[a], static_cast<std::int32_t>(k[a]));
+                    hi[a] = std::max(hi[a], static_cast<std::int32_t>(k[a]));
+                }
+            }
+        for (int a = 0; a < 2; ++a) {
+            EXPECT_LT(grid.origin[a], lo[a]) << OrvaneKit::rawValue(skin);
+            EXPECT_GT(grid.origin[a] + grid.count[a] - 1, hi[a]) << OrvaneKit::rawValue(skin);
+            EXPECT_LE(grid.count[a], hi[a] - lo[a] + 3) << "a cell to spare on each side, no more";
+        }
+    }
+    InkPalette tiny = InkPalette::forRenderer(VisualizerSkinID::fieldAscii);
+    tiny.asciiCell = 1e-6f;
+    EXPECT_TRUE(InkPlanner::cellGrid(tiny).empty()) << "too many cells: the look reads per pixel";
 }
 
 TEST(InkSplats, GrainsAreThrottledByTheirRate) {

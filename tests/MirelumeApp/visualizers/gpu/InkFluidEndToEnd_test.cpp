@@ -238,3 +238,83 @@ TEST(InkFluidEndToEnd, AnInkSourceThatDoesNotCompileFailsAllThirteenSkins) {
             << OrvaneKit::rawValue(skin);
     EXPECT_EQ(check.check(VisualizerSkinID::cloud), std::nullopt);
 }
+
+// The character and halftone looks read each cell's weather from a pass that evaluates it once per
+// cell, and the blot looks mirror the left half of their folded field: the picture must be the one
+// the per-pixel weather draws. Grains, a note and a drag move the weather, in a wide and a tall
+// view (the crop, and with it the cells, follows the aspect; the tall one has an odd width).
+TEST(InkFluidEndToEnd, TheSharedWeatherDrawsWhatThePerPixelWeatherDraws) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    const auto frame = [](int k, VizSize size) {
+        VizFrameInput f;
+        f.time = 3.0 + k / 30.0;
+        f.dt = 1.0f / 30.0f;
+        f.drawableSize = size;
+        for (int i = 0; i < 24; ++i) {
+            const float u = static_cast<float>(i) / 24.0f;
+            f.impulses.push_back({static_cast<std::uint32_t>(i),
+                                  {0.1f + 0.8f * u, 0.35f + 0.3f * u},
+                                  {1.0f, 0.4f},
+                                  0.5f + 0.5f * u,
+                                  u,
+                                  -1.0f + 2.0f * u,
+                                  u,
+                                  i % 3,
+                                  0.5f + u,
+                                  u});
+        }
+        f.noteOnsets = {{0, 60.0f + static_cast<float>(k), 0.9f, 1}};
+        f.touch.active = true;
+        f.touch.generation = 1;
+        f.touch.uv = {0.3f + 0.03f * static_cast<float>(k), 0.4f};
+        f.touch.delta = {0.03f, 0.01f};
+        return f;
+    };
+    for (const VisualizerSkinID skin :
+         {VisualizerSkinID::fieldAscii, VisualizerSkinID::fieldHalftone, VisualizerSkinID::fieldRorschach,
+          VisualizerSkinID::fieldRorschachWall})
+        for (const VizSize size : {VizSize{480, 285}, VizSize{191, 320}}) {
+            SCOPED_TRACE(std::string(OrvaneKit::rawValue(skin)) + " " + std::to_string(int(size.width)));
+            auto cells = InkVizRenderer::make(skin, *dev, gpu::PixelFormat::bgra8Unorm);
+            auto pixels = InkVizRenderer::make(skin, *dev, gpu::PixelFormat::bgra8Unorm,
+                                               InkVizRenderer::Sharing::perPixel);
+            ASSERT_TRUE(cells && pixels);
+            gpu_test::Picture pictures[2];
+            for (int k = 0; k < 2; ++k) {
+                InkVizRenderer& renderer = k == 0 ? *cells : *pixels;
+                auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, int(size.width),
+                                                   int(size.height));
+                for (int n = 0; n < 8; ++n) {
+                    gpu::RenderPassDescriptor pass;
+                    pass.colorAttachments[0] = {
+                        target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
+                    auto cb = dev->makeCommandBuffer();
+                    renderer.encode(*cb, pass, frame(n, size));
+                    cb->commit();
+                    cb->waitUntilCompleted();
+                }
+                pictures[k] = gpu_test::readBgra(*target);
+            }
+            ASSERT_EQ(pictures[0].bgra.size(), pictures[1].bgra.size());
+            std::size_t differing = 0, light = 0;
+            int worst = 0;
+            for (std::size_t i = 0; i < pictures[0].bgra.size(); i += 4) {
+                int delta = 0;
+                for (std::size_t c = 0; c < 3; ++c)
+                    delta = std::max(delta,
+                                     std::abs(int(pictures[0].bgra[i + c]) - int(pictures[1].bgra[i + c])));
+                differing += delta > 0 ? 1 : 0;
+                worst = std::max(worst, delta);
+                light += pictures[1].bgra[i + 1] > 128 ? 1 : 0;
+            }
+            const std::size_t count = pictures[0].bgra.size() / 4;
+            EXPECT_GT(light, count / 20) << "the look draws both its colours";
+            EXPECT_LT(light, count - count / 20);
+            // The cell pass is a compute kernel and the present a fragment function, and a mirrored
+            // pixel's position is its own to the last bit only on the left: a weather value may come
+            // out a last bit apart, which moves a rare edge pixel by one level.
+            EXPECT_LE(worst, 1);
+            EXPECT_LE(differing, count / 5000) << "worst " << worst;
+        }
+}
