@@ -1,7 +1,8 @@
 // What an export's media cost: the movie writer turning cloud pictures into H.264 (conversion to
 // 4:2:0, libx264 `veryfast`, muxing) at 1080p and 4K, one distinct picture per slot; and the audio
 // pump moving a take's CAF audio into a MOV's 24-bit PCM. Real time for pictures is 30 frames/s;
-// for sound, the take's own length.
+// for sound, the take's own length. The movie writer's CPU time is the whole process's (its
+// converter and encoder threads).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -68,6 +69,7 @@ BENCHMARK(BM_MovieWriterEncode)
     ->Args({1920, 1080})
     ->Args({3840, 2160})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->MinTime(5.0);
 
