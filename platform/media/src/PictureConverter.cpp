@@ -31,10 +31,10 @@ std::unique_ptr<PictureConverter> PictureConverter::create(int width, int height
     av_opt_set_int(scaler, "dstw", width, 0);
     av_opt_set_int(scaler, "dsth", height, 0);
     av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    // Sizes match, so the filter only shapes the chroma: `area` averages each 2 × 2 block, and
-    // accurate rounding keeps every sample within half a step of the exact matrix. (This pair
-    // also takes swscale's vectorised paths: about half the time of plain bilinear.)
-    av_opt_set_int(scaler, "sws_flags", SWS_AREA | SWS_ACCURATE_RND, 0);
+    // Sizes match, so the filter only shapes the chroma: the chroma of every pixel (swscale's
+    // vectorised input path), averaged over each 2 × 2 block by `area`, within a step of the exact
+    // matrix. Plain bilinear takes a scalar path for half-width chroma and costs 30 % more.
+    av_opt_set_int(scaler, "sws_flags", SWS_AREA | SWS_FULL_CHR_H_INP, 0);
     av_opt_set_int(scaler, "threads", threads < 1 ? 1 : threads, 0);
     if (sws_init_context(scaler, nullptr, nullptr) < 0) return nullptr;
     // RGB in at full range, Y'CbCr out with the BT.709 matrix at limited range: what the stream's
