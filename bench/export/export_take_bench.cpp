@@ -1,7 +1,8 @@
 // A whole export through the replay driver (render, readback, BT.709 conversion, x264 `veryfast`,
 // MP4 muxing, the audio pass alongside), in real time: the demo-phrase take (a busy particle
 // cloud, the canonical take) and a quiet take of the same length whose frames carry no grains
-// (the export's own work). Run it with LP_NUM_THREADS=2 and =8 for llvmpipe's two settings.
+// (the export's own work). Run it with LP_NUM_THREADS=2 and =8 for llvmpipe's two settings. The
+// CPU time is the whole process's: rasteriser, converter and encoder threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -87,6 +88,7 @@ BENCHMARK(BM_ExportTake)
     ->Args({3840, 2160, 1})
     ->Args({3840, 2160, 0})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
 

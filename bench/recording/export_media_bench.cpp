@@ -1,7 +1,8 @@
 // What an export's media cost: the movie writer turning cloud pictures into H.264 (conversion to
 // 4:2:0, libx264 `veryfast`, muxing) at 1080p and 4K, one distinct picture per slot; and the audio
 // pump moving a take's CAF audio into a MOV's 24-bit PCM. Real time for pictures is 30 frames/s;
-// for sound, the take's own length.
+// for sound, the take's own length. The movie writer's CPU time is the whole process's (its
+// converter and encoder threads).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,10 +33,13 @@ struct ScratchFolder {
     fs::path path;
 };
 
-// Encode only: the pictures are drawn before the clock runs. Each iteration is one slot.
+// Encode only: the pictures are drawn before the clock runs. Each iteration is a whole movie of
+// three seconds, from opening the file to closing it, so the frames the encoder still holds
+// (its lookahead and frame threads: a good part of a short run at 4K) are in the figure.
 void BM_MovieWriterEncode(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     constexpr int distinctPictures = 30;
+    constexpr int slots = 90;
     std::vector<std::shared_ptr<media::BgraPicture>> pictures;
     for (int i = 0; i < distinctPictures; ++i)
         pictures.push_back(media_testing::cloudPicture(width, height, i));
@@ -46,30 +50,35 @@ void BM_MovieWriterEncode(benchmark::State& state) {
     settings.height = height;
     settings.videoBitRate = static_cast<std::int64_t>(static_cast<double>(width) * height * 30.0 * 0.2);
     settings.audioChannels = 0;
-    auto writer = media::MovieWriter::create(folder.path / "bench.mp4", settings);
-    if (!writer || !writer->startWriting()) {
-        state.SkipWithError("cannot write a movie");
-        return;
-    }
-    std::int64_t slot = 0;
+    std::int64_t written = 0;
     for (auto _ : state) {
-        if (!writer->videoInput().append(pictures[static_cast<std::size_t>(slot % distinctPictures)], slot)) {
-            state.SkipWithError("append refused");
+        auto writer = media::MovieWriter::create(folder.path / "bench.mp4", settings);
+        if (!writer || !writer->startWriting()) {
+            state.SkipWithError("cannot write a movie");
             break;
         }
-        ++slot;
+        for (int slot = 0; slot < slots; ++slot)
+            if (!writer->videoInput().append(pictures[static_cast<std::size_t>(slot % distinctPictures)],
+                                             slot)) {
+                state.SkipWithError("append refused");
+                return;
+            }
+        if (!writer->finishWriting().completed) {
+            state.SkipWithError("the movie did not finish");
+            break;
+        }
+        written += slots;
     }
-    // Draining the encoder's lookahead at the end is left out of the figure (a few frames of
-    // a take's hundreds).
-    writer->finishWriting();
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(slot), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MovieWriterEncode)
     ->Args({1920, 1080})
     ->Args({3840, 2160})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->MinTime(5.0);
+    ->MinTime(2.0);
 
 // Ten seconds of stereo take audio at 48 kHz through the pump into a MOV (with its one picture).
 void BM_ExportAudioPumpMov(benchmark::State& state) {

@@ -1,5 +1,8 @@
 #include "MovieVideoEncoder.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "FfmpegText.h"
 
 extern "C" {
@@ -10,29 +13,11 @@ namespace media {
 
 namespace {
 
-// swscale's threads: the conversion of a 4K picture is a good part of a frame's work.
-constexpr int scalerThreads = 4;
-
-SwsContext* makeScaler(int width, int height) {
-    SwsContext* scaler = sws_alloc_context();
-    if (!scaler) return nullptr;
-    av_opt_set_int(scaler, "srcw", width, 0);
-    av_opt_set_int(scaler, "srch", height, 0);
-    av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(scaler, "dstw", width, 0);
-    av_opt_set_int(scaler, "dsth", height, 0);
-    av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(scaler, "threads", scalerThreads, 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-        sws_freeContext(scaler);
-        return nullptr;
-    }
-    // RGB in at full range, Y'CbCr out with the BT.709 matrix at limited range: what the stream's
-    // tags tell players.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    return scaler;
+// swscale's slice threads; the converter is one step of a pipeline whose encoder has threads of
+// its own, so a few more than the cores would only queue.
+int converterThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 
 } // namespace
@@ -76,41 +61,22 @@ std::unique_ptr<MovieVideoEncoder> MovieVideoEncoder::create(const MovieSettings
     status = avcodec_parameters_from_context(encoder->stream_->codecpar, c);
     if (status < 0) return fail(ffmpegText(status));
 
-    encoder->scaler_ = makeScaler(settings.width, settings.height);
-    if (!encoder->scaler_) return fail("cannot convert BGRA pictures to 4:2:0");
-    encoder->frame_ = av_frame_alloc();
-    if (!encoder->frame_) return fail(ffmpegText(AVERROR(ENOMEM)));
+    encoder->converter_ = PictureConverter::create(settings.width, settings.height, converterThreads());
+    if (!encoder->converter_) return fail("cannot convert BGRA pictures to 4:2:0");
     return encoder;
 }
 
 MovieVideoEncoder::~MovieVideoEncoder() {
-    av_frame_free(&frame_);
-    sws_freeContext(scaler_);
+    converter_.reset();
     avcodec_free_context(&codec_);
-}
-
-int MovieVideoEncoder::convert(const BgraPicture& picture) {
-    // A fresh frame buffer each time: the encoder may still hold the last one (lookahead).
-    av_frame_unref(frame_);
-    frame_->format = AV_PIX_FMT_YUV420P;
-    frame_->width = codec_->width;
-    frame_->height = codec_->height;
-    frame_->color_primaries = AVCOL_PRI_BT709;
-    frame_->color_trc = AVCOL_TRC_BT709;
-    frame_->colorspace = AVCOL_SPC_BT709;
-    frame_->color_range = AVCOL_RANGE_MPEG;
-    const int status = av_frame_get_buffer(frame_, 0);
-    if (status < 0) return status;
-    const std::uint8_t* source[1] = {picture.pixels.data()};
-    const int sourceStride[1] = {picture.width * 4};
-    sws_scale(scaler_, source, sourceStride, 0, picture.height, frame_->data, frame_->linesize);
-    return 0;
 }
 
 int MovieVideoEncoder::encode(const std::shared_ptr<const BgraPicture>& picture, std::int64_t slot,
                               std::vector<AVPacket*>& packets) {
-    if (picture != converted_) {
-        const int status = convert(*picture);
+    if (picture != converted_ || !frame_) {
+        converted_.reset();
+        frame_ = nullptr;
+        const int status = converter_->convert(picture, &frame_);
         if (status < 0) return status;
         converted_ = picture;
     }

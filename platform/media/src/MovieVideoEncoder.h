@@ -1,7 +1,7 @@
 #pragma once
 // The video side of a movie: BGRA pictures converted to 4:2:0 with the BT.709 matrix at limited
-// range (swscale) and encoded as H.264 High by libx264, one slot of 1/30 s per frame. Used by one
-// thread at a time.
+// range (`PictureConverter`) and encoded as H.264 High by libx264, one slot of 1/30 s per frame.
+// Used by one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,9 +10,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
 }
 
+#include "PictureConverter.h"
 #include "media/MovieWriter.h"
 
 namespace media {
@@ -35,14 +35,15 @@ public:
 
 private:
     MovieVideoEncoder() = default;
-    int convert(const BgraPicture& picture);
     int receive(std::vector<AVPacket*>& packets);
 
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
-    SwsContext* scaler_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    std::unique_ptr<PictureConverter> converter_;
+    // The last picture converted (held, so its buffer cannot come back as another picture) and
+    // its frame, sent again for each further slot it covers.
     std::shared_ptr<const BgraPicture> converted_;
+    AVFrame* frame_ = nullptr;
 };
 
 } // namespace media

@@ -1,6 +1,7 @@
 #include "media/MovieWriter.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "FfmpegText.h"
 #include "MovieAudioEncoder.h"
@@ -17,6 +18,9 @@ constexpr int videoIndex = 0;
 constexpr int audioIndex = 1;
 // How far one input may run ahead of the other, in seconds of presentation time.
 constexpr double maxLeadSeconds = 1.0;
+// Pictures waiting for the video thread: enough to keep it busy while the next one is drawn,
+// few enough that a 4K movie holds little memory in them.
+constexpr std::size_t maxQueuedPictures = 2;
 
 void freePackets(std::vector<AVPacket*>& packets) {
     for (AVPacket*& packet : packets) av_packet_free(&packet);
@@ -63,28 +67,18 @@ bool MovieVideoInput::append(const std::shared_ptr<const BgraPicture>& picture, 
         picture->pixels.size() !=
             static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 4u)
         return false;
-    {
-        std::lock_guard lock(w.stateMutex_);
-        if (!w.started_ || w.cancelled_ || !w.error_.empty() || w.finished_[videoIndex] || w.closed_)
-            return false;
-        const double lastSlot = w.presentedSeconds_[videoIndex] * MovieVideoEncoder::slotsPerSecond - 1.0;
-        if (slot < 0 || static_cast<double>(slot) <= lastSlot) return false;
-    }
-    std::vector<AVPacket*> packets;
-    int status;
-    {
-        std::lock_guard encodeLock(w.encodeMutex_[videoIndex]);
-        status = w.video_->encode(picture, slot, packets);
-    }
-    if (status < 0) {
-        freePackets(packets);
-        w.fail(ffmpegText(status));
-        return false;
-    }
-    if (!w.writePackets(videoIndex, packets)) return false;
-    std::lock_guard lock(w.stateMutex_);
+    std::unique_lock lock(w.stateMutex_);
+    auto refused = [&w] {
+        return !w.started_ || w.cancelled_ || !w.error_.empty() || w.finished_[videoIndex] || w.closed_;
+    };
+    if (refused()) return false;
+    const double lastSlot = w.presentedSeconds_[videoIndex] * MovieVideoEncoder::slotsPerSecond - 1.0;
+    if (slot < 0 || static_cast<double>(slot) <= lastSlot) return false;
+    // A caller that does not wait for readiness waits here, so the queue stays bounded.
+    w.videoJobsChanged_.wait(lock, [&] { return w.videoJobs_.size() < maxQueuedPictures || refused(); });
+    if (refused()) return false;
+    w.videoJobs_.push_back({picture, slot});
     w.presentedSeconds_[videoIndex] = static_cast<double>(slot + 1) / MovieVideoEncoder::slotsPerSecond;
-    ++w.slotsWritten_;
     w.pokeLocked();
     return true;
 }
@@ -125,7 +119,10 @@ bool MovieAudioInput::append(std::span<const float* const> channelData, std::int
 MovieWriter::MovieWriter(const MovieSettings& settings)
     : settings_(settings), videoInput_(*this, videoIndex), audioInput_(*this, audioIndex) {}
 
-MovieWriter::~MovieWriter() = default;
+MovieWriter::~MovieWriter() {
+    // The video thread uses the encoder and the muxer; it ends before they go.
+    stopVideoThread(true);
+}
 
 std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
                                                  const MovieSettings& settings, std::string* error) {
@@ -158,6 +155,12 @@ bool MovieWriter::startWriting() {
         fail(ffmpegText(status));
         return false;
     }
+    try {
+        videoThread_ = std::thread([this] { encodeQueuedPictures(); });
+    } catch (const std::system_error& e) {
+        fail(e.what());
+        return false;
+    }
     std::lock_guard lock(stateMutex_);
     started_ = true;
     pokeLocked();
@@ -173,7 +176,10 @@ MovieFinishResult MovieWriter::finishWriting() {
         requests_[videoIndex].block = requests_[audioIndex].block = nullptr;
         closed_ = true;
         started = started_;
+        pokeLocked();
     }
+    // Every picture accepted is in the movie.
+    stopVideoThread(false);
     std::vector<AVPacket*> packets;
     {
         std::lock_guard videoLock(encodeMutex_[videoIndex]);
@@ -213,7 +219,9 @@ void MovieWriter::cancelWriting() {
         std::lock_guard lock(stateMutex_);
         cancelled_ = true;
         requests_[videoIndex].block = requests_[audioIndex].block = nullptr;
+        videoJobsChanged_.notify_all();
     }
+    stopVideoThread(true);
     std::lock_guard muxLock(muxMutex_);
     muxer_->close();
 }
@@ -232,6 +240,7 @@ bool MovieWriter::readyLocked(int index) const {
     if (cancelled_ || finished_[index] || !started_) return false;
     // After a failure a feeding pass must run to see its appends refused.
     if (!error_.empty()) return true;
+    if (index == videoIndex && videoJobs_.size() >= maxQueuedPictures) return false;
     const int other = 1 - index;
     if (finished_[other]) return true;
     return presentedSeconds_[index] <= presentedSeconds_[other] + maxLeadSeconds;
@@ -244,6 +253,8 @@ void MovieWriter::fail(const std::string& text) {
 }
 
 void MovieWriter::pokeLocked() {
+    // An append waiting for room also waits for a failure, a cancel or the end.
+    videoJobsChanged_.notify_all();
     for (int index : {videoIndex, audioIndex}) {
         Request& request = requests_[index];
         if (!request.block || !request.queue || request.scheduled || !readyLocked(index)) continue;
@@ -283,6 +294,48 @@ bool MovieWriter::writePackets(int stream, std::vector<AVPacket*>& packets) {
         return false;
     }
     return true;
+}
+
+void MovieWriter::encodeQueuedPictures() {
+    std::unique_lock lock(stateMutex_);
+    for (;;) {
+        videoJobsChanged_.wait(lock, [this] { return stopVideo_ || !videoJobs_.empty(); });
+        if (videoJobs_.empty()) return;
+        VideoJob job = std::move(videoJobs_.front());
+        videoJobs_.pop_front();
+        // After a failure or a cancel the queue only drains.
+        const bool encode = !cancelled_ && error_.empty();
+        pokeLocked(); // room in the queue
+        lock.unlock();
+        bool written = false;
+        if (encode) {
+            std::vector<AVPacket*> packets;
+            int status;
+            {
+                std::lock_guard encodeLock(encodeMutex_[videoIndex]);
+                status = video_->encode(job.picture, job.slot, packets);
+            }
+            if (status < 0) {
+                freePackets(packets);
+                fail(ffmpegText(status));
+            } else {
+                written = writePackets(videoIndex, packets);
+            }
+        }
+        job.picture.reset();
+        lock.lock();
+        if (written) ++slotsWritten_;
+    }
+}
+
+void MovieWriter::stopVideoThread(bool dropQueued) {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (dropQueued) videoJobs_.clear();
+        stopVideo_ = true;
+        videoJobsChanged_.notify_all();
+    }
+    if (videoThread_.joinable()) videoThread_.join();
 }
 
 } // namespace media

@@ -4,17 +4,24 @@
 // FFmpeg. Two inputs, one per kind of media, are fed from two threads; the writer interleaves
 // their packets into the file under one lock.
 //
+// Pictures are converted and encoded on a thread of the writer's own, a few pictures behind the
+// caller, so whoever draws them can draw the next one meanwhile; the video input is not ready
+// while that queue is full, and an append to a full queue waits for room.
+//
 // An input is not ready while it is more than one second of presentation time ahead of the other
 // (unless the other has finished), so the muxer's queue stays small for a movie of any length.
 // After a failure every input reads ready and refuses appends, so a feeding pass sees the failure.
 // Nothing here is for the audio thread.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AVPacket;
@@ -76,8 +83,10 @@ protected:
 class MovieVideoInput : public MovieInput {
 public:
     // Shows `picture` at slot `slot` (for one slot). Slots must grow. The same picture object
-    // appended for several slots in a row is converted once. False when refused (a failure, a
-    // picture of another size, a slot not after the last, after finishing).
+    // appended for several slots in a row is converted once. The writer holds the picture until
+    // it has been converted and does not change it. False when refused (a failure, a picture of
+    // another size, a slot not after the last, after finishing); a failure of the encoding of an
+    // earlier picture refuses the next append.
     bool append(const std::shared_ptr<const BgraPicture>& picture, std::int64_t slot);
 
 private:
@@ -117,21 +126,28 @@ public:
 
     // Writes the file's header; false with `error()` filled when it cannot.
     bool startWriting();
-    // Marks both inputs finished, drains the encoders and closes the file. A movie without a
-    // single picture fails: the muxers would drop the empty video track and leave a sound file.
+    // Marks both inputs finished, encodes the pictures still queued, drains the encoders and
+    // closes the file. A movie without a single picture fails: the muxers would drop the empty
+    // video track and leave a sound file.
     MovieFinishResult finishWriting();
-    // Stops: no further request blocks run, appends are refused, the file is closed as it is (the
-    // caller removes it).
+    // Stops: no further request blocks run, appends are refused, queued pictures are dropped, the
+    // file is closed as it is (the caller removes it).
     void cancelWriting();
 
     // The first failure's text, empty when none.
     std::string error() const;
+    // Slots encoded so far (appended slots still queued are not counted).
     std::int64_t slotsWritten() const;
 
 private:
     friend class MovieInput;
     friend class MovieVideoInput;
     friend class MovieAudioInput;
+
+    struct VideoJob {
+        std::shared_ptr<const BgraPicture> picture;
+        std::int64_t slot = 0;
+    };
 
     struct Request {
         foundation::SerialQueue* queue = nullptr;
@@ -146,6 +162,10 @@ private:
     void pokeLocked();
     void runRequest(int index);
     bool writePackets(int stream, std::vector<AVPacket*>& packets);
+    // The video thread: converts, encodes and muxes queued pictures in order.
+    void encodeQueuedPictures();
+    // Ends the video thread once the queue is empty; `dropQueued` empties it first.
+    void stopVideoThread(bool dropQueued);
 
     MovieSettings settings_;
     MovieVideoInput videoInput_;
@@ -164,6 +184,11 @@ private:
     Request requests_[2];
     std::string error_;
     std::int64_t slotsWritten_ = 0;
+    // Pictures accepted and not yet taken by the video thread; guarded by `stateMutex_`.
+    std::deque<VideoJob> videoJobs_;
+    bool stopVideo_ = false;
+    std::condition_variable videoJobsChanged_;
+    std::thread videoThread_;
     // Each input encodes on its own thread; only one may touch the muxer at a time.
     std::mutex muxMutex_;
     std::mutex encodeMutex_[2];
