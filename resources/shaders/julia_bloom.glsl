@@ -1,7 +1,8 @@
 // The Julia bloom skin: the escape-time field of z <- z^2 + c over a square of the plane, coloured
 // from an OKLab palette (converted to linear RGB here), folded into a long-exposure accumulation,
-// and shown rotating and gently zooming. Field and accumulation hold linear light; the present
-// pass tone-maps and encodes for the display.
+// and shown rotating and gently zooming. Field and accumulation hold linear light; the
+// accumulation pass also writes their weighted sum, which the present pass blurs, tone-maps and
+// encodes for the display.
 
 // @function julia_fs_v vertex
 out vec2 vUV;
@@ -67,36 +68,42 @@ void main() {
 }
 
 // @function julia_accum_f fragment
+// Writes the new accumulation and, beside it, what the present shows of this texel: the field
+// plus the weighted accumulation. The present's blur taps are bilinear, so blending this one sum
+// equals blending field and accumulation apart, at half the taps per pixel.
 layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaAccumU { float keep; float deposit; float ceiling; float zero; };
+layout(std140, FRAGMENT_BUFFER(1)) uniform JuliaPresentU {
+    vec2 aspectScale; vec2 rotation; float zoom; float accumGain; float blurRadius; float zero1;
+};
 layout(FRAGMENT_TEXTURE(0)) uniform sampler2D field;
 layout(FRAGMENT_TEXTURE(1)) uniform sampler2D previous;
 in vec2 vUV;
 layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outLook;
 void main() {
-    vec3 kept = texture(previous, vUV).rgb * keep + texture(field, vUV).rgb * deposit;
-    outColor = vec4(min(kept, vec3(ceiling)), 1.0);
+    // Filtered reads at the texel centres: exact texel fetches would shift single bright pixels
+    // along the set's edge once the exposure has built up.
+    vec3 f = texture(field, vUV).rgb;
+    vec3 kept = min(texture(previous, vUV).rgb * keep + f * deposit, vec3(ceiling));
+    outColor = vec4(kept, 1.0);
+    outLook = vec4(f + kept * accumGain, 1.0);
 }
 
 // @function julia_present_f fragment
 layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaPresentU {
     vec2 aspectScale; vec2 rotation; float zoom; float accumGain; float blurRadius; float zero;
 };
-layout(FRAGMENT_TEXTURE(0)) uniform sampler2D field;
-layout(FRAGMENT_TEXTURE(1)) uniform sampler2D accumulation;
+layout(FRAGMENT_TEXTURE(0)) uniform sampler2D look; // field + accumulation x gain (julia_accum_f)
 in vec2 vUV;
 layout(location = 0) out vec4 outColor;
-vec3 look(vec2 uv) {
-    return texture(field, uv).rgb + texture(accumulation, uv).rgb * accumGain;
-}
 void main() {
     // The square texture fills the view's longer side; rotation and zoom turn about the centre.
     vec2 q = (vUV - 0.5) * aspectScale;
     q = vec2(rotation.y * q.x - rotation.x * q.y, rotation.x * q.x + rotation.y * q.y) / max(zoom, 1e-3);
     vec2 uv = q + 0.5;
-    // The small blur: two bilinear taps half the radius either way along a diagonal (each tap
-    // reads both textures, and taps are what a software rasteriser pays for here).
+    // The small blur: two bilinear taps half the radius either way along a diagonal.
     vec2 o = 0.5 * vec2(blurRadius, -blurRadius);
-    vec3 c = 0.5 * (look(uv + o) + look(uv - o));
+    vec3 c = 0.5 * (texture(look, uv + o).rgb + texture(look, uv - o).rgb);
     c = 1.0 - exp(-c * 1.6);
     outColor = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
 }

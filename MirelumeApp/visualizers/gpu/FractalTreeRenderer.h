@@ -1,6 +1,6 @@
 #pragma once
 // The fractal tree skin on the GPU layer: the planner writes the whole forest's stroke vertices
-// into one shared buffer every frame, drawn as triangles in a single additive call.
+// into one shared buffer every frame, drawn as indexed triangles in a single additive call.
 #include <memory>
 
 #include <gpu/Gpu.h>
@@ -32,6 +32,7 @@ public:
 private:
     std::shared_ptr<gpu::RenderPipelineState> pipe_;
     std::shared_ptr<gpu::Buffer> vbuf_;
+    std::shared_ptr<gpu::Buffer> ibuf_; // four of each segment's six vertices, in triangle order
     FractalTreePlanner planner_;
     std::size_t lastVertexCount_ = 0;
 };

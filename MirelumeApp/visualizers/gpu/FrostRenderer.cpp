@@ -29,11 +29,28 @@ FrostRenderer::FrostRenderer(gpu::Device& device, VizPipelineCache& cache, gpu::
     clear_ = cache.computePipeline("frost_clear");
     // The melt writes every texel of the destination grid from a full-grid triangle: a software
     // rasteriser stores half floats from a fragment pass far faster than from a kernel.
-    melt_ = cache.renderPipeline("frost_melt", "frost_present_v", "frost_melt",
+    melt_ = cache.renderPipeline("frost_melt", "frost_melt_v", "frost_melt",
                                  [](gpu::RenderPipelineDescriptor& d) {
                                      d.colorAttachments[0].pixelFormat = gpu::PixelFormat::rg16Float;
                                      d.colorAttachments[0].blendingEnabled = false;
                                  });
+    // The finger's wipe, only over its path: the melted grid times the wipe's keep (destination x
+    // source colour).
+    wipe_ = cache.renderPipeline("frost_wipe", "frost_wipe_v", "frost_wipe_f",
+                                 [](gpu::RenderPipelineDescriptor& d) {
+                                     auto& c = d.colorAttachments[0];
+                                     c.pixelFormat = gpu::PixelFormat::rg16Float;
+                                     c.blendingEnabled = true;
+                                     c.sourceRGBBlendFactor = gpu::BlendFactor::zero;
+                                     c.sourceAlphaBlendFactor = gpu::BlendFactor::zero;
+                                     c.destinationRGBBlendFactor = gpu::BlendFactor::sourceColor;
+                                     c.destinationAlphaBlendFactor = gpu::BlendFactor::sourceAlpha;
+                                 });
+    scenePipe_ = cache.renderPipeline("frost_scene", "frost_present_v", "frost_scene_f",
+                                      [](gpu::RenderPipelineDescriptor& d) {
+                                          d.colorAttachments[0].pixelFormat = gpu::PixelFormat::rgba16Float;
+                                          d.colorAttachments[0].blendingEnabled = false;
+                                      });
     depositR_ = cache.renderPipeline(
         "frost_deposit_r", "frost_deposit_v", "frost_deposit_f",
         [](gpu::RenderPipelineDescriptor& d) { depositAttachment(d, true, gpu::ColorWriteMask::red); });
@@ -89,6 +106,39 @@ void FrostRenderer::drawableSizeWillChange(VizSize size, OrvaneKit::VizQuality q
     planner_.drawableSizeWillChange(size, quality, [this](FrostGrid g) { return allocate(g); });
 }
 
+// The scene beyond the pane for a target of this size and these colours: drawn again only when
+// either changes. False when its texture cannot be made.
+bool FrostRenderer::ensureScene(gpu::CommandBuffer& commandBuffer, int width, int height,
+                                const FrostPresentU& present) {
+    const bool sameLook = present.warmBokeh == sceneLook_.warmBokeh &&
+                          present.backdrop == sceneLook_.backdrop &&
+                          present.bokehColor == sceneLook_.bokehColor;
+    if (scene_ && scene_->width() == width && scene_->height() == height && sameLook) return true;
+    if (!scene_ || scene_->width() != width || scene_->height() != height) {
+        gpu::TextureDescriptor d;
+        d.pixelFormat = gpu::PixelFormat::rgba16Float;
+        d.width = width;
+        d.height = height;
+        d.usage = gpu::TextureUsage::shaderRead | gpu::TextureUsage::renderTarget;
+        d.storageMode = gpu::StorageMode::privateStorage;
+        scene_ = device_.makeTexture(d);
+        if (!scene_) return false;
+    }
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0] = {scene_, 0, gpu::LoadAction::dontCare, gpu::StoreAction::store, {}};
+    auto* render = commandBuffer.makeRenderCommandEncoder(pass);
+    if (render == nullptr) {
+        scene_.reset();
+        return false;
+    }
+    render->setRenderPipelineState(scenePipe_);
+    render->setFragmentBytes(&present, sizeof present, 0);
+    render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+    render->endEncoding();
+    sceneLook_ = present;
+    return true;
+}
+
 std::shared_ptr<gpu::Texture> FrostRenderer::currentGrid() const {
     return tex_[static_cast<std::size_t>(planner_.current())];
 }
@@ -118,6 +168,10 @@ void FrostRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderP
         render->setFragmentBytes(&plan.melt, sizeof plan.melt, 0);
         render->setFragmentTexture(texture(plan.meltSource), 0);
         render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+        if (plan.melt.touchActive > 0.5f) {
+            render->setRenderPipelineState(wipe_);
+            render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 6);
+        }
         render->endEncoding();
     } else {
         planner_.meltSkipped();
@@ -143,11 +197,14 @@ void FrostRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderP
 
     const auto& smudges = smudgeBuffers_[static_cast<std::size_t>(plan.smudgeBuffer)];
     std::memcpy(smudges->contents(), plan.smudges.data(), FrostPlanner::smudgeBufferBytes);
+    const auto& target = pass.colorAttachments[0].texture;
+    if (!target || !ensureScene(commandBuffer, target->width(), target->height(), plan.present)) return;
     auto* render = commandBuffer.makeRenderCommandEncoder(pass);
     if (render == nullptr) return;
     render->setRenderPipelineState(present_);
     render->setFragmentBytes(&plan.present, sizeof plan.present, 0);
     render->setFragmentTexture(shown, 0);
+    render->setFragmentTexture(scene_, 1);
     render->setFragmentBuffer(smudges, 0, 1);
     render->setFragmentSamplerState(sampler_, 0);
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);

@@ -1,7 +1,8 @@
 #pragma once
 // The frost skin on the GPU layer: the RG16F frost grid pair, its clear kernel and melt pass, the
 // two deposit pipelines that rasterise the planner's stroke triangles into the grid, and the
-// present pass with the smudges drawn over it, executing the planner's frame and nothing else.
+// present pass with the smudges drawn over it, executing the planner's frame and nothing else. The
+// scene behind the pane is drawn once per target size into a texture the present reads.
 #include <array>
 #include <memory>
 
@@ -31,13 +32,18 @@ public:
 
 private:
     bool allocate(FrostGrid grid);
+    bool ensureScene(gpu::CommandBuffer& commandBuffer, int width, int height, const FrostPresentU& present);
 
     gpu::Device& device_;
     std::shared_ptr<gpu::ComputePipelineState> clear_;
-    std::shared_ptr<gpu::RenderPipelineState> melt_, depositR_, depositG_, present_, smudge_;
+    std::shared_ptr<gpu::RenderPipelineState> melt_, wipe_, depositR_, depositG_, scenePipe_, present_,
+        smudge_;
     std::shared_ptr<gpu::SamplerState> sampler_;
     std::array<std::shared_ptr<gpu::Buffer>, FrostPlanner::buffersInRotation> vertexBuffers_, smudgeBuffers_;
     std::array<std::shared_ptr<gpu::Texture>, 2> tex_;
+    // The scene beyond the pane at the target's size, and the colours it was drawn with.
+    std::shared_ptr<gpu::Texture> scene_;
+    FrostPresentU sceneLook_;
     FrostPlanner planner_;
 };
 

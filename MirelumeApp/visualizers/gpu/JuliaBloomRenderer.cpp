@@ -27,8 +27,14 @@ JuliaBloomRenderer::JuliaBloomRenderer(gpu::Device& device, VizPipelineCache& ca
     : device_(device) {
     fieldPipe_ = cache.renderPipeline("julia_field", "julia_fs_v", "julia_field_f",
                                       attachment(gpu::PixelFormat::rgba16Float));
-    accumPipe_ = cache.renderPipeline("julia_accum", "julia_fs_v", "julia_accum_f",
-                                      attachment(gpu::PixelFormat::rgba16Float));
+    // The accumulation pass writes the new accumulation and, beside it, the sum the present shows.
+    accumPipe_ = cache.renderPipeline(
+        "julia_accum", "julia_fs_v", "julia_accum_f", [](gpu::RenderPipelineDescriptor& d) {
+            for (int i = 0; i < 2; ++i) {
+                d.colorAttachments[i].pixelFormat = gpu::PixelFormat::rgba16Float;
+                d.colorAttachments[i].blendingEnabled = false;
+            }
+        });
     presentPipe_ =
         cache.renderPipeline("julia_present", "julia_fs_v", "julia_present_f", attachment(pixelFormat));
     sampler_ = makeLinearSampler(device);
@@ -44,6 +50,8 @@ JuliaBloomPlanner::Allocation JuliaBloomRenderer::allocate(int edge) {
     d.usage = gpu::TextureUsage::shaderRead | gpu::TextureUsage::renderTarget;
     d.storageMode = gpu::StorageMode::privateStorage;
     field_ = device_.makeTexture(d);
+    look_ = field_ ? device_.makeTexture(d) : nullptr;
+    if (!look_) field_.reset(); // the present reads the look: without it there is no field to show
     auto a = device_.makeTexture(d), b = device_.makeTexture(d);
     const bool pair = a && b;
     if (pair) accum_ = {a, b};
@@ -78,13 +86,16 @@ void JuliaBloomRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
                 clear->endEncoding();
     }
     const auto& written = accum_[static_cast<std::size_t>(plan.accumWrite)];
-    if (auto* render = commandBuffer.makeRenderCommandEncoder(onto(written, gpu::LoadAction::dontCare))) {
+    gpu::RenderPassDescriptor accumPass = onto(written, gpu::LoadAction::dontCare);
+    accumPass.colorAttachments[1] = {look_, 0, gpu::LoadAction::dontCare, gpu::StoreAction::store, {}};
+    if (auto* render = commandBuffer.makeRenderCommandEncoder(accumPass)) {
         render->setRenderPipelineState(accumPipe_);
         render->setFragmentTexture(field_, 0);
         render->setFragmentTexture(accum_[static_cast<std::size_t>(plan.accumRead)], 1);
         render->setFragmentSamplerState(sampler_, 0);
         render->setFragmentSamplerState(sampler_, 1);
         render->setFragmentBytes(&plan.accum, sizeof plan.accum, 0);
+        render->setFragmentBytes(&plan.present, sizeof plan.present, 1);
         render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
         render->endEncoding();
     } else {
@@ -94,10 +105,8 @@ void JuliaBloomRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
     auto* render = commandBuffer.makeRenderCommandEncoder(pass);
     if (render == nullptr) return;
     render->setRenderPipelineState(presentPipe_);
-    render->setFragmentTexture(field_, 0);
-    render->setFragmentTexture(currentAccumulation(), 1);
+    render->setFragmentTexture(look_, 0);
     render->setFragmentSamplerState(sampler_, 0);
-    render->setFragmentSamplerState(sampler_, 1);
     render->setFragmentBytes(&plan.present, sizeof plan.present, 0);
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
     render->endEncoding();

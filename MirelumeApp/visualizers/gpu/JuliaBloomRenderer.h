@@ -1,6 +1,7 @@
 #pragma once
 // The Julia bloom skin on the GPU layer: the escape-time field texture, the long-exposure
-// accumulation pair and the present pass, executing the planner's frame and nothing else.
+// accumulation pair (whose pass also writes the sum the present shows) and the present pass,
+// executing the planner's frame and nothing else.
 #include <array>
 #include <memory>
 
@@ -36,6 +37,7 @@ private:
     std::shared_ptr<gpu::RenderPipelineState> fieldPipe_, accumPipe_, presentPipe_;
     std::shared_ptr<gpu::SamplerState> sampler_;
     std::shared_ptr<gpu::Texture> field_;
+    std::shared_ptr<gpu::Texture> look_; // field + accumulation x gain, what the present blurs
     std::array<std::shared_ptr<gpu::Texture>, 2> accum_;
     JuliaBloomPlanner planner_;
 };

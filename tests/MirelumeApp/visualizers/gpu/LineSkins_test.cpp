@@ -68,6 +68,67 @@ TEST(LineSkins, TheTapAtFrame70PlantsASecondTree) {
     EXPECT_TRUE(again.picture.bgra == tapped.picture.bgra) << "a second run drew other pixels";
 }
 
+// The renderer names four of each segment's six vertices through its index buffer: the forest it
+// draws must be, pixel for pixel, the plain six-vertex triangle list of the same frame.
+TEST(LineSkins, TheTreesIndexedStrokesDrawTheSixVertexListsPixels) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    FractalTreeRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+    renderer.drawableSizeWillChange({1280, 760}, OrvaneKit::VizQuality::high);
+    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, 1280, 760);
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+    const auto draw = [&](const VizFrameInput& frame) {
+        auto commands = dev->makeCommandBuffer();
+        renderer.encode(*commands, pass, frame);
+        commands->commit();
+        commands->waitUntilCompleted();
+    };
+    VizFrameInput frame;
+    frame.dt = 1.0f / 60.0f;
+    frame.drawableSize = {1280, 760};
+    frame.quality = OrvaneKit::VizQuality::high;
+    // Three taps beside the default tree, then the forest grown past its ramp.
+    for (std::uint32_t g = 1; g <= 3; ++g) {
+        frame.touch = {};
+        frame.touch.active = true;
+        frame.touch.uv = {0.25f * static_cast<float>(g), 0.5f};
+        frame.touch.generation = g;
+        draw(frame);
+        frame.touch.active = false;
+        draw(frame);
+    }
+    frame.dt = 3.0f;
+    draw(frame);
+    frame.dt = 1.0f / 60.0f;
+    FractalTreePlanner planner = renderer.planner();
+    draw(frame);
+    ASSERT_GT(renderer.lastVertexCount(), 90000u) << "four grown trees";
+    const gpu_test::Picture indexed = gpu_test::readBgra(*target);
+
+    auto vertices = dev->makeBuffer(FractalTreePlanner::vertexBytes);
+    ASSERT_TRUE(vertices);
+    const std::size_t count = planner.plan(
+        frame, {static_cast<TreeVertex*>(vertices->contents()), FractalTreePlanner::maxVertices});
+    ASSERT_EQ(count, renderer.lastVertexCount());
+    const TreeU u = planner.uniforms();
+    auto commands = dev->makeCommandBuffer();
+    auto* encoder = commands->makeRenderCommandEncoder(pass);
+    ASSERT_TRUE(encoder);
+    encoder->setRenderPipelineState(cache.renderPipeline("fractal_tree", "fractal_tree_v", "fractal_tree_f",
+                                                         [](gpu::RenderPipelineDescriptor&) {}));
+    encoder->setVertexBuffer(vertices, 0, 0);
+    encoder->setVertexBytes(&u, sizeof u, 1);
+    encoder->drawPrimitives(gpu::PrimitiveType::triangle, 0, static_cast<int>(count));
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    const gpu_test::Picture listed = gpu_test::readBgra(*target);
+    EXPECT_GT(litPixels(listed), 100000u);
+    EXPECT_TRUE(indexed.bgra == listed.bgra) << "the indexed draw differs from the triangle list";
+}
+
 TEST(LineSkins, TheFilamentsAreCentredNearTheirSlotsAnchors) {
     auto dev = device();
     ASSERT_TRUE(dev);
