@@ -2,9 +2,10 @@
 // laid down by max-blended crystal strokes; green: seconds since a stroke last passed, which the
 // melt pass counts up and the green deposit pipeline sets back to 0), the melt that slowly thaws
 // old frost and wipes it under the finger, and the window picture composed over a backdrop. The
-// melt runs as a full-grid fragment pass, the finger's wipe as a small blended draw after it. The
-// scene beyond the pane (backdrop and bokeh) depends on the pixel alone: it is drawn once per
-// drawable size into a texture of its own, which the present and the smudges read.
+// melt runs as a fragment pass over the grid's tiles that hold frost, the finger's wipe as a small
+// blended draw after it. The scene beyond the pane (backdrop and bokeh) depends on the pixel
+// alone: it is drawn once per drawable size into a texture of its own, which the present and the
+// smudges read.
 // Half floats stop counting a texel's age at about a minute, which is long past every use of it.
 
 // @function frost_clear compute
@@ -18,18 +19,22 @@ void main() {
 }
 
 // @function frost_melt_v vertex
-// The melt's full-grid triangle. The melt factor's per-frame constants are worked out here, three
-// times a frame, and reach every texel as flat inputs.
+// One quad per run of grid tiles that hold frost (instance i covers runs[i], grid UV); the rest of
+// the grid is empty in both textures of the pair and stays as it is. The melt factor's per-frame
+// constants are worked out here and reach every texel as flat inputs.
 layout(std140, FRAGMENT_BUFFER(0)) uniform FrostMeltU {
     float dt; float time; float meltRate; float meltImmunityLo;
     float meltImmunityHi; float touchActive; vec2 touchUV;
     vec2 touchDelta; float touchMeltRadius; float aspect;
 };
+layout(std140, VERTEX_BUFFER(1)) uniform FrostMeltRuns { vec4 runs[1024]; }; // x0, y0, x1, y1
 flat out vec4 vMelt; // dt, the factor of fresh frost, its drop for exposed frost, immunity start
 flat out float vImmunityScale; // 1 / the immunity's span
 void main() {
-    vec2 uv;
-    gl_Position = fullScreenTriangle(gl_VertexID, uv);
+    vec4 run = runs[gl_InstanceID];
+    const vec2 corners[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(1, 0), vec2(1, 1), vec2(0, 1));
+    vec2 uv = mix(run.xy, run.zw, corners[gl_VertexID]);
+    gl_Position = vec4(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0, 0.0, 1.0);
     float d = max(dt, 0.0);
     // Fresh crystals hold for a few seconds; from then on the damping thaws them, fully once the
     // frost is old. exp(-x) to first order: x stays below 0.01 for any frame of 30 Hz or faster.
@@ -39,8 +44,9 @@ void main() {
 }
 
 // @function frost_melt fragment
-// Drawn over the whole destination grid (one fragment a texel): a software rasteriser writes a
-// half-float render target several times faster than it stores the same texels from a kernel.
+// Drawn over the destination grid's frosted tiles (one fragment a texel): a software rasteriser
+// writes a half-float render target several times faster than it stores the same texels from a
+// kernel.
 // Nothing here branches: such a rasteriser runs both sides of a branch for every texel, so the
 // finger's wipe is a small draw of its own (frost_wipe_f) over the path it moved.
 layout(FRAGMENT_TEXTURE(0)) uniform sampler2D src;
@@ -215,26 +221,27 @@ void main() {
 // One quad per smudge slot (instance), just covering the smudge and its rim; a slot that is not
 // showing collapses to a point. Each fragment then works on one smudge only, instead of every
 // pixel of the pane testing all eight.
-layout(std140, VERTEX_BUFFER(0)) uniform FrostSmudgeViewU { // the present's record, read by the vertices
+// The present's record, where the present's and the smudges' fragments read it too.
+layout(std140, FRAGMENT_BUFFER(0)) uniform FrostPresentU {
     vec2 texel; float now; float tipGlowTau;
     vec2 uvScale; float warmBokeh; float brightness;
     vec4 tint;
     vec4 back1; vec4 back2; vec4 back3; vec4 back4; vec4 back5; vec4 back6;
     vec4 bokehColor; vec4 glowColor; vec4 smudgeTint;
     vec4 smudgeParams; // amp, bloom time, life, fade start
-} pv;
+};
 layout(std140, VERTEX_BUFFER(1)) uniform FrostSmudges { vec4 smudges[8]; }; // uv, birth, radius
 out vec2 vUV;
 flat out vec4 vSmudge; // centre uv, radius now, strength
 void main() {
     vec4 s = smudges[gl_InstanceID];
-    float age = pv.now - s.z;
-    float bloom = smoothstep(0.0, max(pv.smudgeParams.y, 1e-3), age);
-    float fade = 1.0 - smoothstep(pv.smudgeParams.w, pv.smudgeParams.z, age);
-    float k = (age < 0.0 || age > pv.smudgeParams.z) ? 0.0 : pv.smudgeParams.x * bloom * fade;
+    float age = now - s.z;
+    float bloom = smoothstep(0.0, max(smudgeParams.y, 1e-3), age);
+    float fade = 1.0 - smoothstep(smudgeParams.w, smudgeParams.z, age);
+    float k = (age < 0.0 || age > smudgeParams.z) ? 0.0 : smudgeParams.x * bloom * fade;
     float r = s.w * (0.6 + 0.4 * bloom);
     vSmudge = vec4(s.xy, r, k);
-    float viewAspect = (pv.texel.y / pv.texel.x) * (pv.uvScale.x / pv.uvScale.y);
+    float viewAspect = (texel.y / texel.x) * (uvScale.x / uvScale.y);
     // Two triangles: corners (0,0) (1,0) (0,1), (1,0) (1,1) (0,1).
     const vec2 corners[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(1, 0), vec2(1, 1), vec2(0, 1));
     vec2 extent = k > 0.0 ? vec2(1.5 * r / max(viewAspect, 1e-3), 1.5 * r) : vec2(0.0);

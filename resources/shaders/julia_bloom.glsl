@@ -71,8 +71,10 @@ void main() {
 // Writes the new accumulation and, beside it, what the present shows of this texel: the field
 // plus the weighted accumulation. The present's blur taps are bilinear, so blending this one sum
 // equals blending field and accumulation apart, at half the taps per pixel.
-layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaAccumU { float keep; float deposit; float ceiling; float zero; };
-layout(std140, FRAGMENT_BUFFER(1)) uniform JuliaPresentU {
+// The accumulation's record followed by the present's, sent as one (the present's gain weights
+// the sum).
+layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaAccumLookU {
+    float keep; float deposit; float ceiling; float zero;
     vec2 aspectScale; vec2 rotation; float zoom; float accumGain; float blurRadius; float zero1;
 };
 layout(FRAGMENT_TEXTURE(0)) uniform sampler2D field;

@@ -1,5 +1,6 @@
 #include "visualizers/gpu/FrostRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "visualizers/VizError.h"
@@ -84,6 +85,10 @@ FrostRenderer::FrostRenderer(gpu::Device& device, VizPipelineCache& cache, gpu::
         b = makeZeroedSharedBuffer(device, FrostPlanner::smudgeBufferBytes);
         if (!b) throw VizError::textureAllocationFailed();
     }
+    for (auto& b : runBuffers_) {
+        b = makeZeroedSharedBuffer(device, sizeof(MeltRuns));
+        if (!b) throw VizError::textureAllocationFailed();
+    }
     if (!allocate(FrostPlanner::initialGrid)) throw VizError::textureAllocationFailed();
     planner_.allocatedInitial();
 }
@@ -153,28 +158,63 @@ void FrostRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderP
     const auto texture = [this](int i) { return tex_[static_cast<std::size_t>(i)]; };
 
     if (plan.passes.front() == FrostPass::clear) {
+        // Both grids of the pair, so the tiles the melt passes over are empty in either.
         if (auto* encoder = commandBuffer.makeComputeCommandEncoder()) {
             encoder->setComputePipelineState(clear_);
-            encoder->setTexture(texture(plan.meltSource), 0);
-            encoder->dispatchThreadgroups(groups, threads);
+            for (const auto& t : tex_) {
+                encoder->setTexture(t, 0);
+                encoder->dispatchThreadgroups(groups, threads);
+            }
             encoder->endEncoding();
+        }
+        tiles_.reset(grid);
+        tilesKnown_ = true;
+    }
+    // A grid that was not cleared (not expected: every new grid is) keeps whatever it held, so
+    // its tiles are not known until the next clear: melting every tile is always right.
+    if (tiles_.grid() != grid) tilesKnown_ = false;
+    // This frame's strokes land after the melt; their tiles are melted from the next frame on
+    // (marking them now melts them once more while they are still empty, which changes nothing).
+    tiles_.mark(plan.vertices);
+    // The runs go in a buffer of their own (rotating with the smudges'), sent whole: the vertex
+    // function's block holds every run a grid can have.
+    const auto& runBuffer = runBuffers_[static_cast<std::size_t>(plan.smudgeBuffer)];
+    auto* runs = static_cast<MeltRuns*>(runBuffer->contents());
+    std::size_t runCount = 0;
+    const auto everyTile = [&] {
+        (*runs)[0] = {0, 0, 1, 1};
+        return std::size_t{1};
+    };
+    if (meltEveryTile_ || !tilesKnown_) {
+        runCount = everyTile();
+    } else {
+        const auto marked = tiles_.runs();
+        if (marked.size() > runs->size()) {
+            runCount = everyTile();
+        } else {
+            std::copy(marked.begin(), marked.end(), runs->begin());
+            runCount = marked.size();
         }
     }
     gpu::RenderPassDescriptor meltPass;
     meltPass.colorAttachments[0] = {
-        texture(plan.meltDestination), 0, gpu::LoadAction::dontCare, gpu::StoreAction::store, {}};
-    if (auto* render = commandBuffer.makeRenderCommandEncoder(meltPass)) {
-        render->setRenderPipelineState(melt_);
-        render->setFragmentBytes(&plan.melt, sizeof plan.melt, 0);
-        render->setFragmentTexture(texture(plan.meltSource), 0);
-        render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
-        if (plan.melt.touchActive > 0.5f) {
-            render->setRenderPipelineState(wipe_);
-            render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 6);
+        texture(plan.meltDestination), 0, gpu::LoadAction::load, gpu::StoreAction::store, {}};
+    // Without frosted tiles both grids hold the same empty texels: swapping them needs no pass.
+    if (runCount > 0) {
+        if (auto* render = commandBuffer.makeRenderCommandEncoder(meltPass)) {
+            render->setRenderPipelineState(melt_);
+            render->setFragmentBytes(&plan.melt, sizeof plan.melt, 0);
+            render->setVertexBuffer(runBuffer, 0, 1);
+            render->setFragmentTexture(texture(plan.meltSource), 0);
+            render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 6, static_cast<int>(runCount));
+            if (plan.melt.touchActive > 0.5f) {
+                render->setRenderPipelineState(wipe_);
+                render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 6);
+            }
+            render->endEncoding();
+        } else {
+            planner_.meltSkipped();
         }
-        render->endEncoding();
-    } else {
-        planner_.meltSkipped();
     }
     const auto shown = texture(planner_.current());
 
@@ -208,8 +248,9 @@ void FrostRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderP
     render->setFragmentBuffer(smudges, 0, 1);
     render->setFragmentSamplerState(sampler_, 0);
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+    // The smudges' vertices read the present's record where the present's fragments do: one copy
+    // of it for the whole pass.
     render->setRenderPipelineState(smudge_);
-    render->setVertexBytes(&plan.present, sizeof plan.present, 0);
     render->setVertexBuffer(smudges, 0, 1);
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 6, static_cast<int>(plan.smudges.size()));
     render->endEncoding();

@@ -8,6 +8,7 @@
 
 #include <gpu/Gpu.h>
 
+#include "visualizers/FrostMeltTiles.h"
 #include "visualizers/FrostPlanner.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRenderer.h"
@@ -29,6 +30,9 @@ public:
     const FrostPlanner& planner() const { return planner_; }
     // The grid texture the last frame showed (tests read it back).
     std::shared_ptr<gpu::Texture> currentGrid() const;
+    // The melt passes over the tiles that hold frost only; tests compare it with melting all.
+    void setMeltEveryTile(bool every) { meltEveryTile_ = every; }
+    const FrostMeltTiles& meltTiles() const { return tiles_; }
 
 private:
     bool allocate(FrostGrid grid);
@@ -44,6 +48,13 @@ private:
     // The scene beyond the pane at the target's size, and the colours it was drawn with.
     std::shared_ptr<gpu::Texture> scene_;
     FrostPresentU sceneLook_;
+    FrostMeltTiles tiles_;
+    bool meltEveryTile_ = false;
+    bool tilesKnown_ = false; // the marks describe the grids (true from their clear on)
+    // The melt's runs of frosted tiles (the vertex function's block holds 1024: more than the
+    // largest grid's 44 x 44 tiles can form).
+    using MeltRuns = std::array<FrostMeltTiles::Run, 1024>;
+    std::array<std::shared_ptr<gpu::Buffer>, FrostPlanner::buffersInRotation> runBuffers_;
     FrostPlanner planner_;
 };
 

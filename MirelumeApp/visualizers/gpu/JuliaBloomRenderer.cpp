@@ -7,6 +7,14 @@ namespace MirelumeApp {
 
 namespace {
 
+// The accumulation pass's record: its own, then the present's (whose gain weights the sum it also
+// writes).
+struct AccumLookU {
+    JuliaAccumU accum;
+    JuliaPresentU present;
+};
+static_assert(sizeof(AccumLookU) == 48);
+
 std::function<void(gpu::RenderPipelineDescriptor&)> attachment(gpu::PixelFormat format) {
     return [format](gpu::RenderPipelineDescriptor& d) {
         d.colorAttachments[0].pixelFormat = format;
@@ -94,8 +102,10 @@ void JuliaBloomRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
         render->setFragmentTexture(accum_[static_cast<std::size_t>(plan.accumRead)], 1);
         render->setFragmentSamplerState(sampler_, 0);
         render->setFragmentSamplerState(sampler_, 1);
-        render->setFragmentBytes(&plan.accum, sizeof plan.accum, 0);
-        render->setFragmentBytes(&plan.present, sizeof plan.present, 1);
+        // One record for the pass: each further record sent within a pass could move the bytes an
+        // earlier one was bound to.
+        const AccumLookU u{plan.accum, plan.present};
+        render->setFragmentBytes(&u, sizeof u, 0);
         render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
         render->endEncoding();
     } else {
