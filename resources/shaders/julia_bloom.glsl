@@ -1,8 +1,8 @@
 // The Julia bloom skin: the escape-time field of z <- z^2 + c over a square of the plane, coloured
 // from an OKLab palette (converted to linear RGB here), folded into a long-exposure accumulation,
-// and shown rotating and gently zooming. Field and accumulation hold linear light; the
-// accumulation pass also writes their weighted sum, which the present pass blurs, tone-maps and
-// encodes for the display.
+// and shown rotating and gently zooming. Field and accumulation hold linear light; the field pass
+// folds the field into the accumulation and keeps their weighted sum in the field texture, which
+// the present pass blurs, tone-maps and encodes for the display.
 
 // @function julia_fs_v vertex
 out vec2 vUV;
@@ -11,13 +11,24 @@ void main() {
 }
 
 // @function julia_field_f fragment
-layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaFieldU {
+// The escape-time field of this frame, folded at once into the long exposure: each texel reads
+// the accumulation so far, writes the next one (output 1) and writes what the present shows of
+// it, the field plus the weighted accumulation, into the field texture (output 0). The present's
+// blur taps are bilinear, so blurring this one sum equals blurring field and accumulation apart,
+// at half the taps per pixel; and the field never makes a trip through a texture of its own.
+// The field's record, then the accumulation's and the present's (whose gain weights the sum),
+// sent as one.
+layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaFrameU {
     vec2 c; float iterations; float escapeRadius2;
     float planeHalfWidth; float exposure; float glowFalloff; float rampSpanIter;
     vec4 stopNear; vec4 stopMid; vec4 stopHigh; vec4 stopPeak; vec4 interior; vec4 glow;
+    float keep; float deposit; float ceiling; float accumZero;
+    vec2 aspectScale; vec2 rotation; float zoom; float accumGain; float blurRadius; float presentZero;
 };
+layout(FRAGMENT_TEXTURE(1)) uniform sampler2D previous; // the accumulation so far, same size
 in vec2 vUV;
-layout(location = 0) out vec4 outColor;
+layout(location = 0) out vec4 outLook;
+layout(location = 1) out vec4 outAccum;
 
 // The published OKLab to linear sRGB conversion.
 vec3 oklabToLinear(vec3 lab) {
@@ -64,38 +75,17 @@ void main() {
         float t = clamp(nu / rampSpanIter, 0.0, 1.0);
         lab = mix(ramp(t), glow.xyz, 0.35 * glowWeight * t);
     }
-    outColor = vec4(oklabToLinear(lab) * exposure, 1.0);
-}
-
-// @function julia_accum_f fragment
-// Writes the new accumulation and, beside it, what the present shows of this texel: the field
-// plus the weighted accumulation. The present's blur taps are bilinear, so blending this one sum
-// equals blending field and accumulation apart, at half the taps per pixel.
-// The accumulation's record followed by the present's, sent as one (the present's gain weights
-// the sum).
-layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaAccumLookU {
-    float keep; float deposit; float ceiling; float zero;
-    vec2 aspectScale; vec2 rotation; float zoom; float accumGain; float blurRadius; float zero1;
-};
-layout(FRAGMENT_TEXTURE(0)) uniform sampler2D field;
-layout(FRAGMENT_TEXTURE(1)) uniform sampler2D previous;
-in vec2 vUV;
-layout(location = 0) out vec4 outColor;
-layout(location = 1) out vec4 outLook;
-void main() {
-    // Filtered reads at the texel centres: exact texel fetches would shift single bright pixels
-    // along the set's edge once the exposure has built up.
-    vec3 f = texture(field, vUV).rgb;
-    vec3 kept = min(texture(previous, vUV).rgb * keep + f * deposit, vec3(ceiling));
-    outColor = vec4(kept, 1.0);
-    outLook = vec4(f + kept * accumGain, 1.0);
+    vec3 field = oklabToLinear(lab) * exposure;
+    vec3 kept = min(texelFetch(previous, ivec2(gl_FragCoord.xy), 0).rgb * keep + field * deposit, vec3(ceiling));
+    outAccum = vec4(kept, 1.0);
+    outLook = vec4(field + kept * accumGain, 1.0);
 }
 
 // @function julia_present_f fragment
 layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaPresentU {
     vec2 aspectScale; vec2 rotation; float zoom; float accumGain; float blurRadius; float zero;
 };
-layout(FRAGMENT_TEXTURE(0)) uniform sampler2D look; // field + accumulation x gain (julia_accum_f)
+layout(FRAGMENT_TEXTURE(0)) uniform sampler2D look; // field + accumulation x gain (julia_field_f)
 in vec2 vUV;
 layout(location = 0) out vec4 outColor;
 void main() {
