@@ -1,5 +1,6 @@
 #include "visualizers/gpu/FractalTreeRenderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,20 +31,28 @@ FractalTreeRenderer::FractalTreeRenderer(gpu::Device& device, VizPipelineCache& 
     if (!ibuf_) throw VizError::textureAllocationFailed();
 }
 
+std::span<TreeVertex> FractalTreeRenderer::vertices() {
+    return {static_cast<TreeVertex*>(vbuf_->contents()), FractalTreePlanner::maxVertices};
+}
+
 void FractalTreeRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::RenderPassDescriptor& pass,
                                  const VizFrameInput& frame) {
     // One buffer is enough while the host waits for each frame before the next is planned.
-    std::span<TreeVertex> vertices(static_cast<TreeVertex*>(vbuf_->contents()),
-                                   FractalTreePlanner::maxVertices);
-    lastVertexCount_ = planner_.plan(frame, vertices);
-    if (lastVertexCount_ == 0) return;
+    lastVertexCount_ = planner_.plan(frame, vertices());
+    encodeStrokes(commandBuffer, pass, lastVertexCount_);
+}
+
+void FractalTreeRenderer::encodeStrokes(gpu::CommandBuffer& commandBuffer,
+                                        const gpu::RenderPassDescriptor& pass, std::size_t vertexCount) {
+    vertexCount = std::min(vertexCount, FractalTreePlanner::maxVertices);
+    if (vertexCount == 0) return;
     auto* encoder = commandBuffer.makeRenderCommandEncoder(pass);
     if (encoder == nullptr) return;
     const TreeU u = planner_.uniforms();
     encoder->setRenderPipelineState(pipe_);
     encoder->setVertexBuffer(vbuf_, 0, 0);
     encoder->setVertexBytes(&u, sizeof u, 1);
-    encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, static_cast<int>(lastVertexCount_),
+    encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, static_cast<int>(vertexCount),
                                    gpu::IndexType::uint32, ibuf_, 0);
     encoder->endEncoding();
 }
