@@ -81,21 +81,36 @@ void main() {
     outLook = vec4(field + kept * accumGain, 1.0);
 }
 
-// @function julia_present_f fragment
+// @function julia_present_v vertex
+// The full-screen triangle, carrying the two blur taps' texture coordinates: the view's turn, zoom
+// and aspect scale are affine in the pixel's place, so working them out at the three corners and
+// interpolating gives every pixel the coordinates it would compute itself, with no arithmetic per
+// pixel. The present's record is read where its fragments read it.
 layout(std140, FRAGMENT_BUFFER(0)) uniform JuliaPresentU {
     vec2 aspectScale; vec2 rotation; float zoom; float accumGain; float blurRadius; float zero;
 };
-layout(FRAGMENT_TEXTURE(0)) uniform sampler2D look; // field + accumulation x gain (julia_field_f)
-in vec2 vUV;
-layout(location = 0) out vec4 outColor;
+out vec2 vTapA;
+out vec2 vTapB;
 void main() {
+    vec2 corner;
+    gl_Position = fullScreenTriangle(gl_VertexID, corner);
     // The square texture fills the view's longer side; rotation and zoom turn about the centre.
-    vec2 q = (vUV - 0.5) * aspectScale;
+    vec2 q = (corner - 0.5) * aspectScale;
     q = vec2(rotation.y * q.x - rotation.x * q.y, rotation.x * q.x + rotation.y * q.y) / max(zoom, 1e-3);
     vec2 uv = q + 0.5;
     // The small blur: two bilinear taps half the radius either way along a diagonal.
     vec2 o = 0.5 * vec2(blurRadius, -blurRadius);
-    vec3 c = 0.5 * (texture(look, uv + o).rgb + texture(look, uv - o).rgb);
+    vTapA = uv + o;
+    vTapB = uv - o;
+}
+
+// @function julia_present_f fragment
+layout(FRAGMENT_TEXTURE(0)) uniform sampler2D look; // field + accumulation x gain (julia_field_f)
+in vec2 vTapA;
+in vec2 vTapB;
+layout(location = 0) out vec4 outColor;
+void main() {
+    vec3 c = 0.5 * (texture(look, vTapA).rgb + texture(look, vTapB).rgb);
     c = 1.0 - exp(-c * 1.6);
     outColor = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
 }

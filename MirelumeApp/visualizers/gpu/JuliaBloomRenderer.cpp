@@ -37,7 +37,8 @@ JuliaBloomRenderer::JuliaBloomRenderer(gpu::Device& device, VizPipelineCache& ca
                 d.colorAttachments[i].blendingEnabled = false;
             }
         });
-    presentPipe_ = cache.renderPipeline("julia_present", "julia_fs_v", "julia_present_f",
+    // The present's vertices carry the blur taps' coordinates (julia_present_v).
+    presentPipe_ = cache.renderPipeline("julia_present", "julia_present_v", "julia_present_f",
                                         [pixelFormat](gpu::RenderPipelineDescriptor& d) {
                                             d.colorAttachments[0].pixelFormat = pixelFormat;
                                             d.colorAttachments[0].blendingEnabled = false;
