@@ -28,7 +28,7 @@ void depositAttachment(gpu::RenderPipelineDescriptor& d, bool maxBlend, unsigned
 FrostRenderer::FrostRenderer(gpu::Device& device, VizPipelineCache& cache, gpu::PixelFormat pixelFormat)
     : device_(device) {
     clear_ = cache.computePipeline("frost_clear");
-    // The melt writes every texel of the destination grid from a full-grid triangle: a software
+    // The melt writes the destination grid's frosted tiles from quads (frost_melt_v): a software
     // rasteriser stores half floats from a fragment pass far faster than from a kernel.
     melt_ = cache.renderPipeline("frost_melt", "frost_melt_v", "frost_melt",
                                  [](gpu::RenderPipelineDescriptor& d) {

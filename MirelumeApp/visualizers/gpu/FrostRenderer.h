@@ -1,8 +1,9 @@
 #pragma once
-// The frost skin on the GPU layer: the RG16F frost grid pair, its clear kernel and melt pass, the
-// two deposit pipelines that rasterise the planner's stroke triangles into the grid, and the
-// present pass with the smudges drawn over it, executing the planner's frame and nothing else. The
-// scene behind the pane is drawn once per target size into a texture the present reads.
+// The frost skin on the GPU layer: the RG16F frost grid pair, its clear kernel and melt pass (over
+// the tiles strokes have reached since the clear), the two deposit pipelines that rasterise the
+// planner's stroke triangles into the grid, and the present pass with the smudges drawn over it,
+// executing the planner's frame and nothing else. The scene behind the pane is drawn once per
+// target size into a texture the present reads.
 #include <array>
 #include <memory>
 

@@ -12,6 +12,8 @@ namespace MirelumeApp {
 
 namespace {
 
+constexpr int presentFanTriangles = 32; // harmonograph_present_v's fan around the centre
+
 std::shared_ptr<gpu::Texture> makeTrail(gpu::Device& device, int edge) {
     gpu::TextureDescriptor d;
     d.pixelFormat = gpu::PixelFormat::rgba16Float;
@@ -153,7 +155,7 @@ void HarmonographRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::
     present->setFragmentTexture(tex_[static_cast<std::size_t>(cur_)], 0);
     present->setFragmentSamplerState(sampler_, 0);
     present->setFragmentBytes(&plan.present, sizeof plan.present, 0);
-    present->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3 * 32);
+    present->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3 * presentFanTriangles);
     drawBeams(*present, plan.live, points, &plan.view);
     present->endEncoding();
 }
