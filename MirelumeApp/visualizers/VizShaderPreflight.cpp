@@ -92,7 +92,7 @@ std::optional<VizShaderPreflight::Requirement> VizShaderPreflight::requirement(S
         case Skin::seismograph:
             return bundle({"seismograph_v", "seismograph_f_core", "seismograph_f_halo"});
         case Skin::juliaBloom:
-            return bundle({"julia_fs_v", "julia_field_f", "julia_accum_f", "julia_present_f"});
+            return bundle({"julia_fs_v", "julia_field_f", "julia_present_f"});
         case Skin::juliaSpiral:
             return bundle({"spiral_fs_v", "spiral_field_f", "spiral_present_f"});
         case Skin::fractalTree:

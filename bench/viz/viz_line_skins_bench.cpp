@@ -1,6 +1,6 @@
 // The line-drawn skins' heaviest cases: the fractal tree's planner with four fully grown trees at
 // the highest quality (CPU), the same frame drawn at 1280 x 760 and read back on llvmpipe (real
-// time), the stroke pipeline with the vertex buffer full, and the harmonograph's planner for two
+// time), the stroke draw with the vertex buffer full, and the harmonograph's planner for two
 // 2048-point windows (CPU). Run with LP_NUM_THREADS=2 and 8.
 #include <benchmark/benchmark.h>
 
@@ -91,10 +91,10 @@ void BM_FractalTreeFourFullTreesWithReadback(benchmark::State& state) {
 }
 BENCHMARK(BM_FractalTreeFourFullTreesWithReadback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The stroke pipeline's worst case: four whole depth-12 trees (8191 segments each, every level
-// down to the tier's depth and no twig cut by the minimum length, which the planner itself never
-// draws: a fully grown tree shows depths 0-11), written by the planner's vertex writer into a
-// shared buffer and drawn with the skin's own pipeline.
+// The stroke draw's worst case: four whole depth-12 trees (8191 segments each, every level down
+// to the tier's depth and no twig cut by the minimum length, which the planner itself never draws:
+// a fully grown tree shows depths 0-11), written by the planner's vertex writer into the renderer's
+// buffer and drawn as its frames draw.
 void BM_FractalTreeWholeDepth12StrokesWithReadback(benchmark::State& state) {
     auto device = gpu::Device::makeHeadless();
     if (!device) {
@@ -102,23 +102,17 @@ void BM_FractalTreeWholeDepth12StrokesWithReadback(benchmark::State& state) {
         return;
     }
     VizPipelineCache cache(*device, VizMetalLibrary::make(*device));
-    FractalTreeRenderer renderer(*device, cache, gpu::PixelFormat::bgra8Unorm); // makes the pipeline
-    const auto pipeline = cache.renderPipeline("fractal_tree", "fractal_tree_v", "fractal_tree_f",
-                                               [](gpu::RenderPipelineDescriptor&) {});
-    FractalTreePlanner planner;
-    planner.drawableSizeWillChange({1280, 760});
-    auto buffer = device->makeBuffer(FractalTreePlanner::vertexBytes, gpu::StorageMode::shared);
-    std::span<TreeVertex> vertices(static_cast<TreeVertex*>(buffer->contents()),
-                                   FractalTreePlanner::maxVertices);
+    FractalTreeRenderer renderer(*device, cache, gpu::PixelFormat::bgra8Unorm);
+    renderer.drawableSizeWillChange({1280, 760}, OrvaneKit::VizQuality::high);
+    const FractalTreePlanner& planner = renderer.planner();
     std::size_t cursor = 0;
     for (int t = 0; t < 4; ++t) {
         OrvaneKit::FractalTreeParams p = planner.style().defaultParams;
         p.startAngle += 0.3f * static_cast<float>(t - 1);
         const auto segments = OrvaneKit::FractalTreeGeometry::build(
             p, planner.style().origin, 0.58f, 0.0f, 12, FractalTreePlanner::segmentCap, 13.0f);
-        cursor = planner.writeVertices(segments, 12, cursor, vertices);
+        cursor = planner.writeVertices(segments, 12, cursor, renderer.vertices());
     }
-    const TreeU u = planner.uniforms();
     gpu::OffscreenTarget target(*device, 1280, 760);
     std::vector<std::uint8_t> pixels(1280u * 760u * 4u);
     for (auto _ : state) {
@@ -126,12 +120,7 @@ void BM_FractalTreeWholeDepth12StrokesWithReadback(benchmark::State& state) {
         gpu::RenderPassDescriptor pass;
         pass.colorAttachments[0] = {
             target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
-        auto* encoder = commands->makeRenderCommandEncoder(pass);
-        encoder->setRenderPipelineState(pipeline);
-        encoder->setVertexBuffer(buffer, 0, 0);
-        encoder->setVertexBytes(&u, sizeof u, 1);
-        encoder->drawPrimitives(gpu::PrimitiveType::triangle, 0, static_cast<int>(cursor));
-        encoder->endEncoding();
+        renderer.encodeStrokes(*commands, pass, cursor);
         commands->commit();
         commands->waitUntilCompleted();
         target.readback(pixels.data(), 1280u * 4u);

@@ -61,6 +61,26 @@ void main() {
     outColor = vec4(tone, beam.color.a * beam.alpha * falloff);
 }
 
+// @function harmonograph_present_v vertex
+// The harmonograph's present covers only the ellipse its figures are confined to, widened by the
+// reach of a halo and of the trail's filtering: outside it the trail is empty and the present
+// would add nothing, so those pixels are not shaded at all. A fan of 32 triangles around the
+// centre whose edges circumscribe the ellipse of `reach` (radii in NDC); uv as the full-screen
+// triangle gives it. (The rosette, whose stamps fill the square, keeps the full-screen triangle.)
+layout(std140, VERTEX_BUFFER(3)) uniform HarmonographReachU { vec4 reach; };
+out vec2 vUV;
+void main() {
+    const int sides = 32;
+    int t = gl_VertexID / 3, corner = gl_VertexID - 3 * t;
+    vec2 p = vec2(0.0);
+    if (corner != 0) {
+        float a = 6.2831853 * float(t + corner - 1) / float(sides);
+        p = reach.xy * vec2(cos(a), sin(a)) / cos(3.14159265 / float(sides));
+    }
+    gl_Position = vec4(p, 0.0, 1.0);
+    vUV = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+}
+
 // @function harmonograph_present_f fragment
 // The square trail onto the drawable: each pixel's figure-space place (the aspect widens x, the
 // fit scales both), looked up in the trail, exposed and gently tone-mapped; outside the trail

@@ -1,7 +1,8 @@
 #pragma once
 // The fractal tree skin on the GPU layer: the planner writes the whole forest's stroke vertices
-// into one shared buffer every frame, drawn as triangles in a single additive call.
+// into one shared buffer every frame, drawn as indexed triangles in a single additive call.
 #include <memory>
+#include <span>
 
 #include <gpu/Gpu.h>
 
@@ -26,12 +27,18 @@ public:
                 const VizFrameInput& frame) override;
 
     const FractalTreePlanner& planner() const { return planner_; }
+    // The stroke vertex buffer, and its first `vertexCount` vertices drawn onto `pass` as a frame
+    // draws them (benchmarks fill it with forests the planner never grows).
+    std::span<TreeVertex> vertices();
+    void encodeStrokes(gpu::CommandBuffer& commandBuffer, const gpu::RenderPassDescriptor& pass,
+                       std::size_t vertexCount);
     // Vertices drawn by the last frame.
     std::size_t lastVertexCount() const { return lastVertexCount_; }
 
 private:
     std::shared_ptr<gpu::RenderPipelineState> pipe_;
     std::shared_ptr<gpu::Buffer> vbuf_;
+    std::shared_ptr<gpu::Buffer> ibuf_; // four of each segment's six vertices, in triangle order
     FractalTreePlanner planner_;
     std::size_t lastVertexCount_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "visualizers/gpu/HarmonographRenderer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "visualizers/VizError.h"
@@ -9,6 +11,8 @@
 namespace MirelumeApp {
 
 namespace {
+
+constexpr int presentFanTriangles = 32; // harmonograph_present_v's fan around the centre
 
 std::shared_ptr<gpu::Texture> makeTrail(gpu::Device& device, int edge) {
     gpu::TextureDescriptor d;
@@ -44,8 +48,9 @@ HarmonographRenderer::HarmonographRenderer(gpu::Device& device, VizPipelineCache
                                      additive(trail));
     haloPipe_ = cache.renderPipeline("harmonograph_halo", "harmonograph_beam_v", "harmonograph_beam_f_halo",
                                      additive(trail));
-    presentPipe_ = cache.renderPipeline("harmonograph_present", "harmonograph_fs_v", "harmonograph_present_f",
-                                        additive(pixelFormat));
+    // The present shades only the ellipse the figures are confined to (harmonograph_present_v).
+    presentPipe_ = cache.renderPipeline("harmonograph_present", "harmonograph_present_v",
+                                        "harmonograph_present_f", additive(pixelFormat));
     liveCorePipe_ = cache.renderPipeline("harmonograph_live_core", "harmonograph_live_v",
                                          "harmonograph_beam_f_core", additive(pixelFormat));
     liveHaloPipe_ = cache.renderPipeline("harmonograph_live_halo", "harmonograph_live_v",
@@ -54,6 +59,10 @@ HarmonographRenderer::HarmonographRenderer(gpu::Device& device, VizPipelineCache
     if (!sampler_) throw VizError::textureAllocationFailed();
     for (auto& b : vbuf_) {
         b = makeZeroedSharedBuffer(device, HarmonographPlanner::pointBufferBytes);
+        if (!b) throw VizError::textureAllocationFailed();
+    }
+    for (auto& b : reachBuf_) {
+        b = makeZeroedSharedBuffer(device, sizeof(std::array<float, 4>));
         if (!b) throw VizError::textureAllocationFailed();
     }
     ensureTextures(OrvaneKit::VizQuality::high);
@@ -125,13 +134,28 @@ void HarmonographRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::
         beams->endEncoding();
     }
     cur_ = next;
+    // Where the trail can hold anything: the clip ellipse of every frame since the trail was last
+    // cleared (a resize can leave older figures outside the new one), six trail texels wider (a
+    // halo's radius and the present's filtering), in NDC as the present maps figure space.
+    const auto radii = HarmonographPlanner::clipRadii(planner_.style(), frame.drawableSize);
+    if (plan.clearTrails || !reachKnown_) reachRadii_ = radii;
+    reachKnown_ = true;
+    reachRadii_ = {std::max(reachRadii_[0], radii[0]), std::max(reachRadii_[1], radii[1])};
+    const float margin = 6.0f * 4.0f / static_cast<float>(planner_.currentEdge());
+    const float aspect = plan.present.aspect;
+    const float shorterX = aspect >= 1.0f ? 1.0f / aspect : 1.0f, shorterY = aspect >= 1.0f ? 1.0f : aspect;
+    const auto& reach = reachBuf_[static_cast<std::size_t>(plan.pointBuffer)];
+    *static_cast<std::array<float, 4>*>(reach->contents()) = {
+        (reachRadii_[0] + margin) * plan.present.fit * shorterX,
+        (reachRadii_[1] + margin) * plan.present.fit * shorterY, 0, 0};
     auto* present = commandBuffer.makeRenderCommandEncoder(pass);
     if (present == nullptr) return;
     present->setRenderPipelineState(presentPipe_);
+    present->setVertexBuffer(reach, 0, 3);
     present->setFragmentTexture(tex_[static_cast<std::size_t>(cur_)], 0);
     present->setFragmentSamplerState(sampler_, 0);
     present->setFragmentBytes(&plan.present, sizeof plan.present, 0);
-    present->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+    present->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3 * presentFanTriangles);
     drawBeams(*present, plan.live, points, &plan.view);
     present->endEncoding();
 }

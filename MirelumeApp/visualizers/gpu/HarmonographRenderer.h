@@ -44,6 +44,11 @@ private:
     std::array<std::shared_ptr<gpu::Buffer>, HarmonographPlanner::pointBuffersInFlight> vbuf_;
     std::array<std::shared_ptr<gpu::Texture>, 2> tex_;
     int cur_ = 0;
+    // The present's reach (NDC radii of the ellipse it shades), rotating with the point buffers,
+    // and the widest clip radii (figure space) since the trail was last cleared.
+    std::array<std::shared_ptr<gpu::Buffer>, HarmonographPlanner::pointBuffersInFlight> reachBuf_;
+    std::array<float, 2> reachRadii_{};
+    bool reachKnown_ = false;
     HarmonographPlanner planner_;
 };
 

@@ -7,12 +7,15 @@ namespace MirelumeApp {
 
 namespace {
 
-std::function<void(gpu::RenderPipelineDescriptor&)> attachment(gpu::PixelFormat format) {
-    return [format](gpu::RenderPipelineDescriptor& d) {
-        d.colorAttachments[0].pixelFormat = format;
-        d.colorAttachments[0].blendingEnabled = false;
-    };
-}
+// The field pass's record: the field's own, then the accumulation's and the present's (whose gain
+// weights the sum the pass keeps for the present). One record per pass: each further record sent
+// within a pass could move the bytes an earlier one was bound to.
+struct FieldFrameU {
+    JuliaFieldU field;
+    JuliaAccumU accum;
+    JuliaPresentU present;
+};
+static_assert(sizeof(FieldFrameU) == 176);
 
 gpu::RenderPassDescriptor onto(const std::shared_ptr<gpu::Texture>& texture, gpu::LoadAction load) {
     gpu::RenderPassDescriptor pass;
@@ -25,12 +28,21 @@ gpu::RenderPassDescriptor onto(const std::shared_ptr<gpu::Texture>& texture, gpu
 JuliaBloomRenderer::JuliaBloomRenderer(gpu::Device& device, VizPipelineCache& cache,
                                        gpu::PixelFormat pixelFormat)
     : device_(device) {
-    fieldPipe_ = cache.renderPipeline("julia_field", "julia_fs_v", "julia_field_f",
-                                      attachment(gpu::PixelFormat::rgba16Float));
-    accumPipe_ = cache.renderPipeline("julia_accum", "julia_fs_v", "julia_accum_f",
-                                      attachment(gpu::PixelFormat::rgba16Float));
-    presentPipe_ =
-        cache.renderPipeline("julia_present", "julia_fs_v", "julia_present_f", attachment(pixelFormat));
+    // The field pass also folds the field into the accumulation: the field texture receives what
+    // the present shows (field plus weighted accumulation), the second target the new accumulation.
+    fieldPipe_ = cache.renderPipeline(
+        "julia_field", "julia_fs_v", "julia_field_f", [](gpu::RenderPipelineDescriptor& d) {
+            for (int i = 0; i < 2; ++i) {
+                d.colorAttachments[i].pixelFormat = gpu::PixelFormat::rgba16Float;
+                d.colorAttachments[i].blendingEnabled = false;
+            }
+        });
+    // The present's vertices carry the blur taps' coordinates (julia_present_v).
+    presentPipe_ = cache.renderPipeline("julia_present", "julia_present_v", "julia_present_f",
+                                        [pixelFormat](gpu::RenderPipelineDescriptor& d) {
+                                            d.colorAttachments[0].pixelFormat = pixelFormat;
+                                            d.colorAttachments[0].blendingEnabled = false;
+                                        });
     sampler_ = makeLinearSampler(device);
     if (!sampler_) throw VizError::textureAllocationFailed();
     // A missing texture is not fatal: a frame without its textures draws nothing.
@@ -64,27 +76,23 @@ void JuliaBloomRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
     const JuliaFramePlan& plan = planner_.plan(frame);
     if (!plan.draw) return;
 
-    if (auto* render = commandBuffer.makeRenderCommandEncoder(onto(field_, gpu::LoadAction::dontCare))) {
-        render->setRenderPipelineState(fieldPipe_);
-        render->setFragmentBytes(&plan.field, sizeof plan.field, 0);
-        render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
-        render->endEncoding();
-    }
-
     // A reseeded accumulation starts from black: both textures cleared by passes without draws.
     if (plan.seedAccum) {
         for (const auto& texture : accum_)
             if (auto* clear = commandBuffer.makeRenderCommandEncoder(onto(texture, gpu::LoadAction::clear)))
                 clear->endEncoding();
     }
-    const auto& written = accum_[static_cast<std::size_t>(plan.accumWrite)];
-    if (auto* render = commandBuffer.makeRenderCommandEncoder(onto(written, gpu::LoadAction::dontCare))) {
-        render->setRenderPipelineState(accumPipe_);
-        render->setFragmentTexture(field_, 0);
+    gpu::RenderPassDescriptor fieldPass = onto(field_, gpu::LoadAction::dontCare);
+    fieldPass.colorAttachments[1] = {accum_[static_cast<std::size_t>(plan.accumWrite)],
+                                     0,
+                                     gpu::LoadAction::dontCare,
+                                     gpu::StoreAction::store,
+                                     {}};
+    if (auto* render = commandBuffer.makeRenderCommandEncoder(fieldPass)) {
+        const FieldFrameU u{plan.field, plan.accum, plan.present};
+        render->setRenderPipelineState(fieldPipe_);
+        render->setFragmentBytes(&u, sizeof u, 0);
         render->setFragmentTexture(accum_[static_cast<std::size_t>(plan.accumRead)], 1);
-        render->setFragmentSamplerState(sampler_, 0);
-        render->setFragmentSamplerState(sampler_, 1);
-        render->setFragmentBytes(&plan.accum, sizeof plan.accum, 0);
         render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
         render->endEncoding();
     } else {
@@ -95,9 +103,7 @@ void JuliaBloomRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
     if (render == nullptr) return;
     render->setRenderPipelineState(presentPipe_);
     render->setFragmentTexture(field_, 0);
-    render->setFragmentTexture(currentAccumulation(), 1);
     render->setFragmentSamplerState(sampler_, 0);
-    render->setFragmentSamplerState(sampler_, 1);
     render->setFragmentBytes(&plan.present, sizeof plan.present, 0);
     render->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
     render->endEncoding();

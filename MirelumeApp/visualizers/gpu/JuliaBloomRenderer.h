@@ -1,6 +1,7 @@
 #pragma once
-// The Julia bloom skin on the GPU layer: the escape-time field texture, the long-exposure
-// accumulation pair and the present pass, executing the planner's frame and nothing else.
+// The Julia bloom skin on the GPU layer: the escape-time field pass, which also folds the field
+// into the long-exposure accumulation pair and leaves in the field texture the sum the present
+// shows, and the present pass, executing the planner's frame and nothing else.
 #include <array>
 #include <memory>
 
@@ -25,7 +26,8 @@ public:
                 const VizFrameInput& frame) override;
 
     const JuliaBloomPlanner& planner() const { return planner_; }
-    // The accumulation the last frame showed, and the field (tests read them back).
+    // The accumulation the last frame showed, and the field texture (the field plus the weighted
+    // accumulation; tests read them back).
     std::shared_ptr<gpu::Texture> currentAccumulation() const;
     std::shared_ptr<gpu::Texture> field() const { return field_; }
 
@@ -33,7 +35,7 @@ private:
     JuliaBloomPlanner::Allocation allocate(int edge);
 
     gpu::Device& device_;
-    std::shared_ptr<gpu::RenderPipelineState> fieldPipe_, accumPipe_, presentPipe_;
+    std::shared_ptr<gpu::RenderPipelineState> fieldPipe_, presentPipe_;
     std::shared_ptr<gpu::SamplerState> sampler_;
     std::shared_ptr<gpu::Texture> field_;
     std::array<std::shared_ptr<gpu::Texture>, 2> accum_;

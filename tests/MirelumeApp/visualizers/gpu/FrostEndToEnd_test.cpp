@@ -60,6 +60,14 @@ float halfToFloat(std::uint16_t h) {
     return sign * std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
 }
 
+std::vector<std::uint16_t> gridTexels(const FrostRenderer& renderer) {
+    auto grid = renderer.currentGrid();
+    std::vector<std::uint16_t> texels(static_cast<std::size_t>(grid->width()) * grid->height() * 2);
+    EXPECT_TRUE(grid->getBytes(texels.data(), static_cast<std::size_t>(grid->width()) * 4,
+                               {0, 0, grid->width(), grid->height()}));
+    return texels;
+}
+
 // The ice (red channel) summed over the grid the last frame showed.
 double totalIce(const FrostRenderer& renderer) {
     auto grid = renderer.currentGrid();
@@ -165,4 +173,44 @@ TEST(FrostEndToEnd, ATapLeavesItsSmudgeWhereItWas) {
     EXPECT_GT(near, 2.0) << "the smudge shows";
     EXPECT_LT(far, 0.05) << "and nowhere else";
     gpu_test::writePng(a, "viz_frost_tap_320x190");
+}
+
+// The melt passes only over the tiles strokes have reached since the grids were cleared; everywhere
+// else both grids already hold what it would write. Notes, a drag across part of the pane and a
+// reset later, the grid (ice and age) and the picture are those of melting every tile.
+TEST(FrostEndToEnd, MeltingOnlyTheFrostedTilesLeavesTheGridOfMeltingThemAll) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    auto tiled = made(*dev, cache), whole = made(*dev, cache);
+    whole->setMeltEveryTile(true);
+    gpu_test::Picture a, b;
+    for (int k = 0; k < 150; ++k) {
+        VizFrameInput f = frameAt(k);
+        if (k >= 70 && k < 80) {
+            f.touch.active = true;
+            f.touch.generation = 1;
+            f.touch.uv = {0.2f + 0.03f * static_cast<float>(k - 70), 0.5f};
+            f.touch.delta = {0.03f, 0.0f};
+        }
+        if (k == 100) {
+            tiled->reset(OrvaneKit::VizResetReason::userRequested);
+            whole->reset(OrvaneKit::VizResetReason::userRequested);
+        }
+        if (k >= 100 && k < 130 && k % 7 == 0)
+            f.noteOnsets = {{0, 50.0f + static_cast<float>(k % 11), 0.9f, 1}};
+        a = drawFrame(*dev, *tiled, f);
+        b = drawFrame(*dev, *whole, f);
+        if (k == 90 || k == 149) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(gridTexels(*tiled) == gridTexels(*whole)) << "the grids differ";
+            EXPECT_TRUE(a.bgra == b.bgra) << "the pictures differ";
+            const FrostMeltTiles& tiles = tiled->meltTiles();
+            int marked = 0;
+            for (int r = 0; r < tiles.rows(); ++r)
+                for (int c = 0; c < tiles.columns(); ++c) marked += tiles.marked(c, r) ? 1 : 0;
+            EXPECT_GT(marked, 0);
+            EXPECT_LT(marked, tiles.rows() * tiles.columns()) << "some tiles were left alone";
+        }
+    }
 }

@@ -87,15 +87,15 @@ TEST(JuliaBloomEndToEnd, AMissingFunctionIsNamed) {
     auto dev = device();
     ASSERT_TRUE(dev);
     std::string source(gpu::defaultLibrarySource());
-    const auto at = source.find("// @function julia_accum_f fragment");
+    const auto at = source.find("// @function julia_present_f fragment");
     ASSERT_NE(at, std::string::npos);
-    source.replace(at, std::strlen("// @function julia_accum_f"), "// @function julia_accum_x");
+    source.replace(at, std::strlen("// @function julia_present_f"), "// @function julia_present_x");
     VizPipelineCache cache(*dev, dev->makeLibrary(source));
     try {
         JuliaBloomRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
         ADD_FAILURE() << "a missing function must throw";
     } catch (const VizError& error) {
-        EXPECT_EQ(error.description(), "Metal function not found: julia_accum_f");
+        EXPECT_EQ(error.description(), "Metal function not found: julia_present_f");
     }
     EXPECT_EQ(
         VizRendererFactory::make(VisualizerSkinID::juliaBloom, *dev, cache, gpu::PixelFormat::bgra8Unorm, 7),

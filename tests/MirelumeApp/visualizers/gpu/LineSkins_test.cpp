@@ -11,9 +11,11 @@
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
+#include "visualizers/gpu/FieldSkinResources.h"
 #include "visualizers/gpu/FractalTreeRenderer.h"
 #include "visualizers/gpu/HarmonicFilamentsRenderer.h"
 #include "visualizers/gpu/HarmonographRenderer.h"
+#include "visualizers/gpu/VizAdditiveBlend.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRendererFactory.h"
 #include "visualizers/gpu/VizShaderCheck.h"
@@ -66,6 +68,67 @@ TEST(LineSkins, TheTapAtFrame70PlantsASecondTree) {
     EXPECT_NE(withTap->planner().restLean(), 0.0f);
     const DemoPhraseResult again = play(*dev, VisualizerSkinID::fractalTree, true);
     EXPECT_TRUE(again.picture.bgra == tapped.picture.bgra) << "a second run drew other pixels";
+}
+
+// The renderer names four of each segment's six vertices through its index buffer: the forest it
+// draws must be, pixel for pixel, the plain six-vertex triangle list of the same frame.
+TEST(LineSkins, TheTreesIndexedStrokesDrawTheSixVertexListsPixels) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    FractalTreeRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+    renderer.drawableSizeWillChange({1280, 760}, OrvaneKit::VizQuality::high);
+    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, 1280, 760);
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+    const auto draw = [&](const VizFrameInput& frame) {
+        auto commands = dev->makeCommandBuffer();
+        renderer.encode(*commands, pass, frame);
+        commands->commit();
+        commands->waitUntilCompleted();
+    };
+    VizFrameInput frame;
+    frame.dt = 1.0f / 60.0f;
+    frame.drawableSize = {1280, 760};
+    frame.quality = OrvaneKit::VizQuality::high;
+    // Three taps beside the default tree, then the forest grown past its ramp.
+    for (std::uint32_t g = 1; g <= 3; ++g) {
+        frame.touch = {};
+        frame.touch.active = true;
+        frame.touch.uv = {0.25f * static_cast<float>(g), 0.5f};
+        frame.touch.generation = g;
+        draw(frame);
+        frame.touch.active = false;
+        draw(frame);
+    }
+    frame.dt = 3.0f;
+    draw(frame);
+    frame.dt = 1.0f / 60.0f;
+    FractalTreePlanner planner = renderer.planner();
+    draw(frame);
+    ASSERT_GT(renderer.lastVertexCount(), 90000u) << "four grown trees";
+    const gpu_test::Picture indexed = gpu_test::readBgra(*target);
+
+    auto vertices = dev->makeBuffer(FractalTreePlanner::vertexBytes);
+    ASSERT_TRUE(vertices);
+    const std::size_t count = planner.plan(
+        frame, {static_cast<TreeVertex*>(vertices->contents()), FractalTreePlanner::maxVertices});
+    ASSERT_EQ(count, renderer.lastVertexCount());
+    const TreeU u = planner.uniforms();
+    auto commands = dev->makeCommandBuffer();
+    auto* encoder = commands->makeRenderCommandEncoder(pass);
+    ASSERT_TRUE(encoder);
+    encoder->setRenderPipelineState(cache.renderPipeline("fractal_tree", "fractal_tree_v", "fractal_tree_f",
+                                                         [](gpu::RenderPipelineDescriptor&) {}));
+    encoder->setVertexBuffer(vertices, 0, 0);
+    encoder->setVertexBytes(&u, sizeof u, 1);
+    encoder->drawPrimitives(gpu::PrimitiveType::triangle, 0, static_cast<int>(count));
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    const gpu_test::Picture listed = gpu_test::readBgra(*target);
+    EXPECT_GT(litPixels(listed), 100000u);
+    EXPECT_TRUE(indexed.bgra == listed.bgra) << "the indexed draw differs from the triangle list";
 }
 
 TEST(LineSkins, TheFilamentsAreCentredNearTheirSlotsAnchors) {
@@ -255,3 +318,70 @@ TEST(LineSkins, TheHarmonographTracesThePhraseRepeatably) {
 }
 
 } // namespace
+
+// The harmonograph's present shades only the ellipse its figures are confined to (with a margin),
+// not the whole drawable. A loud, swollen figure pressed against the clip, at two aspects in turn
+// (the wider one's clip reaches farther), then a
+// frame without a figure (so no live overlay is drawn): the picture is the trail presented over
+// the whole drawable, as the full-screen triangle does it.
+TEST(LineSkins, TheHarmonographsEllipsePresentShowsTheWholeTrail) {
+    auto dev = device();
+    ASSERT_TRUE(dev);
+    VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
+    HarmonographRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
+    renderer.drawableSizeWillChange({1280, 760}, OrvaneKit::VizQuality::high);
+    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, 1280, 760);
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {0, 0, 0, 1}};
+    std::vector<VizFloatPair> loud;
+    for (int i = 0; i < 1024; ++i)
+        loud.push_back(
+            {std::sin(0.031f * static_cast<float>(i)), std::sin(0.047f * static_cast<float>(i) + 0.4f)});
+    const auto frame = [&](VizSize size, std::vector<VizFloatPair> window) {
+        VizFrameInput f;
+        f.dt = 1.0f / 60.0f;
+        f.drawableSize = size;
+        // Onsets keep the excitation at its ceiling: the figures swell against the clip.
+        if (!window.empty()) f.noteOnsets = {{0, 60.0f, 1.0f, 6}};
+        f.scope = window;
+        f.scopeDry = std::move(window);
+        auto cb = dev->makeCommandBuffer();
+        renderer.encode(*cb, pass, f);
+        cb->commit();
+        cb->waitUntilCompleted();
+    };
+    for (int k = 0; k < 40; ++k) frame({1280, 760}, loud);
+    for (int k = 0; k < 40; ++k) frame({1600, 500}, loud); // wider: the figures reach farther out
+    frame({1280, 760}, {});
+    const gpu_test::Picture shown = gpu_test::readBgra(*target);
+
+    auto full = cache.renderPipeline(
+        "test_harmonograph_present_full", "harmonograph_fs_v", "harmonograph_present_f",
+        [](gpu::RenderPipelineDescriptor& d) { additiveWithAlpha(d, gpu::PixelFormat::bgra8Unorm); });
+    ASSERT_TRUE(full);
+    const HarmonographPresentU u{1280.0f / 760.0f, renderer.planner().style().exposure,
+                                 renderer.planner().style().fit, 0};
+    auto cb = dev->makeCommandBuffer();
+    auto* encoder = cb->makeRenderCommandEncoder(pass);
+    ASSERT_TRUE(encoder);
+    encoder->setRenderPipelineState(full);
+    encoder->setFragmentTexture(renderer.currentTrail(), 0);
+    encoder->setFragmentSamplerState(makeLinearSampler(*dev), 0);
+    encoder->setFragmentBytes(&u, sizeof u, 0);
+    encoder->drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    const gpu_test::Picture whole = gpu_test::readBgra(*target);
+
+    EXPECT_GT(litPixels(whole), 20000u) << "the trail shows";
+    std::size_t unlike = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < whole.bgra.size(); ++i) {
+        const int d = std::abs(int(shown.bgra[i]) - int(whole.bgra[i]));
+        worst = std::max(worst, d);
+        unlike += d > 0 ? 1 : 0;
+    }
+    EXPECT_LE(worst, 1) << unlike << " channels differ";
+    EXPECT_LT(unlike, 500u);
+}
