@@ -98,7 +98,10 @@ void Encoder::endEncoding() {
     ended_ = true;
     {
         detail::CurrentScope scope(cb_.context());
-        if (scope.ok()) finish();
+        if (scope.ok()) {
+            finish();
+            cb_.context().releaseRetiredScratch();
+        }
     }
     cb_.retain(std::move(retained_));
     cb_.encoderEnded();

@@ -29,9 +29,12 @@ struct Context {
 
     GLuint emptyVertexArray = 0;
     GLuint readFramebuffer = 0;
-    // Records given by value (setBytes) are written here, each at a fresh aligned offset; when it
-    // fills up the store is orphaned so draws still in flight keep their records.
+    // Records given by value (setBytes) are written here, each at a fresh aligned offset. When it
+    // fills up, writing goes on in a fresh buffer: records bound earlier in the same pass still
+    // point at the old one (re-specifying its store would leave those bindings on uninitialised
+    // bytes), so the old buffer is only let go once that pass has ended.
     GLuint scratchBuffer = 0;
+    std::vector<GLuint> retiredScratch;
     std::size_t scratchSize = 256 * 1024;
     std::size_t scratchOffset = 0;
     std::size_t storageAlignment = 256;
@@ -40,6 +43,9 @@ struct Context {
     // Writes `data` into the scratch store at an offset both a storage and a uniform block may
     // start at, keeping `reserve` (at least `length`) bytes there, and returns the offset.
     std::size_t pushScratch(const void* data, std::size_t length, std::size_t reserve);
+    // Deletes the scratch buffers filled up during a pass; called when the pass ends. Draws already
+    // issued keep their data (the driver holds a store until the work using it is done).
+    void releaseRetiredScratch();
 
     // ---- completion of committed command buffers
 

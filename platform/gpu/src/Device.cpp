@@ -46,6 +46,7 @@ Context::~Context() {
             glDeleteVertexArrays(1, &emptyVertexArray);
             glDeleteFramebuffers(1, &readFramebuffer);
             glDeleteBuffers(1, &scratchBuffer);
+            releaseRetiredScratch();
         }
     }
     if (eglGetCurrentContext() == context)
@@ -63,6 +64,9 @@ std::size_t Context::pushScratch(const void* data, std::size_t length, std::size
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, scratchBuffer);
     if (aligned + reserve > scratchSize) {
         while (reserve > scratchSize) scratchSize *= 2;
+        retiredScratch.push_back(scratchBuffer);
+        glGenBuffers(1, &scratchBuffer);
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, scratchBuffer);
         glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(scratchSize), nullptr, GL_STREAM_DRAW);
         aligned = 0;
     }
@@ -70,6 +74,12 @@ std::size_t Context::pushScratch(const void* data, std::size_t length, std::size
                     data);
     scratchOffset = aligned + reserve;
     return aligned;
+}
+
+void Context::releaseRetiredScratch() {
+    if (retiredScratch.empty()) return;
+    glDeleteBuffers(static_cast<GLsizei>(retiredScratch.size()), retiredScratch.data());
+    retiredScratch.clear();
 }
 
 FormatInfo formatInfo(PixelFormat format) {

@@ -183,3 +183,47 @@ void main() { colour = look.colour * look.gain; }
     EXPECT_NEAR(px.g, 102, 1);
     EXPECT_NEAR(px.b, 51, 1);
 }
+
+// Records sent by value share one scratch store. A pass that sends more than the store holds makes
+// writing go on elsewhere; the records it bound before that must still read what was sent.
+TEST(GpuUniformBlocks, RecordsBoundBeforeTheScratchStoreFillsUpKeepTheirBytes) {
+    auto device = makeDevice();
+    ASSERT_TRUE(device);
+    const std::string source = R"(
+layout(std430, KERNEL_BUFFER(0)) readonly buffer Small { vec4 small; };
+layout(std430, KERNEL_BUFFER(1)) readonly buffer Big { float big[]; };
+layout(std430, KERNEL_BUFFER(2)) readonly buffer Next { float next[]; };
+layout(std430, KERNEL_BUFFER(3)) writeonly buffer Out { float out_[]; };
+// @function read_all compute
+layout(local_size_x = 1) in;
+void main() {
+    out_[0] = small.x; out_[1] = small.w;
+    out_[2] = big[0]; out_[3] = big[big.length() - 1];
+    out_[4] = next[0]; out_[5] = next[next.length() - 1];
+}
+)";
+    auto pipeline = computePipeline(*device, source, "read_all");
+    ASSERT_TRUE(pipeline);
+    const std::vector<float> small = {1.5f, 2.5f, 3.5f, 4.5f};
+    // Together far more than the scratch store starts with, so the third record cannot follow the
+    // first two in it.
+    const std::vector<float> big(160 * 1024 / 4, 7.25f), next(160 * 1024 / 4, -3.0f);
+    auto out = device->makeBuffer(6 * sizeof(float));
+    std::memset(out->contents(), 0, 6 * sizeof(float));
+    for (int pass = 0; pass < 3; ++pass) {
+        auto cb = device->makeCommandBuffer();
+        auto* encoder = cb->makeComputeCommandEncoder();
+        encoder->setComputePipelineState(pipeline);
+        encoder->setBytes(small.data(), small.size() * sizeof(float), 0);
+        encoder->setBytes(big.data(), big.size() * sizeof(float), 1);
+        encoder->setBytes(next.data(), next.size() * sizeof(float), 2);
+        encoder->setBuffer(out, 0, 3);
+        ASSERT_TRUE(encoder->dispatchThreadgroups({1, 1, 1}, {1, 1, 1}));
+        encoder->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        const auto* got = static_cast<const float*>(out->contents());
+        const std::vector<float> read(got, got + 6);
+        EXPECT_EQ(read, (std::vector<float>{1.5f, 4.5f, 7.25f, 7.25f, -3.0f, -3.0f})) << "pass " << pass;
+    }
+}
