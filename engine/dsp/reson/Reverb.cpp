@@ -84,7 +84,9 @@ void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
         const float b = read(line.base + whole + 1);
         return a + (b - a) * fraction;
     };
-    auto write = [&](Line line, float value) noexcept { memory[(position + line.base) & kMask] = ToFixed(value); };
+    auto write = [&](Line line, float value) noexcept {
+        memory[(position + line.base) & kMask] = ToFixed(value);
+    };
     // All-pass step: acc += sign k tail; store; acc = tail - sign k acc.
     auto allPass = [&](Line line, float acc, float gain) noexcept {
         const float tail = read(line.base + line.length - 1);
