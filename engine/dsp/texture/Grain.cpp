@@ -98,13 +98,18 @@ inline Float4 Interpolate(const int32_t (*taps)[kGather], uint64_t i, Float4 t) 
     }
 }
 
-using Short4 = int16_t __attribute__((vector_size(8)));
+using Short8 = int16_t __attribute__((vector_size(16)));
 
-// The four stored 16-bit samples from `index` on, each scaled as the readers scale it.
+// The four stored 16-bit samples from `index` on, each scaled as the readers scale it. One load
+// takes eight samples (an index inside the ring leaves them all inside its interpolation tail); the
+// first four are widened by doubling each into both halves of a 32-bit word and shifting the low
+// copy out, which keeps its sign (two instructions where a plain conversion takes seven).
 inline Float4 FourSamples(const int16_t* samples, int32_t index) noexcept {
-    Short4 raw;
+    static_assert(kInterpolationTail >= 8);
+    Short8 raw;
     std::memcpy(&raw, samples + index, sizeof raw);
-    return __builtin_convertvector(__builtin_convertvector(raw, Int4), Float4) * Splat(1.0f / 32768.0f);
+    const Int4 wide = reinterpret_cast<Int4>(__builtin_shufflevector(raw, raw, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
+    return __builtin_convertvector(wide, Float4) * Splat(1.0f / 32768.0f);
 }
 
 // Rows of four frames' taps into columns of one tap for four frames.
@@ -130,7 +135,9 @@ template <int kChannels, GrainQuality kQuality> struct InsideRing {
     float gainLeft;
     float gainRight;
 
-    void Add(int64_t& phase, const float* gains, float* out, uint64_t count) const noexcept {
+    void Add(int64_t& grainPhase, const float* gains, float* out, uint64_t count) const noexcept {
+        // The read position in a local: the output stores could otherwise alias it.
+        int64_t phase = grainPhase;
         uint64_t g = 0;
         for (; g + 4 <= count; g += 4) {
             Float4 l0, l1, l2, l3, r0{}, r1{}, r2{}, r3{};
@@ -147,7 +154,10 @@ template <int kChannels, GrainQuality kQuality> struct InsideRing {
             std::memcpy(o, &low, sizeof low);
             std::memcpy(o + 4, &high, sizeof high);
         }
-        if (g == count) return;
+        if (g == count) {
+            grainPhase = phase;
+            return;
+        }
         // The last frames: the lanes past them carry zeros and are not added.
         Float4 l[4] = {};
         Float4 r[4] = {};
@@ -165,6 +175,7 @@ template <int kChannels, GrainQuality kQuality> struct InsideRing {
             o[2 * k] += sumL[k];
             o[2 * k + 1] += sumR[k];
         }
+        grainPhase = phase;
     }
 
 private:
