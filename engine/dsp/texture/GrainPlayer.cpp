@@ -116,7 +116,28 @@ void GrainPlayer::Play(const AudioBuffer<kResolution>* view, const Parameters& p
     {
         // The draws stay in a register; a seed hands the state to ScheduleGrain's draws and back.
         dspkit::Random::Run random;
+        const bool chance = target > liveGrains_;
         for (uint64_t t = 0; t < n; ++t) {
+            // Four frames at once while free running, as long as none of them starts a grain (a
+            // full pool starts none): the four draws, the phasor's four steps and the seed tests of
+            // the frame loop below, and nothing else happens on those frames.
+            while (!beatLocked_ && !trigger && t + 4 <= n) {
+                const dspkit::Random::Words4 words = random.PeekFourWords();
+                const dspkit::Random::Floats4 r = dspkit::Random::WordsToFloats(words);
+                const float p1 = phasor + 1.0f;
+                const float p2 = p1 + 1.0f;
+                const float p3 = p2 + 1.0f;
+                const float p4 = p3 + 1.0f;
+                if (idle > 0) {
+                    const dspkit::Random::Floats4 phasors = {p1, p2, p3, p4};
+                    const auto seeds = (phasors >= spacing) | ((r < p) & (chance ? -1 : 0));
+                    if ((seeds[0] | seeds[1] | seeds[2] | seeds[3]) != 0) break;
+                }
+                random.Skip(words);
+                phasor = p4;
+                t += 4;
+            }
+            if (t == n) break;
             phasor += 1.0f;
             bool seed = false;
             if (!beatLocked_) {
