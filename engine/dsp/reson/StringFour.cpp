@@ -74,7 +74,16 @@ bool String::DispersiveFourTogether(const String* const strings[4]) noexcept {
 }
 
 void String::DrawDispersionNoise(float* draws, std::size_t n) noexcept {
-    for (std::size_t i = 0; i < n; ++i) draws[i] = dspkit::Random::GetFloat();
+    // The same words as n GetFloat calls, four at a time from a run held in a register.
+    dspkit::Random::Run random;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const dspkit::Random::Words4 words = random.PeekFourWords();
+        random.Skip(words);
+        const dspkit::Random::Floats4 values = dspkit::Random::WordsToFloats(words);
+        std::memcpy(draws + i, &values, sizeof values);
+    }
+    for (; i < n; ++i) draws[i] = random.NextFloat();
 }
 
 void String::ProcessFourDispersive(String* const strings[4], const float* const in[4],
