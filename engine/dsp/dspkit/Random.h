@@ -10,6 +10,11 @@ namespace dspkit {
 class Random {
 public:
     static constexpr uint32_t kInitialState = 33;
+    static constexpr uint32_t kMultiplier = 1664525u;
+    static constexpr uint32_t kIncrement = 1013904223u;
+
+    using Words4 = uint32_t __attribute__((vector_size(16)));
+    using Floats4 = float __attribute__((vector_size(16)));
 
     // Atomic (relaxed load and store, not a locked read-modify-write) so that engines on different
     // host threads share one process-wide sequence without a data race and without any lock.
@@ -49,6 +54,14 @@ public:
             return state_;
         }
         float NextFloat() noexcept { return WordToFloat(NextWord()); }
+        // The next four words, lane k the (k + 1)-th NextWord would give, without advancing; Skip
+        // then advances past them. Each lane is one multiply and add from the state (the steps
+        // composed, modulo 2^32), so the four are known at once.
+        Words4 PeekFourWords() const noexcept {
+            const Words4 state = {state_, state_, state_, state_};
+            return state * kFourMultipliers + kFourIncrements;
+        }
+        void Skip(Words4 words) noexcept { state_ = words[3]; }
         void Flush() noexcept {
             if (stream_ != nullptr) {
                 *stream_ = state_;
@@ -85,8 +98,24 @@ public:
         const float value = static_cast<float>(word) * (1.0f / 4294967296.0f);
         return value < 1.0f ? value : 0x1.fffffep-1f;
     }
+    // WordToFloat of each lane (the conversion of a whole unsigned word is rounded once, as the
+    // scalar one).
+    static Floats4 WordsToFloats(Words4 words) noexcept {
+        const Floats4 value = __builtin_convertvector(words, Floats4) * (1.0f / 4294967296.0f);
+        const Floats4 below = {0x1.fffffep-1f, 0x1.fffffep-1f, 0x1.fffffep-1f, 0x1.fffffep-1f};
+        return value < 1.0f ? value : below;
+    }
 
 private:
+    // One to four steps of the generator composed: state * a^k + c (a^(k-1) + ... + 1).
+    static constexpr Words4 kFourMultipliers = {kMultiplier, kMultiplier* kMultiplier,
+                                                kMultiplier* kMultiplier* kMultiplier,
+                                                kMultiplier* kMultiplier* kMultiplier* kMultiplier};
+    static constexpr uint32_t kIncrement2 = kIncrement * kMultiplier + kIncrement;
+    static constexpr uint32_t kIncrement3 = kIncrement2 * kMultiplier + kIncrement;
+    static constexpr Words4 kFourIncrements = {kIncrement, kIncrement2, kIncrement3,
+                                               kIncrement3* kMultiplier + kIncrement};
+
     static inline thread_local uint32_t* stream_ = nullptr;
 };
 

@@ -99,30 +99,6 @@ bool Reverb::DampingInert(float state, float g) const noexcept {
     return ToSample(state) == 0 && ToSample(first) == 0 && second == 0.0f;
 }
 
-inline float Reverb::Read(Line line, int32_t offset) const noexcept {
-    return static_cast<float>(buffer_[(writePtr_ + line.base + offset) & kRingMask]) * kFromSample;
-}
-
-inline float Reverb::ReadInterpolated(Line line, float offset) const noexcept {
-    const auto i = static_cast<int32_t>(offset);
-    const float f = offset - static_cast<float>(i);
-    const float a = Read(line, i);
-    const float b = Read(line, i + 1);
-    return a + (b - a) * f;
-}
-
-inline void Reverb::Write(Line line, int32_t offset, float value) noexcept {
-    buffer_[(writePtr_ + line.base + offset) & kRingMask] = ToSample(value);
-}
-
-// Reads the line's tail, writes the new head and returns the all-pass output.
-inline float Reverb::AllPass(Line line, float g, float acc) noexcept {
-    const float r = Read(line, line.length - 1);
-    acc += g * r;
-    Write(line, 0, acc);
-    return acc * -g + r;
-}
-
 void Reverb::BeginRamps(uint64_t frames) noexcept {
     heldRampFrames_ = 0;
     if (frames == 0) return;
@@ -194,50 +170,92 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     }
 
     ringSilent_ = false; // the loop below may store sound
+    // The loop's state lives in locals: the frames may alias members as far as the compiler
+    // knows, which would otherwise store every gain and filter back to memory on every frame.
+    int16_t* const ring = buffer_;
+    int32_t position = writePtr_;
+    float wetGain = wetGain_;
+    float dryGain = dryGain_;
+    float inputGain = inputGain_;
+    float lp1 = lpState1_;
+    float lp2 = lpState2_;
+    float offset1 = offset1_;
+    float offset2 = offset2_;
+    const float loopGain = reverbTime_;
+    const float lpCoefficient = lpCoefficient_;
+    float lfo1 = lfo_[0].Value();
+    float lfo2 = lfo_[1].Value();
+    auto read = [&](Line line, int32_t offset) noexcept {
+        return static_cast<float>(ring[(position + line.base + offset) & kRingMask]) * kFromSample;
+    };
+    auto readInterpolated = [&](Line line, float offset) noexcept {
+        const auto i = static_cast<int32_t>(offset);
+        const float f = offset - static_cast<float>(i);
+        const float a = read(line, i);
+        const float b = read(line, i + 1);
+        return a + (b - a) * f;
+    };
+    auto write = [&](Line line, int32_t offset, float value) noexcept {
+        ring[(position + line.base + offset) & kRingMask] = ToSample(value);
+    };
+    auto allPass = [&](Line line, float g, float acc) noexcept {
+        const float r = read(line, line.length - 1);
+        acc += g * r;
+        write(line, 0, acc);
+        return acc * -g + r;
+    };
     for (uint64_t k = 0; k < count; ++k) {
-        wetGain_ += wetStep;
-        dryGain_ += dryStep;
-        inputGain_ += inputStep;
+        wetGain += wetStep;
+        dryGain += dryStep;
+        inputGain += inputStep;
 
-        if (--writePtr_ < 0) writePtr_ = kMemorySize - 1;
-        if ((writePtr_ & (kLfoInterval - 1)) == 0) {
+        if (--position < 0) position = kMemorySize - 1;
+        if ((position & (kLfoInterval - 1)) == 0) {
             lfo_[0].Step();
             lfo_[1].Step();
+            lfo1 = lfo_[0].Value();
+            lfo2 = lfo_[1].Value();
         }
-        const float lfo1 = lfo_[0].Value();
-        const float lfo2 = lfo_[1].Value();
         Frame<float>& io = frames[k];
 
         // Smear the first diffuser by rewriting part of it from a wandering read.
-        float acc = ReadInterpolated(kAp1, 10.0f + 80.0f * lfo1);
-        Write(kAp1, 100, acc);
+        float acc = readInterpolated(kAp1, 10.0f + 80.0f * lfo1);
+        write(kAp1, 100, acc);
 
-        acc = (io.l + io.r) * inputGain_;
-        acc = AllPass(kAp1, kDiffusion, acc);
-        acc = AllPass(kAp2, kDiffusion, acc);
-        acc = AllPass(kAp3, kDiffusion, acc);
-        acc = AllPass(kAp4, kDiffusion, acc);
+        acc = (io.l + io.r) * inputGain;
+        acc = allPass(kAp1, kDiffusion, acc);
+        acc = allPass(kAp2, kDiffusion, acc);
+        acc = allPass(kAp3, kDiffusion, acc);
+        acc = allPass(kAp4, kDiffusion, acc);
         const float apout = acc;
 
-        acc = apout + reverbTime_ * ReadInterpolated(kDel2, 6261.0f + 50.0f * lfo2);
-        lpState1_ += lpCoefficient_ * (acc - lpState1_);
-        offset1_ = TrackOffset(offset1_, lpState1_);
-        acc = AllPass(kDap1a, -kDiffusion, lpState1_ - offset1_);
-        acc = AllPass(kDap1b, kDiffusion, acc);
-        Write(kDel1, 0, acc);
+        acc = apout + loopGain * readInterpolated(kDel2, 6261.0f + 50.0f * lfo2);
+        lp1 += lpCoefficient * (acc - lp1);
+        offset1 = TrackOffset(offset1, lp1);
+        acc = allPass(kDap1a, -kDiffusion, lp1 - offset1);
+        acc = allPass(kDap1b, kDiffusion, acc);
+        write(kDel1, 0, acc);
         const float wetL = acc;
 
-        acc = apout + reverbTime_ * ReadInterpolated(kDel1, 4460.0f + 40.0f * lfo1);
-        lpState2_ += lpCoefficient_ * (acc - lpState2_);
-        offset2_ = TrackOffset(offset2_, lpState2_);
-        acc = AllPass(kDap2a, kDiffusion, lpState2_ - offset2_);
-        acc = AllPass(kDap2b, -kDiffusion, acc);
-        Write(kDel2, 0, acc);
+        acc = apout + loopGain * readInterpolated(kDel1, 4460.0f + 40.0f * lfo1);
+        lp2 += lpCoefficient * (acc - lp2);
+        offset2 = TrackOffset(offset2, lp2);
+        acc = allPass(kDap2a, kDiffusion, lp2 - offset2);
+        acc = allPass(kDap2b, -kDiffusion, acc);
+        write(kDel2, 0, acc);
         const float wetR = acc;
 
-        io.l = io.l * dryGain_ + wetL * wetGain_;
-        io.r = io.r * dryGain_ + wetR * wetGain_;
+        io.l = io.l * dryGain + wetL * wetGain;
+        io.r = io.r * dryGain + wetR * wetGain;
     }
+    writePtr_ = position;
+    wetGain_ = wetGain;
+    dryGain_ = dryGain;
+    inputGain_ = inputGain;
+    lpState1_ = lp1;
+    lpState2_ = lp2;
+    offset1_ = offset1;
+    offset2_ = offset2;
 }
 
 // The ring position moves down by count frames; the oscillators step on every frame whose new

@@ -89,10 +89,6 @@ private:
     };
     Ramps RampsFor(uint64_t count) const noexcept;
 
-    float Read(Line line, int32_t offset) const noexcept;
-    float ReadInterpolated(Line line, float offset) const noexcept;
-    void Write(Line line, int32_t offset, float value) noexcept;
-    float AllPass(Line line, float g, float acc) noexcept;
     void AdvancePosition(uint64_t count) noexcept;
     bool RingSilent() const noexcept;
     // A damping state that, with a silent ring and input, changes nothing and is heard as silence;

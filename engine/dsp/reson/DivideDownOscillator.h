@@ -33,6 +33,11 @@ public:
     float increment() const noexcept { return increment_; }
 
 private:
+    // RenderMany's work for up to four jobs in the lanes of one vector; kTones says which square
+    // filters the lanes need (all dark, all bright, or both).
+    template <int kTones>
+    static void RenderLanes(const Job* const* jobs, std::size_t used, std::size_t n) noexcept;
+
     bool high_ = false;
     float phase_ = 0.0f;
     float increment_ = 0.01f;

@@ -42,7 +42,6 @@ inline float SineFm(uint32_t phase, float m) noexcept {
 void FMVoice::Init() noexcept { *this = FMVoice{}; }
 
 void FMVoice::DcBlock::Run(float* buffer, std::size_t n) noexcept {
-    constexpr float kPole = 0.9987f; // about 10 Hz at 48 kHz
     for (std::size_t i = 0; i < n; ++i) {
         const float in = buffer[i];
         y = in - x + kPole * y;
@@ -235,6 +234,14 @@ void FMVoice::ProcessFour(FMVoice* const voices[4], const float* const in[4], fl
         carrierPhase[l] = v.carrierPhase_;
         modulatorPhase[l] = v.modulatorPhase_;
     }
+    // The voices' output blockers run in the lanes too, each lane the scalar blocker's steps.
+    Lanes outX{}, outY{}, auxX{}, auxY{};
+    for (int l = 0; l < 4; ++l) {
+        outX[l] = voices[l]->outBlock_.x;
+        outY[l] = voices[l]->outBlock_.y;
+        auxX[l] = voices[l]->auxBlock_.x;
+        auxY[l] = voices[l]->auxBlock_.y;
+    }
     const Lanes zero{};
 
     for (std::size_t s = 0; s < n; ++s) {
@@ -308,9 +315,13 @@ void FMVoice::ProcessFour(FMVoice* const voices[4], const float* const in[4], fl
 
         const Lanes o = (carrier + 0.5f * modulator) * gain;
         const Lanes a = 0.5f * modulator * gain;
+        outY = o - outX + DcBlock::kPole * outY;
+        outX = o;
+        auxY = a - auxX + DcBlock::kPole * auxY;
+        auxX = a;
         for (int l = 0; l < 4; ++l) {
-            out[l][s] = o[l];
-            aux[l][s] = a[l];
+            out[l][s] = outY[l];
+            aux[l][s] = auxY[l];
         }
         previousSample += 0.1f * (carrier - previousSample);
     }
@@ -326,8 +337,8 @@ void FMVoice::ProcessFour(FMVoice* const voices[4], const float* const in[4], fl
         v.brightnessEnvelope_ = brightnessEnvelope[l];
         v.gain_ = gain[l];
         v.previousSample_ = previousSample[l];
-        v.outBlock_.Run(out[l], n);
-        v.auxBlock_.Run(aux[l], n);
+        v.outBlock_ = {outX[l], outY[l]};
+        v.auxBlock_ = {auxX[l], auxY[l]};
         v.highSplit_.low = highLow[l];
         v.highSplit_.band = highBand[l];
         v.lowSplit_.low = lowLow[l];

@@ -55,6 +55,7 @@ private:
     // modulator off its centre too). The voice lets it go to ground before it leaves: a one-pole
     // blocker at about 1.6 Hz on each output, the resonator part's own blocker value.
     struct DcBlock {
+        static constexpr float kPole = 0.9987f; // about 10 Hz at 48 kHz
         float x = 0.0f;
         float y = 0.0f;
         void Run(float* buffer, std::size_t n) noexcept;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace reson {
 namespace {
@@ -15,20 +17,79 @@ float SoftClip(float x) noexcept {
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
 
-} // namespace
+using Lanes = float __attribute__((vector_size(16)));
+using Bits = uint32_t __attribute__((vector_size(16)));
 
-void Limiter::Process(float* left, float* right, std::size_t n, float preGain) noexcept {
-    for (std::size_t i = 0; i < n; ++i) {
+Lanes Load(const float* p) noexcept {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void Store(float* p, Lanes v) noexcept { std::memcpy(p, &v, sizeof v); }
+Lanes Abs(Lanes x) noexcept {
+    return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) &
+                                   Bits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu});
+}
+// std::max({a, b, c}) lane by lane: the first of the largest, so a NaN keeps or loses its place as
+// the comparisons leave it.
+Lanes Max3(Lanes a, Lanes b, Lanes c) noexcept {
+    const Lanes ab = a < b ? b : a;
+    return ab < c ? c : ab;
+}
+Lanes SoftClipLanes(Lanes x) noexcept {
+    const Lanes x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// The frames' peaks (the follower's input), four frames at a time where they can be.
+void Peaks(const float* left, const float* right, std::size_t n, float preGain, float* peaks) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Lanes l = Load(left + i) * preGain;
+        const Lanes r = Load(right + i) * preGain;
+        Store(peaks + i, Max3(Abs(l), Abs(r), Abs(r - l)));
+    }
+    for (; i < n; ++i) {
         const float l = left[i] * preGain;
         const float r = right[i] * preGain;
-        const float peak = std::max({std::fabs(l), std::fabs(r), std::fabs(r - l)});
-        // A non-finite sample must not become the follower's state: it would silence or poison
-        // every later block. It passes through for the owner's output sanitiser.
-        if (std::isfinite(peak)) peak_ += (peak > peak_ ? kAttack : kRelease) * (peak - peak_);
-        const float gain = peak_ <= 1.0f ? 1.0f : 1.0f / peak_;
-        left[i] = SoftClip(l * gain * 0.8f);
-        right[i] = SoftClip(r * gain * 0.8f);
+        peaks[i] = std::max({std::fabs(l), std::fabs(r), std::fabs(r - l)});
     }
+}
+
+} // namespace
+
+// The peak follower is the only chain from frame to frame: it runs alone over a chunk, and the
+// measuring and clipping around it go four frames at a time. Every frame gets the operations of the
+// plain per-frame loop, in its order.
+void Limiter::Process(float* left, float* right, std::size_t n, float preGain) noexcept {
+    constexpr std::size_t kChunk = 64;
+    alignas(16) float peaks[kChunk];
+    alignas(16) float gains[kChunk];
+    float follower = peak_;
+    for (std::size_t start = 0; start < n; start += kChunk) {
+        const std::size_t count = std::min(kChunk, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        Peaks(l, r, count, preGain, peaks);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float peak = peaks[i];
+            // A non-finite sample must not become the follower's state: it would silence or poison
+            // every later block. It passes through for the owner's output sanitiser.
+            if (std::isfinite(peak)) follower += (peak > follower ? kAttack : kRelease) * (peak - follower);
+            gains[i] = follower <= 1.0f ? 1.0f : 1.0f / follower;
+        }
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const Lanes gain = Load(gains + i);
+            Store(l + i, SoftClipLanes(Load(l + i) * preGain * gain * 0.8f));
+            Store(r + i, SoftClipLanes(Load(r + i) * preGain * gain * 0.8f));
+        }
+        for (; i < count; ++i) {
+            l[i] = SoftClip(l[i] * preGain * gains[i] * 0.8f);
+            r[i] = SoftClip(r[i] * preGain * gains[i] * 0.8f);
+        }
+    }
+    peak_ = follower;
 }
 
 } // namespace reson

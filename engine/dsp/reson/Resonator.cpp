@@ -135,7 +135,7 @@ void Resonator::Process(const float* in, float* out, float* aux, std::size_t n) 
 
 template <std::size_t kGroups>
 void Resonator::RingGroups(std::size_t first, const float* x, std::size_t n,
-                           float (&band)[kMaxModes][kChunk]) noexcept {
+                           GroupSample (&band)[kMaxGroups][kChunk]) noexcept {
     Lanes g[kGroups], r[kGroups], h[kGroups], s1[kGroups], s2[kGroups];
     for (std::size_t j = 0; j < kGroups; ++j) {
         const std::size_t k = first + j * kLanes;
@@ -155,7 +155,7 @@ void Resonator::RingGroups(std::size_t first, const float* x, std::size_t n,
             const Lanes low = g[j] * bandPass + s2[j];
             s1[j] = g[j] * high + bandPass;
             s2[j] = g[j] * bandPass + low;
-            for (std::size_t m = 0; m < kLanes; ++m) band[first + j * kLanes + m][s] = bandPass[m];
+            band[first / kLanes + j][s] = bandPass;
         }
     }
     for (std::size_t j = 0; j < kGroups; ++j) {
@@ -165,16 +165,32 @@ void Resonator::RingGroups(std::size_t first, const float* x, std::size_t n,
     }
 }
 
+namespace {
+
+// Four samples of a group's four modes (one vector per sample) into one vector per mode.
+inline void ModesOfFourSamples(const Lanes* samples, Lanes (&modes)[4]) noexcept {
+    const Lanes t0 = __builtin_shufflevector(samples[0], samples[1], 0, 4, 1, 5);
+    const Lanes t1 = __builtin_shufflevector(samples[2], samples[3], 0, 4, 1, 5);
+    const Lanes t2 = __builtin_shufflevector(samples[0], samples[1], 2, 6, 3, 7);
+    const Lanes t3 = __builtin_shufflevector(samples[2], samples[3], 2, 6, 3, 7);
+    modes[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    modes[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    modes[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    modes[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+} // namespace
+
 void Resonator::ProcessChunk(const float* in, float* out, float* aux, std::size_t n, std::size_t active,
                              float positionStep, float& position) noexcept {
-    constexpr std::size_t kVectors = kChunk / kLanes;
     const std::size_t groups = (active + kLanes - 1) / kLanes;
     const std::size_t vectors = (n + kLanes - 1) / kLanes;
 
-    // Each mode's band-pass output, mode by mode; samples past n stay finite and are not written out.
-    alignas(16) float band[kMaxModes][kChunk];
-    if (n < vectors * kLanes)
-        for (std::size_t i = 0; i < active; ++i) std::fill(band[i] + n, band[i] + vectors * kLanes, 0.0f);
+    // Each group's band-pass outputs, sample by sample (four modes to a vector); samples past n stay
+    // finite and are not written out.
+    alignas(16) GroupSample band[kMaxGroups][kChunk];
+    for (std::size_t j = 0; j < groups; ++j)
+        for (std::size_t s = n; s < vectors * kLanes; ++s) band[j][s] = Splat(0.0f);
 
     // A last group wider than the modes in use leaves its spare filters untouched.
     const std::size_t spareFrom = active;
@@ -199,21 +215,27 @@ void Resonator::ProcessChunk(const float* in, float* out, float* aux, std::size_
         bank_.s2[i] = spare[1][i - spareFrom];
     }
 
-    Lanes odd[kVectors];
-    Lanes even[kVectors];
-    for (std::size_t v = 0; v < kVectors; ++v) odd[v] = even[v] = Splat(0.0f);
-
+    // The modes are summed in pairs (odd and even outputs) in mode order for every sample; four
+    // samples at a time, each group's block of four samples turned into one vector per mode.
+    alignas(16) float oddOut[kChunk];
+    alignas(16) float evenOut[kChunk];
     if (positionStep == 0.0f) {
         // The pickup stands still: one set of weights for every sample.
         for (std::size_t s = 0; s < n; ++s) position += positionStep;
         const float* weights = StillWeights(position, active);
-        for (std::size_t i = 0; i < active; i += 2) {
-            const Lanes wOdd = Splat(weights[i]);
-            const Lanes wEven = Splat(weights[i + 1]);
-            for (std::size_t v = 0; v < vectors; ++v) {
-                odd[v] += wOdd * Load(&band[i][v * kLanes]);
-                even[v] += wEven * Load(&band[i + 1][v * kLanes]);
+        for (std::size_t v = 0; v < vectors; ++v) {
+            Lanes odd = Splat(0.0f);
+            Lanes even = Splat(0.0f);
+            for (std::size_t j = 0; j < groups; ++j) {
+                Lanes modes[4];
+                ModesOfFourSamples(&band[j][v * kLanes], modes);
+                for (std::size_t m = 0; m < kLanes && j * kLanes + m < active; m += 2) {
+                    odd += Splat(weights[j * kLanes + m]) * modes[m];
+                    even += Splat(weights[j * kLanes + m + 1]) * modes[m + 1];
+                }
             }
+            Store(oddOut + v * kLanes, odd);
+            Store(evenOut + v * kLanes, even);
         }
     } else {
         // The pickup glides: each sample's weights run from its own oscillator, four samples at once.
@@ -229,33 +251,31 @@ void Resonator::ProcessChunk(const float* in, float* out, float* aux, std::size_
             previous[s] = pickup.y1();
             current[s] = pickup.y0();
         }
-        Lanes c[kVectors], y1[kVectors], y0[kVectors];
-        for (std::size_t v = 0; v < vectors; ++v) {
-            c[v] = Load(coefficient + v * kLanes);
-            y1[v] = Load(previous + v * kLanes);
-            y0[v] = Load(current + v * kLanes);
-        }
         const Lanes half = Splat(0.5f);
-        for (std::size_t i = 0; i < active; i += 2) {
-            for (std::size_t v = 0; v < vectors; ++v) {
-                // As CosineOscillator::Next: the value, then one step.
-                Lanes y = c[v] * y0[v] - y1[v];
-                odd[v] += (y0[v] + half) * Load(&band[i][v * kLanes]);
-                y1[v] = y0[v];
-                y0[v] = y;
-                y = c[v] * y0[v] - y1[v];
-                even[v] += (y0[v] + half) * Load(&band[i + 1][v * kLanes]);
-                y1[v] = y0[v];
-                y0[v] = y;
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const Lanes c = Load(coefficient + v * kLanes);
+            Lanes y1 = Load(previous + v * kLanes);
+            Lanes y0 = Load(current + v * kLanes);
+            Lanes odd = Splat(0.0f);
+            Lanes even = Splat(0.0f);
+            for (std::size_t j = 0; j < groups; ++j) {
+                Lanes modes[4];
+                ModesOfFourSamples(&band[j][v * kLanes], modes);
+                for (std::size_t m = 0; m < kLanes && j * kLanes + m < active; m += 2) {
+                    // As CosineOscillator::Next: the value, then one step.
+                    Lanes y = c * y0 - y1;
+                    odd += (y0 + half) * modes[m];
+                    y1 = y0;
+                    y0 = y;
+                    y = c * y0 - y1;
+                    even += (y0 + half) * modes[m + 1];
+                    y1 = y0;
+                    y0 = y;
+                }
             }
+            Store(oddOut + v * kLanes, odd);
+            Store(evenOut + v * kLanes, even);
         }
-    }
-
-    alignas(16) float oddOut[kChunk];
-    alignas(16) float evenOut[kChunk];
-    for (std::size_t v = 0; v < vectors; ++v) {
-        Store(oddOut + v * kLanes, odd[v]);
-        Store(evenOut + v * kLanes, even[v]);
     }
     std::copy(oddOut, oddOut + n, out);
     std::copy(evenOut, evenOut + n, aux);

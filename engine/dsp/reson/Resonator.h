@@ -64,10 +64,14 @@ private:
     };
     Tuning CurrentTuning() const noexcept;
 
-    // Rings kGroups groups of four modes from mode `first` over n samples of x, into band.
+    // Four modes' band-pass outputs at one sample, in the lanes of a vector.
+    using GroupSample = float __attribute__((vector_size(16)));
+    static constexpr std::size_t kMaxGroups = kMaxModes / 4;
+    // Rings kGroups groups of four modes from mode `first` over n samples of x, into band (each
+    // group's row of samples).
     template <std::size_t kGroups>
     void RingGroups(std::size_t first, const float* x, std::size_t n,
-                    float (&band)[kMaxModes][kChunk]) noexcept;
+                    GroupSample (&band)[kMaxGroups][kChunk]) noexcept;
     void ProcessChunk(const float* in, float* out, float* aux, std::size_t n, std::size_t active,
                       float positionStep, float& position) noexcept;
     // Pickup weights of the first `active` modes with the pickup at a fixed place.

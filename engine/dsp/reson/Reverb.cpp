@@ -44,69 +44,91 @@ void Reverb::Clear() noexcept {
     lowPassState2_ = 0.0f;
 }
 
-inline float Reverb::Read(int32_t offset) const noexcept {
-    return static_cast<float>(memory_[(writePtr_ + offset) & kMask]) * kFromFixed;
-}
+namespace {
 
-inline float Reverb::ReadInterpolated(Line line, float delay) const noexcept {
-    const int32_t whole = static_cast<int32_t>(delay);
-    const float fraction = delay - static_cast<float>(whole);
-    const float a = Read(line.base + whole);
-    const float b = Read(line.base + whole + 1);
-    return a + (b - a) * fraction;
-}
-
-inline void Reverb::Write(Line line, float value) noexcept {
-    // Saturate rather than wrap: an overloaded loop clips instead of flipping sign. A NaN is stored
-    // as silence, by a mask rather than a branch (the loop stores ten samples per frame).
+// Saturate rather than wrap: an overloaded loop clips instead of flipping sign. A NaN is stored as
+// silence, by a mask rather than a branch (the loop stores ten samples per frame).
+inline int16_t ToFixed(float value) noexcept {
     const float fixed = value * kToFixed;
     const int32_t clipped = static_cast<int32_t>(dspkit::Clamp(fixed, -32768.0f, 32767.0f));
     const int32_t keep = -static_cast<int32_t>(fixed == fixed);
-    memory_[(writePtr_ + line.base) & kMask] = static_cast<int16_t>(clipped & keep);
+    return static_cast<int16_t>(clipped & keep);
 }
 
-inline float Reverb::AllPass(Line line, float acc, float k) noexcept {
-    const float tail = ReadTail(line);
-    acc += k * tail;
-    Write(line, acc);
-    return tail - k * acc;
-}
+} // namespace
 
 void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
     if (memory_ == nullptr) return;
     const float k = diffusion_;
     const float lp = lowPass_;
     const float t = time_;
+    // The loop's state lives in locals: the outputs may alias members as far as the compiler
+    // knows, which would otherwise store the position and filters back on every sample.
+    int16_t* const memory = memory_;
+    int32_t position = writePtr_;
+    float lowPass1 = lowPassState1_;
+    float lowPass2 = lowPassState2_;
+    const float inputGain = inputGain_;
+    const float amount = amount_;
+    const float depth1 = 40.0f * modulationScale_;
+    const float depth2 = 50.0f * modulationScale_;
+    float lfo1 = lfo1_.Value();
+    float lfo2 = lfo2_.Value();
+    auto read = [&](int32_t offset) noexcept {
+        return static_cast<float>(memory[(position + offset) & kMask]) * kFromFixed;
+    };
+    auto readInterpolated = [&](Line line, float delay) noexcept {
+        const int32_t whole = static_cast<int32_t>(delay);
+        const float fraction = delay - static_cast<float>(whole);
+        const float a = read(line.base + whole);
+        const float b = read(line.base + whole + 1);
+        return a + (b - a) * fraction;
+    };
+    auto write = [&](Line line, float value) noexcept {
+        memory[(position + line.base) & kMask] = ToFixed(value);
+    };
+    // All-pass step: acc += sign k tail; store; acc = tail - sign k acc.
+    auto allPass = [&](Line line, float acc, float gain) noexcept {
+        const float tail = read(line.base + line.length - 1);
+        acc += gain * tail;
+        write(line, acc);
+        return tail - gain * acc;
+    };
 
     for (std::size_t s = 0; s < n; ++s) {
-        writePtr_ = (writePtr_ - 1) & kMask;
-        if ((writePtr_ & (kLfoPeriod - 1)) == 0) {
+        position = (position - 1) & kMask;
+        if ((position & (kLfoPeriod - 1)) == 0) {
             lfo1_.Step();
             lfo2_.Step();
+            lfo1 = lfo1_.Value();
+            lfo2 = lfo2_.Value();
         }
 
         // A non-finite input would otherwise stay in the loop's low-pass states for good.
-        float acc = dspkit::Sanitize((left[s] + right[s]) * inputGain_);
-        acc = AllPass(kAp1, acc, k);
-        acc = AllPass(kAp2, acc, k);
-        acc = AllPass(kAp3, acc, k);
-        acc = AllPass(kAp4, acc, k);
+        float acc = dspkit::Sanitize((left[s] + right[s]) * inputGain);
+        acc = allPass(kAp1, acc, k);
+        acc = allPass(kAp2, acc, k);
+        acc = allPass(kAp3, acc, k);
+        acc = allPass(kAp4, acc, k);
         const float apout = acc;
 
-        acc = apout + t * ReadInterpolated(kDel2, 6261.0f + 50.0f * modulationScale_ * lfo2_.Value());
-        lowPassState1_ += lp * (acc - lowPassState1_);
-        acc = AllPass(kDap1a, lowPassState1_, -k);
-        acc = AllPass(kDap1b, acc, k);
-        Write(kDel1, acc);
-        left[s] += (2.0f * acc - left[s]) * amount_;
+        acc = apout + t * readInterpolated(kDel2, 6261.0f + depth2 * lfo2);
+        lowPass1 += lp * (acc - lowPass1);
+        acc = allPass(kDap1a, lowPass1, -k);
+        acc = allPass(kDap1b, acc, k);
+        write(kDel1, acc);
+        left[s] += (2.0f * acc - left[s]) * amount;
 
-        acc = apout + t * ReadInterpolated(kDel1, 4460.0f + 40.0f * modulationScale_ * lfo1_.Value());
-        lowPassState2_ += lp * (acc - lowPassState2_);
-        acc = AllPass(kDap2a, lowPassState2_, k);
-        acc = AllPass(kDap2b, acc, -k);
-        Write(kDel2, acc);
-        right[s] += (2.0f * acc - right[s]) * amount_;
+        acc = apout + t * readInterpolated(kDel1, 4460.0f + depth1 * lfo1);
+        lowPass2 += lp * (acc - lowPass2);
+        acc = allPass(kDap2a, lowPass2, k);
+        acc = allPass(kDap2b, acc, -k);
+        write(kDel2, acc);
+        right[s] += (2.0f * acc - right[s]) * amount;
     }
+    writePtr_ = position;
+    lowPassState1_ = lowPass1;
+    lowPassState2_ = lowPass2;
 }
 
 } // namespace reson

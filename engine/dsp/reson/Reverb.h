@@ -39,13 +39,6 @@ public:
     };
 
 private:
-    float Read(int32_t offset) const noexcept;
-    float ReadTail(Line line) const noexcept { return Read(line.base + line.length - 1); }
-    float ReadInterpolated(Line line, float delay) const noexcept;
-    void Write(Line line, float value) noexcept;
-    // All-pass step: acc += sign k tail; store; acc = tail - sign k acc.
-    float AllPass(Line line, float acc, float k) noexcept;
-
     int32_t writePtr_ = 0;
     int16_t* memory_ = nullptr;
     dspkit::CosineOscillator lfo1_{};

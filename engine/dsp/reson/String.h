@@ -65,6 +65,7 @@ public:
     // Four strings at once, each as by its own Process call. Plain strings whose loop runs at the
     // output rate are stepped together, one per vector lane; every lane does the scalar arithmetic
     // in the same order, so the output is the same to the bit. Any other set is processed in turn.
+    // Several strings may add to one out (or aux) row; no out row may be an aux or an input row.
     static void ProcessFour(String* const strings[4], const float* const in[4], float* const out[4],
                             float* const aux[4], std::size_t n) noexcept;
 

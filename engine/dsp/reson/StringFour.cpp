@@ -74,7 +74,16 @@ bool String::DispersiveFourTogether(const String* const strings[4]) noexcept {
 }
 
 void String::DrawDispersionNoise(float* draws, std::size_t n) noexcept {
-    for (std::size_t i = 0; i < n; ++i) draws[i] = dspkit::Random::GetFloat();
+    // The same words as n GetFloat calls, four at a time from a run held in a register.
+    dspkit::Random::Run random;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const dspkit::Random::Words4 words = random.PeekFourWords();
+        random.Skip(words);
+        const dspkit::Random::Floats4 values = dspkit::Random::WordsToFloats(words);
+        std::memcpy(draws + i, &values, sizeof values);
+    }
+    for (; i < n; ++i) draws[i] = random.NextFloat();
 }
 
 void String::ProcessFourDispersive(String* const strings[4], const float* const in[4],
@@ -301,7 +310,34 @@ void String::ProcessFourLanes(String* const strings[4], const float* const in[4]
                               float* const out[4], float* const aux[4], std::size_t n) noexcept {
     FourLanes<kDispersive> lanes;
     lanes.Begin(strings, n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    // Four samples at a time the inputs come in and the outputs are added through transposes (four
+    // loads and stores per row instead of one per sample and lane). Lanes may share an output row
+    // (several strings of one voice): the rows are added in lane order, so each sample takes the
+    // lanes' values in the order the sample-by-sample loop adds them. An out row is never an aux
+    // row, nor an input row.
+    for (; i + 4 <= n; i += 4) {
+        Lanes x0, x1, x2, x3;
+        Transpose(LoadFour(in[0] + i), LoadFour(in[1] + i), LoadFour(in[2] + i), LoadFour(in[3] + i), x0, x1,
+                  x2, x3);
+        Lanes o0, o1, o2, o3, a0, a1, a2, a3;
+        lanes.Step(x0, draws, i, o0, a0);
+        lanes.Step(x1, draws, i + 1, o1, a1);
+        lanes.Step(x2, draws, i + 2, o2, a2);
+        lanes.Step(x3, draws, i + 3, o3, a3);
+        Lanes rows[4];
+        Transpose(o0, o1, o2, o3, rows[0], rows[1], rows[2], rows[3]);
+        for (int l = 0; l < 4; ++l) {
+            const Lanes sum = LoadFour(out[l] + i) + rows[l];
+            std::memcpy(out[l] + i, &sum, sizeof sum);
+        }
+        Transpose(a0, a1, a2, a3, rows[0], rows[1], rows[2], rows[3]);
+        for (int l = 0; l < 4; ++l) {
+            const Lanes sum = LoadFour(aux[l] + i) + rows[l];
+            std::memcpy(aux[l] + i, &sum, sizeof sum);
+        }
+    }
+    for (; i < n; ++i) {
         Lanes outSample, auxSample;
         lanes.Step(Lanes{in[0][i], in[1][i], in[2][i], in[3][i]}, draws, i, outSample, auxSample);
         for (int l = 0; l < 4; ++l) {

@@ -36,8 +36,14 @@ struct Grain {
     void OverlapAdd(const AudioBuffer<kResolution>* view, float* out, float* envelope, uint64_t n) noexcept;
 
 private:
-    // Fills envelope[0..n), stopping early at the end marker (-1) when the grain ends.
-    void RenderEnvelope(float* envelope, uint64_t n) noexcept;
+    // True when the next `count` frames all read at ring index (index - shift), shift being 0 or
+    // the ring size, exactly where the readers' wrap would take them.
+    template <int kChannels, Resolution kResolution>
+    bool ReadsInsideRing(const AudioBuffer<kResolution>* view, uint64_t count, int32_t& shift) const noexcept;
+
+    // Fills envelope[0..n), stopping early at the end marker (-1) when the grain ends; returns the
+    // frames that sound before it (n when the grain goes on).
+    uint64_t RenderEnvelope(float* envelope, uint64_t n) noexcept;
 };
 
 } // namespace texture

@@ -116,7 +116,28 @@ void GrainPlayer::Play(const AudioBuffer<kResolution>* view, const Parameters& p
     {
         // The draws stay in a register; a seed hands the state to ScheduleGrain's draws and back.
         dspkit::Random::Run random;
+        const bool chance = target > liveGrains_;
         for (uint64_t t = 0; t < n; ++t) {
+            // Four frames at once while free running, as long as none of them starts a grain (a
+            // full pool starts none): the four draws, the phasor's four steps and the seed tests of
+            // the frame loop below, and nothing else happens on those frames.
+            while (!beatLocked_ && !trigger && t + 4 <= n) {
+                const dspkit::Random::Words4 words = random.PeekFourWords();
+                const dspkit::Random::Floats4 r = dspkit::Random::WordsToFloats(words);
+                const float p1 = phasor + 1.0f;
+                const float p2 = p1 + 1.0f;
+                const float p3 = p2 + 1.0f;
+                const float p4 = p3 + 1.0f;
+                if (idle > 0) {
+                    const dspkit::Random::Floats4 phasors = {p1, p2, p3, p4};
+                    const auto seeds = (phasors >= spacing) | ((r < p) & (chance ? -1 : 0));
+                    if ((seeds[0] | seeds[1] | seeds[2] | seeds[3]) != 0) break;
+                }
+                random.Skip(words);
+                phasor = p4;
+                t += 4;
+            }
+            if (t == n) break;
             phasor += 1.0f;
             bool seed = false;
             if (!beatLocked_) {
@@ -203,21 +224,73 @@ struct GrainLanes {
     }
 };
 
+// Frames from `now` on over which no moving lane of the vector can reach the end of its envelope:
+// while a lane's phase p stays below 2 each addition of its increment d is off by at most 2^-24
+// (half a unit in the last place below 2), so after m additions it is at most p + m (d + 2^-24).
+inline int32_t FramesBeforeAnyEnd(const GrainLanes& lanes, int32_t now, int32_t limit) noexcept {
+    int32_t frames = limit;
+    for (int32_t k = 0; k < 4; ++k) {
+        if (lanes.ended[k] != 0 || lanes.begin[k] > now) continue;
+        const double room = 2.0 - static_cast<double>(lanes.phase[k]);
+        const double step = static_cast<double>(lanes.increment[k]) + 0x1p-24;
+        const double m = room / step - 1.0; // one addition of margin
+        if (m < static_cast<double>(frames)) frames = m > 0.0 ? static_cast<int32_t>(m) : 0;
+    }
+    return frames;
+}
+
+// The first frame after `now` at which a lane of the vector that has not begun begins, or `limit`.
+inline int32_t NextBegin(const GrainLanes& lanes, int32_t now, int32_t limit) noexcept {
+    int32_t next = limit;
+    for (int32_t k = 0; k < 4; ++k)
+        if (lanes.begin[k] > now && lanes.begin[k] < next) next = lanes.begin[k];
+    return next;
+}
+
 // Runs the lanes (at most two at once, kept in registers) over n frames; with kGain the gain
-// smoothing of Normalize takes its steps in the same loop, so the chains overlap in time.
+// smoothing of Normalize takes its steps in the same loop, so the chains overlap in time. Between
+// the frames where a lane begins and before any lane could end, the masks stand still: those frames
+// only add the increments of the moving lanes and count them, as Step would.
 template <bool kGain>
 void RunLanes(GrainLanes* lanes, int32_t count, uint64_t n, float target, float& gain) noexcept {
-    GrainLanes a = lanes[0];
+    // With no grains the loop only smooths the gain.
+    GrainLanes a = count > 0 ? lanes[0] : GrainLanes{};
     GrainLanes b = count > 1 ? lanes[1] : GrainLanes{};
     float g = gain;
-    for (uint64_t t = 0; t < n; ++t) {
-        if constexpr (kGain) g += (target - g) * 0.01f;
-        const auto frame = static_cast<int32_t>(t);
-        const Int4 now = {frame, frame, frame, frame};
-        a.Step(now);
-        if (count > 1) b.Step(now);
+    const auto frames = static_cast<int32_t>(n);
+    constexpr int32_t kShortest = 4; // shorter stretches take the plain steps
+    for (int32_t t = 0; t < frames;) {
+        const Int4 now = {t, t, t, t};
+        int32_t end = std::min(NextBegin(a, t, frames), t + FramesBeforeAnyEnd(a, t, frames - t));
+        if (count > 1)
+            end = std::min({end, NextBegin(b, t, frames), t + FramesBeforeAnyEnd(b, t, frames - t)});
+        if (end - t >= kShortest) {
+            const Int4 movingA = (now >= a.begin) & ~a.ended;
+            const Int4 movingB = (now >= b.begin) & ~b.ended;
+            for (int32_t f = t; f < end; ++f) {
+                if constexpr (kGain) g += (target - g) * 0.01f;
+                a.phase = reinterpret_cast<Float4>((reinterpret_cast<Int4>(a.phase + a.increment) & movingA) |
+                                                   (reinterpret_cast<Int4>(a.phase) & ~movingA));
+                if (count > 1)
+                    b.phase =
+                        reinterpret_cast<Float4>((reinterpret_cast<Int4>(b.phase + b.increment) & movingB) |
+                                                 (reinterpret_cast<Int4>(b.phase) & ~movingB));
+            }
+            const Int4 steps = {end - t, end - t, end - t, end - t};
+            a.sounded += movingA & steps;
+            if (count > 1) b.sounded += movingB & steps;
+            t = end;
+            continue;
+        }
+        const int32_t stop = std::min(frames, t + kShortest);
+        for (; t < stop; ++t) {
+            if constexpr (kGain) g += (target - g) * 0.01f;
+            const Int4 frame = {t, t, t, t};
+            a.Step(frame);
+            if (count > 1) b.Step(frame);
+        }
     }
-    lanes[0] = a;
+    if (count > 0) lanes[0] = a;
     if (count > 1) lanes[1] = b;
     gain = g;
 }
@@ -230,10 +303,12 @@ void RunLanes(GrainLanes* lanes, int32_t count, uint64_t n, float target, float&
 // scalar addition, and the gain smoothing of Normalize runs in the loop of the first grains.
 void GrainPlayer::AdvanceSilently(uint64_t n, float gain) noexcept {
     constexpr int32_t kLanes = 4;
-    alignas(16) std::array<float, kGrainPool> phase{};
-    alignas(16) std::array<float, kGrainPool> increment{};
-    alignas(16) std::array<int32_t, kGrainPool> begin{};
-    std::array<Grain*, kGrainPool> live{};
+    // Only the entries of the live grains and their last vector's spare lanes are filled: clearing
+    // the whole pool twice a block cost more than the silent grains' steps.
+    alignas(16) std::array<float, kGrainPool> phase;
+    alignas(16) std::array<float, kGrainPool> increment;
+    alignas(16) std::array<int32_t, kGrainPool> begin;
+    std::array<Grain*, kGrainPool> live;
     int32_t count = 0;
     for (int32_t i = 0; i < maxGrains_; ++i) {
         Grain& grain = grains_[static_cast<std::size_t>(i)];
@@ -246,15 +321,21 @@ void GrainPlayer::AdvanceSilently(uint64_t n, float gain) noexcept {
             static_cast<int32_t>(std::min<uint64_t>(n, static_cast<uint64_t>(std::max(grain.preDelay, 0))));
     }
     const int32_t vectors = (count + kLanes - 1) / kLanes;
-    for (int32_t k = count; k < vectors * kLanes; ++k)
+    for (int32_t k = count; k < vectors * kLanes; ++k) {
+        // Spare lanes never begin.
+        phase[static_cast<std::size_t>(k)] = 0.0f;
+        increment[static_cast<std::size_t>(k)] = 0.0f;
         begin[static_cast<std::size_t>(k)] = static_cast<int32_t>(n);
-    std::array<GrainLanes, kGrainPool / kLanes> lanes{};
+    }
+    std::array<GrainLanes, kGrainPool / kLanes> lanes;
     for (int32_t v = 0; v < vectors; ++v) {
         const auto k = static_cast<std::size_t>(v * kLanes);
         GrainLanes& l = lanes[static_cast<std::size_t>(v)];
         std::memcpy(&l.phase, phase.data() + k, sizeof l.phase);
         std::memcpy(&l.increment, increment.data() + k, sizeof l.increment);
         std::memcpy(&l.begin, begin.data() + k, sizeof l.begin);
+        l.ended = Int4{};
+        l.sounded = Int4{};
     }
 
     // A settled gain stays as it is; otherwise it takes the same steps as in Normalize.

@@ -3,6 +3,7 @@
 // feedback, players, tone, output and feedback conditioning).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dspkit/Math.h"
 #include "dspkit/SampleChecks.h"
@@ -22,6 +23,15 @@ constexpr float kSpectralNormalization = 0.125f;
 
 // A rate in cycles per second that may be used to advance a phase.
 float FiniteRate(float rate) noexcept { return std::isfinite(rate) ? rate : 0.0f; }
+
+// std::fill, four samples per store (the plain loop stores one at a time).
+void Fill(float* out, int32_t n, float value) noexcept {
+    using Lanes = float __attribute__((vector_size(16)));
+    const Lanes v = {value, value, value, value};
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(out + i, &v, sizeof v);
+    for (; i < n; ++i) out[i] = value;
+}
 
 } // namespace
 
@@ -422,10 +432,10 @@ void TapeTexture::WriteOutput(const CallSettings& s, const float* accumulator, f
         s.engineMode == kEngineSpectral ? kSpectralNormalization : s.layout.normalization;
     float frame[4];
     if (skipSilence_ && transitionState_ == kIdle && SilentOutput(accumulator, m, frame)) {
-        std::fill(outLeft, outLeft + m, frame[0]);
-        std::fill(outRight, outRight + m, frame[1]);
-        std::fill(feedbackLeft_.begin(), feedbackLeft_.begin() + m, frame[2]);
-        std::fill(feedbackRight_.begin(), feedbackRight_.begin() + m, frame[3]);
+        Fill(outLeft, m, frame[0]);
+        Fill(outRight, m, frame[1]);
+        Fill(feedbackLeft_.data(), m, frame[2]);
+        Fill(feedbackRight_.data(), m, frame[3]);
         // What the loop leaves: the states it found (a zero of either sign steps to +0).
         for (int32_t c = 0; c < 2; ++c) {
             const auto k = Index(c);

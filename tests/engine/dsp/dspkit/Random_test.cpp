@@ -89,3 +89,40 @@ TEST(Random, ARunDrawsTheSameWordsAsGetWord) {
 }
 
 } // namespace
+
+namespace {
+
+// Four words looked up at once are the next four draws, and their floats are WordToFloat's, across
+// the whole range of words (the top words that round to 1 and the smallest ones included).
+TEST(Random, FourWordsAtOnceAreTheNextFourDraws) {
+    const uint32_t states[] = {0u, 33u, 0xFFFFFFFFu, 0x80000000u, 0x12345678u, 0xFFFFFF00u};
+    for (const uint32_t start : states) {
+        uint32_t stream = start;
+        dspkit::Random::ScopedStream scope(stream);
+        dspkit::Random::Run run;
+        uint32_t expected = start;
+        for (int round = 0; round < 2000; ++round) {
+            const dspkit::Random::Words4 four = run.PeekFourWords();
+            run.Skip(four);
+            const dspkit::Random::Floats4 floats = dspkit::Random::WordsToFloats(four);
+            for (int k = 0; k < 4; ++k) {
+                expected = expected * 1664525u + 1013904223u;
+                ASSERT_EQ(four[k], expected) << start << " round " << round << " lane " << k;
+                ASSERT_EQ(floats[k], dspkit::Random::WordToFloat(expected));
+            }
+        }
+        run.Flush();
+        EXPECT_EQ(stream, expected);
+    }
+    // Words at the edges of the conversion's rounding.
+    const dspkit::Random::Words4 edges[] = {{0u, 1u, 0xFFu, 0x100u},
+                                            {0xFFFFFF7Fu, 0xFFFFFF80u, 0xFFFFFFFFu, 0x7FFFFFFFu},
+                                            {0x80000080u, 0x80000081u, 0x0000FFFFu, 0x00FFFFFFu},
+                                            {0x01000001u, 0xFEFFFFFFu, 0x80000001u, 0xC0000040u}};
+    for (const auto& words : edges) {
+        const dspkit::Random::Floats4 floats = dspkit::Random::WordsToFloats(words);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(floats[k], dspkit::Random::WordToFloat(words[k])) << words[k];
+    }
+}
+
+} // namespace

@@ -85,11 +85,11 @@ TEST(DivideDownOscillator, AmplitudesGlideInFromSilence) {
         EXPECT_LE(std::fabs(first[i]), static_cast<float>(i + 1) / 24.0f + 1e-6f) << i;
 }
 
-// Oscillators rendered together in vector lanes give Render's samples to the bit: seven of them
-// (a spare lane in the second vector), both tones, frequencies and levels gliding from call to call
-// through many square edges and wraps, calls of several lengths.
+// Oscillators rendered together in vector lanes give Render's samples to the bit: thirteen of them
+// (vectors of only dark, only bright and both tones, and spare lanes in the last one), frequencies
+// and levels gliding from call to call through many square edges and wraps, calls of several lengths.
 TEST(DivideDownOscillator, RenderManyMatchesRenderToTheBit) {
-    constexpr std::size_t kCount = 7;
+    constexpr std::size_t kCount = 13;
     std::array<DivideDownOscillator, kCount> together{}, alone{};
     for (std::size_t k = 0; k < kCount; ++k) {
         together[k].Init();

@@ -341,3 +341,57 @@ TEST(GrainPlayer, LongBlocksAndHostileSettingsStayFiniteAndInRange) {
 }
 
 } // namespace
+
+// Over a tape that reads as silence the grains are only moved on, many frames at a time, instead of
+// reading zeros: every grain must stand exactly where reading the tape leaves it (envelope phase, read
+// position, delay, whether it still sounds) after every block, through grains that start, end and
+// last from a few frames to several blocks, in blocks of many sizes.
+TEST(GrainPlayer, OverASilentTapeGrainsMoveOnExactlyAsWhenReading) {
+    struct State {
+        float envelopePhase;
+        int64_t grainPhase;
+        int32_t preDelay;
+        bool active;
+        bool operator==(const State&) const = default;
+    };
+    using Snapshot = std::vector<State>;
+    const uint64_t blocks[] = {32, 13, 1, 200, 64, 7, 511, 4};
+    auto run = [&](bool skip, float size, float windowShape) {
+        dspkit::Random::Seed(4242);
+        TapePair<Resolution::Linear16> tape(kRing);
+        tape.Write(std::vector<float>(kRing, 0.0f), std::vector<float>(kRing, 0.0f));
+        GrainPlayer player;
+        player.Init(2);
+        player.SetSkipSilence(skip);
+        texture::Parameters p = Cloud(0.9f);
+        p.size = size;
+        p.windowShape = windowShape;
+        std::vector<Snapshot> snapshots;
+        std::vector<float> out;
+        for (int round = 0; round < 6; ++round) {
+            for (const uint64_t n : blocks) {
+                out.assign(2 * n, 0.0f);
+                player.Play(tape.views, p, out.data(), n);
+                for (float v : out) EXPECT_EQ(v, 0.0f);
+                Snapshot s;
+                for (int32_t i = 0; i < GrainPlayer::kGrainPool; ++i) {
+                    const texture::Grain& g = player.grain(i);
+                    s.push_back({g.envelopePhase, g.grainPhase, g.preDelay, g.active});
+                }
+                s.push_back({player.gainNormalization(), 0, 0, false});
+                snapshots.push_back(s);
+            }
+        }
+        EXPECT_TRUE(tape.views[0].Silent());
+        return snapshots;
+    };
+    for (const float size : {0.0f, 0.1f, 0.5f})
+        for (const float windowShape : {0.2f, 0.8f}) {
+            const std::vector<Snapshot> reading = run(false, size, windowShape);
+            const std::vector<Snapshot> skipping = run(true, size, windowShape);
+            ASSERT_EQ(reading.size(), skipping.size());
+            for (size_t b = 0; b < reading.size(); ++b)
+                ASSERT_TRUE(reading[b] == skipping[b])
+                    << "size " << size << " window " << windowShape << " block " << b;
+        }
+}

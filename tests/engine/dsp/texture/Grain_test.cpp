@@ -163,9 +163,12 @@ TEST(Grain, IdleGrainsAddNothing) {
 }
 
 // The overlap-add gathers its taps and interpolates several frames at once; every output must still
-// be exactly the reader's value times the envelope, added once. The grain reads across the ring's
-// end, at a fractional speed, ends inside the block and lands on an output that already holds sound.
-template <int kChannels, GrainQuality kQuality, Resolution kResolution> void CheckAgainstTheReaders() {
+// be exactly the reader's value times the envelope, added once. The grain reads at a fractional
+// speed, ends inside the block (after a last group of fewer than four frames) and lands on an output
+// that already holds sound; it starts either well inside the ring or just before its end, so that
+// it reads across the end and then on past it.
+template <int kChannels, GrainQuality kQuality, Resolution kResolution>
+void CheckAgainstTheReaders(int32_t firstSample) {
     TapePair<kResolution> tape(kRing);
     std::vector<float> l(kRing), r(kRing);
     uint32_t seed = 9;
@@ -177,7 +180,7 @@ template <int kChannels, GrainQuality kQuality, Resolution kResolution> void Che
     tape.Write(l, r);
     Grain g = MakeGrain(150, 0.0f);
     g.envelopeSlope = 1.0e6f; // envelope 0 on the first frame and 1 after it: the reads show through
-    g.firstSample = kRing - 40;
+    g.firstSample = firstSample;
     g.grainIncrement = 89899; // 1.3717 samples per frame
     g.gainLeft = 0.7f;
     g.gainRight = 0.4f;
@@ -219,11 +222,15 @@ template <int kChannels, GrainQuality kQuality, Resolution kResolution> void Che
 }
 
 TEST(Grain, OverlapAddIsExactlyTheReadersTimesTheEnvelope) {
-    CheckAgainstTheReaders<2, GrainQuality::Hermite, Resolution::Linear16>();
-    CheckAgainstTheReaders<2, GrainQuality::Linear, Resolution::Linear16>();
-    CheckAgainstTheReaders<1, GrainQuality::Hermite, Resolution::Linear16>();
-    CheckAgainstTheReaders<1, GrainQuality::Linear, Resolution::MuLaw8>();
-    CheckAgainstTheReaders<2, GrainQuality::Hermite, Resolution::MuLaw8>();
+    for (const int32_t firstSample : {kRing - 40, 100}) {
+        SCOPED_TRACE(firstSample);
+        CheckAgainstTheReaders<2, GrainQuality::Hermite, Resolution::Linear16>(firstSample);
+        CheckAgainstTheReaders<2, GrainQuality::Linear, Resolution::Linear16>(firstSample);
+        CheckAgainstTheReaders<1, GrainQuality::Hermite, Resolution::Linear16>(firstSample);
+        CheckAgainstTheReaders<1, GrainQuality::Linear, Resolution::Linear16>(firstSample);
+        CheckAgainstTheReaders<1, GrainQuality::Linear, Resolution::MuLaw8>(firstSample);
+        CheckAgainstTheReaders<2, GrainQuality::Hermite, Resolution::MuLaw8>(firstSample);
+    }
 }
 
 } // namespace
