@@ -14,6 +14,7 @@
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
+#include "VizReferencePicture.h"
 #include "VizLibraryText.h"
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/ObsidianBloomRenderer.h"
@@ -103,33 +104,12 @@ TEST(ObsidianBloomEndToEnd, TheDemoPhraseMatchesItsReferenceWithTheBulbInTheMidd
     };
     const auto small = viz_test::playDemoPhrase(*dev, run);
     ASSERT_FALSE(small.unavailable.has_value()) << *small.unavailable;
-    const std::string written = gpu_test::writePng(small.picture, "viz_obsidianBloom_low_320x190");
     // The bulb sits in the middle: brighter there than in every corner.
     const double centre = brightness(small.picture, W / 2, H / 2, 12);
     for (const auto& [x, y] : {std::pair{8, 8}, {W - 9, 8}, {8, H - 9}, {W - 9, H - 9}})
         EXPECT_GT(centre, brightness(small.picture, x, y, 6) + 30.0) << x << "," << y;
 
-    const std::string reference =
-        std::string(MIRELUME_SOURCE_DIR) + "/tests/data/viz/obsidianBloom_low_320x190.png";
-    gpu_test::Picture expected;
-    ASSERT_TRUE(gpu_test::readPng(reference, expected))
-        << "no reference picture; look at " << written << " and copy it to " << reference;
-    ASSERT_EQ(expected.width, W);
-    ASSERT_EQ(expected.height, H);
-    std::size_t close = 0;
-    double sum = 0;
-    const std::size_t pixels = std::size_t{W} * H;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        int worst = 0;
-        for (std::size_t c = 0; c < 3; ++c) {
-            const int delta = std::abs(int(small.picture.bgra[i * 4 + c]) - int(expected.bgra[i * 4 + c]));
-            sum += delta;
-            worst = std::max(worst, delta);
-        }
-        close += worst <= 4 ? 1 : 0;
-    }
-    EXPECT_LE(sum / static_cast<double>(pixels * 3), 1.0) << "actual: " << written;
-    EXPECT_GE(static_cast<double>(close) / static_cast<double>(pixels), 0.995) << "actual: " << written;
+    viz_test::expectMatchesReferencePicture(small.picture, "obsidianBloom_low_320x190");
 }
 
 // The large pictures for people to look at, at the lowest and the highest tier (seconds of ray

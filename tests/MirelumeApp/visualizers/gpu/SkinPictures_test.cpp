@@ -15,6 +15,7 @@
 
 #include "GpuTestSupport.h"
 #include "VizDemoPhrase.h"
+#include "VizReferencePicture.h"
 #include "visualizers/InkPalette.h"
 #include "visualizers/SkinThumbnailName.h"
 #include "visualizers/gpu/VizRendererFactory.h"
@@ -162,28 +163,7 @@ TEST_P(SkinPictures, TheSkinMatchesItsReferenceAndIsDrawnLarge) {
     smallRun.quality = quality;
     const DemoPhraseResult small = playDemoPhrase(*dev, smallRun);
     ASSERT_FALSE(small.unavailable.has_value()) << *small.unavailable;
-    const std::string written = gpu_test::writePng(small.picture, "viz_" + name + "_320x190");
-    const std::string reference =
-        std::string(MIRELUME_SOURCE_DIR) + "/tests/data/viz/" + name + "_320x190.png";
-    gpu_test::Picture expected;
-    ASSERT_TRUE(gpu_test::readPng(reference, expected))
-        << "no reference picture; look at " << written << " and copy it to " << reference;
-    ASSERT_EQ(expected.width, 320);
-    ASSERT_EQ(expected.height, 190);
-    const std::size_t pixels = 320u * 190u;
-    std::size_t close = 0;
-    double sum = 0;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        int worst = 0;
-        for (std::size_t c = 0; c < 3; ++c) {
-            const int delta = std::abs(int(small.picture.bgra[i * 4 + c]) - int(expected.bgra[i * 4 + c]));
-            sum += delta;
-            worst = std::max(worst, delta);
-        }
-        close += worst <= 4 ? 1 : 0;
-    }
-    EXPECT_LE(sum / static_cast<double>(pixels * 3), 1.0) << "actual: " << written;
-    EXPECT_GE(static_cast<double>(close) / static_cast<double>(pixels), 0.995) << "actual: " << written;
+    viz_test::expectMatchesReferencePicture(small.picture, name + "_320x190");
 
     if (skinOwnsItsThumbnail(skin)) {
         // The picker's picture: the phrase in a square, halved by averaging each 2 x 2 block.
