@@ -35,60 +35,8 @@ std::optional<qreal> layerScale(const QPainter& p, const QRectF& rect) {
     return scale;
 }
 
-} // namespace
-
-LayerCache& darkCardLayerCache() {
-    static LayerCache cache(kCardLayerBudget);
-    return cache;
-}
-
-void paintOrvaneDarkCard(QPainter& p, const QRectF& rect, qreal radius, const QColor& surface) {
-    const std::optional<qreal> scale = surface.alpha() == 255 ? layerScale(p, rect) : std::nullopt;
-    // The rounded corners' square in whole device pixels, and one more for their antialiasing.
-    const qreal corner =
-        scale ? (std::ceil(std::clamp(radius, qreal(0), std::min(rect.width(), rect.height()) / 2) * *scale) +
-                 1) /
-                    *scale
-              : 0;
-    if (!scale || 2 * corner >= std::min(rect.width(), rect.height())) {
-        paintOrvaneDarkCardDirectly(p, rect, radius, surface);
-        return;
-    }
-    // The antialiasing of the card's edges reaches a device pixel beyond them: the layer holds it.
-    const qreal beyond = 1 / *scale;
-    const QString name = QStringLiteral("card|%1|%2").arg(radius, 0, 'g', 17).arg(quint64(surface.rgba64()));
-    const QImage layer = darkCardLayerCache().image(
-        name, rect.size() + QSizeF(2 * beyond, 2 * beyond), 0, *scale, [&](QPainter& lp, QSizeF) {
-            paintOrvaneDarkCardDirectly(lp, QRectF(QPointF(beyond, beyond), rect.size()), radius, surface);
-        });
-
-    // Inside the corners every pixel of the layer is opaque, so it replaces what lies beneath
-    // exactly as the card drawn there would. In the corners' partly covered pixels, and in the row
-    // above the top edge, which Qt's antialiasing touches faintly, the grain and sheen blend with
-    // the ground, which the layer does not hold: those are drawn in place, each clipped to its
-    // part. Parts are given from the card's top-left corner.
-    const qreal w = rect.width(), h = rect.height();
-    const auto copy = [&](const QRectF& part) {
-        p.drawImage(part.translated(rect.topLeft()), layer,
-                    QRectF((part.topLeft() + QPointF(beyond, beyond)) * *scale, part.size() * *scale));
-    };
-    const auto drawIn = [&](const QRectF& part) {
-        p.save();
-        p.setClipRect(part.translated(rect.topLeft()), Qt::IntersectClip);
-        paintOrvaneDarkCardDirectly(p, rect, radius, surface);
-        p.restore();
-    };
-    copy(QRectF(corner, beyond, w - 2 * corner, h));
-    copy(QRectF(-beyond, corner, corner + beyond, h - 2 * corner));
-    copy(QRectF(w - corner, corner, corner + beyond, h - 2 * corner));
-    drawIn(QRectF(corner, -beyond, w - 2 * corner, 2 * beyond));
-    const QSizeF square(corner + beyond, corner + beyond);
-    for (const QPointF at : {QPointF(-beyond, -beyond), QPointF(w - corner, -beyond),
-                             QPointF(-beyond, h - corner), QPointF(w - corner, h - corner)})
-        drawIn(QRectF(at, square));
-}
-
-void paintOrvaneDarkCardDirectly(QPainter& p, const QRectF& rect, qreal radius, const QColor& surface) {
+// The base, grain and sheen.
+void fillCard(QPainter& p, const QRectF& rect, qreal radius, const QColor& surface) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -112,9 +60,13 @@ void paintOrvaneDarkCardDirectly(QPainter& p, const QRectF& rect, qreal radius, 
     p.setCompositionMode(compositionMode(OvBlend::screen));
     p.setOpacity(0.65);
     p.fillPath(shape, sheen);
+    p.restore();
+}
 
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setOpacity(1.0);
+// The outer edge gradient and the inner bevel.
+void strokeCard(QPainter& p, const QRectF& rect, qreal radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient edge(rect.topLeft(), rect.bottomRight());
     edge.setColorAt(0, ovColor(OvTheme::bevelHi));
     edge.setColorAt(1, ovColor(OvTheme::cardEdgeDark));
@@ -123,6 +75,74 @@ void paintOrvaneDarkCardDirectly(QPainter& p, const QRectF& rect, qreal radius, 
     const QRectF inner = rect.adjusted(1, 1, -1, -1);
     strokeInside(p, inner, std::max(qreal(0), radius - 1), ovColor(OvTheme::bevelLo, 0.65), 0.5);
     p.restore();
+}
+
+} // namespace
+
+LayerCache& darkCardLayerCache() {
+    static LayerCache cache(kCardLayerBudget);
+    return cache;
+}
+
+void paintOrvaneDarkCard(QPainter& p, const QRectF& rect, qreal radius, const QColor& surface) {
+    const std::optional<qreal> scale = surface.alpha() == 255 ? layerScale(p, rect) : std::nullopt;
+    // The rounded corners' square in whole device pixels, and one more for their antialiasing.
+    const qreal corner =
+        scale ? (std::ceil(std::clamp(radius, qreal(0), std::min(rect.width(), rect.height()) / 2) * *scale) +
+                 1) /
+                    *scale
+              : 0;
+    if (!scale || 2 * corner >= std::min(rect.width(), rect.height())) {
+        paintOrvaneDarkCardDirectly(p, rect, radius, surface);
+        return;
+    }
+    // Two layers a device pixel larger on every side (the antialiasing of the edges reaches it):
+    // the whole card, and its strokes alone.
+    const qreal beyond = 1 / *scale;
+    const QSizeF layerSize = rect.size() + QSizeF(2 * beyond, 2 * beyond);
+    const QRectF inLayer(QPointF(beyond, beyond), rect.size());
+    const QString shape = QStringLiteral("|%1").arg(radius, 0, 'g', 17);
+    const QImage card = darkCardLayerCache().image(
+        QStringLiteral("card%1|%2").arg(shape).arg(quint64(surface.rgba64())), layerSize, 0, *scale,
+        [&](QPainter& lp, QSizeF) { paintOrvaneDarkCardDirectly(lp, inLayer, radius, surface); });
+    const QImage edges =
+        darkCardLayerCache().image(QStringLiteral("edges%1").arg(shape), layerSize, 0, *scale,
+                                   [&](QPainter& lp, QSizeF) { strokeCard(lp, inLayer, radius); });
+
+    // Parts are given from the card's top-left corner.
+    const qreal w = rect.width(), h = rect.height();
+    const auto copy = [&](const QImage& layer, const QRectF& part) {
+        p.drawImage(part.translated(rect.topLeft()), layer,
+                    QRectF((part.topLeft() + QPointF(beyond, beyond)) * *scale, part.size() * *scale));
+    };
+    // Away from the corners every pixel of the card's layer on the card is opaque, so it replaces
+    // what lies beneath exactly as the card drawn there would.
+    copy(card, QRectF(corner, beyond, w - 2 * corner, h));
+    copy(card, QRectF(-beyond, corner, corner + beyond, h - 2 * corner));
+    copy(card, QRectF(w - corner, corner, corner + beyond, h - 2 * corner));
+
+    // In the rounded corners' partly covered pixels, and in the row above the top edge, which
+    // Qt's antialiasing touches faintly, the grain and sheen blend with the ground, which the
+    // layer does not hold: there they are filled in place in one pass clipped to those parts.
+    // The strokes blend normally, so their layer is laid over the fills as they would be drawn.
+    const QSizeF square(corner + beyond, corner + beyond);
+    const QRectF parts[] = {
+        QRectF(QPointF(-beyond, -beyond), square), QRectF(corner, -beyond, w - 2 * corner, 2 * beyond),
+        QRectF(QPointF(w - corner, -beyond), square), QRectF(QPointF(-beyond, h - corner), square),
+        QRectF(QPointF(w - corner, h - corner), square)};
+    QPainterPath inPlace;
+    inPlace.setFillRule(Qt::WindingFill);
+    for (const QRectF& part : parts) inPlace.addRect(part.translated(rect.topLeft()));
+    p.save();
+    p.setClipPath(inPlace, Qt::IntersectClip);
+    fillCard(p, rect, radius, surface);
+    p.restore();
+    for (const QRectF& part : parts) copy(edges, part);
+}
+
+void paintOrvaneDarkCardDirectly(QPainter& p, const QRectF& rect, qreal radius, const QColor& surface) {
+    fillCard(p, rect, radius, surface);
+    strokeCard(p, rect, radius);
 }
 
 void paintOrvaneDarkCard(QPainter& p, const QRectF& rect, bool enabled) {
