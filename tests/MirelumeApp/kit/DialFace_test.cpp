@@ -36,7 +36,8 @@ Difference largestDifference(const QImage& a, const QImage& b) {
         const uchar* p = x.constScanLine(row);
         const uchar* q = y.constScanLine(row);
         for (int i = 0; i < x.width() * 4; ++i)
-            if (std::abs(int(p[i]) - int(q[i])) > d.largest) d = {std::abs(int(p[i]) - int(q[i])), {i / 4, row}};
+            if (std::abs(int(p[i]) - int(q[i])) > d.largest)
+                d = {std::abs(int(p[i]) - int(q[i])), {i / 4, row}};
     }
     return d;
 }
@@ -51,7 +52,8 @@ struct Face {
     int scale = 1;
 };
 
-QImage picture(const Face& face, const std::function<void(QPainter&, QPointF, const DialPaintState&)>& paint) {
+QImage picture(const Face& face,
+               const std::function<void(QPainter&, QPointF, const DialPaintState&)>& paint) {
     QImage img(QSize(80, 80) * face.scale, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(face.scale);
     img.fill(ovColor(OvTheme::cardSurface));
@@ -73,12 +75,14 @@ protected:
     DialFace() { kitApp(); }
     DialPainter painter;
     QImage copied(const Face& face) {
-        return picture(face, [this](QPainter& p, QPointF c, const DialPaintState& st) { painter.paint(p, c, st); });
+        return picture(face,
+                       [this](QPainter& p, QPointF c, const DialPaintState& st) { painter.paint(p, c, st); });
     }
     static QImage direct(const Face& face) {
         DialPainter fresh;
-        return picture(face,
-                       [&fresh](QPainter& p, QPointF c, const DialPaintState& st) { fresh.paintDirectly(p, c, st); });
+        return picture(face, [&fresh](QPainter& p, QPointF c, const DialPaintState& st) {
+            fresh.paintDirectly(p, c, st);
+        });
     }
 };
 
