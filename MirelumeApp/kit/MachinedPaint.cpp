@@ -246,6 +246,44 @@ void paintMachinedFaderCap(QPainter& p, const QRectF& rect) {
 }
 
 void DialPainter::paint(QPainter& p, QPointF c, const DialPaintState& st) {
+    const QTransform t = p.deviceTransform();
+    const qreal scale = t.m11();
+    const bool copyable = st.activeAmount == 0 && !st.active && t.type() <= QTransform::TxScale &&
+                          scale > 0 && scale == t.m22() && scale == ratioOf(p) && p.opacity() == 1.0 &&
+                          p.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!copyable) {
+        paintDirectly(p, c, st);
+        return;
+    }
+    // The face's reach from its centre: the cap with its shadow (shifted right), the well, the
+    // driven rings with their glow.
+    const double s = st.size;
+    double reach = std::max(0.765 * s + 4, (1.12 * s + 8) / 2);
+    for (const auto& ring : st.rings) reach = std::max(reach, (ring.frame + ring.glowWidth) / 2);
+    const int halfPixels = static_cast<int>(std::ceil((reach + 2) * scale));
+    // The centre on the device: its whole pixel and where it falls inside it.
+    const QPointF device = t.map(c);
+    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+    const QPointF offset = device - whole;
+    if (restingFace_.isNull() || !(st == restingState_) || scale != restingScale_ ||
+        offset != restingOffset_ || restingFace_.width() != 2 * halfPixels) {
+        restingFace_ = QImage(2 * halfPixels, 2 * halfPixels, QImage::Format_ARGB32_Premultiplied);
+        restingFace_.setDevicePixelRatio(scale);
+        restingFace_.fill(Qt::transparent);
+        {
+            QPainter fp(&restingFace_);
+            paintDirectly(fp, (QPointF(halfPixels, halfPixels) + offset) / scale, st);
+        }
+        restingState_ = st;
+        restingScale_ = scale;
+        restingOffset_ = offset;
+        ++restingFaceDraws_;
+    }
+    const QPointF corner = t.inverted().map(whole - QPointF(halfPixels, halfPixels));
+    p.drawImage(corner, restingFace_);
+}
+
+void DialPainter::paintDirectly(QPainter& p, QPointF c, const DialPaintState& st) {
     const double s = st.size;
     const auto m = DialMetrics::forSize(s);
     const qreal dpr = ratioOf(p);

@@ -21,6 +21,7 @@ struct DialRingPaint {
     double arcOpacity = 0;
     double glowOpacity = 0;
     OvRgb tint;
+    bool operator==(const DialRingPaint&) const = default;
 };
 
 struct DialPaintState {
@@ -32,18 +33,35 @@ struct DialPaintState {
     double sweep = 0; // degrees
     OvRgb pointer;
     std::vector<DialRingPaint> rings; // automation first, then movement
+    bool operator==(const DialPaintState&) const = default;
 };
 
 // The flattened layers of every knob and fader in the process (main thread): knobs of one size
 // share their well, cap and track, faders their cap and groove.
 LayerCache& machinedLayerCache();
 
+// One knob's dial. At rest the face is drawn once into an image of its own and copied while
+// nothing that shapes it changes (its state, the device scale, where its centre falls between
+// device pixels): everything on a resting dial blends normally, so the copy lands as the drawing
+// would. While dragged or easing, on a turned or unevenly scaled painter, or under an opacity or
+// blend of the painter's own, it is drawn directly.
 class DialPainter {
 public:
     static constexpr int capSpokes = 84;
     // Draws the face centred on `centre`.
     void paint(QPainter& p, QPointF centre, const DialPaintState& state);
+    // Always draws the face itself.
+    void paintDirectly(QPainter& p, QPointF centre, const DialPaintState& state);
     LayerCache& cache() { return machinedLayerCache(); }
+    // How many times the resting face was drawn into its image (tests).
+    int restingFaceDraws() const { return restingFaceDraws_; }
+
+private:
+    QImage restingFace_;
+    DialPaintState restingState_;
+    qreal restingScale_ = 0;
+    QPointF restingOffset_;
+    int restingFaceDraws_ = 0;
 };
 
 // A brushed cap of diameter rect.width() (clipped to its circle).

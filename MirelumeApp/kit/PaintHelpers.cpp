@@ -74,8 +74,7 @@ QImage gaussianBlurred(const QImage& source, qreal radius) {
 }
 
 QImage LayerCache::image(const QString& name, QSizeF size, int state, qreal dpr, const Draw& draw) {
-    const QString key =
-        QStringLiteral("%1|%2x%3|%4|%5").arg(name).arg(size.width()).arg(size.height()).arg(state).arg(dpr);
+    const Key key{name, size.width(), size.height(), state, dpr};
     auto it = images_.find(key);
     if (it == images_.end()) {
         QImage img((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -96,7 +95,7 @@ QImage LayerCache::image(const QString& name, QSizeF size, int state, qreal dpr,
 }
 
 // Linear in the number of layers, but it runs only after a layer was drawn, which costs far more.
-void LayerCache::evictOver(const QString& keep) {
+void LayerCache::evictOver(const Key& keep) {
     while (bytes_ > budget_ && images_.size() > 1) {
         auto oldest = images_.end();
         for (auto it = images_.begin(); it != images_.end(); ++it)

@@ -67,17 +67,32 @@ public:
         bytes_ = 0;
     }
 
+    // Looked up on every paint of every knob and card: compared field by field, never formatted
+    // into text.
+    struct Key {
+        QString name;
+        qreal width = 0;
+        qreal height = 0;
+        int state = 0;
+        qreal devicePixelRatio = 0;
+        bool operator==(const Key&) const = default;
+    };
+
 private:
     struct Entry {
         QImage image;
         quint64 lastUse = 0;
     };
-    void evictOver(const QString& keep);
+    void evictOver(const Key& keep);
 
-    QHash<QString, Entry> images_;
+    QHash<Key, Entry> images_;
     qsizetype budget_;
     qsizetype bytes_ = 0;
     quint64 clock_ = 0;
 };
+
+inline size_t qHash(const LayerCache::Key& key, size_t seed = 0) {
+    return qHashMulti(seed, key.name, key.width, key.height, key.state, key.devicePixelRatio);
+}
 
 } // namespace MirelumeApp
