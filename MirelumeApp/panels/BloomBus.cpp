@@ -514,9 +514,9 @@ void BloomBus::showState() {
 void BloomBus::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (built_.usesKnobTier)
-        backdrop_.paint(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
+        paintOrvaneDarkCard(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
     else
-        backdrop_.paint(p, QRectF(rect()), 8, ovColor(OvTheme::cardSurface2));
+        paintOrvaneDarkCard(p, QRectF(rect()), 8, ovColor(OvTheme::cardSurface2));
 }
 
 } // namespace MirelumeApp

@@ -165,7 +165,6 @@ private:
     const BloomBusInputs built_;
     BloomBusModel model_;
     bool shownOnce_ = false;
-    CardBackdrop backdrop_;
     OrvaneKnob* bloomKnob_ = nullptr;
     OrvaneKnob* droneKnob_ = nullptr;
     OrvaneSelector* trackingSelector_ = nullptr;

@@ -72,22 +72,6 @@ QAccessibleInterface* headingFactory(const QString&, QObject* object) {
 
 } // namespace
 
-void CardBackdrop::paint(QPainter& p, const QRectF& rect, qreal radius, const QColor& surface) {
-    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    if (image_.isNull() || rect != rect_ || radius != radius_ || surface != surface_ || ratio != ratio_) {
-        rect_ = rect;
-        radius_ = radius;
-        surface_ = surface;
-        ratio_ = ratio;
-        image_ = QImage((rect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image_.setDevicePixelRatio(ratio);
-        image_.fill(Qt::transparent);
-        QPainter layer(&image_);
-        paintOrvaneDarkCard(layer, QRectF(QPointF(0, 0), rect.size()), radius, surface);
-    }
-    p.drawImage(rect.topLeft(), image_);
-}
-
 AccentBar::AccentBar(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {
     setFixedSize(3, 11);
     setAccessibleName(QString());

@@ -24,21 +24,6 @@ private:
     QColor colour_;
 };
 
-// The dark card behind an effect card, drawn once per size, radius, surface and pixel ratio and
-// then copied: its grain overlay and sheen blend over the whole card, which costs more than the
-// controls on it.
-class CardBackdrop {
-public:
-    void paint(QPainter& p, const QRectF& rect, qreal radius, const QColor& surface);
-
-private:
-    QImage image_;
-    QRectF rect_;
-    qreal radius_ = -1;
-    QColor surface_;
-    qreal ratio_ = 0;
-};
-
 // A card title: monospaced, tracked, in inkDim, marked as a heading for accessibility.
 QLabel* cardTitle(const QString& text, qreal pixelSize, int weight, QWidget* parent);
 

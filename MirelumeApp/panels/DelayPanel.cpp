@@ -111,7 +111,7 @@ void DelayPanel::applyStyle() {
 
 void DelayPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    backdrop_.paint(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
+    paintOrvaneDarkCard(p, QRectF(rect()), 10, ovColor(OvTheme::cardSurface));
 }
 
 } // namespace MirelumeApp

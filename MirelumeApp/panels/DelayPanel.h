@@ -58,7 +58,6 @@ private:
     DelayPanelInputs inputs_;
     DelayPanelModel model_;
     bool shownOnce_ = false;
-    CardBackdrop backdrop_;
     QBoxLayout* stack_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* title_ = nullptr;
