@@ -23,7 +23,8 @@ inline void expectMatchesReferencePicture(const gpu_test::Picture& picture, cons
         << "no reference picture; look at " << written << " and copy it to " << reference;
     ASSERT_EQ(expected.width, picture.width);
     ASSERT_EQ(expected.height, picture.height);
-    const std::size_t pixels = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
     std::size_t close = 0;
     double sum = 0;
     for (std::size_t i = 0; i < pixels; ++i) {

@@ -152,12 +152,14 @@ TEST(AppHostOnJack, ChannelFilterAndClosingFadeOutAndLeaveTheGraphClean) {
     ASSERT_LT(last, tail.size()) << "silence follows the close";
     // The period holding the last sound (periods are 256 frames on the probe's clock).
     const size_t periodStart = ((noteStart + last - 1) / 256) * 256 - noteStart;
-    // Its last 16 frames are scaled by at most 15/256 of a linear fade, so they stay below 1/16 of
-    // the note's level (the period before; the faded period's own peak depends on the phase).
+    // Its last 16 frames are scaled by at most 15/256 of a linear fade. The note's level is read
+    // from the period before (the faded period's own peak depends on the phase); the note may still
+    // be swelling there, so the bound is 1/8 of it. Unfaded, 16 frames of a 440 Hz note reach at
+    // least 0.44 of its level wherever they fall, so the bound still tells a fade from none.
     const float notePeak = testing_support::Peak(tail, periodStart - 256, periodStart);
     EXPECT_GT(notePeak, 0.001f) << "the note was sounding";
     EXPECT_GT(testing_support::Peak(tail, periodStart, periodStart + 256), 0.0f);
-    EXPECT_LT(testing_support::Peak(tail, periodStart + 240, periodStart + 256), notePeak / 16.0f);
+    EXPECT_LT(testing_support::Peak(tail, periodStart + 240, periodStart + 256), notePeak / 8.0f);
 
     EXPECT_TRUE(rig.probe->Ports("Mirelume:.*").empty());
     EXPECT_TRUE(rig.probe->Ports("RtMidi Input Client:.*").empty());
