@@ -1,5 +1,6 @@
 // The dark card copied from its shared layer must look like the card drawn directly, and a layer
 // made for one size, radius, surface or device scale must never stand in for another.
+#include "ImageDifference.h"
 #include "KitFixture.h"
 #include "KitPictures.h"
 
@@ -19,33 +20,6 @@ namespace {
 using namespace MirelumeTest;
 using namespace MirelumeApp;
 namespace Pic = MirelumeTest::KitPictures;
-
-// The largest difference of one channel (alpha included) over two images of the same size, and
-// the first pixel where it occurs.
-struct Difference {
-    int largest = 0;
-    QPoint at;
-};
-std::ostream& operator<<(std::ostream& os, const Difference& d) {
-    return os << d.largest << " at " << d.at.x() << "," << d.at.y();
-}
-bool operator<=(const Difference& d, int tolerance) { return d.largest <= tolerance; }
-
-Difference largestDifference(const QImage& a, const QImage& b) {
-    EXPECT_EQ(a.size(), b.size());
-    if (a.size() != b.size()) return {255, {}};
-    const QImage x = a.convertToFormat(QImage::Format_RGBA8888);
-    const QImage y = b.convertToFormat(QImage::Format_RGBA8888);
-    Difference d;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 4; ++i)
-            if (std::abs(int(p[i]) - int(q[i])) > d.largest)
-                d = {std::abs(int(p[i]) - int(q[i])), {i / 4, row}};
-    }
-    return d;
-}
 
 struct Card {
     QSizeF size;

@@ -1,5 +1,6 @@
 // A resting knob face copied from its own image must look like the face drawn directly, and must be
 // drawn again whenever anything that shapes it changes.
+#include "ImageDifference.h"
 #include "KitFixture.h"
 
 #include "kit/MachinedPaint.h"
@@ -16,31 +17,6 @@ namespace {
 
 using namespace MirelumeTest;
 using namespace MirelumeApp;
-
-struct Difference {
-    int largest = 0;
-    QPoint at;
-};
-std::ostream& operator<<(std::ostream& os, const Difference& d) {
-    return os << d.largest << " at " << d.at.x() << "," << d.at.y();
-}
-bool operator<=(const Difference& d, int tolerance) { return d.largest <= tolerance; }
-
-Difference largestDifference(const QImage& a, const QImage& b) {
-    EXPECT_EQ(a.size(), b.size());
-    if (a.size() != b.size()) return {255, {}};
-    const QImage x = a.convertToFormat(QImage::Format_RGBA8888);
-    const QImage y = b.convertToFormat(QImage::Format_RGBA8888);
-    Difference d;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 4; ++i)
-            if (std::abs(int(p[i]) - int(q[i])) > d.largest)
-                d = {std::abs(int(p[i]) - int(q[i])), {i / 4, row}};
-    }
-    return d;
-}
 
 // Every part of a resting face blends normally; laid over from its image a channel may round one
 // step the other way.
