@@ -34,12 +34,13 @@ struct ScratchFolder {
 };
 
 // Encode only: the pictures are drawn before the clock runs. Each iteration is a whole movie of
-// three seconds, from opening the file to closing it, so the frames the encoder still holds
-// (its lookahead and frame threads: a good part of a short run at 4K) are in the figure.
+// three or ten seconds (the third argument, in slots), from opening the file to closing it, so the
+// frames the encoder still holds (its lookahead and frame threads: a good part of a short run) are
+// in the figure; the ten-second movie comes closer to the rate a long export keeps up.
 void BM_MovieWriterEncode(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     constexpr int distinctPictures = 30;
-    constexpr int slots = 90;
+    const int slots = static_cast<int>(state.range(2));
     std::vector<std::shared_ptr<media::BgraPicture>> pictures;
     for (int i = 0; i < distinctPictures; ++i)
         pictures.push_back(media_testing::cloudPicture(width, height, i));
@@ -73,8 +74,10 @@ void BM_MovieWriterEncode(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MovieWriterEncode)
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
+    ->Args({1920, 1080, 90})
+    ->Args({1920, 1080, 300})
+    ->Args({3840, 2160, 90})
+    ->Args({3840, 2160, 300})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
