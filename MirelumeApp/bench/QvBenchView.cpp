@@ -198,8 +198,7 @@ QvBenchView::QvBenchView(OrvaneEngine* engine, void* analysisBuffer, std::shared
 
 QvBenchView::~QvBenchView() {
     if (popover_) popover_->hide();
-    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-    if (watchedTopLevel_) watchedTopLevel_->removeEventFilter(this);
+    topLevelWatch_.release(this);
     if (activated_) poll_->setActive(false);
 }
 
@@ -329,20 +328,7 @@ void QvBenchView::refreshCovered() {
     if (covered != loop_.covered()) apply(loop_.setCovered(covered));
 }
 
-void QvBenchView::watchWindow() {
-    QWidget* top = window();
-    if (top != watchedTopLevel_) {
-        if (watchedTopLevel_) watchedTopLevel_->removeEventFilter(this);
-        watchedTopLevel_ = top;
-        if (top && top != this) top->installEventFilter(this);
-    }
-    QWindow* handle = top ? top->windowHandle() : nullptr;
-    if (handle != watchedWindow_) {
-        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-        watchedWindow_ = handle;
-        if (handle) handle->installEventFilter(this);
-    }
-}
+void QvBenchView::watchWindow() { topLevelWatch_.follow(this, this); }
 
 void QvBenchView::refreshExposure() {
     QWidget* top = window();
@@ -387,7 +373,7 @@ bool QvBenchView::event(QEvent* event) {
 
 bool QvBenchView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if ((watched == watchedWindow_ || watched == watchedTopLevel_) && isVisible() &&
+    if (topLevelWatch_.watches(watched) && isVisible() &&
         (type == QEvent::Expose || type == QEvent::WindowStateChange)) {
         // Let the window take the event first, then read its new state.
         QTimer::singleShot(0, this, [this] {

@@ -9,6 +9,7 @@
 // meanwhile and is switched off once, when the view goes. In the full layout eight transparent
 // buttons over the modulation lanes pick a source to highlight, and "Details" opens the
 // audio-timing panel in a popup. Main thread only.
+#include "kit/TopLevelWatch.h"
 #include "bench/QvBenchCompactChrome.h"
 #include "bench/QvBenchFullCache.h"
 #include "bench/QvBenchFullChrome.h"
@@ -122,8 +123,7 @@ private:
     QvBenchDiag* diag_ = nullptr;
     std::optional<qreal> pixelRatio_;
     int frames_ = 0;
-    QPointer<QWidget> watchedTopLevel_;
-    QPointer<QWindow> watchedWindow_;
+    TopLevelWatch topLevelWatch_;
 
     std::optional<QPointF> hover_;
     std::optional<int> selectedMod_;

@@ -95,8 +95,7 @@ QvVizHostView::~QvVizHostView() {
     following_.cancel();
     diagnostics_->overlay = nullptr;
     diagnostics_->suspend();
-    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-    if (watchedTopLevel_) watchedTopLevel_->removeEventFilter(this);
+    topLevelWatch_.release(this);
 }
 
 bool QvVizHostView::timerActive() const { return link_->isActive(); }
@@ -175,20 +174,7 @@ void QvVizHostView::updatePauseDiagnostics() {
     diagnostics_->updateOverlayText();
 }
 
-void QvVizHostView::watchWindow() {
-    QWidget* top = window();
-    if (top != watchedTopLevel_) {
-        if (watchedTopLevel_) watchedTopLevel_->removeEventFilter(this);
-        watchedTopLevel_ = top;
-        if (top && top != this) top->installEventFilter(this);
-    }
-    QWindow* handle = top ? top->windowHandle() : nullptr;
-    if (handle != watchedWindow_) {
-        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-        watchedWindow_ = handle;
-        if (handle) handle->installEventFilter(this);
-    }
-}
+void QvVizHostView::watchWindow() { topLevelWatch_.follow(this, this); }
 
 void QvVizHostView::refreshExposure() {
     QWidget* top = window();

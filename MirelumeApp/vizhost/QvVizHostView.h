@@ -7,6 +7,7 @@
 // The editor makes one with its engine and analysis ring, then sets the skin (or lets it follow the
 // skin selection), the covered flag while an overlay covers the hero, and the optional patch
 // provider, vocal link and recording session.
+#include "kit/TopLevelWatch.h"
 #include <QImage>
 #include <QWidget>
 
@@ -135,8 +136,7 @@ private:
     QTimer* strumProbe_ = nullptr;
     QTimer* strumDrive_ = nullptr;
     QLabel* overlay_ = nullptr;
-    QObject* watchedWindow_ = nullptr;
-    QObject* watchedTopLevel_ = nullptr;
+    TopLevelWatch topLevelWatch_;
     QImage frame_;
     std::optional<float> lastDt_;
     double nextDue_ = 0.0; // seconds on the steady clock
