@@ -77,6 +77,7 @@ public:
     bool hasTimer() const { return timer_.active(); }
     std::int64_t remaining() const { return remaining_; }
     std::size_t index() const { return index_; }
+    const std::vector<OrvaneKit::VisualizerSkinID>& walkedSkins() const { return setup_.soakSkins; }
 
 private:
     static const QvSoakRequest& processSoakRequest();

@@ -111,7 +111,12 @@ QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
     QvSkinSelection::Setup selectionSetup = setup.selection.value_or(QvSkinSelection::Setup{});
     selectionSetup.defaults = suite;
     std::vector<VisualizerSkinID> startable = QvVizHostSkins::selectableSkins();
-    if (!SkinDeviceSupport::obsidianBloomSupported()) std::erase(startable, VisualizerSkinID::obsidianBloom);
+    if (!SkinDeviceSupport::obsidianBloomSupported()) {
+        std::erase(startable, VisualizerSkinID::obsidianBloom);
+        // The soak walks only what the picker offers: on a device below the bloom's floor its
+        // renderer is never made, and the soak would sit on an empty hero for that step.
+        std::erase(selectionSetup.soakSkins, VisualizerSkinID::obsidianBloom);
+    }
     const VisualizerSkinID starting =
         QvSkinSelection::startingSkin(setup.environment, suite.get(), startable);
     selection_ = std::make_unique<QvSkinSelection>(starting, std::move(selectionSetup));

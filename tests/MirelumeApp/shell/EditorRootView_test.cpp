@@ -15,6 +15,7 @@
 #include "shell/QvStudioLayoutV2.h"
 #include "shell/QvVocalTractView.h"
 #include "vizhost/QvVizHostView.h"
+#include "visualizers/gpu/SkinDeviceSupport.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -306,6 +307,19 @@ TEST_F(EditorRootView, TheSoakRunsFromAppearingToDisappearingWithoutKeepingItsSk
 
     root.disappear();
     EXPECT_FALSE(root.selection().hasTimer());
+}
+
+TEST_F(EditorRootView, TheSoakWalksOnlyTheSkinsThisDeviceCanShow) {
+    QvEditorRootView::Setup setup;
+    setup.editorSuite = editorPrefs;
+    setup.environment = environment;
+    setup.selection = skinSetup();
+    QvEditorRootView::Inputs inputs;
+    QvEditorRootView root(inputs, setup);
+    const auto& walked = root.selection().walkedSkins();
+    const bool obsidianWalked = std::ranges::find(walked, VisualizerSkinID::obsidianBloom) != walked.end();
+    EXPECT_EQ(obsidianWalked, MirelumeApp::SkinDeviceSupport::obsidianBloomSupported());
+    EXPECT_EQ(walked.size(), MirelumeApp::QvSkinSelection::soakSkins().size() - (obsidianWalked ? 0 : 1));
 }
 
 TEST_F(EditorRootView, ClosingDuringADragEndsTheHostBracketBeforeTheDocumentIsStored) {
