@@ -74,7 +74,8 @@ std::uint64_t sing(const Phrase& p) {
     std::vector<std::unique_ptr<Voice>> owned;
     std::vector<VocalithVoice> voices;
     for (double f0 : p.f0) {
-        owned.push_back(std::make_unique<Voice>(vocalith_create_with_words(p.words, kRate, p.female, p.child)));
+        owned.push_back(
+            std::make_unique<Voice>(vocalith_create_with_words(p.words, kRate, p.female, p.child)));
         VocalithVoice v = owned.back()->handle;
         EXPECT_NE(v, nullptr);
         vocalith_set_f0(v, f0);
@@ -104,16 +105,20 @@ std::string hex(std::uint64_t x) {
 
 TEST(SungPhraseSamples, EverySampleOfEachPhraseKeepsItsBits) {
     const int l = kFirstLyricSyllable;
+    // clang-format off
     const Phrase phrases[] = {
-        {"fricatives and liquids, low male voice", "she sells sea shells", 0.0, 0.0, {130.8}, {l, l + 1, l + 2, l + 3}, -1,
-         0x73b42fbc1acf0272ULL},
-        {"nasals, female voice", "many moons ago", 1.0, 0.0, {392.0}, {l, l + 1, l + 2, l + 3, l + 4}, -1, 0x9a19c96d95bcb995ULL},
-        {"stops, child voice", "take the pot back", 0.0, 1.0, {523.3}, {l, l + 1, l + 2, l + 3}, -1, 0xb3caa935f84f1f44ULL},
-        {"built-in syllables on the preset vowels, mixed body", nullptr, 0.4, 0.2, {246.9}, {3, 5, 7, 10, 12, 13}, 2,
-         0x897142a48d34ecd0ULL},
-        {"four-voice chord to words", "hello world", 0.0, 0.0, {130.8, 164.8, 196.0, 261.6}, {l, l + 1, l + 2}, -1,
-         0x4f1a60dd135522c6ULL},
+        {"fricatives and liquids, low male voice", "she sells sea shells", 0.0, 0.0, {130.8},
+         {l, l + 1, l + 2, l + 3}, -1, 0x73b42fbc1acf0272ULL},
+        {"nasals, female voice", "many moons ago", 1.0, 0.0, {392.0},
+         {l, l + 1, l + 2, l + 3, l + 4}, -1, 0x9a19c96d95bcb995ULL},
+        {"stops, child voice", "take the pot back", 0.0, 1.0, {523.3},
+         {l, l + 1, l + 2, l + 3}, -1, 0xb3caa935f84f1f44ULL},
+        {"built-in syllables on the preset vowels, mixed body", nullptr, 0.4, 0.2, {246.9},
+         {3, 5, 7, 10, 12, 13}, 2, 0x897142a48d34ecd0ULL},
+        {"four-voice chord to words", "hello world", 0.0, 0.0, {130.8, 164.8, 196.0, 261.6},
+         {l, l + 1, l + 2}, -1, 0x4f1a60dd135522c6ULL},
     };
+    // clang-format on
     for (const Phrase& p : phrases) EXPECT_EQ(hex(sing(p)), hex(p.hash)) << p.name;
 }
 

@@ -231,6 +231,9 @@ void AirwayNetwork::finalize() {
             c.count = k - c.first_branch;
         } else {
             c.count = 1;
+            c.a = branch_a_[k];
+            c.z = branch_b_[k];
+            c.orifice = branch_orifice_[k] != 0;
             ++k;
         }
         chunks_.push_back(c);
@@ -243,6 +246,7 @@ void AirwayNetwork::finalize() {
     closed_count_ = 0;
     active_noise_.reserve(16);
     spare_noise_.reserve(16);
+    find_resting_tubes();
 }
 
 void AirwayNetwork::set_tube_targets(const Tube& tube, std::span<const double> areas,
@@ -278,6 +282,7 @@ void AirwayNetwork::set_noise_sources(std::span<const NoiseSpec> specs) {
         spare_noise_.push_back(n);
     }
     active_noise_.swap(spare_noise_);
+    mark_noise_in_tubes();
 }
 
 void AirwayNetwork::begin_block(std::size_t n) {
@@ -311,6 +316,7 @@ void AirwayNetwork::begin_block(std::size_t n) {
     }
     for (std::size_t k = 0; k < u_.size(); ++k)
         if (branch_orifice_[k]) orifice_step_[k] = (orifice_target_[k] - orifice_area_[k]) * s;
+    check_resting_tubes();
 }
 
 void AirwayNetwork::find_geometry_range() {
@@ -333,7 +339,10 @@ const TubeSpec& AirwayNetwork::tube_spec(std::size_t t) const {
 
 double AirwayNetwork::pressure(std::size_t s) const { return s < p_.size() ? p_[s] : 0.0; }
 void AirwayNetwork::set_pressure(std::size_t s, double p) {
-    if (s < p_.size() && std::isfinite(p)) p_[s] = p;
+    if (s < p_.size() && std::isfinite(p)) {
+        p_[s] = p;
+        if (rest_of_segment_[s] < resting_.size()) resting_[rest_of_segment_[s]].at_rest = false;
+    }
 }
 void AirwayNetwork::set_orifice_area(std::size_t k, double a) {
     if (k >= u_.size()) return;

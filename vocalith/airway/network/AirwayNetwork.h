@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vocalith {
@@ -86,6 +88,12 @@ public:
 
     std::span<const NoiseSource> noise_sources() const { return active_noise_; }
 
+    // Whether the bulk passes may skip a tube at rest (on by default). Both settings give the
+    // same samples; switching it off is for comparing the two.
+    void set_resting_skips(bool on) noexcept;
+    // Tubes the last `step` skipped in its bulk passes.
+    std::size_t tubes_skipped() const noexcept { return skipped_count_; }
+
     double sample_rate() const { return sr_; }
     bool finalized() const { return finalized_; }
     std::size_t segment_count() const { return segment_count_; }
@@ -115,10 +123,47 @@ private:
         std::size_t first_branch = 0;
         std::size_t count = 0;
         std::size_t first_segment = 0; // runs only: segment of the run's first branch end a
+        std::size_t a = 0, z = 0;      // single branches only: the two ends
+        std::size_t rest = kNoTube;    // runs only: bit of the resting tube it belongs to
         bool run = false;
+        bool orifice = false;
+    };
+
+    // A tube whose every state value is exactly +0 and whose geometry holds still: a step leaves
+    // all of it as it is (every update maps +0 to +0), so the bulk passes over segments and
+    // junctions pass it by. What reaches it from outside is checked every sample: a moving
+    // segment, a wall-motion source shared into it, turbulence written into its junctions, and
+    // flow through a branch into it (which brings back its pressure update).
+    struct RestingTube {
+        std::size_t seg_lo = 0, seg_hi = 0;           // its segments
+        std::size_t run_lo = 0, run_hi = 0;           // its internal junctions
+        std::size_t boundary_lo = 0, boundary_hi = 0; // its other branches, in rest_boundary_
+        bool at_rest = false;                         // known at rest at the start of this sample
+        bool noise_in = false;                        // an active noise source may drive a junction
+    };
+    static constexpr std::size_t kMaxResting = 32;
+    static constexpr std::size_t kNoTube = 63; // a bit no mask of skipped tubes sets
+    // Stretches of segments (or branches) a pass runs over while the tubes of `mask` are skipped.
+    // Each stretch is widened into the skipped tubes next to it up to a whole number of four-lane
+    // steps: updating a skipped tube gives the values it already holds.
+    using Span = std::pair<std::size_t, std::size_t>;
+    struct Spans {
+        std::uint64_t mask = ~std::uint64_t{0};
+        std::size_t count = 0;
+        std::array<Span, kMaxResting + 1> at{};
     };
 
     void require_building() const;
+    void find_resting_tubes();
+    void mark_noise_in_tubes();
+    bool tube_at_rest(const RestingTube& r) const;
+    void check_resting_tubes();
+    void choose_skips();
+    void wake_tubes_reached_by_flow();
+    const Spans& spans(Spans& cache, std::uint64_t mask, bool junctions);
+    bool skipped(const BranchChunk& c) const { return (skip_mask_ >> c.rest) & 1u; }
+    void walls_range(std::size_t lo, std::size_t hi, bool& nan);
+    void pressures_range(std::size_t lo, std::size_t hi);
     void step_geometry();
     void redistribute_sources();
     void step_walls_and_filters();
@@ -204,6 +249,17 @@ private:
     // Ports.
     std::vector<double> port_i_, port_prev_l_, port_radiated_;
     std::vector<PortTerms> port_terms_;
+
+    // Tubes the bulk passes may skip, the segment and branch spans they leave this sample, and
+    // for each segment the tube that holds it (or none).
+    std::vector<RestingTube> resting_;
+    std::vector<std::size_t> rest_boundary_;
+    std::vector<std::size_t> rest_of_segment_;
+    bool resting_skips_ = true;
+    std::size_t skipped_count_ = 0;
+    std::uint64_t skip_mask_ = 0;     // tubes this sample's bulk passes skip
+    std::uint64_t pressure_mask_ = 0; // of those, the ones whose pressure update is skipped too
+    Spans wall_spans_, pressure_spans_, flow_spans_;
 
     std::vector<NoiseSource> active_noise_, spare_noise_;
     Mulberry32 rng_;

@@ -243,7 +243,21 @@ void AirwayNetwork::redistribute_sources() {
 // previous sample and this sample's geometry, so they run before the branches; the wall flow is
 // kept and leaves the net inflow in the pressure pass, after the branch sums, as before.
 void AirwayNetwork::step_walls_and_filters() {
-    const std::size_t ns = p_.size();
+    bool nan = false;
+    const Spans& kept = spans(wall_spans_, skip_mask_, false);
+    for (std::size_t j = 0; j < kept.count; ++j) walls_range(kept.at[j].first, kept.at[j].second, nan);
+    // Summed in segment order, as a segment-by-segment update sums them. Outside the span of
+    // radiating walls every term is a zero (adding it changes nothing) or, from an overflowed
+    // wall, NaN, which must still poison the total. A skipped tube's terms are zeros kept from
+    // before.
+    const double* __restrict rad = wall_radiated_.data();
+    double total = 0.0;
+    for (std::size_t k = rad_lo_; k < rad_hi_; ++k) total += rad[k];
+    if (nan) total = std::numeric_limits<double>::quiet_NaN();
+    total_ = total;
+}
+
+void AirwayNetwork::walls_range(std::size_t lo, std::size_t ns, bool& nan) {
     const double* __restrict source = source_.data();
     double* __restrict f1 = filter1_.data();
     double* __restrict f2 = filter2_.data();
@@ -259,8 +273,7 @@ void AirwayNetwork::step_walls_and_filters() {
     double* __restrict qw_out = wall_q_.data();
     double* __restrict rad = wall_radiated_.data();
     const double g = wall_g_, dt = dt_;
-    std::size_t i = 0;
-    bool nan = false;
+    std::size_t i = lo;
     if (wide_)
         i = wide::walls(wide::WallArrays{source, f1, f2, inflow, v, x, p, keep, stiff, inv, flow, weight,
                                          qw_out, rad, g, dt, &nan},
@@ -308,13 +321,6 @@ void AirwayNetwork::step_walls_and_filters() {
         rad[i] = qw * weight[i];
         nan |= rad[i] != rad[i];
     }
-    // Summed in segment order, as a segment-by-segment update sums them. Outside the span of
-    // radiating walls every term is a zero (adding it changes nothing) or, from an overflowed
-    // wall, NaN, which must still poison the total.
-    double total = 0.0;
-    for (std::size_t k = rad_lo_; k < rad_hi_; ++k) total += rad[k];
-    if (nan) total = std::numeric_limits<double>::quiet_NaN();
-    total_ = total;
 }
 
 void AirwayNetwork::step_noise() {
@@ -549,6 +555,7 @@ void AirwayNetwork::step_branches() {
     for (const BranchChunk& c : chunks_) {
         const std::size_t k = c.first_branch;
         if (c.run) {
+            if (glo >= ghi) continue;
             // Branch k + j joins segments s0 + j and s0 + j + 1.
             const std::size_t s0 = c.first_segment, m = c.count;
             const std::size_t lo = glo > s0 + 1 ? glo - s0 - 1 : 0;
@@ -556,18 +563,17 @@ void AirwayNetwork::step_branches() {
             if (lo < hi) update_run_coefficients(c, lo, hi);
             continue;
         }
-        const std::size_t a = branch_a_[k], z = branch_b_[k];
-        if (branch_orifice_[k]) {
+        if (c.orifice) {
             const double w = std::max(0.0, orifice_area_[k] + orifice_step_[k]);
             orifice_area_[k] = w;
             br_open_[k] = w;
-            if (!coeff_valid_[k] || w != coeff_area_[k] || touched(a) || touched(z)) update_branch(k, w);
-        } else if (!coeff_valid_[k] || touched(a) || touched(z)) {
+            if (!coeff_valid_[k] || w != coeff_area_[k] || touched(c.a) || touched(c.z)) update_branch(k, w);
+        } else if (!coeff_valid_[k] || touched(c.a) || touched(c.z)) {
             update_branch(k, 0.0);
         }
     }
     // Every flow in one pass, from last sample's pressures at both ends (copied run by run: a
-    // run's ends are consecutive segments).
+    // run's ends are consecutive segments). A skipped tube's junctions keep end pressures of +0.
     {
         const double* __restrict p = p_.data();
         double* __restrict pa = end_a_.data();
@@ -575,6 +581,7 @@ void AirwayNetwork::step_branches() {
         for (const BranchChunk& c : chunks_) {
             const std::size_t k = c.first_branch;
             if (c.run) {
+                if (skipped(c)) continue;
                 if (wide_) {
                     wide::copy(pa + k, p + c.first_segment, c.count);
                     wide::copy(pb + k, p + c.first_segment + 1, c.count);
@@ -583,16 +590,21 @@ void AirwayNetwork::step_branches() {
                     std::copy_n(p + c.first_segment + 1, c.count, pb + k);
                 }
             } else {
-                pa[k] = p[branch_a_[k]];
-                pb[k] = p[branch_b_[k]];
+                pa[k] = p[c.a];
+                pb[k] = p[c.z];
             }
         }
-        solve_flows(0, u_.size(), pa, pb);
+        const Spans& kept = spans(flow_spans_, skip_mask_, true);
+        for (std::size_t j = 0; j < kept.count; ++j) {
+            const std::size_t lo = kept.at[j].first;
+            solve_flows(lo, kept.at[j].second, pa + lo, pb + lo);
+        }
     }
     // The flows' sums into the segments, in branch order as a branch-by-branch update forms them.
     for (const BranchChunk& c : chunks_) {
         const std::size_t k = c.first_branch;
         if (c.run) {
+            if (skipped(c)) continue;
             const std::size_t s0 = c.first_segment, m = c.count;
             const double* __restrict ur = u + k;
             double* __restrict in = inflow + s0;
@@ -605,9 +617,10 @@ void AirwayNetwork::step_branches() {
             continue;
         }
         if (br_closed_[k] != 0.0) continue;
-        inflow[branch_a_[k]] -= u[k];
-        inflow[branch_b_[k]] += u[k];
+        inflow[c.a] -= u[k];
+        inflow[c.z] += u[k];
     }
+    if (skip_mask_ != 0) wake_tubes_reached_by_flow();
     // Only junction segments read these sums; every one of them is an end of a listed branch.
     for (std::size_t k : junction_branches_) sum_inv_l_[branch_a_[k]] = sum_inv_l_[branch_b_[k]] = 0.0;
     for (std::size_t k : junction_branches_) {
@@ -657,31 +670,8 @@ void AirwayNetwork::step_pressures() {
     // Every segment open: plain segments in one pass, then the fixed, junction and port ones
     // from their pressures before the pass.
     for (std::size_t j = 0; j < special_.size(); ++j) special_p_[j] = p_[special_[j]];
-    {
-        // The wall flow leaves the net inflow, then the explicit update of every segment.
-        const std::size_t ns = p_.size();
-        double* __restrict p = p_.data();
-        double* __restrict inflow = inflow_.data();
-        const double* __restrict qw = wall_q_.data();
-        const double* __restrict dtc = dt_over_c_.data();
-        std::size_t i = 0;
-        if (wide_) i = wide::pressures(p, inflow, qw, dtc, i, ns);
-#if defined(__SSE2__)
-        const V largest = splat(DBL_MAX);
-        for (; i + 2 <= ns; i += 2) {
-            const V in = _mm_sub_pd(_mm_loadu_pd(inflow + i), _mm_loadu_pd(qw + i));
-            _mm_storeu_pd(inflow + i, in);
-            const V pn = _mm_add_pd(_mm_loadu_pd(p + i), _mm_mul_pd(in, _mm_loadu_pd(dtc + i)));
-            _mm_storeu_pd(p + i, _mm_and_pd(_mm_cmple_pd(vabs(pn), largest), pn));
-        }
-#endif
-        for (; i < ns; ++i) {
-            const double in = inflow[i] - qw[i];
-            inflow[i] = in;
-            const double pn = p[i] + in * dtc[i];
-            p[i] = finite(pn) ? pn : 0.0;
-        }
-    }
+    const Spans& kept = spans(pressure_spans_, pressure_mask_, false);
+    for (std::size_t j = 0; j < kept.count; ++j) pressures_range(kept.at[j].first, kept.at[j].second);
     for (std::size_t j = 0; j < special_.size(); ++j) {
         const std::size_t i = special_[j];
         const double p0 = special_p_[j];
@@ -697,6 +687,31 @@ void AirwayNetwork::step_pressures() {
         }
         const double p = p0 + inflow_[i] * (dt_ / c);
         p_[i] = std::isfinite(p) ? p : 0.0;
+    }
+}
+
+// The wall flow leaves the net inflow, then the explicit update of segments lo … ns − 1.
+void AirwayNetwork::pressures_range(std::size_t lo, std::size_t ns) {
+    double* __restrict p = p_.data();
+    double* __restrict inflow = inflow_.data();
+    const double* __restrict qw = wall_q_.data();
+    const double* __restrict dtc = dt_over_c_.data();
+    std::size_t i = lo;
+    if (wide_) i = wide::pressures(p, inflow, qw, dtc, i, ns);
+#if defined(__SSE2__)
+    const V largest = splat(DBL_MAX);
+    for (; i + 2 <= ns; i += 2) {
+        const V in = _mm_sub_pd(_mm_loadu_pd(inflow + i), _mm_loadu_pd(qw + i));
+        _mm_storeu_pd(inflow + i, in);
+        const V pn = _mm_add_pd(_mm_loadu_pd(p + i), _mm_mul_pd(in, _mm_loadu_pd(dtc + i)));
+        _mm_storeu_pd(p + i, _mm_and_pd(_mm_cmple_pd(vabs(pn), largest), pn));
+    }
+#endif
+    for (; i < ns; ++i) {
+        const double in = inflow[i] - qw[i];
+        inflow[i] = in;
+        const double pn = p[i] + in * dtc[i];
+        p[i] = finite(pn) ? pn : 0.0;
     }
 }
 
@@ -759,6 +774,7 @@ double AirwayNetwork::step() {
         ramps_live_ = false;
     }
     step_geometry();
+    choose_skips();
     step_walls_and_filters();
     step_noise();
     step_branches();
