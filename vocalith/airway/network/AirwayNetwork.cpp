@@ -247,6 +247,21 @@ void AirwayNetwork::finalize() {
     active_noise_.reserve(16);
     spare_noise_.reserve(16);
     find_resting_tubes();
+    for (const BranchChunk& c : chunks_) (c.run ? runs_ : singles_).push_back(c);
+    std::vector<unsigned char> listed(ns, 0);
+    for (std::size_t k : junction_branches_) {
+        BranchChunk c;
+        c.first_branch = k;
+        c.count = 1;
+        c.a = branch_a_[k];
+        c.z = branch_b_[k];
+        junction_ends_.push_back(c);
+        for (std::size_t s : {c.a, c.z})
+            if (!listed[s]) {
+                listed[s] = 1;
+                junction_segments_.push_back(s);
+            }
+    }
 }
 
 void AirwayNetwork::set_tube_targets(const Tube& tube, std::span<const double> areas,
@@ -337,18 +352,6 @@ const TubeSpec& AirwayNetwork::tube_spec(std::size_t t) const {
     return t < specs_.size() ? specs_[t] : none;
 }
 
-double AirwayNetwork::pressure(std::size_t s) const { return s < p_.size() ? p_[s] : 0.0; }
-void AirwayNetwork::set_pressure(std::size_t s, double p) {
-    if (s < p_.size() && std::isfinite(p)) {
-        p_[s] = p;
-        if (rest_of_segment_[s] < resting_.size()) resting_[rest_of_segment_[s]].at_rest = false;
-    }
-}
-void AirwayNetwork::set_orifice_area(std::size_t k, double a) {
-    if (k >= u_.size()) return;
-    orifice_area_[k] = orifice_target_[k] = clean_area(a);
-    orifice_step_[k] = 0.0;
-}
 void AirwayNetwork::set_orifice_target(std::size_t k, double a) {
     if (k < u_.size()) orifice_target_[k] = clean_area(a);
 }

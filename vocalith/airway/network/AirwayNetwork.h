@@ -4,7 +4,9 @@
 #include "airway/network/NoiseSource.h"
 #include "sources/glottis/Mulberry32.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,10 +58,12 @@ public:
     double step();
 
     // --- imposed values and readings between steps (out-of-range indices read 0 / are ignored) ---
+    // (The owner's per-sample calls are defined below the class, so they inline.)
     double pressure(std::size_t segment) const;
     // A non-finite pressure is ignored (the segment keeps its value).
     void set_pressure(std::size_t segment, double p);
-    // Current orifice area, target and a zero step at once (the glottis, every sample).
+    // Current orifice area, target and a zero step at once (the glottis, every sample). A
+    // negative or non-finite area closes it.
     void set_orifice_area(std::size_t branch, double area);
     // Target the orifice ramps to over the next block (the velum, once per block).
     void set_orifice_target(std::size_t branch, double area);
@@ -138,7 +142,6 @@ private:
         std::size_t seg_lo = 0, seg_hi = 0;           // its segments
         std::size_t run_lo = 0, run_hi = 0;           // its internal junctions
         std::size_t boundary_lo = 0, boundary_hi = 0; // its other branches, in rest_boundary_
-        bool at_rest = false;                         // known at rest at the start of this sample
         bool noise_in = false;                        // an active noise source may drive a junction
     };
     static constexpr std::size_t kMaxResting = 32;
@@ -239,10 +242,13 @@ private:
     std::vector<double> u_, flux_, prev_l_, noise_;
     std::vector<double> l_, o_, k_fwd_, k_bwd_, br_open_, br_closed_;
     std::vector<double> orifice_area_, orifice_target_, orifice_step_, coeff_area_;
-    std::vector<unsigned char> coeff_valid_, at_junction_;
+    std::vector<unsigned char> coeff_valid_, at_junction_; // coeff_valid_: single branches only
     std::vector<PortSpec> spec_;
     std::vector<OrificeTerms> orifice_terms_;
     std::vector<BranchChunk> chunks_;
+    std::vector<BranchChunk> runs_, singles_;    // the chunks_ of each kind, in branch order
+    std::vector<BranchChunk> junction_ends_;     // junction_branches_ with their two ends
+    std::vector<std::size_t> junction_segments_; // segments whose Σ1/L those sums form
     std::vector<std::size_t> junction_branches_; // branches feeding the compliance floor
     std::vector<double> end_a_, end_b_;          // this sample's end pressures of every branch
 
@@ -257,6 +263,7 @@ private:
     std::vector<std::size_t> rest_of_segment_;
     bool resting_skips_ = true;
     std::size_t skipped_count_ = 0;
+    std::uint64_t rest_mask_ = 0;     // tubes known to be at rest at the start of this sample
     std::uint64_t skip_mask_ = 0;     // tubes this sample's bulk passes skip
     std::uint64_t pressure_mask_ = 0; // of those, the ones whose pressure update is skipped too
     Spans wall_spans_, pressure_spans_, flow_spans_;
@@ -269,5 +276,20 @@ private:
     double prev_total_ = 0.0;
     double out_ = 0.0;
 };
+
+inline double AirwayNetwork::pressure(std::size_t s) const { return s < p_.size() ? p_[s] : 0.0; }
+
+inline void AirwayNetwork::set_pressure(std::size_t s, double p) {
+    if (s < p_.size() && std::isfinite(p)) {
+        p_[s] = p;
+        if (rest_of_segment_[s] < resting_.size()) rest_mask_ &= ~(std::uint64_t{1} << rest_of_segment_[s]);
+    }
+}
+
+inline void AirwayNetwork::set_orifice_area(std::size_t k, double a) {
+    if (k >= u_.size()) return;
+    orifice_area_[k] = orifice_target_[k] = std::isfinite(a) ? std::max(0.0, a) : 0.0;
+    orifice_step_[k] = 0.0;
+}
 
 } // namespace vocalith

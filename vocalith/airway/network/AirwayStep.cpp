@@ -475,7 +475,6 @@ void AirwayNetwork::update_run_coefficients(const BranchChunk& c, std::size_t lo
         kf_out[j] = closed ? kf_old : kf_new;
         kb_out[j] = closed ? kb_old : kb_new;
     }
-    std::fill_n(coeff_valid_.begin() + static_cast<std::ptrdiff_t>(b0 + lo), hi - lo, 1);
 }
 
 // Flows of branches k0 … k1 − 1 from last sample's pressures; pa_base[j] and pb_base[j] are the
@@ -552,17 +551,16 @@ void AirwayNetwork::step_branches() {
     const double* __restrict u = u_.data();
     // Coefficients where the geometry or an orifice area changed. Each branch's depend on its
     // own two segments and its own orifice only, so they are all made before any flow.
-    for (const BranchChunk& c : chunks_) {
-        const std::size_t k = c.first_branch;
-        if (c.run) {
-            if (glo >= ghi) continue;
+    if (glo < ghi)
+        for (const BranchChunk& c : runs_) {
             // Branch k + j joins segments s0 + j and s0 + j + 1.
             const std::size_t s0 = c.first_segment, m = c.count;
             const std::size_t lo = glo > s0 + 1 ? glo - s0 - 1 : 0;
             const std::size_t hi = std::min(m, ghi > s0 ? ghi - s0 : 0);
             if (lo < hi) update_run_coefficients(c, lo, hi);
-            continue;
         }
+    for (const BranchChunk& c : singles_) {
+        const std::size_t k = c.first_branch;
         if (c.orifice) {
             const double w = std::max(0.0, orifice_area_[k] + orifice_step_[k]);
             orifice_area_[k] = w;
@@ -578,21 +576,20 @@ void AirwayNetwork::step_branches() {
         const double* __restrict p = p_.data();
         double* __restrict pa = end_a_.data();
         double* __restrict pb = end_b_.data();
-        for (const BranchChunk& c : chunks_) {
+        for (const BranchChunk& c : runs_) {
+            if (skipped(c)) continue;
             const std::size_t k = c.first_branch;
-            if (c.run) {
-                if (skipped(c)) continue;
-                if (wide_) {
-                    wide::copy(pa + k, p + c.first_segment, c.count);
-                    wide::copy(pb + k, p + c.first_segment + 1, c.count);
-                } else {
-                    std::copy_n(p + c.first_segment, c.count, pa + k);
-                    std::copy_n(p + c.first_segment + 1, c.count, pb + k);
-                }
+            if (wide_) {
+                wide::copy(pa + k, p + c.first_segment, c.count);
+                wide::copy(pb + k, p + c.first_segment + 1, c.count);
             } else {
-                pa[k] = p[c.a];
-                pb[k] = p[c.z];
+                std::copy_n(p + c.first_segment, c.count, pa + k);
+                std::copy_n(p + c.first_segment + 1, c.count, pb + k);
             }
+        }
+        for (const BranchChunk& c : singles_) {
+            pa[c.first_branch] = p[c.a];
+            pb[c.first_branch] = p[c.z];
         }
         const Spans& kept = spans(flow_spans_, skip_mask_, true);
         for (std::size_t j = 0; j < kept.count; ++j) {
@@ -601,33 +598,37 @@ void AirwayNetwork::step_branches() {
         }
     }
     // The flows' sums into the segments, in branch order as a branch-by-branch update forms them.
+    const double* __restrict closed = br_closed_.data();
     for (const BranchChunk& c : chunks_) {
         const std::size_t k = c.first_branch;
-        if (c.run) {
-            if (skipped(c)) continue;
-            const std::size_t s0 = c.first_segment, m = c.count;
-            const double* __restrict ur = u + k;
-            double* __restrict in = inflow + s0;
-            in[0] -= ur[0];
-            std::size_t j = 1;
-            if (wide_) j = wide::run_inflow(in, ur, j, m);
-#pragma GCC ivdep
-            for (; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
-            in[m] += ur[m - 1];
+        if (!c.run) {
+            if (closed[k] != 0.0) continue;
+            inflow[c.a] -= u[k];
+            inflow[c.z] += u[k];
             continue;
         }
-        if (br_closed_[k] != 0.0) continue;
-        inflow[c.a] -= u[k];
-        inflow[c.z] += u[k];
+        if (skipped(c)) continue;
+        const std::size_t m = c.count;
+        const double* __restrict ur = u + k;
+        double* __restrict in = inflow + c.first_segment;
+        in[0] -= ur[0];
+        std::size_t j = 1;
+        if (wide_) j = wide::run_inflow(in, ur, j, m);
+#pragma GCC ivdep
+        for (; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
+        in[m] += ur[m - 1];
     }
     if (skip_mask_ != 0) wake_tubes_reached_by_flow();
     // Only junction segments read these sums; every one of them is an end of a listed branch.
-    for (std::size_t k : junction_branches_) sum_inv_l_[branch_a_[k]] = sum_inv_l_[branch_b_[k]] = 0.0;
-    for (std::size_t k : junction_branches_) {
-        if (br_closed_[k] != 0.0 || !(l_[k] > 0.0)) continue;
-        const double inv_l = 1.0 / l_[k];
-        sum_inv_l_[branch_a_[k]] += inv_l;
-        sum_inv_l_[branch_b_[k]] += inv_l;
+    double* __restrict sum = sum_inv_l_.data();
+    const double* __restrict l = l_.data();
+    for (std::size_t s : junction_segments_) sum[s] = 0.0;
+    for (const BranchChunk& c : junction_ends_) {
+        const std::size_t k = c.first_branch;
+        if (closed[k] != 0.0 || !(l[k] > 0.0)) continue;
+        const double inv_l = 1.0 / l[k];
+        sum[c.a] += inv_l;
+        sum[c.z] += inv_l;
     }
 }
 

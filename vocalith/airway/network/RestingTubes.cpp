@@ -80,29 +80,27 @@ bool AirwayNetwork::tube_at_rest(const RestingTube& r) const {
 
 void AirwayNetwork::check_resting_tubes() {
     if (!resting_skips_) return;
-    for (RestingTube& r : resting_)
-        if (!r.at_rest) r.at_rest = tube_at_rest(r);
+    for (std::size_t t = 0; t < resting_.size(); ++t)
+        if (!((rest_mask_ >> t) & 1u) && tube_at_rest(resting_[t])) rest_mask_ |= std::uint64_t{1} << t;
 }
 
 // After the geometry: a tube at rest is skipped unless something reaches it this sample.
 void AirwayNetwork::choose_skips() {
     std::uint64_t mask = 0;
     skipped_count_ = 0;
-    for (std::size_t t = 0; t < resting_.size(); ++t) {
-        RestingTube& r = resting_[t];
-        if (!r.at_rest) continue;
+    for (std::uint64_t left = rest_mask_; left != 0; left &= left - 1) {
+        const auto t = static_cast<std::size_t>(std::countr_zero(left));
+        const RestingTube& r = resting_[t];
         const bool touched = touch_lo_ < touch_hi_ && r.seg_lo < touch_hi_ && touch_lo_ < r.seg_hi;
         bool reached = touched || r.noise_in;
         // Wall-motion sources land in the geometry's range, or anywhere when shared.
         if (!reached && source_lo_ < r.seg_hi && r.seg_lo < source_hi_)
             for (std::size_t s = r.seg_lo; s < r.seg_hi && !reached; ++s) reached = !plus_zero(source_[s]);
-        if (reached) {
-            r.at_rest = false;
-            continue;
-        }
+        if (reached) continue;
         mask |= std::uint64_t{1} << t;
         ++skipped_count_;
     }
+    rest_mask_ = mask;
     // A newly skipped tube's junctions get end pressures of +0, its pressures' values, which no
     // copy refreshes while it is skipped; the flow pass may then run over them unchanged.
     const std::uint64_t fresh = mask & ~skip_mask_;
@@ -121,14 +119,14 @@ void AirwayNetwork::choose_skips() {
 // Flow through a branch into a skipped tube brings back its pressure update (and the tube is no
 // longer at rest). A zero flow of either sign leaves the inflow at +0.
 void AirwayNetwork::wake_tubes_reached_by_flow() {
-    for (std::size_t t = 0; t < resting_.size(); ++t) {
-        if (!((skip_mask_ >> t) & 1u)) continue;
-        RestingTube& r = resting_[t];
+    for (std::uint64_t left = skip_mask_; left != 0; left &= left - 1) {
+        const auto t = static_cast<std::size_t>(std::countr_zero(left));
+        const RestingTube& r = resting_[t];
         for (std::size_t j = r.boundary_lo; j < r.boundary_hi; ++j) {
             const std::size_t k = rest_boundary_[j];
             if (br_closed_[k] == 0.0 && u_[k] != 0.0) {
                 pressure_mask_ &= ~(std::uint64_t{1} << t);
-                r.at_rest = false;
+                rest_mask_ &= ~(std::uint64_t{1} << t);
                 break;
             }
         }
@@ -167,7 +165,7 @@ const AirwayNetwork::Spans& AirwayNetwork::spans(Spans& cache, std::uint64_t mas
 
 void AirwayNetwork::set_resting_skips(bool on) noexcept {
     resting_skips_ = on;
-    for (RestingTube& r : resting_) r.at_rest = false;
+    rest_mask_ = 0;
 }
 
 } // namespace vocalith
