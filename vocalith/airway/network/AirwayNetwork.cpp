@@ -248,6 +248,11 @@ void AirwayNetwork::finalize() {
     spare_noise_.reserve(16);
     find_resting_tubes();
     for (const BranchChunk& c : chunks_) (c.run ? runs_ : singles_).push_back(c);
+    touched_runs_.assign(runs_.size(), wide::RunRange{});
+    kept_runs_.runs.assign(runs_.size(), wide::RunRange{});
+    runs_lead_ = true;
+    for (std::size_t c = 1; c < chunks_.size(); ++c)
+        runs_lead_ = runs_lead_ && (chunks_[c].run ? chunks_[c - 1].run : true);
     std::vector<unsigned char> listed(ns, 0);
     for (std::size_t k : junction_branches_) {
         BranchChunk c;

@@ -2,6 +2,7 @@
 
 #include "airway/network/AirwaySpecs.h"
 #include "airway/network/NoiseSource.h"
+#include "airway/network/WideKernels.h"
 #include "sources/glottis/Mulberry32.h"
 
 #include <algorithm>
@@ -95,6 +96,10 @@ public:
     // Whether the bulk passes may skip a tube at rest (on by default). Both settings give the
     // same samples; switching it off is for comparing the two.
     void set_resting_skips(bool on) noexcept;
+    // Whether the passes run four lanes wide where the processor can (on by default) or two. Both
+    // give the same samples; switching it off is for comparing the two.
+    void set_four_lanes(bool on) noexcept { wide_ = on && wide::available(); }
+    bool four_lanes() const noexcept { return wide_; }
     // Tubes the last `step` skipped in its bulk passes.
     std::size_t tubes_skipped() const noexcept { return skipped_count_; }
 
@@ -149,11 +154,17 @@ private:
     // Stretches of segments (or branches) a pass runs over while the tubes of `mask` are skipped.
     // Each stretch is widened into the skipped tubes next to it up to a whole number of four-lane
     // steps: updating a skipped tube gives the values it already holds.
-    using Span = std::pair<std::size_t, std::size_t>;
     struct Spans {
         std::uint64_t mask = ~std::uint64_t{0};
         std::size_t count = 0;
-        std::array<Span, kMaxResting + 1> at{};
+        std::array<wide::Range, kMaxResting + 1> at{};
+    };
+    // The runs of internal junctions that are not skipped (whole runs), for the mask they were
+    // listed for.
+    struct KeptRuns {
+        std::uint64_t mask = ~std::uint64_t{0};
+        std::size_t count = 0;
+        std::vector<wide::RunRange> runs;
     };
 
     void require_building() const;
@@ -164,6 +175,7 @@ private:
     void choose_skips();
     void wake_tubes_reached_by_flow();
     const Spans& spans(Spans& cache, std::uint64_t mask, bool junctions);
+    const KeptRuns& runs_kept();
     bool skipped(const BranchChunk& c) const { return (skip_mask_ >> c.rest) & 1u; }
     void walls_range(std::size_t lo, std::size_t hi, bool& nan);
     void pressures_range(std::size_t lo, std::size_t hi);
@@ -267,6 +279,9 @@ private:
     std::uint64_t skip_mask_ = 0;     // tubes this sample's bulk passes skip
     std::uint64_t pressure_mask_ = 0; // of those, the ones whose pressure update is skipped too
     Spans wall_spans_, pressure_spans_, flow_spans_;
+    KeptRuns kept_runs_;
+    std::vector<wide::RunRange> touched_runs_; // this sample's runs with new coefficients
+    bool runs_lead_ = false;                   // every run comes before every single branch
 
     std::vector<NoiseSource> active_noise_, spare_noise_;
     Mulberry32 rng_;

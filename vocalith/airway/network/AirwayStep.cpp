@@ -1,9 +1,9 @@
 // The per-sample update of the network: geometry ramps, wall motion, turbulence, branch flows,
 // yielding walls, pressures and radiation, in that order.
 //
-// The bulk of the work runs as whole-array passes without per-element branches, the two
-// heaviest (geometry, flow solve) written out two lanes wide, or four where the processor has
-// it (WideKernels); the few segments and branches that need their neighbours or their own rules
+// The bulk of the work runs as whole-array passes without per-element branches, written out two
+// lanes wide, or four where the processor has it (WideKernels, one call per pass over every
+// stretch it covers); the few segments and branches that need their neighbours or their own rules
 // (junctions, ports, orifices, closures) follow in index order, so every sum is formed in the
 // same order as a one-segment-at-a-time update would and all paths give identical samples.
 #include "airway/network/AirConstants.h"
@@ -245,7 +245,15 @@ void AirwayNetwork::redistribute_sources() {
 void AirwayNetwork::step_walls_and_filters() {
     bool nan = false;
     const Spans& kept = spans(wall_spans_, skip_mask_, false);
-    for (std::size_t j = 0; j < kept.count; ++j) walls_range(kept.at[j].first, kept.at[j].second, nan);
+    if (wide_)
+        wide::walls_over(wide::WallArrays{source_.data(), filter1_.data(), filter2_.data(), inflow_.data(),
+                                          v_.data(), x_.data(), p_.data(), wall_keep_.data(),
+                                          stiffness_.data(), wall_inv_.data(), wall_flow_.data(),
+                                          wall_radiation_.data(), wall_q_.data(), wall_radiated_.data(),
+                                          wall_g_, dt_, &nan},
+                         kept.at.data(), kept.count);
+    else
+        for (std::size_t j = 0; j < kept.count; ++j) walls_range(kept.at[j].lo, kept.at[j].hi, nan);
     // Summed in segment order, as a segment-by-segment update sums them. Outside the span of
     // radiating walls every term is a zero (adding it changes nothing) or, from an overflowed
     // wall, NaN, which must still poison the total. A skipped tube's terms are zeros kept from
@@ -274,10 +282,6 @@ void AirwayNetwork::walls_range(std::size_t lo, std::size_t ns, bool& nan) {
     double* __restrict rad = wall_radiated_.data();
     const double g = wall_g_, dt = dt_;
     std::size_t i = lo;
-    if (wide_)
-        i = wide::walls(wide::WallArrays{source, f1, f2, inflow, v, x, p, keep, stiff, inv, flow, weight,
-                                         qw_out, rad, g, dt, &nan},
-                        i, ns);
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), vg = splat(g), vdt = splat(dt);
@@ -425,10 +429,6 @@ void AirwayNetwork::update_run_coefficients(const BranchChunk& c, std::size_t lo
     double* __restrict kb_out = k_bwd_.data() + b0;
     const double half_kf = k_f_ / 2.0, sr = sr_;
     std::size_t j = lo;
-    if (wide_)
-        j = wide::run_coefficients(wide::RunArrays{area, open, inv_area, inv_open, loa, fr, bopen, bclosed,
-                                                   l_out, o_out, kf_out, kb_out, half_kf, sr},
-                                   j, hi);
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), one = splat(1.0), closure = splat(air::kClosureArea);
@@ -494,9 +494,6 @@ void AirwayNetwork::solve_flows(std::size_t k0, std::size_t k1, const double* pa
     const double* __restrict closed = br_closed_.data();
     const double sr = sr_;
     std::size_t k = k0;
-    if (wide_)
-        k = wide::flows(wide::FlowArrays{u, flux, prev_l, l, o, kf, kb, pa, pb, noise, closed, k0, sr}, k,
-                        k1);
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), two = splat(2.0), four = splat(4.0), vsr = splat(sr);
@@ -551,14 +548,26 @@ void AirwayNetwork::step_branches() {
     const double* __restrict u = u_.data();
     // Coefficients where the geometry or an orifice area changed. Each branch's depend on its
     // own two segments and its own orifice only, so they are all made before any flow.
-    if (glo < ghi)
+    if (glo < ghi) {
+        std::size_t count = 0;
         for (const BranchChunk& c : runs_) {
             // Branch k + j joins segments s0 + j and s0 + j + 1.
             const std::size_t s0 = c.first_segment, m = c.count;
             const std::size_t lo = glo > s0 + 1 ? glo - s0 - 1 : 0;
             const std::size_t hi = std::min(m, ghi > s0 ? ghi - s0 : 0);
-            if (lo < hi) update_run_coefficients(c, lo, hi);
+            if (lo >= hi) continue;
+            if (wide_)
+                touched_runs_[count++] = wide::RunRange{s0, c.first_branch, lo, hi};
+            else
+                update_run_coefficients(c, lo, hi);
         }
+        if (count > 0)
+            wide::run_coefficients_over(
+                wide::RunArrays{area_.data(), open_.data(), inv_area_.data(), inv_open_.data(),
+                                len_over_area_.data(), friction_.data(), br_open_.data(), br_closed_.data(),
+                                l_.data(), o_.data(), k_fwd_.data(), k_bwd_.data(), k_f_ / 2.0, sr_},
+                touched_runs_.data(), count);
+    }
     for (const BranchChunk& c : singles_) {
         const std::size_t k = c.first_branch;
         if (c.orifice) {
@@ -572,19 +581,18 @@ void AirwayNetwork::step_branches() {
     }
     // Every flow in one pass, from last sample's pressures at both ends (copied run by run: a
     // run's ends are consecutive segments). A skipped tube's junctions keep end pressures of +0.
+    const KeptRuns& kept_runs = runs_kept();
     {
         const double* __restrict p = p_.data();
         double* __restrict pa = end_a_.data();
         double* __restrict pb = end_b_.data();
-        for (const BranchChunk& c : runs_) {
-            if (skipped(c)) continue;
-            const std::size_t k = c.first_branch;
-            if (wide_) {
-                wide::copy(pa + k, p + c.first_segment, c.count);
-                wide::copy(pb + k, p + c.first_segment + 1, c.count);
-            } else {
-                std::copy_n(p + c.first_segment, c.count, pa + k);
-                std::copy_n(p + c.first_segment + 1, c.count, pb + k);
+        if (wide_) {
+            wide::copy_ends_over(p, pa, pb, kept_runs.runs.data(), kept_runs.count);
+        } else {
+            for (std::size_t j = 0; j < kept_runs.count; ++j) {
+                const wide::RunRange& r = kept_runs.runs[j];
+                std::copy_n(p + r.first_segment, r.hi, pa + r.first_branch);
+                std::copy_n(p + r.first_segment + 1, r.hi, pb + r.first_branch);
             }
         }
         for (const BranchChunk& c : singles_) {
@@ -592,31 +600,47 @@ void AirwayNetwork::step_branches() {
             pb[c.first_branch] = p[c.z];
         }
         const Spans& kept = spans(flow_spans_, skip_mask_, true);
-        for (std::size_t j = 0; j < kept.count; ++j) {
-            const std::size_t lo = kept.at[j].first;
-            solve_flows(lo, kept.at[j].second, pa + lo, pb + lo);
+        if (wide_) {
+            wide::flows_over(wide::FlowArrays{u_.data(), flux_.data(), prev_l_.data(), l_.data(), o_.data(),
+                                              k_fwd_.data(), k_bwd_.data(), pa, pb, noise_.data(),
+                                              br_closed_.data(), 0, sr_},
+                             kept.at.data(), kept.count);
+        } else {
+            for (std::size_t j = 0; j < kept.count; ++j) {
+                const std::size_t lo = kept.at[j].lo;
+                solve_flows(lo, kept.at[j].hi, pa + lo, pb + lo);
+            }
         }
     }
-    // The flows' sums into the segments, in branch order as a branch-by-branch update forms them.
+    // The flows' sums into the segments, in branch order as a branch-by-branch update forms them
+    // (with every run before every single branch, the runs first in one pass).
     const double* __restrict closed = br_closed_.data();
-    for (const BranchChunk& c : chunks_) {
-        const std::size_t k = c.first_branch;
-        if (!c.run) {
+    if (wide_ && runs_lead_) {
+        wide::run_inflows_over(inflow, u, kept_runs.runs.data(), kept_runs.count);
+        for (const BranchChunk& c : singles_) {
+            const std::size_t k = c.first_branch;
             if (closed[k] != 0.0) continue;
             inflow[c.a] -= u[k];
             inflow[c.z] += u[k];
-            continue;
         }
-        if (skipped(c)) continue;
-        const std::size_t m = c.count;
-        const double* __restrict ur = u + k;
-        double* __restrict in = inflow + c.first_segment;
-        in[0] -= ur[0];
-        std::size_t j = 1;
-        if (wide_) j = wide::run_inflow(in, ur, j, m);
+    } else {
+        for (const BranchChunk& c : chunks_) {
+            const std::size_t k = c.first_branch;
+            if (!c.run) {
+                if (closed[k] != 0.0) continue;
+                inflow[c.a] -= u[k];
+                inflow[c.z] += u[k];
+                continue;
+            }
+            if (skipped(c)) continue;
+            const std::size_t m = c.count;
+            const double* __restrict ur = u + k;
+            double* __restrict in = inflow + c.first_segment;
+            in[0] -= ur[0];
 #pragma GCC ivdep
-        for (; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
-        in[m] += ur[m - 1];
+            for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
+            in[m] += ur[m - 1];
+        }
     }
     if (skip_mask_ != 0) wake_tubes_reached_by_flow();
     // Only junction segments read these sums; every one of them is an end of a listed branch.
@@ -672,7 +696,11 @@ void AirwayNetwork::step_pressures() {
     // from their pressures before the pass.
     for (std::size_t j = 0; j < special_.size(); ++j) special_p_[j] = p_[special_[j]];
     const Spans& kept = spans(pressure_spans_, pressure_mask_, false);
-    for (std::size_t j = 0; j < kept.count; ++j) pressures_range(kept.at[j].first, kept.at[j].second);
+    if (wide_)
+        wide::pressures_over(p_.data(), inflow_.data(), wall_q_.data(), dt_over_c_.data(), kept.at.data(),
+                             kept.count);
+    else
+        for (std::size_t j = 0; j < kept.count; ++j) pressures_range(kept.at[j].lo, kept.at[j].hi);
     for (std::size_t j = 0; j < special_.size(); ++j) {
         const std::size_t i = special_[j];
         const double p0 = special_p_[j];
@@ -698,7 +726,6 @@ void AirwayNetwork::pressures_range(std::size_t lo, std::size_t ns) {
     const double* __restrict qw = wall_q_.data();
     const double* __restrict dtc = dt_over_c_.data();
     std::size_t i = lo;
-    if (wide_) i = wide::pressures(p, inflow, qw, dtc, i, ns);
 #if defined(__SSE2__)
     const V largest = splat(DBL_MAX);
     for (; i + 2 <= ns; i += 2) {

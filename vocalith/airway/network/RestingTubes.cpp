@@ -139,7 +139,7 @@ const AirwayNetwork::Spans& AirwayNetwork::spans(Spans& cache, std::uint64_t mas
     cache.count = 0;
     const std::size_t n = junctions ? u_.size() : p_.size();
     auto range = [&](const RestingTube& r) {
-        return junctions ? Span{r.run_lo, r.run_hi} : Span{r.seg_lo, r.seg_hi};
+        return junctions ? wide::Range{r.run_lo, r.run_hi} : wide::Range{r.seg_lo, r.seg_hi};
     };
     // The stretch lo … hi − 1 may grow up to `ceiling` and down to `floor` (skipped tubes only).
     auto emit = [&](std::size_t lo, std::size_t hi, std::size_t floor, std::size_t ceiling) {
@@ -149,18 +149,28 @@ const AirwayNetwork::Spans& AirwayNetwork::spans(Spans& cache, std::uint64_t mas
         hi += up;
         missing -= up;
         lo -= std::min(missing, lo - floor);
-        cache.at[cache.count++] = Span{lo, hi};
+        cache.at[cache.count++] = wide::Range{lo, hi};
     };
     std::size_t at = 0, floor = 0;
     for (std::size_t t = 0; t < resting_.size(); ++t) {
         if (!((mask >> t) & 1u)) continue;
-        const Span skip = range(resting_[t]);
-        emit(at, skip.first, floor, skip.second);
-        floor = cache.count > 0 ? std::max(cache.at[cache.count - 1].second, skip.first) : skip.first;
-        at = skip.second;
+        const wide::Range skip = range(resting_[t]);
+        emit(at, skip.lo, floor, skip.hi);
+        floor = cache.count > 0 ? std::max(cache.at[cache.count - 1].hi, skip.lo) : skip.lo;
+        at = skip.hi;
     }
     emit(at, n, floor, n);
     return cache;
+}
+
+const AirwayNetwork::KeptRuns& AirwayNetwork::runs_kept() {
+    if (kept_runs_.mask == skip_mask_) return kept_runs_;
+    kept_runs_.mask = skip_mask_;
+    kept_runs_.count = 0;
+    for (const BranchChunk& c : runs_)
+        if (!skipped(c))
+            kept_runs_.runs[kept_runs_.count++] = wide::RunRange{c.first_segment, c.first_branch, 0, c.count};
+    return kept_runs_;
 }
 
 void AirwayNetwork::set_resting_skips(bool on) noexcept {

@@ -1,7 +1,8 @@
 // A side tube at rest (a nose behind a shut velum) is passed by in the bulk passes. Whatever
 // reaches it must bring it back in the same sample, so that the network gives the same bits as
-// one that steps every tube: here two such networks run side by side through each way in, and
-// every pressure, wall, flow, port and output sample is compared bit for bit.
+// one that steps every tube: here such networks run side by side through each way in, with the
+// passes four lanes wide and two, and every pressure, wall, flow, port and output sample is
+// compared bit for bit.
 #include "airway/network/AirwayNetwork.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ TubeSpec tube(const char* name, std::size_t segments, double length, double area
 }
 
 // Lungs, a glottis into a moving tract that radiates at its end, and behind a velum from its
-// middle a nose (radiating too) with a one-segment sinus off its side.
+// middle a nose (radiating too) with a one-segment sinus off its side. The counts leave every
+// pass a few segments or junctions beyond its last whole four-lane step.
 struct Airway {
     AirwayNetwork net{kRate};
     Tube lungs, tract, nose, sinus;
@@ -59,13 +61,14 @@ struct Airway {
         l.segments = 1;
         l.length = 1.0;
         lungs = net.add_tube(l);
-        tract = net.add_tube(tube("tract", 20, 16.0, 3.0, 0.25));
-        nose = net.add_tube(tube("nose", 14, 11.0, 2.0, 0.0));
+        tract = net.add_tube(tube("tract", 22, 16.0, 3.0, 0.25));
+        nose = net.add_tube(tube("nose", 15, 11.0, 2.0, 0.0));
         TubeSpec s;
         s.name = "sinus";
         s.area = 3.0;
         s.segments = 1;
         s.length = 2.0;
+        s.wall = WallSpec{2.0, 2000.0, 500000.0};
         sinus = net.add_tube(s);
         glottis = net.push_branch(lungs.first_segment, tract.first_segment, 1, orifice(0.0, 0.3));
         velum =
@@ -170,38 +173,48 @@ TEST(AirwayNetworkRestingTube, SkippingTheRestingNoseGivesTheSameBitsEveryWayIn)
          {}},
         {"the nose sounds, the airway falls silent and is flushed, then sings with the velum shut",
          [](Airway& w, std::size_t b) {
-             w.voiced = b < 6 || b >= 450;
+             w.voiced = b < 6 || b >= 560;
              w.net.set_pressure(w.lungs.first_segment, w.voiced ? 8000.0 : 0.0);
              w.net.set_orifice_target(w.velum, b < 6 ? 0.4 : 0.0);
-             if (b >= 6 && b < 450) {
+             if (b >= 6 && b < 560) {
                  const std::vector<double> areas(w.tract.segments, 2.0);
                  w.net.set_tube_targets(w.tract, areas, areas, 16.0);
              }
          },
          {},
-         480},
+         590},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto skipping = std::make_unique<Airway>();
+        // The reference steps every tube two lanes at a time; the others skip, four lanes wide
+        // (where the processor has them) and two.
         auto stepping = std::make_unique<Airway>();
         stepping->net.set_resting_skips(false);
+        stepping->net.set_four_lanes(false);
+        auto skipping = std::make_unique<Airway>();
+        auto narrow = std::make_unique<Airway>();
+        narrow->net.set_four_lanes(false);
+        Airway* const all[] = {stepping.get(), skipping.get(), narrow.get()};
         std::size_t skipped = 0, sample = 0;
         for (std::size_t b = 0; b < c.blocks; ++b) {
-            for (Airway* w : {skipping.get(), stepping.get()}) {
+            for (Airway* w : all) {
                 w->shape_tract(b);
                 if (c.at_block) c.at_block(*w, b);
                 w->net.begin_block(kBlock);
             }
             for (std::size_t j = 0; j < kBlock; ++j, ++sample) {
-                for (Airway* w : {skipping.get(), stepping.get()}) {
+                for (Airway* w : all) {
                     if (c.at_sample) c.at_sample(*w, b, j);
                     w->step(sample);
                 }
                 skipped += skipping->net.tubes_skipped();
                 ASSERT_EQ(stepping->net.tubes_skipped(), 0u);
-                const std::string diff = first_difference(skipping->net, stepping->net);
-                ASSERT_TRUE(diff.empty()) << diff << " differs at block " << b << ", sample " << j;
+                ASSERT_EQ(narrow->net.tubes_skipped(), skipping->net.tubes_skipped());
+                for (const Airway* w : {skipping.get(), narrow.get()}) {
+                    const std::string diff = first_difference(w->net, stepping->net);
+                    ASSERT_TRUE(diff.empty()) << diff << " differs at block " << b << ", sample " << j << " ("
+                                              << (w->net.four_lanes() ? "four" : "two") << " lanes)";
+                }
             }
         }
         EXPECT_GT(skipped, 10 * kBlock) << "the nose was never passed by";
