@@ -57,8 +57,15 @@ double lane_sum(V x) { return _mm_cvtsd_f64(x) + _mm_cvtsd_f64(_mm_unpackhi_pd(x
 // without per-segment tests.
 void AirwayNetwork::step_geometry() {
     {
+        // This sample's geometry writes every source of its range; only the rest of the last
+        // sample's needs clearing.
         const std::size_t end = std::min(source_hi_, source_.size());
-        if (source_lo_ < end) std::fill(source_.begin() + source_lo_, source_.begin() + end, 0.0);
+        const bool writes = geo_lo_ < geo_hi_;
+        const std::size_t cut_lo = writes ? std::min(end, geo_lo_) : end;
+        const std::size_t cut_hi = writes ? std::max(source_lo_, geo_hi_) : end;
+        double* source = source_.data();
+        if (source_lo_ < cut_lo) std::fill(source + source_lo_, source + cut_lo, 0.0);
+        if (cut_hi < end) std::fill(source + cut_hi, source + end, 0.0);
         source_lo_ = source_hi_ = 0;
     }
     if (clear_moving_) {
