@@ -253,20 +253,21 @@ void AirwayNetwork::finalize() {
     runs_lead_ = true;
     for (std::size_t c = 1; c < chunks_.size(); ++c)
         runs_lead_ = runs_lead_ && (chunks_[c].run ? chunks_[c - 1].run : true);
+    // Σ1/L is read at junction segments only: each junction branch adds to those of its ends.
     std::vector<unsigned char> listed(ns, 0);
-    for (std::size_t k : junction_branches_) {
-        BranchChunk c;
-        c.first_branch = k;
-        c.count = 1;
-        c.a = branch_a_[k];
-        c.z = branch_b_[k];
-        junction_ends_.push_back(c);
-        for (std::size_t s : {c.a, c.z})
+    for (std::size_t k : junction_branches_)
+        for (std::size_t s : {branch_a_[k], branch_b_[k]}) {
+            if (!junction_[s]) continue;
+            BranchChunk c;
+            c.first_branch = k;
+            c.count = 1;
+            c.a = s;
+            junction_ends_.push_back(c);
             if (!listed[s]) {
                 listed[s] = 1;
                 junction_segments_.push_back(s);
             }
-    }
+        }
 }
 
 void AirwayNetwork::set_tube_targets(const Tube& tube, std::span<const double> areas,

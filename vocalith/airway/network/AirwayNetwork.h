@@ -259,8 +259,8 @@ private:
     std::vector<OrificeTerms> orifice_terms_;
     std::vector<BranchChunk> chunks_;
     std::vector<BranchChunk> runs_, singles_;    // the chunks_ of each kind, in branch order
-    std::vector<BranchChunk> junction_ends_;     // junction_branches_ with their two ends
-    std::vector<std::size_t> junction_segments_; // segments whose Σ1/L those sums form
+    std::vector<BranchChunk> junction_ends_;     // branch and one junction end (a), in branch order
+    std::vector<std::size_t> junction_segments_; // the junction segments, whose Σ1/L those form
     std::vector<std::size_t> junction_branches_; // branches feeding the compliance floor
     std::vector<double> end_a_, end_b_;          // this sample's end pressures of every branch
 

@@ -650,16 +650,14 @@ void AirwayNetwork::step_branches() {
         }
     }
     if (skip_mask_ != 0) wake_tubes_reached_by_flow();
-    // Only junction segments read these sums; every one of them is an end of a listed branch.
+    // Only junction segments read these sums, each formed in branch order.
     double* __restrict sum = sum_inv_l_.data();
     const double* __restrict l = l_.data();
     for (std::size_t s : junction_segments_) sum[s] = 0.0;
     for (const BranchChunk& c : junction_ends_) {
         const std::size_t k = c.first_branch;
         if (closed[k] != 0.0 || !(l[k] > 0.0)) continue;
-        const double inv_l = 1.0 / l[k];
-        sum[c.a] += inv_l;
-        sum[c.z] += inv_l;
+        sum[c.a] += 1.0 / l[k];
     }
 }
 
