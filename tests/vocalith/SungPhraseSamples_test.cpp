@@ -5,7 +5,8 @@
 // these phrases, which this test then reports with the first phrase that moved.
 //
 // The hashes were taken with this tree's build settings (no contraction, no fast math) on
-// x86-64; both the four-lane and the two-lane network paths give them.
+// x86-64 with the four-lane network passes; the two-lane passes give the same bits (compared
+// sample by sample in the network's own tests).
 #include "vocalith.h"
 
 #include <gtest/gtest.h>
