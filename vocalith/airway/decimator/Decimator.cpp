@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vocalith {
 namespace {
 
@@ -55,15 +59,25 @@ Decimator::Decimator(int factor) : taps_(design_taps(factor)), factor_(factor < 
 std::optional<double> Decimator::push(double x) {
     const std::size_t len = taps_.size();
     if (!std::isfinite(x)) x = 0.0;
+    // Written downwards: the newest sample sits at write_ and meets tap 0, the older ones follow.
+    write_ = write_ == 0 ? len - 1 : write_ - 1;
     ring_[write_] = x;
     ring_[write_ + len] = x;
-    write_ = write_ + 1 == len ? 0 : write_ + 1;
     if (++phase_ < factor_) return std::nullopt;
     phase_ = 0;
-    // The newest sample sits at write_ + len - 1 and meets tap 0.
-    const double* newest = ring_.data() + write_ + len - 1;
+    const double* __restrict window = ring_.data() + write_;
+    const double* __restrict taps = taps_.data();
+    // Summed tap by tap from tap 0; the products are formed two at a time (the same products).
     double acc = 0.0;
-    for (std::size_t k = 0; k < len; ++k) acc += taps_[k] * newest[-static_cast<std::ptrdiff_t>(k)];
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= len; k += 2) {
+        const __m128d product = _mm_mul_pd(_mm_loadu_pd(taps + k), _mm_loadu_pd(window + k));
+        acc += _mm_cvtsd_f64(product);
+        acc += _mm_cvtsd_f64(_mm_unpackhi_pd(product, product));
+    }
+#endif
+    for (; k < len; ++k) acc += taps[k] * window[k];
     return acc;
 }
 

@@ -23,8 +23,8 @@ public:
 
 private:
     std::vector<double> taps_;
-    // Every sample is stored twice, L apart, so the newest L samples are always contiguous and
-    // the dot product needs no wrap-around test.
+    // Every sample is stored twice, L apart, so the newest L samples are always contiguous (newest
+    // first) and the dot product needs no wrap-around test.
     std::vector<double> ring_;
     int factor_;
     std::size_t write_ = 0;

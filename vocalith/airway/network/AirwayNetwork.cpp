@@ -231,6 +231,9 @@ void AirwayNetwork::finalize() {
             c.count = k - c.first_branch;
         } else {
             c.count = 1;
+            c.a = branch_a_[k];
+            c.z = branch_b_[k];
+            c.orifice = branch_orifice_[k] != 0;
             ++k;
         }
         chunks_.push_back(c);
@@ -243,6 +246,28 @@ void AirwayNetwork::finalize() {
     closed_count_ = 0;
     active_noise_.reserve(16);
     spare_noise_.reserve(16);
+    find_resting_tubes();
+    for (const BranchChunk& c : chunks_) (c.run ? runs_ : singles_).push_back(c);
+    touched_runs_.assign(runs_.size(), wide::RunRange{});
+    kept_runs_.runs.assign(runs_.size(), wide::RunRange{});
+    runs_lead_ = true;
+    for (std::size_t c = 1; c < chunks_.size(); ++c)
+        runs_lead_ = runs_lead_ && (chunks_[c].run ? chunks_[c - 1].run : true);
+    // Σ1/L is read at junction segments only: each junction branch adds to those of its ends.
+    std::vector<unsigned char> listed(ns, 0);
+    for (std::size_t k : junction_branches_)
+        for (std::size_t s : {branch_a_[k], branch_b_[k]}) {
+            if (!junction_[s]) continue;
+            BranchChunk c;
+            c.first_branch = k;
+            c.count = 1;
+            c.a = s;
+            junction_ends_.push_back(c);
+            if (!listed[s]) {
+                listed[s] = 1;
+                junction_segments_.push_back(s);
+            }
+        }
 }
 
 void AirwayNetwork::set_tube_targets(const Tube& tube, std::span<const double> areas,
@@ -278,6 +303,7 @@ void AirwayNetwork::set_noise_sources(std::span<const NoiseSpec> specs) {
         spare_noise_.push_back(n);
     }
     active_noise_.swap(spare_noise_);
+    mark_noise_in_tubes();
 }
 
 void AirwayNetwork::begin_block(std::size_t n) {
@@ -311,6 +337,7 @@ void AirwayNetwork::begin_block(std::size_t n) {
     }
     for (std::size_t k = 0; k < u_.size(); ++k)
         if (branch_orifice_[k]) orifice_step_[k] = (orifice_target_[k] - orifice_area_[k]) * s;
+    check_resting_tubes();
 }
 
 void AirwayNetwork::find_geometry_range() {
@@ -331,15 +358,6 @@ const TubeSpec& AirwayNetwork::tube_spec(std::size_t t) const {
     return t < specs_.size() ? specs_[t] : none;
 }
 
-double AirwayNetwork::pressure(std::size_t s) const { return s < p_.size() ? p_[s] : 0.0; }
-void AirwayNetwork::set_pressure(std::size_t s, double p) {
-    if (s < p_.size() && std::isfinite(p)) p_[s] = p;
-}
-void AirwayNetwork::set_orifice_area(std::size_t k, double a) {
-    if (k >= u_.size()) return;
-    orifice_area_[k] = orifice_target_[k] = clean_area(a);
-    orifice_step_[k] = 0.0;
-}
 void AirwayNetwork::set_orifice_target(std::size_t k, double a) {
     if (k < u_.size()) orifice_target_[k] = clean_area(a);
 }

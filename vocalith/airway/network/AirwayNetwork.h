@@ -2,13 +2,18 @@
 
 #include "airway/network/AirwaySpecs.h"
 #include "airway/network/NoiseSource.h"
+#include "airway/network/WideKernels.h"
 #include "sources/glottis/Mulberry32.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vocalith {
@@ -54,10 +59,12 @@ public:
     double step();
 
     // --- imposed values and readings between steps (out-of-range indices read 0 / are ignored) ---
+    // (The owner's per-sample calls are defined below the class, so they inline.)
     double pressure(std::size_t segment) const;
     // A non-finite pressure is ignored (the segment keeps its value).
     void set_pressure(std::size_t segment, double p);
-    // Current orifice area, target and a zero step at once (the glottis, every sample).
+    // Current orifice area, target and a zero step at once (the glottis, every sample). A
+    // negative or non-finite area closes it.
     void set_orifice_area(std::size_t branch, double area);
     // Target the orifice ramps to over the next block (the velum, once per block).
     void set_orifice_target(std::size_t branch, double area);
@@ -85,6 +92,16 @@ public:
     double last_output() const { return out_; }
 
     std::span<const NoiseSource> noise_sources() const { return active_noise_; }
+
+    // Whether the bulk passes may skip a tube at rest (on by default). Both settings give the
+    // same samples; switching it off is for comparing the two.
+    void set_resting_skips(bool on) noexcept;
+    // Whether the passes run four lanes wide where the processor can (on by default) or two. Both
+    // give the same samples; switching it off is for comparing the two.
+    void set_four_lanes(bool on) noexcept { wide_ = on && wide::available(); }
+    bool four_lanes() const noexcept { return wide_; }
+    // Tubes the last `step` skipped in its bulk passes.
+    std::size_t tubes_skipped() const noexcept { return skipped_count_; }
 
     double sample_rate() const { return sr_; }
     bool finalized() const { return finalized_; }
@@ -115,10 +132,53 @@ private:
         std::size_t first_branch = 0;
         std::size_t count = 0;
         std::size_t first_segment = 0; // runs only: segment of the run's first branch end a
+        std::size_t a = 0, z = 0;      // single branches only: the two ends
+        std::size_t rest = kNoTube;    // runs only: bit of the resting tube it belongs to
         bool run = false;
+        bool orifice = false;
+    };
+
+    // A tube whose every state value is exactly +0 and whose geometry holds still: a step leaves
+    // all of it as it is (every update maps +0 to +0), so the bulk passes over segments and
+    // junctions pass it by. What reaches it from outside is checked every sample: a moving
+    // segment, a wall-motion source shared into it, turbulence written into its junctions, and
+    // flow through a branch into it (which brings back its pressure update).
+    struct RestingTube {
+        std::size_t seg_lo = 0, seg_hi = 0;           // its segments
+        std::size_t run_lo = 0, run_hi = 0;           // its internal junctions
+        std::size_t boundary_lo = 0, boundary_hi = 0; // its other branches, in rest_boundary_
+        bool noise_in = false;                        // an active noise source may drive a junction
+    };
+    static constexpr std::size_t kMaxResting = 32;
+    static constexpr std::size_t kNoTube = 63; // a bit no mask of skipped tubes sets
+    // Stretches of segments (or branches) a pass runs over while the tubes of `mask` are skipped.
+    // Each stretch is widened into the skipped tubes next to it up to a whole number of four-lane
+    // steps: updating a skipped tube gives the values it already holds.
+    struct Spans {
+        std::uint64_t mask = ~std::uint64_t{0};
+        std::size_t count = 0;
+        std::array<wide::Range, kMaxResting + 1> at{};
+    };
+    // The runs of internal junctions that are not skipped (whole runs), for the mask they were
+    // listed for.
+    struct KeptRuns {
+        std::uint64_t mask = ~std::uint64_t{0};
+        std::size_t count = 0;
+        std::vector<wide::RunRange> runs;
     };
 
     void require_building() const;
+    void find_resting_tubes();
+    void mark_noise_in_tubes();
+    bool tube_at_rest(const RestingTube& r) const;
+    void check_resting_tubes();
+    void choose_skips();
+    void wake_tubes_reached_by_flow();
+    const Spans& spans(Spans& cache, std::uint64_t mask, bool junctions);
+    const KeptRuns& runs_kept();
+    bool skipped(const BranchChunk& c) const { return (skip_mask_ >> c.rest) & 1u; }
+    void walls_range(std::size_t lo, std::size_t hi, bool& nan);
+    void pressures_range(std::size_t lo, std::size_t hi);
     void step_geometry();
     void redistribute_sources();
     void step_walls_and_filters();
@@ -194,16 +254,34 @@ private:
     std::vector<double> u_, flux_, prev_l_, noise_;
     std::vector<double> l_, o_, k_fwd_, k_bwd_, br_open_, br_closed_;
     std::vector<double> orifice_area_, orifice_target_, orifice_step_, coeff_area_;
-    std::vector<unsigned char> coeff_valid_, at_junction_;
+    std::vector<unsigned char> coeff_valid_, at_junction_; // coeff_valid_: single branches only
     std::vector<PortSpec> spec_;
     std::vector<OrificeTerms> orifice_terms_;
     std::vector<BranchChunk> chunks_;
+    std::vector<BranchChunk> runs_, singles_;    // the chunks_ of each kind, in branch order
+    std::vector<BranchChunk> junction_ends_;     // branch and one junction end (a), in branch order
+    std::vector<std::size_t> junction_segments_; // the junction segments, whose Σ1/L those form
     std::vector<std::size_t> junction_branches_; // branches feeding the compliance floor
     std::vector<double> end_a_, end_b_;          // this sample's end pressures of every branch
 
     // Ports.
     std::vector<double> port_i_, port_prev_l_, port_radiated_;
     std::vector<PortTerms> port_terms_;
+
+    // Tubes the bulk passes may skip, the segment and branch spans they leave this sample, and
+    // for each segment the tube that holds it (or none).
+    std::vector<RestingTube> resting_;
+    std::vector<std::size_t> rest_boundary_;
+    std::vector<std::size_t> rest_of_segment_;
+    bool resting_skips_ = true;
+    std::size_t skipped_count_ = 0;
+    std::uint64_t rest_mask_ = 0;     // tubes known to be at rest at the start of this sample
+    std::uint64_t skip_mask_ = 0;     // tubes this sample's bulk passes skip
+    std::uint64_t pressure_mask_ = 0; // of those, the ones whose pressure update is skipped too
+    Spans wall_spans_, pressure_spans_, flow_spans_;
+    KeptRuns kept_runs_;
+    std::vector<wide::RunRange> touched_runs_; // this sample's runs with new coefficients
+    bool runs_lead_ = false;                   // every run comes before every single branch
 
     std::vector<NoiseSource> active_noise_, spare_noise_;
     Mulberry32 rng_;
@@ -213,5 +291,20 @@ private:
     double prev_total_ = 0.0;
     double out_ = 0.0;
 };
+
+inline double AirwayNetwork::pressure(std::size_t s) const { return s < p_.size() ? p_[s] : 0.0; }
+
+inline void AirwayNetwork::set_pressure(std::size_t s, double p) {
+    if (s < p_.size() && std::isfinite(p)) {
+        p_[s] = p;
+        if (rest_of_segment_[s] < resting_.size()) rest_mask_ &= ~(std::uint64_t{1} << rest_of_segment_[s]);
+    }
+}
+
+inline void AirwayNetwork::set_orifice_area(std::size_t k, double a) {
+    if (k >= u_.size()) return;
+    orifice_area_[k] = orifice_target_[k] = std::isfinite(a) ? std::max(0.0, a) : 0.0;
+    orifice_step_[k] = 0.0;
+}
 
 } // namespace vocalith

@@ -1,9 +1,9 @@
 // The per-sample update of the network: geometry ramps, wall motion, turbulence, branch flows,
 // yielding walls, pressures and radiation, in that order.
 //
-// The bulk of the work runs as whole-array passes without per-element branches, the two
-// heaviest (geometry, flow solve) written out two lanes wide, or four where the processor has
-// it (WideKernels); the few segments and branches that need their neighbours or their own rules
+// The bulk of the work runs as whole-array passes without per-element branches, written out two
+// lanes wide, or four where the processor has it (WideKernels, one call per pass over every
+// stretch it covers); the few segments and branches that need their neighbours or their own rules
 // (junctions, ports, orifices, closures) follow in index order, so every sum is formed in the
 // same order as a one-segment-at-a-time update would and all paths give identical samples.
 #include "airway/network/AirConstants.h"
@@ -57,8 +57,15 @@ double lane_sum(V x) { return _mm_cvtsd_f64(x) + _mm_cvtsd_f64(_mm_unpackhi_pd(x
 // without per-segment tests.
 void AirwayNetwork::step_geometry() {
     {
+        // This sample's geometry writes every source of its range; only the rest of the last
+        // sample's needs clearing.
         const std::size_t end = std::min(source_hi_, source_.size());
-        if (source_lo_ < end) std::fill(source_.begin() + source_lo_, source_.begin() + end, 0.0);
+        const bool writes = geo_lo_ < geo_hi_;
+        const std::size_t cut_lo = writes ? std::min(end, geo_lo_) : end;
+        const std::size_t cut_hi = writes ? std::max(source_lo_, geo_hi_) : end;
+        double* source = source_.data();
+        if (source_lo_ < cut_lo) std::fill(source + source_lo_, source + cut_lo, 0.0);
+        if (cut_hi < end) std::fill(source + cut_hi, source + end, 0.0);
         source_lo_ = source_hi_ = 0;
     }
     if (clear_moving_) {
@@ -243,7 +250,29 @@ void AirwayNetwork::redistribute_sources() {
 // previous sample and this sample's geometry, so they run before the branches; the wall flow is
 // kept and leaves the net inflow in the pressure pass, after the branch sums, as before.
 void AirwayNetwork::step_walls_and_filters() {
-    const std::size_t ns = p_.size();
+    bool nan = false;
+    const Spans& kept = spans(wall_spans_, skip_mask_, false);
+    if (wide_)
+        wide::walls_over(wide::WallArrays{source_.data(), filter1_.data(), filter2_.data(), inflow_.data(),
+                                          v_.data(), x_.data(), p_.data(), wall_keep_.data(),
+                                          stiffness_.data(), wall_inv_.data(), wall_flow_.data(),
+                                          wall_radiation_.data(), wall_q_.data(), wall_radiated_.data(),
+                                          wall_g_, dt_, &nan},
+                         kept.at.data(), kept.count);
+    else
+        for (std::size_t j = 0; j < kept.count; ++j) walls_range(kept.at[j].lo, kept.at[j].hi, nan);
+    // Summed in segment order, as a segment-by-segment update sums them. Outside the span of
+    // radiating walls every term is a zero (adding it changes nothing) or, from an overflowed
+    // wall, NaN, which must still poison the total. A skipped tube's terms are zeros kept from
+    // before.
+    const double* __restrict rad = wall_radiated_.data();
+    double total = 0.0;
+    for (std::size_t k = rad_lo_; k < rad_hi_; ++k) total += rad[k];
+    if (nan) total = std::numeric_limits<double>::quiet_NaN();
+    total_ = total;
+}
+
+void AirwayNetwork::walls_range(std::size_t lo, std::size_t ns, bool& nan) {
     const double* __restrict source = source_.data();
     double* __restrict f1 = filter1_.data();
     double* __restrict f2 = filter2_.data();
@@ -259,12 +288,7 @@ void AirwayNetwork::step_walls_and_filters() {
     double* __restrict qw_out = wall_q_.data();
     double* __restrict rad = wall_radiated_.data();
     const double g = wall_g_, dt = dt_;
-    std::size_t i = 0;
-    bool nan = false;
-    if (wide_)
-        i = wide::walls(wide::WallArrays{source, f1, f2, inflow, v, x, p, keep, stiff, inv, flow, weight,
-                                         qw_out, rad, g, dt, &nan},
-                        i, ns);
+    std::size_t i = lo;
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), vg = splat(g), vdt = splat(dt);
@@ -308,13 +332,6 @@ void AirwayNetwork::step_walls_and_filters() {
         rad[i] = qw * weight[i];
         nan |= rad[i] != rad[i];
     }
-    // Summed in segment order, as a segment-by-segment update sums them. Outside the span of
-    // radiating walls every term is a zero (adding it changes nothing) or, from an overflowed
-    // wall, NaN, which must still poison the total.
-    double total = 0.0;
-    for (std::size_t k = rad_lo_; k < rad_hi_; ++k) total += rad[k];
-    if (nan) total = std::numeric_limits<double>::quiet_NaN();
-    total_ = total;
 }
 
 void AirwayNetwork::step_noise() {
@@ -419,10 +436,6 @@ void AirwayNetwork::update_run_coefficients(const BranchChunk& c, std::size_t lo
     double* __restrict kb_out = k_bwd_.data() + b0;
     const double half_kf = k_f_ / 2.0, sr = sr_;
     std::size_t j = lo;
-    if (wide_)
-        j = wide::run_coefficients(wide::RunArrays{area, open, inv_area, inv_open, loa, fr, bopen, bclosed,
-                                                   l_out, o_out, kf_out, kb_out, half_kf, sr},
-                                   j, hi);
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), one = splat(1.0), closure = splat(air::kClosureArea);
@@ -469,7 +482,6 @@ void AirwayNetwork::update_run_coefficients(const BranchChunk& c, std::size_t lo
         kf_out[j] = closed ? kf_old : kf_new;
         kb_out[j] = closed ? kb_old : kb_new;
     }
-    std::fill_n(coeff_valid_.begin() + static_cast<std::ptrdiff_t>(b0 + lo), hi - lo, 1);
 }
 
 // Flows of branches k0 … k1 − 1 from last sample's pressures; pa_base[j] and pb_base[j] are the
@@ -489,9 +501,6 @@ void AirwayNetwork::solve_flows(std::size_t k0, std::size_t k1, const double* pa
     const double* __restrict closed = br_closed_.data();
     const double sr = sr_;
     std::size_t k = k0;
-    if (wide_)
-        k = wide::flows(wide::FlowArrays{u, flux, prev_l, l, o, kf, kb, pa, pb, noise, closed, k0, sr}, k,
-                        k1);
 #if defined(__SSE2__)
     {
         const V zero = _mm_setzero_pd(), two = splat(2.0), four = splat(4.0), vsr = splat(sr);
@@ -546,75 +555,109 @@ void AirwayNetwork::step_branches() {
     const double* __restrict u = u_.data();
     // Coefficients where the geometry or an orifice area changed. Each branch's depend on its
     // own two segments and its own orifice only, so they are all made before any flow.
-    for (const BranchChunk& c : chunks_) {
-        const std::size_t k = c.first_branch;
-        if (c.run) {
+    if (glo < ghi) {
+        std::size_t count = 0;
+        for (const BranchChunk& c : runs_) {
             // Branch k + j joins segments s0 + j and s0 + j + 1.
             const std::size_t s0 = c.first_segment, m = c.count;
             const std::size_t lo = glo > s0 + 1 ? glo - s0 - 1 : 0;
             const std::size_t hi = std::min(m, ghi > s0 ? ghi - s0 : 0);
-            if (lo < hi) update_run_coefficients(c, lo, hi);
-            continue;
+            if (lo >= hi) continue;
+            if (wide_)
+                touched_runs_[count++] = wide::RunRange{s0, c.first_branch, lo, hi};
+            else
+                update_run_coefficients(c, lo, hi);
         }
-        const std::size_t a = branch_a_[k], z = branch_b_[k];
-        if (branch_orifice_[k]) {
+        if (count > 0)
+            wide::run_coefficients_over(
+                wide::RunArrays{area_.data(), open_.data(), inv_area_.data(), inv_open_.data(),
+                                len_over_area_.data(), friction_.data(), br_open_.data(), br_closed_.data(),
+                                l_.data(), o_.data(), k_fwd_.data(), k_bwd_.data(), k_f_ / 2.0, sr_},
+                touched_runs_.data(), count);
+    }
+    for (const BranchChunk& c : singles_) {
+        const std::size_t k = c.first_branch;
+        if (c.orifice) {
             const double w = std::max(0.0, orifice_area_[k] + orifice_step_[k]);
             orifice_area_[k] = w;
             br_open_[k] = w;
-            if (!coeff_valid_[k] || w != coeff_area_[k] || touched(a) || touched(z)) update_branch(k, w);
-        } else if (!coeff_valid_[k] || touched(a) || touched(z)) {
+            if (!coeff_valid_[k] || w != coeff_area_[k] || touched(c.a) || touched(c.z)) update_branch(k, w);
+        } else if (!coeff_valid_[k] || touched(c.a) || touched(c.z)) {
             update_branch(k, 0.0);
         }
     }
     // Every flow in one pass, from last sample's pressures at both ends (copied run by run: a
-    // run's ends are consecutive segments).
+    // run's ends are consecutive segments). A skipped tube's junctions keep end pressures of +0.
+    const KeptRuns& kept_runs = runs_kept();
     {
         const double* __restrict p = p_.data();
         double* __restrict pa = end_a_.data();
         double* __restrict pb = end_b_.data();
-        for (const BranchChunk& c : chunks_) {
-            const std::size_t k = c.first_branch;
-            if (c.run) {
-                if (wide_) {
-                    wide::copy(pa + k, p + c.first_segment, c.count);
-                    wide::copy(pb + k, p + c.first_segment + 1, c.count);
-                } else {
-                    std::copy_n(p + c.first_segment, c.count, pa + k);
-                    std::copy_n(p + c.first_segment + 1, c.count, pb + k);
-                }
-            } else {
-                pa[k] = p[branch_a_[k]];
-                pb[k] = p[branch_b_[k]];
+        if (wide_) {
+            wide::copy_ends_over(p, pa, pb, kept_runs.runs.data(), kept_runs.count);
+        } else {
+            for (std::size_t j = 0; j < kept_runs.count; ++j) {
+                const wide::RunRange& r = kept_runs.runs[j];
+                std::copy_n(p + r.first_segment, r.hi, pa + r.first_branch);
+                std::copy_n(p + r.first_segment + 1, r.hi, pb + r.first_branch);
             }
         }
-        solve_flows(0, u_.size(), pa, pb);
-    }
-    // The flows' sums into the segments, in branch order as a branch-by-branch update forms them.
-    for (const BranchChunk& c : chunks_) {
-        const std::size_t k = c.first_branch;
-        if (c.run) {
-            const std::size_t s0 = c.first_segment, m = c.count;
-            const double* __restrict ur = u + k;
-            double* __restrict in = inflow + s0;
-            in[0] -= ur[0];
-            std::size_t j = 1;
-            if (wide_) j = wide::run_inflow(in, ur, j, m);
-#pragma GCC ivdep
-            for (; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
-            in[m] += ur[m - 1];
-            continue;
+        for (const BranchChunk& c : singles_) {
+            pa[c.first_branch] = p[c.a];
+            pb[c.first_branch] = p[c.z];
         }
-        if (br_closed_[k] != 0.0) continue;
-        inflow[branch_a_[k]] -= u[k];
-        inflow[branch_b_[k]] += u[k];
+        const Spans& kept = spans(flow_spans_, skip_mask_, true);
+        if (wide_) {
+            wide::flows_over(wide::FlowArrays{u_.data(), flux_.data(), prev_l_.data(), l_.data(), o_.data(),
+                                              k_fwd_.data(), k_bwd_.data(), pa, pb, noise_.data(),
+                                              br_closed_.data(), 0, sr_},
+                             kept.at.data(), kept.count);
+        } else {
+            for (std::size_t j = 0; j < kept.count; ++j) {
+                const std::size_t lo = kept.at[j].lo;
+                solve_flows(lo, kept.at[j].hi, pa + lo, pb + lo);
+            }
+        }
     }
-    // Only junction segments read these sums; every one of them is an end of a listed branch.
-    for (std::size_t k : junction_branches_) sum_inv_l_[branch_a_[k]] = sum_inv_l_[branch_b_[k]] = 0.0;
-    for (std::size_t k : junction_branches_) {
-        if (br_closed_[k] != 0.0 || !(l_[k] > 0.0)) continue;
-        const double inv_l = 1.0 / l_[k];
-        sum_inv_l_[branch_a_[k]] += inv_l;
-        sum_inv_l_[branch_b_[k]] += inv_l;
+    // The flows' sums into the segments, in branch order as a branch-by-branch update forms them
+    // (with every run before every single branch, the runs first in one pass).
+    const double* __restrict closed = br_closed_.data();
+    if (wide_ && runs_lead_) {
+        wide::run_inflows_over(inflow, u, kept_runs.runs.data(), kept_runs.count);
+        for (const BranchChunk& c : singles_) {
+            const std::size_t k = c.first_branch;
+            if (closed[k] != 0.0) continue;
+            inflow[c.a] -= u[k];
+            inflow[c.z] += u[k];
+        }
+    } else {
+        for (const BranchChunk& c : chunks_) {
+            const std::size_t k = c.first_branch;
+            if (!c.run) {
+                if (closed[k] != 0.0) continue;
+                inflow[c.a] -= u[k];
+                inflow[c.z] += u[k];
+                continue;
+            }
+            if (skipped(c)) continue;
+            const std::size_t m = c.count;
+            const double* __restrict ur = u + k;
+            double* __restrict in = inflow + c.first_segment;
+            in[0] -= ur[0];
+#pragma GCC ivdep
+            for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
+            in[m] += ur[m - 1];
+        }
+    }
+    if (skip_mask_ != 0) wake_tubes_reached_by_flow();
+    // Only junction segments read these sums, each formed in branch order.
+    double* __restrict sum = sum_inv_l_.data();
+    const double* __restrict l = l_.data();
+    for (std::size_t s : junction_segments_) sum[s] = 0.0;
+    for (const BranchChunk& c : junction_ends_) {
+        const std::size_t k = c.first_branch;
+        if (closed[k] != 0.0 || !(l[k] > 0.0)) continue;
+        sum[c.a] += 1.0 / l[k];
     }
 }
 
@@ -657,31 +700,12 @@ void AirwayNetwork::step_pressures() {
     // Every segment open: plain segments in one pass, then the fixed, junction and port ones
     // from their pressures before the pass.
     for (std::size_t j = 0; j < special_.size(); ++j) special_p_[j] = p_[special_[j]];
-    {
-        // The wall flow leaves the net inflow, then the explicit update of every segment.
-        const std::size_t ns = p_.size();
-        double* __restrict p = p_.data();
-        double* __restrict inflow = inflow_.data();
-        const double* __restrict qw = wall_q_.data();
-        const double* __restrict dtc = dt_over_c_.data();
-        std::size_t i = 0;
-        if (wide_) i = wide::pressures(p, inflow, qw, dtc, i, ns);
-#if defined(__SSE2__)
-        const V largest = splat(DBL_MAX);
-        for (; i + 2 <= ns; i += 2) {
-            const V in = _mm_sub_pd(_mm_loadu_pd(inflow + i), _mm_loadu_pd(qw + i));
-            _mm_storeu_pd(inflow + i, in);
-            const V pn = _mm_add_pd(_mm_loadu_pd(p + i), _mm_mul_pd(in, _mm_loadu_pd(dtc + i)));
-            _mm_storeu_pd(p + i, _mm_and_pd(_mm_cmple_pd(vabs(pn), largest), pn));
-        }
-#endif
-        for (; i < ns; ++i) {
-            const double in = inflow[i] - qw[i];
-            inflow[i] = in;
-            const double pn = p[i] + in * dtc[i];
-            p[i] = finite(pn) ? pn : 0.0;
-        }
-    }
+    const Spans& kept = spans(pressure_spans_, pressure_mask_, false);
+    if (wide_)
+        wide::pressures_over(p_.data(), inflow_.data(), wall_q_.data(), dt_over_c_.data(), kept.at.data(),
+                             kept.count);
+    else
+        for (std::size_t j = 0; j < kept.count; ++j) pressures_range(kept.at[j].lo, kept.at[j].hi);
     for (std::size_t j = 0; j < special_.size(); ++j) {
         const std::size_t i = special_[j];
         const double p0 = special_p_[j];
@@ -697,6 +721,30 @@ void AirwayNetwork::step_pressures() {
         }
         const double p = p0 + inflow_[i] * (dt_ / c);
         p_[i] = std::isfinite(p) ? p : 0.0;
+    }
+}
+
+// The wall flow leaves the net inflow, then the explicit update of segments lo … ns − 1.
+void AirwayNetwork::pressures_range(std::size_t lo, std::size_t ns) {
+    double* __restrict p = p_.data();
+    double* __restrict inflow = inflow_.data();
+    const double* __restrict qw = wall_q_.data();
+    const double* __restrict dtc = dt_over_c_.data();
+    std::size_t i = lo;
+#if defined(__SSE2__)
+    const V largest = splat(DBL_MAX);
+    for (; i + 2 <= ns; i += 2) {
+        const V in = _mm_sub_pd(_mm_loadu_pd(inflow + i), _mm_loadu_pd(qw + i));
+        _mm_storeu_pd(inflow + i, in);
+        const V pn = _mm_add_pd(_mm_loadu_pd(p + i), _mm_mul_pd(in, _mm_loadu_pd(dtc + i)));
+        _mm_storeu_pd(p + i, _mm_and_pd(_mm_cmple_pd(vabs(pn), largest), pn));
+    }
+#endif
+    for (; i < ns; ++i) {
+        const double in = inflow[i] - qw[i];
+        inflow[i] = in;
+        const double pn = p[i] + in * dtc[i];
+        p[i] = finite(pn) ? pn : 0.0;
     }
 }
 
@@ -759,6 +807,7 @@ double AirwayNetwork::step() {
         ramps_live_ = false;
     }
     step_geometry();
+    choose_skips();
     step_walls_and_filters();
     step_noise();
     step_branches();

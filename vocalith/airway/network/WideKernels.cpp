@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VOCALITH_WIDE_KERNELS 1
@@ -130,7 +131,9 @@ WIDE std::size_t geometry(const GeometryArrays& arrays, std::size_t i, std::size
     return i;
 }
 
-WIDE std::size_t flows(const FlowArrays& arrays, std::size_t k, std::size_t end) {
+namespace {
+
+WIDE inline std::size_t flow_quads(const FlowArrays& arrays, std::size_t k, std::size_t end) {
     struct {
         double* __restrict u;
         double* __restrict flux;
@@ -170,7 +173,7 @@ WIDE std::size_t flows(const FlowArrays& arrays, std::size_t k, std::size_t end)
     return k;
 }
 
-WIDE std::size_t run_coefficients(const RunArrays& arrays, std::size_t j, std::size_t end) {
+WIDE inline std::size_t coefficient_quads(const RunArrays& arrays, std::size_t j, std::size_t end) {
     struct {
         const double* __restrict area;
         const double* __restrict open;
@@ -213,7 +216,7 @@ WIDE std::size_t run_coefficients(const RunArrays& arrays, std::size_t j, std::s
     return j;
 }
 
-WIDE std::size_t walls(const WallArrays& arrays, std::size_t i, std::size_t end) {
+WIDE inline std::size_t wall_quads(const WallArrays& arrays, std::size_t i, std::size_t end) {
     struct {
         const double* __restrict source;
         double* __restrict filter1;
@@ -261,8 +264,8 @@ WIDE std::size_t walls(const WallArrays& arrays, std::size_t i, std::size_t end)
     return i;
 }
 
-WIDE std::size_t pressures(double* p, double* inflow, const double* wall_flow, const double* dtc,
-                           std::size_t i, std::size_t end) {
+WIDE inline std::size_t pressure_quads(double* p, double* inflow, const double* wall_flow, const double* dtc,
+                                       std::size_t i, std::size_t end) {
     const V largest = splat(DBL_MAX);
     for (; i + 4 <= end; i += 4) {
         const V in = _mm256_sub_pd(load(inflow + i), load(wall_flow + i));
@@ -273,7 +276,7 @@ WIDE std::size_t pressures(double* p, double* inflow, const double* wall_flow, c
     return i;
 }
 
-WIDE std::size_t run_inflow(double* in_base, const double* u_base, std::size_t j, std::size_t end) {
+WIDE inline std::size_t inflow_quads(double* in_base, const double* u_base, std::size_t j, std::size_t end) {
     double* __restrict in = in_base;
     const double* __restrict u = u_base;
     for (; j + 4 <= end; j += 4)
@@ -281,26 +284,168 @@ WIDE std::size_t run_inflow(double* in_base, const double* u_base, std::size_t j
     return j;
 }
 
-WIDE void copy(double* dst_base, const double* src_base, std::size_t n) {
-    double* __restrict dst = dst_base;
-    const double* __restrict src = src_base;
-    std::size_t j = 0;
-    for (; j + 4 <= n; j += 4) store(dst + j, load(src + j));
-    for (; j < n; ++j) dst[j] = src[j];
+} // namespace
+
+namespace {
+
+// One element of each pass with the scalar code's operations (the network's own loops).
+bool finite1(double x) { return std::fabs(x) <= DBL_MAX; }
+double max1(double a, double b) { return a < b ? b : a; }
+double min1(double a, double b) { return b < a ? b : a; }
+
+WIDE inline void wall_one(const WallArrays& w, std::size_t i) {
+    const double a = w.filter1[i] + (w.source[i] - w.filter1[i]) * w.g;
+    const double b = w.filter2[i] + (a - w.filter2[i]) * w.g;
+    w.filter1[i] = a;
+    w.filter2[i] = b;
+    w.inflow[i] = 0.0 + b;
+    const double vn = (w.keep[i] * w.v[i] + w.p[i] - w.stiffness[i] * w.x[i]) * w.inverse[i];
+    w.v[i] = vn;
+    w.x[i] += w.dt * vn;
+    const double qw = vn * w.flow[i];
+    w.wall_flow[i] = qw;
+    const double r = qw * w.weight[i];
+    w.radiated[i] = r;
+    if (r != r) *w.radiated_nan = true;
 }
 
+WIDE inline void flow_one(const FlowArrays& f, std::size_t k) {
+    const double uk = f.u[k], lk = f.l[k], pl = f.prev_l[k], fk = f.flux[k];
+    const double kept = uk * lk;
+    const double phi = lk < pl ? kept : fk;
+    const double w = phi * f.sr + f.pa[k] - f.pb[k] + f.noise[k];
+    const double kd = w >= 0.0 ? f.k_fwd[k] : f.k_bwd[k];
+    const double ok = f.o[k];
+    double un = 2.0 * w / (ok + std::sqrt(ok * ok + 4.0 * kd * std::fabs(w)));
+    un = finite1(un) ? un : 0.0;
+    const bool shut = f.closed[k] != 0.0;
+    f.u[k] = shut ? 0.0 : un;
+    const double momentum = lk * un;
+    f.flux[k] = shut ? 0.0 : momentum;
+    f.prev_l[k] = shut ? pl : lk;
+}
+
+// Branch j of a run whose arrays are offset to its first segment and branch.
+WIDE inline void coefficient_one(const RunArrays& r, std::size_t j) {
+    const double op = min1(r.open[j], r.open[j + 1]);
+    r.branch_open[j] = op;
+    const bool closed = (min1(r.area[j], r.area[j + 1]) < air::kClosureArea) | (op < air::kClosureArea);
+    r.branch_closed[j] = closed ? 1.0 : 0.0;
+    const double l = air::kHalfDensity * (r.len_over_area[j] + r.len_over_area[j + 1]);
+    const double rr = r.half_kf * (r.friction[j] + r.friction[j + 1]);
+    const double dx = max1(0.0, r.inv_open[j] - r.inv_area[j + 1]);
+    const double dy = max1(0.0, r.inv_open[j + 1] - r.inv_area[j]);
+    const double x = air::kHalfDensity * (dx * dx);
+    const double y = air::kHalfDensity * (dy * dy);
+    const double l_old = r.l[j], o_old = r.o[j], kf_old = r.k_fwd[j], kb_old = r.k_bwd[j];
+    const double o_new = rr + r.sr * l, kf_new = x + 0.1 * y, kb_new = y + 0.1 * x;
+    r.l[j] = closed ? l_old : l;
+    r.o[j] = closed ? o_old : o_new;
+    r.k_fwd[j] = closed ? kf_old : kf_new;
+    r.k_bwd[j] = closed ? kb_old : kb_new;
+}
+
+} // namespace
+
+WIDE void walls_over(const WallArrays& arrays, const Range* ranges, std::size_t count) {
+    const WallArrays w = arrays;
+    for (std::size_t c = 0; c < count; ++c) {
+        std::size_t i = wall_quads(w, ranges[c].lo, ranges[c].hi);
+        for (; i < ranges[c].hi; ++i) wall_one(w, i);
+    }
+}
+
+WIDE void pressures_over(double* p_base, double* inflow_base, const double* wall_flow_base,
+                         const double* dtc_base, const Range* ranges, std::size_t count) {
+    double* __restrict p = p_base;
+    double* __restrict inflow = inflow_base;
+    const double* __restrict qw = wall_flow_base;
+    const double* __restrict dtc = dtc_base;
+    for (std::size_t c = 0; c < count; ++c) {
+        std::size_t i = pressure_quads(p, inflow, qw, dtc, ranges[c].lo, ranges[c].hi);
+        for (; i < ranges[c].hi; ++i) {
+            const double in = inflow[i] - qw[i];
+            inflow[i] = in;
+            const double pn = p[i] + in * dtc[i];
+            p[i] = finite1(pn) ? pn : 0.0;
+        }
+    }
+}
+
+WIDE void flows_over(const FlowArrays& arrays, const Range* ranges, std::size_t count) {
+    const FlowArrays f = arrays;
+    for (std::size_t c = 0; c < count; ++c) {
+        std::size_t k = flow_quads(f, ranges[c].lo, ranges[c].hi);
+        for (; k < ranges[c].hi; ++k) flow_one(f, k);
+    }
+}
+
+WIDE void run_coefficients_over(const RunArrays& arrays, const RunRange* runs, std::size_t count) {
+    for (std::size_t c = 0; c < count; ++c) {
+        const std::size_t s0 = runs[c].first_segment, b0 = runs[c].first_branch;
+        const RunArrays r{arrays.area + s0,
+                          arrays.open + s0,
+                          arrays.inv_area + s0,
+                          arrays.inv_open + s0,
+                          arrays.len_over_area + s0,
+                          arrays.friction + s0,
+                          arrays.branch_open + b0,
+                          arrays.branch_closed + b0,
+                          arrays.l + b0,
+                          arrays.o + b0,
+                          arrays.k_fwd + b0,
+                          arrays.k_bwd + b0,
+                          arrays.half_kf,
+                          arrays.sr};
+        std::size_t j = coefficient_quads(r, runs[c].lo, runs[c].hi);
+        for (; j < runs[c].hi; ++j) coefficient_one(r, j);
+    }
+}
+
+WIDE void copy_ends_over(const double* p_base, double* pa_base, double* pb_base, const RunRange* runs,
+                         std::size_t count) {
+    const double* __restrict p = p_base;
+    double* __restrict pa = pa_base;
+    double* __restrict pb = pb_base;
+    for (std::size_t c = 0; c < count; ++c) {
+        const double* __restrict src = p + runs[c].first_segment;
+        double* __restrict a = pa + runs[c].first_branch;
+        double* __restrict b = pb + runs[c].first_branch;
+        const std::size_t n = runs[c].hi;
+        std::size_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            store(a + j, load(src + j));
+            store(b + j, load(src + j + 1));
+        }
+        for (; j < n; ++j) {
+            a[j] = src[j];
+            b[j] = src[j + 1];
+        }
+    }
+}
+
+WIDE void run_inflows_over(double* inflow, const double* u, const RunRange* runs, std::size_t count) {
+    for (std::size_t c = 0; c < count; ++c) {
+        double* __restrict in = inflow + runs[c].first_segment;
+        const double* __restrict ur = u + runs[c].first_branch;
+        const std::size_t m = runs[c].hi;
+        in[0] -= ur[0];
+        std::size_t j = inflow_quads(in, ur, 1, m);
+        for (; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
+        in[m] += ur[m - 1];
+    }
+}
 #else
 
+// Without the four-lane kernels the network runs its own two-lane passes; these are never called.
 bool available() { return false; }
-std::size_t run_inflow(double*, const double*, std::size_t j, std::size_t) { return j; }
-void copy(double* dst, const double* src, std::size_t n) { std::copy_n(src, n, dst); }
-std::size_t walls(const WallArrays&, std::size_t i, std::size_t) { return i; }
-std::size_t run_coefficients(const RunArrays&, std::size_t j, std::size_t) { return j; }
-std::size_t pressures(double*, double*, const double*, const double*, std::size_t i, std::size_t) {
-    return i;
-}
 std::size_t geometry(const GeometryArrays&, std::size_t i, std::size_t, GeometryCounts&) { return i; }
-std::size_t flows(const FlowArrays&, std::size_t k, std::size_t) { return k; }
+void walls_over(const WallArrays&, const Range*, std::size_t) {}
+void pressures_over(double*, double*, const double*, const double*, const Range*, std::size_t) {}
+void flows_over(const FlowArrays&, const Range*, std::size_t) {}
+void run_coefficients_over(const RunArrays&, const RunRange*, std::size_t) {}
+void copy_ends_over(const double*, double*, double*, const RunRange*, std::size_t) {}
+void run_inflows_over(double*, const double*, const RunRange*, std::size_t) {}
 
 #endif
 

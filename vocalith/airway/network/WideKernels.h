@@ -1,8 +1,8 @@
 #pragma once
-// Four-lane (AVX) versions of the two heaviest per-sample passes of the airway network: the
-// segment geometry update and the branch flow solve. They run the same operations in the same
-// order as the scalar code, so results do not depend on which path ran; the network uses them
-// only where the processor has them.
+// Four-lane (AVX2) versions of the airway network's per-sample passes: segment geometry, wall
+// motion, junction coefficients, flows, their sums and the pressure update. They run the same
+// operations in the same order as the network's own two-lane and scalar code, so results do not
+// depend on which path ran; the network uses them only where the processor has them.
 #include <cstddef>
 
 namespace vocalith::wide {
@@ -51,7 +51,7 @@ struct FlowArrays {
     const double* o;
     const double* k_fwd;
     const double* k_bwd;
-    const double* pa; // end pressures, pa[k - first] for branch k
+    const double* pa; // end pressures, pa[k - first] for branch k (first is 0 in `flows_over`)
     const double* pb;
     const double* noise;
     const double* closed;
@@ -59,12 +59,8 @@ struct FlowArrays {
     double sr;
 };
 
-// Solves branches k, k + 1, … four at a time while four remain below `end`; returns the first
-// branch not done.
-std::size_t flows(const FlowArrays& f, std::size_t k, std::size_t end);
-
-// Coefficients of a run of internal junctions: branch j joins segments j and j + 1 (pointers
-// already offset to the run's first segment and first branch).
+// Coefficients of a run of internal junctions: branch j joins segments j and j + 1 (offset per
+// run by `run_coefficients_over`).
 struct RunArrays {
     const double* area;
     const double* open;
@@ -80,9 +76,6 @@ struct RunArrays {
     double* k_bwd;
     double half_kf, sr;
 };
-
-// Branches j, j + 1, … four at a time while four remain below `end`; returns the first not done.
-std::size_t run_coefficients(const RunArrays& r, std::size_t j, std::size_t end);
 
 // Wall-motion filters and yielding walls of one segment, fused into one pass (see AirwayStep).
 struct WallArrays {
@@ -104,19 +97,38 @@ struct WallArrays {
     bool* radiated_nan; // set when any radiated value is NaN
 };
 
-// Segments i, i + 1, … four at a time while four remain below `end`; returns the first not done.
-std::size_t walls(const WallArrays& w, std::size_t i, std::size_t end);
+// Whole passes in one call each, over lists of stretches: four lanes at a time, the rest of each
+// stretch one at a time with the scalar code's operations. One call instead of one per stretch
+// keeps the set-up out of the per-sample cost.
+struct Range {
+    std::size_t lo = 0, hi = 0;
+};
+
+// Internal junctions lo … hi − 1 of one run (indices within the run): branch first_branch + j
+// joins segments first_segment + j and first_segment + j + 1.
+struct RunRange {
+    std::size_t first_segment = 0, first_branch = 0, lo = 0, hi = 0;
+};
+
+// Wall motion and wall-motion filters of the segments of every range.
+void walls_over(const WallArrays& w, const Range* ranges, std::size_t count);
 
 // p[i] += (inflow[i] − wall_flow[i])·dtc[i] (0 when not finite), the difference stored back
-// into inflow; four at a time, returns the first segment not done.
-std::size_t pressures(double* p, double* inflow, const double* wall_flow, const double* dtc, std::size_t i,
-                      std::size_t end);
+// into inflow, for the segments of every range.
+void pressures_over(double* p, double* inflow, const double* wall_flow, const double* dtc,
+                    const Range* ranges, std::size_t count);
 
-// Interior sums of a tube's internal junctions: in[j] = (in[j] + u[j − 1]) − u[j] for j = first … end − 1;
-// four at a time, returns the first not done.
-std::size_t run_inflow(double* in, const double* u, std::size_t j, std::size_t end);
+// Branches of every range; f.pa and f.pb are indexed by branch (f.first is 0).
+void flows_over(const FlowArrays& f, const Range* ranges, std::size_t count);
 
-// dst[j] = src[j] for j = 0 … n − 1 (short runs, without a library call).
-void copy(double* dst, const double* src, std::size_t n);
+// Coefficients of every run's junctions lo … hi − 1; RunArrays with the segment arrays at
+// segment 0 and the branch arrays at branch 0.
+void run_coefficients_over(const RunArrays& r, const RunRange* runs, std::size_t count);
+
+// End pressures of every run's junctions (the whole run): pa[k] = p[a], pb[k] = p[b].
+void copy_ends_over(const double* p, double* pa, double* pb, const RunRange* runs, std::size_t count);
+
+// The flows' sums into every run's segments, as a junction-by-junction update forms them.
+void run_inflows_over(double* inflow, const double* u, const RunRange* runs, std::size_t count);
 
 } // namespace vocalith::wide

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -85,6 +86,27 @@ TEST(Decimator, OutputsOnEveryNthPushWithNewestSampleOnTapZero) {
             ASSERT_TRUE(y.has_value()) << n << " push " << push;
             const std::size_t age = static_cast<std::size_t>(push - 1);
             EXPECT_EQ(*y, age < taps.size() ? taps[age] : 0.0) << n << " push " << push;
+        }
+    }
+}
+
+// Every output is the sum taken tap by tap from the newest sample (tap 0) back, to the bit: the
+// sung voice's samples depend on that order.
+TEST(Decimator, SumsTheProductsTapByTapFromTheNewestSample) {
+    for (int n : {2, 3}) {
+        Decimator d(n);
+        const auto taps = d.taps();
+        std::vector<double> input;
+        std::uint32_t state = 12345;
+        for (int push = 1; push <= 5 * static_cast<int>(taps.size()); ++push) {
+            state = state * 1664525u + 1013904223u;
+            input.push_back(static_cast<double>(state) / 4294967296.0 - 0.5);
+            const auto y = d.push(input.back());
+            if (!y) continue;
+            double expected = 0.0;
+            for (std::size_t k = 0; k < taps.size(); ++k)
+                expected += taps[k] * (k < input.size() ? input[input.size() - 1 - k] : 0.0);
+            ASSERT_EQ(*y, expected) << n << " push " << push;
         }
     }
 }
