@@ -644,7 +644,11 @@ void AirwayNetwork::step_branches() {
             const double* __restrict ur = u + k;
             double* __restrict in = inflow + c.first_segment;
             in[0] -= ur[0];
+#if defined(__clang__)
+#pragma clang loop vectorize(assume_safety)
+#else
 #pragma GCC ivdep
+#endif
             for (std::size_t j = 1; j < m; ++j) in[j] = (in[j] + ur[j - 1]) - ur[j];
             in[m] += ur[m - 1];
         }
