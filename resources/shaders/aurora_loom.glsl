@@ -79,10 +79,12 @@ layout(std140, VERTEX_BUFFER(0)) uniform LoomVU {
 };
 // loom_fibres' records, read as a uniform block (400 fibres at most).
 layout(std140, VERTEX_BUFFER(1)) uniform Fibres { vec4 fibre[800]; };
-out float vAcross;
-out float vAlong;
-out float vGain;
-out vec3 vColour;
+// Every vertex has w = 1, so plain screen-space interpolation is exact and spares the rasteriser
+// the perspective divide of each input at every pixel.
+noperspective out float vAcross;
+noperspective out float vAlong;
+noperspective out float vGain;
+noperspective out vec3 vColour;
 void main() {
     float segs = float(max(segments, 1u));
     float t = min(float(gl_VertexID >> 1) / segs, 1.0); // 0 at the top, 1 at the fibre's end
@@ -124,10 +126,10 @@ layout(std140, FRAGMENT_BUFFER(0)) uniform LoomFU {
     float touchY; float touchStrength; float wakeGain; uint segments; uint fibers; uint gustCount;
     uint wakeColumns;
 } fu; // named: the vertex stage's block holds the same member names
-in float vAcross;
-in float vAlong;
-in float vGain;
-in vec3 vColour;
+noperspective in float vAcross;
+noperspective in float vAlong;
+noperspective in float vGain;
+noperspective in vec3 vColour;
 layout(location = 0) out vec4 outColor;
 void main() {
     // exp(-2.5 y) across the fibre (y = across² in 0..1) as a polynomial within 6e-5: the software
