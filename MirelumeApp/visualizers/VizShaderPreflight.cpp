@@ -74,7 +74,7 @@ std::optional<VizShaderPreflight::Requirement> VizShaderPreflight::requirement(S
             return bundle({"sph_seed", "sph_clear_grid", "sph_build_grid", "sph_density", "sph_forces",
                            "sph_integrate", "sph_ball_v", "sph_ball_f"});
         case Skin::auroraLoom:
-            return bundle({"loom_wake", "loom_v", "loom_f"});
+            return bundle({"loom_wake", "loom_fibres", "loom_v", "loom_f"});
         case Skin::stringSheet:
             return bundle({"strings_v", "strings_f"});
         case Skin::clothMesh:

@@ -30,45 +30,74 @@ void main() {
     next[c] = (here + v * step) * displDecay;
 }
 
-// @function loom_v vertex
+// @function loom_fibres compute
+// What a fibre's vertices share, worked out once per fibre rather than for each of its 82
+// vertices: its place, phase, hem and length, the sway of the wind, the gusts at its place and the
+// wake under it. The software rasteriser shades every vertex on the calling thread, and this was
+// most of that work.
+layout(local_size_x = THREAD_EXECUTION_WIDTH) in;
 struct LoomGust { float x; float y; float strength; float radius; };
-layout(std140, VERTEX_BUFFER(0)) uniform LoomVU {
+layout(std140, KERNEL_BUFFER(0)) uniform LoomKU {
     vec4 colorLow; vec4 colorMid; vec4 colorHigh; float time; float wind; float swayAmp;
     float turbulence; float halfWidth; float brightness; float glow; float aspect; float touchX;
     float touchY; float touchStrength; float wakeGain; uint segments; uint fibers; uint gustCount;
     uint wakeColumns;
 };
-layout(std140, VERTEX_BUFFER(1)) uniform Gusts { LoomGust gusts[32]; };
-layout(std430, VERTEX_BUFFER(2)) readonly buffer Wake { float wake[]; };
-out float vAcross;
-out float vAlong;
-out float vGain;
-out vec3 vColour;
+layout(std140, KERNEL_BUFFER(1)) uniform Gusts { LoomGust gusts[32]; };
+layout(std430, KERNEL_BUFFER(2)) readonly buffer Wake { float wake[]; };
+// Two records a fibre: (x0, phase, top, len), (sway, gust, wake, 0).
+layout(std430, KERNEL_BUFFER(3)) writeonly buffer Fibres { vec4 fibre[]; };
 void main() {
-    float segs = float(max(segments, 1u));
-    float t = min(float(gl_VertexID >> 1) / segs, 1.0); // 0 at the top, 1 at the fibre's end
-    float side = (gl_VertexID & 1) == 0 ? -1.0 : 1.0;
-    float fi = float(gl_InstanceID);
+    uint i = gl_GlobalInvocationID.x;
+    if (i >= fibers) return;
+    float fi = float(i);
     float x0 = (fi + 0.5 + 0.8 * (h(fi * 12.9898 + 1.3) - 0.5)) / float(max(fibers, 1u));
     float phase = 6.2831853 * h(fi * 37.719 + 9.3);
     // The curtain's hem rises and falls slowly across the picture.
     float top = 0.05 + 0.04 * h(fi * 78.233 + 2.1);
     float len = 0.48 + 0.14 * sin(x0 * 7.0 + 1.3) + 0.06 * sin(x0 * 17.0 + time * 0.2) + 0.06 * h(fi * 5.17 + 0.7);
-    float y = top + len * t;
-    float reach = pow(t, 1.4);
-
     // Neighbours sway nearly together, as a curtain does.
     float sway = swayAmp * (0.3 + wind) * sin(time * 0.8 + x0 * 6.0 + phase * 0.08);
-    float turb = turbulence * 0.06 * (0.5 + wind) * sin(time * 2.3 + y * 14.0 + phase);
     float gust = 0.0;
     uint count = min(gustCount, 32u);
     for (uint g = 0u; g < count; ++g) {
         float q = (x0 - gusts[g].x) / max(gusts[g].radius, 1e-4);
         gust += gusts[g].strength * exp(-q * q);
     }
-    float gustPush = 0.035 * gust * (0.6 + 0.4 * sin(time * 3.1 + phase + t * 2.5));
     int columns = int(max(wakeColumns, 1u));
     float wk = wake[clamp(int(x0 * float(columns)), 0, columns - 1)];
+    fibre[2u * i] = vec4(x0, phase, top, len);
+    fibre[2u * i + 1u] = vec4(sway, gust, wk, 0.0);
+}
+
+// @function loom_v vertex
+layout(std140, VERTEX_BUFFER(0)) uniform LoomVU {
+    vec4 colorLow; vec4 colorMid; vec4 colorHigh; float time; float wind; float swayAmp;
+    float turbulence; float halfWidth; float brightness; float glow; float aspect; float touchX;
+    float touchY; float touchStrength; float wakeGain; uint segments; uint fibers; uint gustCount;
+    uint wakeColumns;
+};
+// loom_fibres' records, read as a uniform block (400 fibres at most).
+layout(std140, VERTEX_BUFFER(1)) uniform Fibres { vec4 fibre[800]; };
+// Every vertex has w = 1, so plain screen-space interpolation is exact and spares the rasteriser
+// the perspective divide of each input at every pixel.
+noperspective out float vAcross;
+noperspective out float vAlong;
+noperspective out float vGain;
+noperspective out vec3 vColour;
+void main() {
+    float segs = float(max(segments, 1u));
+    float t = min(float(gl_VertexID >> 1) / segs, 1.0); // 0 at the top, 1 at the fibre's end
+    float side = (gl_VertexID & 1) == 0 ? -1.0 : 1.0;
+    vec4 shape = fibre[2 * gl_InstanceID];
+    vec4 motion = fibre[2 * gl_InstanceID + 1];
+    float x0 = shape.x, phase = shape.y, top = shape.z, len = shape.w;
+    float sway = motion.x, gust = motion.y, wk = motion.z;
+    float y = top + len * t;
+    float reach = pow(t, 1.4);
+
+    float turb = turbulence * 0.06 * (0.5 + wind) * sin(time * 2.3 + y * 14.0 + phase);
+    float gustPush = 0.035 * gust * (0.6 + 0.4 * sin(time * 3.1 + phase + t * 2.5));
     float dx = reach * (sway + turb + gustPush) + wakeGain * 0.05 * wk * t;
 
     // The finger pushes fibres aside around it (touchY runs upward).
@@ -97,10 +126,10 @@ layout(std140, FRAGMENT_BUFFER(0)) uniform LoomFU {
     float touchY; float touchStrength; float wakeGain; uint segments; uint fibers; uint gustCount;
     uint wakeColumns;
 } fu; // named: the vertex stage's block holds the same member names
-in float vAcross;
-in float vAlong;
-in float vGain;
-in vec3 vColour;
+noperspective in float vAcross;
+noperspective in float vAlong;
+noperspective in float vGain;
+noperspective in vec3 vColour;
 layout(location = 0) out vec4 outColor;
 void main() {
     // exp(-2.5 y) across the fibre (y = across² in 0..1) as a polynomial within 6e-5: the software

@@ -11,6 +11,7 @@ namespace MirelumeApp {
 AuroraLoomRenderer::AuroraLoomRenderer(gpu::Device& device, VizPipelineCache& cache,
                                        gpu::PixelFormat pixelFormat) {
     wakePipe_ = cache.computePipeline("loom_wake");
+    fibrePipe_ = cache.computePipeline("loom_fibres");
     pipe_ = cache.renderPipeline(
         "aurora_loom", "loom_v", "loom_f",
         [pixelFormat](gpu::RenderPipelineDescriptor& d) { configureAdditiveLight(d, pixelFormat); });
@@ -18,7 +19,8 @@ AuroraLoomRenderer::AuroraLoomRenderer(gpu::Device& device, VizPipelineCache& ca
     for (auto& field : wakeField_)
         field = device.makeBuffer(AuroraLoomPlanner::wakeBytes, gpu::StorageMode::privateStorage);
     wakeVel_ = device.makeBuffer(AuroraLoomPlanner::wakeBytes, gpu::StorageMode::privateStorage);
-    if (!gustBuffer_ || !wakeField_[0] || !wakeField_[1] || !wakeVel_)
+    fibreTable_ = device.makeBuffer(fibreTableBytes, gpu::StorageMode::privateStorage);
+    if (!gustBuffer_ || !wakeField_[0] || !wakeField_[1] || !wakeVel_ || !fibreTable_)
         throw VizError::textureAllocationFailed();
 }
 
@@ -50,12 +52,24 @@ void AuroraLoomRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
         encoder->endEncoding();
         wakeCur_ = 1 - wakeCur_;
     }
+    if (auto* encoder = commandBuffer.makeComputeCommandEncoder()) {
+        encoder->setComputePipelineState(fibrePipe_);
+        encoder->setBytes(&plan.u, sizeof plan.u, 0);
+        encoder->setBuffer(gustBuffer_, 0, 1);
+        encoder->setBuffer(wakeField_[static_cast<std::size_t>(wakeCur_)], 0, 2);
+        encoder->setBuffer(fibreTable_, 0, 3);
+        const int w = fibrePipe_->threadExecutionWidth();
+        encoder->dispatchThreadgroups({(static_cast<int>(plan.u.fibers) + w - 1) / w, 1, 1}, {w, 1, 1});
+        encoder->endEncoding();
+        tableFibers_ = plan.u.fibers;
+    }
+    // Without this frame's table the last one serves, as long as it holds as many fibres.
+    if (tableFibers_ != plan.u.fibers) return;
     auto* render = commandBuffer.makeRenderCommandEncoder(pass);
     if (render == nullptr) return;
     render->setRenderPipelineState(pipe_);
     render->setVertexBytes(&plan.u, sizeof plan.u, 0);
-    render->setVertexBuffer(gustBuffer_, 0, 1);
-    render->setVertexBuffer(wakeField_[static_cast<std::size_t>(wakeCur_)], 0, 2);
+    render->setVertexBuffer(fibreTable_, 0, 1);
     render->setFragmentBytes(&plan.u, sizeof plan.u, 0);
     render->drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, plan.vertexCount,
                            static_cast<int>(plan.u.fibers));

@@ -1,9 +1,11 @@
 #pragma once
 // The aurora loom skin on the GPU layer: the wake string in two private displacement buffers used
 // in turn and one velocity buffer (zeroed by a blit on the first frame and after a reset), stepped
-// by a kernel at a fixed rate, and the fibres as one instanced triangle strip in additive light,
-// reading the gust records and the newest wake.
+// by a kernel at a fixed rate; a kernel that works out what each fibre's vertices share (place,
+// sway, the gusts and the newest wake under it) into a table; and the fibres as one instanced
+// triangle strip in additive light, reading that table.
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include <gpu/Gpu.h>
@@ -33,14 +35,22 @@ public:
     const std::shared_ptr<gpu::Buffer>& currentWake() const {
         return wakeField_[static_cast<std::size_t>(wakeCur_)];
     }
+    // Each fibre's two records (x0, phase, top, len), (sway, gust, wake, 0), for tests.
+    const std::shared_ptr<gpu::Buffer>& fibreTable() const { return fibreTable_; }
 
 private:
+    // Two 16-byte records for each of at most 400 fibres.
+    static constexpr std::size_t fibreTableBytes = 400 * 32;
+
     std::shared_ptr<gpu::ComputePipelineState> wakePipe_;
+    std::shared_ptr<gpu::ComputePipelineState> fibrePipe_;
     std::shared_ptr<gpu::RenderPipelineState> pipe_;
     std::shared_ptr<gpu::Buffer> gustBuffer_;
     std::array<std::shared_ptr<gpu::Buffer>, 2> wakeField_;
     std::shared_ptr<gpu::Buffer> wakeVel_;
+    std::shared_ptr<gpu::Buffer> fibreTable_;
     int wakeCur_ = 0;
+    std::uint32_t tableFibers_ = 0; // fibres in the table (0: none written yet)
     AuroraLoomPlanner planner_;
 };
 

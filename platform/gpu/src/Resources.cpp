@@ -4,6 +4,8 @@
 #include "gpu/Gpu.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace gpu {
 
@@ -118,6 +120,28 @@ bool regionFits(const Region& r, int width, int height) {
     return r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x <= width - r.width &&
            r.y <= height - r.height;
 }
+
+// Swaps the first and third byte of each 4-byte pixel of a row: RGBA to BGRA and back. Eight
+// pixels at a time in plain vector arithmetic, which the compiler keeps in SIMD registers (two
+// halves on the baseline x86-64 target; the loader picks one 32-byte register where AVX2 exists).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX2__) &&                \
+    !defined(MIRELUME_NO_TARGET_CLONES)
+#define GPU_SWAP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GPU_SWAP_CLONES
+#endif
+GPU_SWAP_CLONES void swapRedAndBlue(std::uint8_t* row, std::size_t pixels) {
+    using Pixels8 = std::uint32_t __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        Pixels8 p;
+        std::memcpy(&p, row + i * 4, sizeof p);
+        p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        std::memcpy(row + i * 4, &p, sizeof p);
+    }
+    for (; i < pixels; ++i) std::swap(row[i * 4], row[i * 4 + 2]);
+}
+
 } // namespace
 
 bool Texture::replaceRegion(const Region& region, int level, const void* bytes, std::size_t bytesPerRow) {
@@ -148,11 +172,22 @@ bool Texture::getBytes(void* out, std::size_t bytesPerRow, const Region& region,
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, level);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / info.bytes));
-    glReadPixels(region.x, region.y, region.width, region.height, info.format, info.type, out);
+    // The storage of a BGRA texture is RGBA: llvmpipe reads it out in BGRA one pixel at a time
+    // through its format conversion, but in the storage's own order as a copy; red and blue are
+    // then swapped here four pixels at a time, a fifth of the work. Every displayed, exported and
+    // tested picture comes this way.
+    const bool swapAfterRead = desc_.pixelFormat == PixelFormat::bgra8Unorm;
+    glReadPixels(region.x, region.y, region.width, region.height, swapAfterRead ? GL_RGBA : info.format,
+                 info.type, out);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return glGetError() == GL_NO_ERROR;
+    if (glGetError() != GL_NO_ERROR) return false;
+    if (swapAfterRead)
+        for (int y = 0; y < region.height; ++y)
+            swapRedAndBlue(static_cast<std::uint8_t*>(out) + static_cast<std::size_t>(y) * bytesPerRow,
+                           static_cast<std::size_t>(region.width));
+    return true;
 }
 
 SamplerState::~SamplerState() {

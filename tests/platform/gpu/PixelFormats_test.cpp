@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace gpu_test;
 using gpu::PixelFormat;
@@ -170,5 +171,43 @@ void main() { outColor = texelFetch(atlas, ivec2(gl_FragCoord.xy), 0); }
         EXPECT_EQ(rgba[i * 4 + 1], 0);
         EXPECT_EQ(rgba[i * 4 + 2], 0);
         EXPECT_EQ(rgba[i * 4 + 3], coverage[i]) << "texel " << i;
+    }
+}
+
+// A BGRA texture's bytes come back as they went in, whatever the region: a width that is not a
+// multiple of the eight pixels swapped at a time, an offset, a row stride wider than the region.
+// Bytes of the caller's rows beyond the region are left alone.
+TEST(GpuPixelFormats, BgraRegionsReadBackTheirBytesAndLeaveTheRowPaddingAlone) {
+    auto device = makeDevice();
+    ASSERT_TRUE(device);
+    constexpr int width = 29, height = 5;
+    auto texture = makeTarget(*device, PixelFormat::bgra8Unorm, width, height);
+    std::vector<std::uint8_t> uploaded(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < uploaded.size(); ++i) uploaded[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    ASSERT_TRUE(texture->replaceRegion({0, 0, width, height}, 0, uploaded.data(), width * 4));
+    struct Case {
+        gpu::Region region;
+        std::size_t paddingPixels;
+    };
+    for (const Case& c : {Case{{0, 0, width, height}, 0}, Case{{0, 0, 1, 1}, 3}, Case{{3, 1, 7, 3}, 2},
+                          Case{{2, 0, 8, 2}, 0}, Case{{1, 2, 17, 3}, 5}, Case{{4, 4, 25, 1}, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.region.x << "," << c.region.y << " " << c.region.width << "x"
+                                        << c.region.height << " +" << c.paddingPixels);
+        const std::size_t rowBytes = (static_cast<std::size_t>(c.region.width) + c.paddingPixels) * 4;
+        std::vector<std::uint8_t> got(rowBytes * static_cast<std::size_t>(c.region.height), 0xA5);
+        ASSERT_TRUE(texture->getBytes(got.data(), rowBytes, c.region));
+        for (int y = 0; y < c.region.height; ++y)
+            for (std::size_t b = 0; b < rowBytes; ++b) {
+                const std::uint8_t value = got[static_cast<std::size_t>(y) * rowBytes + b];
+                if (b >= static_cast<std::size_t>(c.region.width) * 4) {
+                    ASSERT_EQ(value, 0xA5) << "padding of row " << y << " byte " << b;
+                    continue;
+                }
+                const std::size_t source = (static_cast<std::size_t>(c.region.y + y) * width +
+                                            static_cast<std::size_t>(c.region.x)) *
+                                               4 +
+                                           b;
+                ASSERT_EQ(value, uploaded[source]) << "row " << y << " byte " << b;
+            }
     }
 }
