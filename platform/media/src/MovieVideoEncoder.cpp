@@ -71,17 +71,25 @@ MovieVideoEncoder::~MovieVideoEncoder() {
     avcodec_free_context(&codec_);
 }
 
-int MovieVideoEncoder::encode(const std::shared_ptr<const BgraPicture>& picture, std::int64_t slot,
-                              std::vector<AVPacket*>& packets) {
-    if (picture != converted_ || !frame_) {
+int MovieVideoEncoder::convert(const std::shared_ptr<const BgraPicture>& picture, std::int64_t slot,
+                               AVFrame** frame) {
+    if (picture != converted_ || !convertedFrame_) {
         converted_.reset();
-        frame_ = nullptr;
-        const int status = converter_->convert(picture, &frame_);
+        convertedFrame_ = nullptr;
+        const int status = converter_->convert(picture, &convertedFrame_);
         if (status < 0) return status;
         converted_ = picture;
     }
-    frame_->pts = slot;
-    const int status = avcodec_send_frame(codec_, frame_);
+    // A new reference keeps the converter from writing the planes again until it is freed.
+    AVFrame* out = av_frame_clone(convertedFrame_);
+    if (!out) return AVERROR(ENOMEM);
+    out->pts = slot;
+    *frame = out;
+    return 0;
+}
+
+int MovieVideoEncoder::encode(const AVFrame* frame, std::vector<AVPacket*>& packets) {
+    const int status = avcodec_send_frame(codec_, frame);
     if (status < 0) return status;
     return receive(packets);
 }
