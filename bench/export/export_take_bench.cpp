@@ -3,10 +3,16 @@
 // cloud, the canonical take) and a quiet take of the same length whose frames carry no grains
 // (the export's own work). Run it with LP_NUM_THREADS=2 and =8 for llvmpipe's two settings. The
 // CPU time is the whole process's: rasteriser, converter and encoder threads.
+//
+// Beside it, the movie writer alone on the pictures that export draws (encode only, as the
+// writer's own benchmark does with its synthetic cloud pictures): how fast the encoder goes on
+// what the visualizer really shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "OrvaneKit/recording/VizRecordingFile.h"
 #include "export/replay/ExportReplayDriver.h"
 #include "media/CafWriter.h"
+#include "media/MovieWriter.h"
 
 namespace {
 
@@ -91,5 +98,78 @@ BENCHMARK(BM_ExportTake)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
+
+// The demo-phrase take's pictures at one size with the slots they were appended for, drawn once
+// by a real export (kept for the next repetition; another size lets them go first, as a 4K take
+// holds about 3 GB of them).
+using AppendedPictures = std::vector<std::pair<std::int64_t, std::shared_ptr<const media::BgraPicture>>>;
+
+const AppendedPictures& demoPhrasePictures(int width, int height) {
+    static std::pair<int, int> heldSize;
+    static AppendedPictures held;
+    if (heldSize == std::pair(width, height) && !held.empty()) return held;
+    held.clear();
+    heldSize = {width, height};
+    AppendedPictures pictures;
+    MirelumeApp::ExportReplayDriver::Setup setup;
+    setup.tap = [&pictures](std::int64_t slot, const std::shared_ptr<const media::BgraPicture>& picture) {
+        pictures.emplace_back(slot, picture);
+    };
+    const MirelumeApp::ExportReplayDriver driver(std::move(setup));
+    const auto result = driver.exportTake(
+        takes().busy, {static_cast<double>(width), static_cast<double>(height)}, ExportContainerFormat::mp4);
+    if (!result) return held;
+    std::error_code ignored;
+    fs::remove(result.url, ignored);
+    held = std::move(pictures);
+    return held;
+}
+
+// Arguments: width, height. The video only, as the writer's own benchmark; the clock runs from
+// opening the file to closing it.
+void BM_MovieWriterEncodeDrawnPictures(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const AppendedPictures& pictures = demoPhrasePictures(width, height);
+    if (pictures.empty()) {
+        state.SkipWithError("the take could not be drawn");
+        return;
+    }
+    media::MovieSettings settings;
+    settings.container = media::MovieContainer::mp4;
+    settings.width = width;
+    settings.height = height;
+    settings.videoBitRate = static_cast<std::int64_t>(static_cast<double>(width) * height * 30.0 * 0.2);
+    settings.audioChannels = 0;
+    const fs::path file = takes().folder / "drawn.mp4";
+    std::int64_t written = 0;
+    for (auto _ : state) {
+        auto writer = media::MovieWriter::create(file, settings);
+        if (!writer || !writer->startWriting()) {
+            state.SkipWithError("cannot write a movie");
+            break;
+        }
+        for (const auto& [slot, picture] : pictures)
+            if (!writer->videoInput().append(picture, slot)) {
+                state.SkipWithError("append refused");
+                return;
+            }
+        if (!writer->finishWriting().completed) {
+            state.SkipWithError("the movie did not finish");
+            break;
+        }
+        written += static_cast<std::int64_t>(pictures.size());
+    }
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MovieWriterEncodeDrawnPictures)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 } // namespace

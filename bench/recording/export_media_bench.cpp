@@ -36,7 +36,10 @@ struct ScratchFolder {
 // Encode only: the pictures are drawn before the clock runs. Each iteration is a whole movie of
 // three or ten seconds (the third argument, in slots), from opening the file to closing it, so the
 // frames the encoder still holds (its lookahead and frame threads: a good part of a short run) are
-// in the figure; the ten-second movie comes closer to the rate a long export keeps up.
+// in the figure; the ten-second movie comes closer to the rate a long export keeps up. These
+// pictures are harder for the encoder than the visualizer's own (large soft blobs moving tens of
+// pixels a frame, which the bit rate codes almost losslessly): `mirelume_export_bench` times the
+// writer on the pictures a real export draws beside them.
 void BM_MovieWriterEncode(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     constexpr int distinctPictures = 30;

@@ -1,6 +1,8 @@
 #include "MovieVideoEncoder.h"
 
 #include <algorithm>
+#include <sched.h>
+#include <string>
 #include <thread>
 
 #include "FfmpegText.h"
@@ -13,11 +15,37 @@ namespace media {
 
 namespace {
 
-// swscale's slice threads; the converter is one step of a pipeline whose encoder has threads of
-// its own, so a few more than the cores would only queue.
-int converterThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+// The cores this process may run on (fewer than the machine's under a CPU mask), as libx264
+// counts them for its own defaults.
+int availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+// swscale's slice threads. The converter runs on a thread of its own beside the encoder, which
+// keeps every core busy: it needs only to stay ahead of the encoder (a 4K picture is about 20 ms
+// on one core), and each extra slice is one more thread that can be kept waiting for a core
+// while the others are done.
+int converterThreads(int cores) { return std::clamp(cores / 2, 1, 4); }
+
+// libx264's threads, both kinds. At `veryfast` its lookahead (the frame type and macroblock tree
+// analysis on half-size pictures) costs nearly as much as the encoding itself, and with the
+// default split (1.5 frame threads a core, a third as many lookahead threads) the frame threads
+// spend most of their time waiting for it while cores stand idle (measured on four cores: the
+// frame threads waited three quarters of the time, a quarter of each core idle). A lookahead
+// thread a core and three frame threads a core keep more of them busy: on four cores about 15 %
+// more frames a second at 1080p and 30 % at 4K. Each frame thread holds a few frames of its own,
+// about 75 MB at 4K.
+struct EncoderThreads {
+    int frameThreads;
+    int lookaheadThreads;
+};
+EncoderThreads encoderThreads(int cores) {
+    // libx264 takes at most 16 lookahead threads; the cap on frame threads bounds their memory on
+    // a machine of many cores.
+    return {std::clamp(3 * cores, 1, 32), std::clamp(cores, 1, 16)};
 }
 
 } // namespace
@@ -51,6 +79,12 @@ std::unique_ptr<MovieVideoEncoder> MovieVideoEncoder::create(const MovieSettings
     av_opt_set(c->priv_data, "profile", "high", 0);
     // `medium` cannot keep up with real time at 1080p on an 8-core machine; `veryfast` can.
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
+    const int cores = availableCores();
+    const EncoderThreads threads = encoderThreads(cores);
+    c->thread_count = threads.frameThreads;
+    c->thread_type = FF_THREAD_FRAME;
+    av_opt_set(c->priv_data, "x264-params",
+               ("lookahead-threads=" + std::to_string(threads.lookaheadThreads)).c_str(), 0);
     int status = avcodec_open2(c, codec, nullptr);
     if (status < 0) return fail(ffmpegText(status));
 
@@ -61,7 +95,7 @@ std::unique_ptr<MovieVideoEncoder> MovieVideoEncoder::create(const MovieSettings
     status = avcodec_parameters_from_context(encoder->stream_->codecpar, c);
     if (status < 0) return fail(ffmpegText(status));
 
-    encoder->converter_ = PictureConverter::create(settings.width, settings.height, converterThreads());
+    encoder->converter_ = PictureConverter::create(settings.width, settings.height, converterThreads(cores));
     if (!encoder->converter_) return fail("cannot convert BGRA pictures to 4:2:0");
     return encoder;
 }
@@ -71,17 +105,25 @@ MovieVideoEncoder::~MovieVideoEncoder() {
     avcodec_free_context(&codec_);
 }
 
-int MovieVideoEncoder::encode(const std::shared_ptr<const BgraPicture>& picture, std::int64_t slot,
-                              std::vector<AVPacket*>& packets) {
-    if (picture != converted_ || !frame_) {
+int MovieVideoEncoder::convert(const std::shared_ptr<const BgraPicture>& picture, std::int64_t slot,
+                               AVFrame** frame) {
+    if (picture != converted_ || !convertedFrame_) {
         converted_.reset();
-        frame_ = nullptr;
-        const int status = converter_->convert(picture, &frame_);
+        convertedFrame_ = nullptr;
+        const int status = converter_->convert(picture, &convertedFrame_);
         if (status < 0) return status;
         converted_ = picture;
     }
-    frame_->pts = slot;
-    const int status = avcodec_send_frame(codec_, frame_);
+    // A new reference keeps the converter from writing the planes again until it is freed.
+    AVFrame* out = av_frame_clone(convertedFrame_);
+    if (!out) return AVERROR(ENOMEM);
+    out->pts = slot;
+    *frame = out;
+    return 0;
+}
+
+int MovieVideoEncoder::encode(const AVFrame* frame, std::vector<AVPacket*>& packets) {
+    const int status = avcodec_send_frame(codec_, frame);
     if (status < 0) return status;
     return receive(packets);
 }

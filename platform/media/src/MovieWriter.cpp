@@ -18,9 +18,12 @@ constexpr int videoIndex = 0;
 constexpr int audioIndex = 1;
 // How far one input may run ahead of the other, in seconds of presentation time.
 constexpr double maxLeadSeconds = 1.0;
-// Pictures waiting for the video thread: enough to keep it busy while the next one is drawn,
+// Pictures waiting for the converting thread: enough to keep it busy while the next one is drawn,
 // few enough that a 4K movie holds little memory in them.
 constexpr std::size_t maxQueuedPictures = 2;
+// Converted frames waiting for the encoding thread, so the encoder finds the next frame ready
+// whenever it takes one.
+constexpr std::size_t maxConvertedFrames = 2;
 
 void freePackets(std::vector<AVPacket*>& packets) {
     for (AVPacket*& packet : packets) av_packet_free(&packet);
@@ -120,8 +123,8 @@ MovieWriter::MovieWriter(const MovieSettings& settings)
     : settings_(settings), videoInput_(*this, videoIndex), audioInput_(*this, audioIndex) {}
 
 MovieWriter::~MovieWriter() {
-    // The video thread uses the encoder and the muxer; it ends before they go.
-    stopVideoThread(true);
+    // The video threads use the encoder and the muxer; they end before those go.
+    stopVideoThreads(true);
 }
 
 std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
@@ -156,7 +159,8 @@ bool MovieWriter::startWriting() {
         return false;
     }
     try {
-        videoThread_ = std::thread([this] { encodeQueuedPictures(); });
+        converterThread_ = std::thread([this] { convertQueuedPictures(); });
+        encoderThread_ = std::thread([this] { encodeConvertedFrames(); });
     } catch (const std::system_error& e) {
         fail(e.what());
         return false;
@@ -179,7 +183,7 @@ MovieFinishResult MovieWriter::finishWriting() {
         pokeLocked();
     }
     // Every picture accepted is in the movie.
-    stopVideoThread(false);
+    stopVideoThreads(false);
     std::vector<AVPacket*> packets;
     {
         std::lock_guard videoLock(encodeMutex_[videoIndex]);
@@ -221,7 +225,7 @@ void MovieWriter::cancelWriting() {
         requests_[videoIndex].block = requests_[audioIndex].block = nullptr;
         videoJobsChanged_.notify_all();
     }
-    stopVideoThread(true);
+    stopVideoThreads(true);
     std::lock_guard muxLock(muxMutex_);
     muxer_->close();
 }
@@ -296,16 +300,47 @@ bool MovieWriter::writePackets(int stream, std::vector<AVPacket*>& packets) {
     return true;
 }
 
-void MovieWriter::encodeQueuedPictures() {
+void MovieWriter::convertQueuedPictures() {
     std::unique_lock lock(stateMutex_);
     for (;;) {
         videoJobsChanged_.wait(lock, [this] { return stopVideo_ || !videoJobs_.empty(); });
-        if (videoJobs_.empty()) return;
+        if (videoJobs_.empty()) break;
         VideoJob job = std::move(videoJobs_.front());
         videoJobs_.pop_front();
         // After a failure or a cancel the queue only drains.
-        const bool encode = !cancelled_ && error_.empty();
+        const bool convert = !cancelled_ && error_.empty();
         pokeLocked(); // room in the queue
+        lock.unlock();
+        AVFrame* frame = nullptr;
+        if (convert) {
+            const int status = video_->convert(job.picture, job.slot, &frame);
+            if (status < 0) fail(ffmpegText(status));
+        }
+        job.picture.reset();
+        lock.lock();
+        videoJobsChanged_.wait(lock,
+                               [this] { return convertedJobs_.size() < maxConvertedFrames || dropVideo_; });
+        if (dropVideo_) {
+            av_frame_free(&frame);
+            continue;
+        }
+        // A dropped picture still passes, so the encoding thread sees every slot go by in order.
+        convertedJobs_.push_back({frame, job.slot});
+        videoJobsChanged_.notify_all();
+    }
+    converterDone_ = true;
+    videoJobsChanged_.notify_all();
+}
+
+void MovieWriter::encodeConvertedFrames() {
+    std::unique_lock lock(stateMutex_);
+    for (;;) {
+        videoJobsChanged_.wait(lock, [this] { return converterDone_ || !convertedJobs_.empty(); });
+        if (convertedJobs_.empty()) return;
+        ConvertedJob job = convertedJobs_.front();
+        convertedJobs_.pop_front();
+        const bool encode = job.frame && !cancelled_ && error_.empty();
+        videoJobsChanged_.notify_all(); // room for the converting thread
         lock.unlock();
         bool written = false;
         if (encode) {
@@ -313,7 +348,7 @@ void MovieWriter::encodeQueuedPictures() {
             int status;
             {
                 std::lock_guard encodeLock(encodeMutex_[videoIndex]);
-                status = video_->encode(job.picture, job.slot, packets);
+                status = video_->encode(job.frame, packets);
             }
             if (status < 0) {
                 freePackets(packets);
@@ -322,20 +357,33 @@ void MovieWriter::encodeQueuedPictures() {
                 written = writePackets(videoIndex, packets);
             }
         }
-        job.picture.reset();
+        av_frame_free(&job.frame);
         lock.lock();
         if (written) ++slotsWritten_;
     }
 }
 
-void MovieWriter::stopVideoThread(bool dropQueued) {
+void MovieWriter::dropConvertedLocked() {
+    for (ConvertedJob& job : convertedJobs_) av_frame_free(&job.frame);
+    convertedJobs_.clear();
+}
+
+void MovieWriter::stopVideoThreads(bool dropQueued) {
     {
         std::lock_guard lock(stateMutex_);
-        if (dropQueued) videoJobs_.clear();
+        if (dropQueued) {
+            videoJobs_.clear();
+            dropConvertedLocked();
+            dropVideo_ = true;
+        }
         stopVideo_ = true;
         videoJobsChanged_.notify_all();
     }
-    if (videoThread_.joinable()) videoThread_.join();
+    if (converterThread_.joinable()) converterThread_.join();
+    if (encoderThread_.joinable()) encoderThread_.join();
+    // A thread that never started leaves nothing behind but what was queued for it.
+    std::lock_guard lock(stateMutex_);
+    dropConvertedLocked();
 }
 
 } // namespace media

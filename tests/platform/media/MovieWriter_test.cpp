@@ -353,6 +353,31 @@ TEST_F(MovieWriterTest, FailuresAreReportedWithFfmpegsTextAndCancelStopsTheReque
     }
 }
 
+// Pictures wait in two queues (to be converted, to be encoded) and in the encoder; a cancel or the
+// writer going away must drop them all and stop both threads, not wait for them to be encoded.
+TEST_F(MovieWriterTest, PicturesStillQueuedAreDroppedWhenTheWritingIsCancelledOrTheWriterGoes) {
+    std::vector<std::shared_ptr<media::BgraPicture>> pictures;
+    for (int i = 0; i < 3; ++i) pictures.push_back(media_testing::cloudPicture(1920, 1080, i));
+    constexpr int slots = 12;
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "destroyed");
+        const fs::path file = folder / (cancel ? "cancelled.mp4" : "destroyed.mp4");
+        auto writer = MovieWriter::create(file, settingsFor(MovieContainer::mp4, 1920, 1080, 0));
+        ASSERT_TRUE(writer && writer->startWriting());
+        // Each picture twice: a converted frame shared by two slots is dropped twice too.
+        for (int slot = 0; slot < slots; ++slot)
+            ASSERT_TRUE(writer->videoInput().append(pictures[static_cast<std::size_t>(slot / 2 % 3)], slot));
+        if (cancel) {
+            writer->cancelWriting();
+            EXPECT_FALSE(writer->videoInput().append(pictures[0], slots));
+            EXPECT_FALSE(writer->finishWriting().completed);
+        }
+        writer.reset();
+        // Nothing holds the pictures any more: every queued copy of them was let go.
+        for (const auto& picture : pictures) EXPECT_EQ(picture.use_count(), 1);
+    }
+}
+
 TEST_F(MovieWriterTest, FfmpegSpeaksOnlyThroughTheGivenLogHandler) {
     std::mutex mutex;
     std::vector<std::string> lines;

@@ -4,9 +4,10 @@
 // FFmpeg. Two inputs, one per kind of media, are fed from two threads; the writer interleaves
 // their packets into the file under one lock.
 //
-// Pictures are converted and encoded on a thread of the writer's own, a few pictures behind the
-// caller, so whoever draws them can draw the next one meanwhile; the video input is not ready
-// while that queue is full, and an append to a full queue waits for room.
+// Pictures are converted on one thread of the writer's own and encoded on another, a few pictures
+// behind the caller, so whoever draws them can draw the next one meanwhile and the encoder never
+// waits for a conversion; the video input is not ready while the queue of pictures to convert is
+// full, and an append to a full queue waits for room.
 //
 // An input is not ready while it is more than one second of presentation time ahead of the other
 // (unless the other has finished), so the muxer's queue stays small for a movie of any length.
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+struct AVFrame;
 struct AVPacket;
 
 namespace foundation {
@@ -148,6 +150,10 @@ private:
         std::shared_ptr<const BgraPicture> picture;
         std::int64_t slot = 0;
     };
+    struct ConvertedJob {
+        AVFrame* frame = nullptr; // owned; null when the picture was dropped
+        std::int64_t slot = 0;
+    };
 
     struct Request {
         foundation::SerialQueue* queue = nullptr;
@@ -162,10 +168,13 @@ private:
     void pokeLocked();
     void runRequest(int index);
     bool writePackets(int stream, std::vector<AVPacket*>& packets);
-    // The video thread: converts, encodes and muxes queued pictures in order.
-    void encodeQueuedPictures();
-    // Ends the video thread once the queue is empty; `dropQueued` empties it first.
-    void stopVideoThread(bool dropQueued);
+    // The converting thread: turns queued pictures into frames for the encoding thread, in order.
+    void convertQueuedPictures();
+    // The encoding thread: encodes and muxes converted frames in order.
+    void encodeConvertedFrames();
+    // Ends both video threads once their queues are empty; `dropQueued` empties them first.
+    void stopVideoThreads(bool dropQueued);
+    void dropConvertedLocked();
 
     MovieSettings settings_;
     MovieVideoInput videoInput_;
@@ -184,11 +193,16 @@ private:
     Request requests_[2];
     std::string error_;
     std::int64_t slotsWritten_ = 0;
-    // Pictures accepted and not yet taken by the video thread; guarded by `stateMutex_`.
+    // Pictures accepted and not yet taken by the converting thread, and frames converted and not yet
+    // taken by the encoding thread; guarded by `stateMutex_`.
     std::deque<VideoJob> videoJobs_;
+    std::deque<ConvertedJob> convertedJobs_;
     bool stopVideo_ = false;
+    bool dropVideo_ = false;
+    bool converterDone_ = false;
     std::condition_variable videoJobsChanged_;
-    std::thread videoThread_;
+    std::thread converterThread_;
+    std::thread encoderThread_;
     // Each input encodes on its own thread; only one may touch the muxer at a time.
     std::mutex muxMutex_;
     std::mutex encodeMutex_[2];
