@@ -323,6 +323,16 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
             return acc * -g + r;
         };
         auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo) noexcept {
+            // The oscillators step at most once in four frames: mostly the four taps are
+            // neighbours, read as the lines' slots are.
+            if (lfo[0] == lfo[3]) {
+                const float offset = from + depth * lfo[0];
+                const auto i = static_cast<int32_t>(offset);
+                const float f = offset - static_cast<float>(i);
+                const Lanes a = load4(line.base + i);
+                const Lanes b = load4(line.base + i + 1);
+                return a + (b - a) * f;
+            }
             Lanes y;
             for (int j = 0; j < 4; ++j) {
                 const float offset = from + depth * lfo[j];

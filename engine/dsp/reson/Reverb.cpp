@@ -198,6 +198,16 @@ void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
             return tail - gain * acc;
         };
         auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo) noexcept {
+            // The oscillators step at most once in four frames: mostly the four taps are
+            // neighbours, read as the lines' slots are.
+            if (lfo[0] == lfo[3]) {
+                const float delay = from + depth * lfo[0];
+                const int32_t whole = static_cast<int32_t>(delay);
+                const float fraction = delay - static_cast<float>(whole);
+                const Lanes a = load4(line.base + whole);
+                const Lanes b = load4(line.base + whole + 1);
+                return a + (b - a) * fraction;
+            }
             Lanes y;
             for (int j = 0; j < 4; ++j) {
                 const float delay = from + depth * lfo[j];
