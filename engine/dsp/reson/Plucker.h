@@ -34,11 +34,12 @@ public:
 private:
     dspkit::Svf filter_{};
     std::array<float, kCombLength> comb_{};
+    // In the padding before the indices, so the pluck (and the part around it) keeps its size.
+    bool quiet_ = true;
     std::size_t writeIndex_ = 0;
     std::size_t remainingSamples_ = 0;
     float combPeriod_ = 0.0f;
     float combGain_ = 0.0f;
-    bool quiet_ = true;
 };
 
 } // namespace reson
