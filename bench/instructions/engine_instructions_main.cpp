@@ -2,14 +2,20 @@
 // instructions, which the machine's load does not move:
 //   valgrind --tool=callgrind --toggle-collect='*RenderMeasuredBlocks*'
 //       mirelume_engine_instructions voices <model> <polyphony> <voices>
-//   ... mirelume_engine_instructions idle | busy | singing
+//   ... mirelume_engine_instructions idle | busy | singing | cloud <mode> | texture <mode>
 // The instructions divided by the blocks printed are the instructions per block. Every scenario first
 // renders one re-strike period (94 blocks) outside the count.
+//   mirelume_engine_instructions hash
+// renders every scenario (each model at each polyphony with each number of voices struck, the busy
+// patch, the idle engine, each particles mode and the sung voices) and prints a hash of every sample
+// of each, so a change meant to keep the output can be checked against the tree before it.
 #include "orvane.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,6 +45,19 @@ OrvaneEngine* Make(int argc, char** argv, Scenario& scenario) {
         orve_set_voice_sim_words(engine, "sing a song of the sea");
         std::vector<float> left(512), right(512);
         for (int i = 0; i < 8; ++i) orve_render(engine, nullptr, left.data(), right.data(), 512); // hand-over
+    } else if (std::strcmp(name, "cloud") == 0 && argc > 2) {
+        // The tape engine in one of its modes, with all three heads playing.
+        orve_set_resonator_polyphony(engine, 4);
+        orve_set_cloud_engine(engine, 0);
+        orve_set_cloud_engine_mode(engine, std::atoi(argv[2]));
+        for (int head = 0; head < 3; ++head) orve_set_cloud_head_enabled(engine, head, true);
+        orve_set_texture_mix(engine, 0.5f);
+    } else if (std::strcmp(name, "texture") == 0 && argc > 2) {
+        // The granular voice in one of its presets.
+        orve_set_resonator_polyphony(engine, 4);
+        orve_set_cloud_engine(engine, 1);
+        orve_set_texture_mode(engine, std::atoi(argv[2]));
+        orve_set_texture_mix(engine, 0.5f);
     } else if (std::strcmp(name, "voices") == 0 && argc > 4) {
         orve_set_resonator_model(engine, std::atoi(argv[2]));
         orve_set_resonator_polyphony(engine, std::atoi(argv[3]));
@@ -50,11 +69,27 @@ OrvaneEngine* Make(int argc, char** argv, Scenario& scenario) {
     return engine;
 }
 
+// FNV-1a over the bytes of every sample.
+struct SampleHash {
+    uint64_t value = 14695981039346656037ull;
+    void Add(const std::vector<float>& samples) {
+        for (const float sample : samples) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &sample, sizeof bits);
+            for (int byte = 0; byte < 4; ++byte) {
+                value ^= (bits >> (8 * byte)) & 0xffu;
+                value *= 1099511628211ull;
+            }
+        }
+    }
+};
+
 struct Player {
     OrvaneEngine* engine;
     Scenario scenario;
     std::vector<float> left, right;
     int blocks = 0;
+    SampleHash* hash = nullptr;
 
     void Block() {
         const float chord[] = {48.0f, 52.0f, 55.0f, 59.0f};
@@ -62,6 +97,10 @@ struct Player {
             for (int v = 0; v < scenario.voices && v < 4; ++v) orve_note_on_host(engine, chord[v], 100);
         ++blocks;
         orve_render(engine, nullptr, left.data(), right.data(), scenario.block);
+        if (hash != nullptr) {
+            hash->Add(left);
+            hash->Add(right);
+        }
     }
 };
 
@@ -72,11 +111,49 @@ struct Player {
 
 } // namespace
 
+// Every scenario's samples, hashed, one line each.
+int HashEveryScenario(const char* program) {
+    std::vector<std::vector<std::string>> scenarios = {{"idle"}, {"busy"}, {"singing"}};
+    for (int mode = 0; mode < 4; ++mode) {
+        scenarios.push_back({"cloud", std::to_string(mode)});
+        scenarios.push_back({"texture", std::to_string(mode)});
+    }
+    for (int model = 0; model < 12; ++model)
+        for (int polyphony = 1; polyphony <= 4; ++polyphony)
+            for (int voices = 1; voices <= polyphony; ++voices)
+                scenarios.push_back(
+                    {"voices", std::to_string(model), std::to_string(polyphony), std::to_string(voices)});
+    for (const auto& words : scenarios) {
+        std::vector<char*> args{const_cast<char*>(program)};
+        for (const auto& word : words) args.push_back(const_cast<char*>(word.c_str()));
+        Scenario scenario;
+        OrvaneEngine* engine = Make(static_cast<int>(args.size()), args.data(), scenario);
+        if (engine == nullptr) return 2;
+        SampleHash hash;
+        Player player{engine,
+                      scenario,
+                      std::vector<float>(static_cast<size_t>(scenario.block)),
+                      std::vector<float>(static_cast<size_t>(scenario.block)),
+                      0,
+                      &hash};
+        const int blocks = scenario.block == 64 ? 94 + 1000 : 2 * 94;
+        for (int i = 0; i < blocks; ++i) player.Block();
+        std::string name;
+        for (const auto& word : words) name += word + " ";
+        std::printf("%-20s %016llx\n", name.c_str(), static_cast<unsigned long long>(hash.value));
+        orve_destroy(engine);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "hash") == 0) return HashEveryScenario(argv[0]);
     Scenario scenario;
     OrvaneEngine* engine = Make(argc, argv, scenario);
     if (engine == nullptr) {
-        std::fprintf(stderr, "usage: %s idle | busy | singing | voices <model> <polyphony> <voices>\n",
+        std::fprintf(stderr,
+                     "usage: %s hash | idle | busy | singing | cloud <mode> | texture <mode> | "
+                     "voices <model> <polyphony> <voices>\n",
                      argv[0]);
         return 2;
     }

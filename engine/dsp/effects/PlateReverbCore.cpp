@@ -26,6 +26,21 @@ inline int16_t ToSample(float value) noexcept {
     return static_cast<int16_t>(s);
 }
 
+using Lanes = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+using Shorts = int16_t __attribute__((vector_size(8)));
+
+// ToSample on each lane: the same tests as selects, then the truncation.
+inline Shorts ToSamples(Lanes value) noexcept {
+    Lanes s = value * kToSample;
+    const Lanes lowest{-32768.0f, -32768.0f, -32768.0f, -32768.0f};
+    const Lanes highest{32767.0f, 32767.0f, 32767.0f, 32767.0f};
+    const Lanes zero{};
+    s = s > lowest ? s : (s == s ? lowest : zero);
+    s = s > highest ? highest : s;
+    return __builtin_convertvector(__builtin_convertvector(s, Ints), Shorts);
+}
+
 // The loop's offset average: a one-pole low-pass at about 4.6 Hz of the core's rate, well below
 // anything the loop is meant to ring at. Once it has decayed below anything a 16-bit sample can
 // hold it is set to 0, so that a silent loop is recognised as such and skipped (under flush-to-zero
@@ -204,7 +219,7 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
         write(line, 0, acc);
         return acc * -g + r;
     };
-    for (uint64_t k = 0; k < count; ++k) {
+    auto frame = [&](Frame<float>& io) noexcept {
         wetGain += wetStep;
         dryGain += dryStep;
         inputGain += inputStep;
@@ -216,7 +231,6 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
             lfo1 = lfo_[0].Value();
             lfo2 = lfo_[1].Value();
         }
-        Frame<float>& io = frames[k];
 
         // Smear the first diffuser by rewriting part of it from a wandering read.
         float acc = readInterpolated(kAp1, 10.0f + 80.0f * lfo1);
@@ -247,7 +261,132 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
 
         io.l = io.l * dryGain + wetL * wetGain;
         io.r = io.r * dryGain + wetR * wetGain;
+    };
+
+    // Four frames at a time, one per vector lane, each stage of the frame for all four before the
+    // next stage. Every read of a stage is at least 2182 frames old except for the reads at a line's
+    // tail, two slots short of the next line's write, and the loop delay's tap one slot short of the
+    // next all-pass's write: each of those reads a frame that comes before the frame that writes the
+    // slot, and its stage comes before that write's stage, so every read still finds what it finds
+    // frame by frame. The two damping filters are chains through the frames and stay frame by frame.
+    // Each lane does the frame's arithmetic in the same order: the samples are the same.
+    uint64_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Lanes wet, dry, in, l1, l2;
+        for (int j = 0; j < 4; ++j) {
+            wetGain += wetStep;
+            dryGain += dryStep;
+            inputGain += inputStep;
+            if (--position < 0) position = kMemorySize - 1;
+            if ((position & (kLfoInterval - 1)) == 0) {
+                lfo_[0].Step();
+                lfo_[1].Step();
+                lfo1 = lfo_[0].Value();
+                lfo2 = lfo_[1].Value();
+            }
+            wet[j] = wetGain;
+            dry[j] = dryGain;
+            in[j] = inputGain;
+            l1[j] = lfo1;
+            l2[j] = lfo2;
+        }
+        // Frame j sits 3 - j slots above the last frame's position: a line's slot for the four
+        // frames is four neighbouring samples, the last frame's lowest.
+        const int32_t last = position;
+        auto slotOf = [&](int j, int32_t slot) noexcept { return (last + 3 - j + slot) & kRingMask; };
+        auto load4 = [&](int32_t slot) noexcept {
+            const int32_t at = (last + slot) & kRingMask;
+            Ints v;
+            if (at + 3 <= kRingMask) {
+                Shorts s;
+                std::memcpy(&s, ring + at, sizeof s);
+                v = __builtin_convertvector(__builtin_shufflevector(s, s, 3, 2, 1, 0), Ints);
+            } else {
+                for (int j = 0; j < 4; ++j) v[j] = ring[slotOf(j, slot)];
+            }
+            return __builtin_convertvector(v, Lanes) * kFromSample;
+        };
+        auto store4 = [&](int32_t slot, Lanes value) noexcept {
+            const Shorts s = ToSamples(value);
+            const int32_t at = (last + slot) & kRingMask;
+            if (at + 3 <= kRingMask) {
+                const Shorts reversed = __builtin_shufflevector(s, s, 3, 2, 1, 0);
+                std::memcpy(ring + at, &reversed, sizeof reversed);
+            } else {
+                for (int j = 0; j < 4; ++j) ring[slotOf(j, slot)] = s[j];
+            }
+        };
+        auto allPass4 = [&](Line line, float g, Lanes acc) noexcept {
+            const Lanes r = load4(line.base + line.length - 1);
+            acc += g * r;
+            store4(line.base, acc);
+            return acc * -g + r;
+        };
+        auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo) noexcept {
+            // The oscillators step at most once in four frames: mostly the four taps are
+            // neighbours, read as the lines' slots are.
+            if (lfo[0] == lfo[3]) {
+                const float offset = from + depth * lfo[0];
+                const auto i = static_cast<int32_t>(offset);
+                const float f = offset - static_cast<float>(i);
+                const Lanes a = load4(line.base + i);
+                const Lanes b = load4(line.base + i + 1);
+                return a + (b - a) * f;
+            }
+            Lanes y;
+            for (int j = 0; j < 4; ++j) {
+                const float offset = from + depth * lfo[j];
+                const auto i = static_cast<int32_t>(offset);
+                const float f = offset - static_cast<float>(i);
+                const float a = static_cast<float>(ring[slotOf(j, line.base + i)]) * kFromSample;
+                const float b = static_cast<float>(ring[slotOf(j, line.base + i + 1)]) * kFromSample;
+                y[j] = a + (b - a) * f;
+            }
+            return y;
+        };
+
+        // Smear the first diffuser by rewriting part of it from a wandering read.
+        const Lanes smear = readInterpolated4(kAp1, 10.0f, 80.0f, l1);
+        for (int j = 0; j < 4; ++j) ring[slotOf(j, kAp1.base + 100)] = ToSample(smear[j]);
+
+        Frame<float>* io = frames + k;
+        const Lanes left{io[0].l, io[1].l, io[2].l, io[3].l};
+        const Lanes right{io[0].r, io[1].r, io[2].r, io[3].r};
+        Lanes acc = (left + right) * in;
+        acc = allPass4(kAp1, kDiffusion, acc);
+        acc = allPass4(kAp2, kDiffusion, acc);
+        acc = allPass4(kAp3, kDiffusion, acc);
+        acc = allPass4(kAp4, kDiffusion, acc);
+        const Lanes apout = acc;
+
+        acc = apout + loopGain * readInterpolated4(kDel2, 6261.0f, 50.0f, l2);
+        Lanes damped;
+        for (int j = 0; j < 4; ++j) {
+            lp1 += lpCoefficient * (acc[j] - lp1);
+            offset1 = TrackOffset(offset1, lp1);
+            damped[j] = lp1 - offset1;
+        }
+        acc = allPass4(kDap1a, -kDiffusion, damped);
+        acc = allPass4(kDap1b, kDiffusion, acc);
+        store4(kDel1.base, acc);
+        const Lanes wetL = acc;
+
+        acc = apout + loopGain * readInterpolated4(kDel1, 4460.0f, 40.0f, l1);
+        for (int j = 0; j < 4; ++j) {
+            lp2 += lpCoefficient * (acc[j] - lp2);
+            offset2 = TrackOffset(offset2, lp2);
+            damped[j] = lp2 - offset2;
+        }
+        acc = allPass4(kDap2a, kDiffusion, damped);
+        acc = allPass4(kDap2b, -kDiffusion, acc);
+        store4(kDel2.base, acc);
+        const Lanes wetR = acc;
+
+        const Lanes outL = left * dry + wetL * wet;
+        const Lanes outR = right * dry + wetR * wet;
+        for (int j = 0; j < 4; ++j) io[j] = {outL[j], outR[j]};
     }
+    for (; k < count; ++k) frame(frames[k]);
     writePtr_ = position;
     wetGain_ = wetGain;
     dryGain_ = dryGain;

@@ -1,6 +1,7 @@
 #include "reson/Part.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "dspkit/Math.h"
@@ -526,8 +527,15 @@ bool Part::RenderDispersiveStringsInLanes(
     const float* draws[kMaxPolyphony] = {silence_.data(), silence_.data(), silence_.data(), silence_.data()};
     float* outs[kMaxPolyphony] = {spareOut_.data(), spareOut_.data(), spareOut_.data(), spareOut_.data()};
     float* auxes[kMaxPolyphony] = {spareAux_.data(), spareAux_.data(), spareAux_.data(), spareAux_.data()};
+    // A voice whose string rests and stays silent this step keeps time by itself (at whatever rate
+    // its loop runs) and leaves its lane to a spare.
+    std::array<bool, kMaxPolyphony> resting{};
+    bool anySounding = false;
     for (std::size_t v = 0; v < voices; ++v) {
         if (stringCounts[v] != 1) return false;
+        resting[v] = StringVoiceStaysSilent(static_cast<int32_t>(v), state, stringInputs[v][0], n);
+        if (resting[v]) continue;
+        anySounding = true;
         strings[v] = &strings_[v];
         inputs[v] = stringInputs[v][0];
         draws[v] = voiceDraws_[v].data();
@@ -537,8 +545,8 @@ bool Part::RenderDispersiveStringsInLanes(
     const String* const probe[kMaxPolyphony] = {strings[0], strings[1], strings[2], strings[3]};
     if (!String::DispersiveFourTogether(probe)) return false;
 
-    // The shared random sequence in the one-by-one order: each voice's pluck burst, then the n values
-    // its string takes.
+    // The shared random sequence in the one-by-one order: each voice's pluck burst, then the values
+    // its string takes (n at the output rate; a resting string draws its own as it keeps time).
     for (int32_t voice = 0; voice < polyphony_; ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         if (state.internal_exciter) {
@@ -546,7 +554,11 @@ bool Part::RenderDispersiveStringsInLanes(
                 pluckers_[v].Trigger(frequencies[v], cutoffs[v] * 8.0f, patch.position);
             pluckers_[v].Excite(voicePlucks_[v].data(), n);
         }
-        String::DrawDispersionNoise(voiceDraws_[v].data(), n);
+        if (resting[v]) {
+            strings_[v].Rest(n);
+        } else {
+            String::DrawDispersionNoise(voiceDraws_[v].data(), n);
+        }
     }
     const std::array<bool, kMaxPolyphony> lanes = PlayingLanes();
     if (state.internal_exciter) {
@@ -560,7 +572,8 @@ bool Part::RenderDispersiveStringsInLanes(
         std::fill(voiceOuts_[v].begin(), voiceOuts_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
         std::fill(voiceAuxes_[v].begin(), voiceAuxes_[v].begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
     }
-    String::ProcessFourDispersive(strings, inputs, draws, outs, auxes, n);
+    // A resting string adds zeros to rows that hold no negative zero: nothing to add.
+    if (anySounding) String::ProcessFourDispersive(strings, inputs, draws, outs, auxes, n);
 
     // What the one-by-one loop leaves behind: the last voice's pickups in the shared buffers.
     const std::size_t last = voices - 1;
@@ -574,6 +587,19 @@ bool Part::RenderDispersiveStringsInLanes(
         MixVoice(voice, voiceOuts_[v].data(), voiceAuxes_[v].data(), out, aux, n);
     }
     return true;
+}
+
+bool Part::StringVoiceStaysSilent(int32_t voice, const StrikeState& state, const float* input,
+                                  std::size_t n) const noexcept {
+    // The string's input is its excitation (already filtered) plus the pluck's low-passed burst, both
+    // through the DC blocker: silence in, resting filters, and a pluck never triggered give silence.
+    const std::size_t v = static_cast<std::size_t>(voice);
+    if (!strings_[v].Resting()) return false;
+    const DcBlocker& dc = dcBlockers_[v];
+    if (std::bit_cast<uint32_t>(dc.x) != 0 || std::bit_cast<uint32_t>(dc.y) != 0) return false;
+    if (state.internal_exciter && (!pluckers_[v].quiet() || (voice == activeVoice_ && state.strum)))
+        return false;
+    return String::Silent(input, n);
 }
 
 void Part::RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
@@ -778,6 +804,14 @@ public:
         : spare_(spare), silence_(silence), spareOut_(spareOut), spareAux_(spareAux) {}
 
     void Add(String& string, const float* in, float* out, float* aux, std::size_t n) noexcept {
+        // A string that has only ever been fed silence and is fed silence again only keeps time:
+        // it leaves the lanes to the strings that sound, whatever rate its loop runs at.
+        // Its zeros are not added: the part's rows start at positive zero and only take sums, so
+        // they never hold a negative zero that adding one would turn.
+        if (string.Resting() && String::Silent(in, n)) {
+            string.Rest(n);
+            return;
+        }
         strings_[count_] = &string;
         in_[count_] = in;
         out_[count_] = out;

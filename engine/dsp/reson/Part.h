@@ -125,6 +125,10 @@ private:
         const std::array<float, kMaxPolyphony>& frequencies, const std::array<float, kMaxPolyphony>& cutoffs,
         const std::array<std::size_t, kMaxPolyphony>& stringCounts,
         const std::array<std::array<const float*, kNumStrings>, kMaxPolyphony>& stringInputs) noexcept;
+    // Whether a single-string voice's string rests and its input (the excitation filtered so far,
+    // before the pluck and the DC blocker) is sure to stay silent through the rest of this step.
+    bool StringVoiceStaysSilent(int32_t voice, const StrikeState& state, const float* input,
+                                std::size_t n) const noexcept;
     // The FM voices in vector lanes (FMVoice::ProcessFour), mixed as the one-by-one loop mixes them.
     void RenderFMVoicesTogether(const StrikeState& state, const Patch& patch, const float* in, float* out,
                                 float* aux, std::size_t n, const float* const* excitation,

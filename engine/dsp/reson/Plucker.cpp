@@ -18,6 +18,7 @@ constexpr float kLongestBurst = 1.0e9f;
 } // namespace
 
 void Plucker::Trigger(float frequency, float cutoff, float position) noexcept {
+    quiet_ = false;
     const float p = dspkit::Clamp(position, 0.0f, 1.0f);
     float period = (1.0f / frequency) * (0.9f * p + 0.05f);
     // A zero, negative or non-finite frequency gives no burst and a tiny one a bounded burst, so

@@ -23,6 +23,9 @@ public:
     void Excite(float* out, std::size_t n) noexcept;
 
     std::size_t remainingSamples() const noexcept { return remainingSamples_; }
+    // Never triggered since Init: the comb and the filter hold only zeros, so Excite and Process
+    // give exact zeros and draw nothing.
+    bool quiet() const noexcept { return quiet_; }
     float combPeriod() const noexcept { return combPeriod_; }
     float combGain() const noexcept { return combGain_; }
     const dspkit::Svf& filter() const noexcept { return filter_; }
@@ -31,6 +34,8 @@ public:
 private:
     dspkit::Svf filter_{};
     std::array<float, kCombLength> comb_{};
+    // In the padding before the indices, so the pluck (and the part around it) keeps its size.
+    bool quiet_ = true;
     std::size_t writeIndex_ = 0;
     std::size_t remainingSamples_ = 0;
     float combPeriod_ = 0.0f;

@@ -1,6 +1,7 @@
 #include "reson/Reverb.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "dspkit/Math.h"
 
@@ -55,6 +56,21 @@ inline int16_t ToFixed(float value) noexcept {
     return static_cast<int16_t>(clipped & keep);
 }
 
+using Lanes = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+using Shorts = int16_t __attribute__((vector_size(8)));
+
+// ToFixed on each lane: the same clamp (a NaN takes the upper bound), truncation and NaN mask.
+inline Shorts ToFixedLanes(Lanes value) noexcept {
+    const Lanes fixed = value * kToFixed;
+    const Lanes lo{-32768.0f, -32768.0f, -32768.0f, -32768.0f};
+    const Lanes hi{32767.0f, 32767.0f, 32767.0f, 32767.0f};
+    const Lanes upper = fixed < hi ? fixed : hi;
+    const Lanes clamped = lo < upper ? upper : lo;
+    const Ints keep = fixed == fixed; // all ones where a number, as -(fixed == fixed)
+    return __builtin_convertvector(__builtin_convertvector(clamped, Ints) & keep, Shorts);
+}
+
 } // namespace
 
 void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
@@ -95,7 +111,7 @@ void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
         return tail - gain * acc;
     };
 
-    for (std::size_t s = 0; s < n; ++s) {
+    auto frame = [&](std::size_t s) noexcept {
         position = (position - 1) & kMask;
         if ((position & (kLfoPeriod - 1)) == 0) {
             lfo1_.Step();
@@ -125,7 +141,121 @@ void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
         acc = allPass(kDap2b, acc, -k);
         write(kDel2, acc);
         right[s] += (2.0f * acc - right[s]) * amount;
+    };
+
+    // Four frames at a time, one per vector lane, each stage of the frame for all four before the
+    // next stage. Every read of a stage is far older than the four frames except the reads at a
+    // line's tail, two slots short of the next line's write, and the second branch's delay tap, at
+    // most one slot short of the next all-pass's write (the oscillators stay within 0..1 by a
+    // thousandth): each of those reads a frame before the one that writes the slot, and its stage
+    // comes before that write's stage, so every read finds what it finds frame by frame. The
+    // low-pass filters are chains through the frames and stay frame by frame. Each lane does the
+    // frame's arithmetic in the same order: the samples are the same.
+    std::size_t s = 0;
+    for (; s + 4 <= n; s += 4) {
+        Lanes l1, l2;
+        for (int j = 0; j < 4; ++j) {
+            position = (position - 1) & kMask;
+            if ((position & (kLfoPeriod - 1)) == 0) {
+                lfo1_.Step();
+                lfo2_.Step();
+                lfo1 = lfo1_.Value();
+                lfo2 = lfo2_.Value();
+            }
+            l1[j] = lfo1;
+            l2[j] = lfo2;
+        }
+        // Frame j sits 3 - j slots above the last frame's position: a line's slot for the four
+        // frames is four neighbouring samples, the last frame's lowest.
+        const int32_t last = position;
+        auto slotOf = [&](int j, int32_t offset) noexcept { return (last + 3 - j + offset) & kMask; };
+        auto load4 = [&](int32_t offset) noexcept {
+            const int32_t at = (last + offset) & kMask;
+            Ints v;
+            if (at + 3 <= kMask) {
+                Shorts raw;
+                std::memcpy(&raw, memory + at, sizeof raw);
+                v = __builtin_convertvector(__builtin_shufflevector(raw, raw, 3, 2, 1, 0), Ints);
+            } else {
+                for (int j = 0; j < 4; ++j) v[j] = memory[slotOf(j, offset)];
+            }
+            return __builtin_convertvector(v, Lanes) * kFromFixed;
+        };
+        auto write4 = [&](Line line, Lanes value) noexcept {
+            const Shorts fixed = ToFixedLanes(value);
+            const int32_t at = (last + line.base) & kMask;
+            if (at + 3 <= kMask) {
+                const Shorts reversed = __builtin_shufflevector(fixed, fixed, 3, 2, 1, 0);
+                std::memcpy(memory + at, &reversed, sizeof reversed);
+            } else {
+                for (int j = 0; j < 4; ++j) memory[slotOf(j, line.base)] = fixed[j];
+            }
+        };
+        auto allPass4 = [&](Line line, Lanes acc, float gain) noexcept {
+            const Lanes tail = load4(line.base + line.length - 1);
+            acc += gain * tail;
+            write4(line, acc);
+            return tail - gain * acc;
+        };
+        auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo) noexcept {
+            // The oscillators step at most once in four frames: mostly the four taps are
+            // neighbours, read as the lines' slots are.
+            if (lfo[0] == lfo[3]) {
+                const float delay = from + depth * lfo[0];
+                const int32_t whole = static_cast<int32_t>(delay);
+                const float fraction = delay - static_cast<float>(whole);
+                const Lanes a = load4(line.base + whole);
+                const Lanes b = load4(line.base + whole + 1);
+                return a + (b - a) * fraction;
+            }
+            Lanes y;
+            for (int j = 0; j < 4; ++j) {
+                const float delay = from + depth * lfo[j];
+                const int32_t whole = static_cast<int32_t>(delay);
+                const float fraction = delay - static_cast<float>(whole);
+                const float a = static_cast<float>(memory[slotOf(j, line.base + whole)]) * kFromFixed;
+                const float b = static_cast<float>(memory[slotOf(j, line.base + whole + 1)]) * kFromFixed;
+                y[j] = a + (b - a) * fraction;
+            }
+            return y;
+        };
+
+        Lanes leftIn, rightIn, acc;
+        std::memcpy(&leftIn, left + s, sizeof leftIn);
+        std::memcpy(&rightIn, right + s, sizeof rightIn);
+        const Lanes mixed = (leftIn + rightIn) * inputGain;
+        // A non-finite input would otherwise stay in the loop's low-pass states for good.
+        for (int j = 0; j < 4; ++j) acc[j] = dspkit::Sanitize(mixed[j]);
+        acc = allPass4(kAp1, acc, k);
+        acc = allPass4(kAp2, acc, k);
+        acc = allPass4(kAp3, acc, k);
+        acc = allPass4(kAp4, acc, k);
+        const Lanes apout = acc;
+
+        acc = apout + t * readInterpolated4(kDel2, 6261.0f, depth2, l2);
+        Lanes filtered;
+        for (int j = 0; j < 4; ++j) {
+            lowPass1 += lp * (acc[j] - lowPass1);
+            filtered[j] = lowPass1;
+        }
+        acc = allPass4(kDap1a, filtered, -k);
+        acc = allPass4(kDap1b, acc, k);
+        write4(kDel1, acc);
+        const Lanes leftOut = leftIn + (2.0f * acc - leftIn) * amount;
+
+        acc = apout + t * readInterpolated4(kDel1, 4460.0f, depth1, l1);
+        for (int j = 0; j < 4; ++j) {
+            lowPass2 += lp * (acc[j] - lowPass2);
+            filtered[j] = lowPass2;
+        }
+        acc = allPass4(kDap2a, filtered, k);
+        acc = allPass4(kDap2b, acc, -k);
+        write4(kDel2, acc);
+        const Lanes rightOut = rightIn + (2.0f * acc - rightIn) * amount;
+        std::memcpy(left + s, &leftOut, sizeof leftOut);
+        std::memcpy(right + s, &rightOut, sizeof rightOut);
     }
+    for (; s < n; ++s) frame(s);
     writePtr_ = position;
     lowPassState1_ = lowPass1;
     lowPassState2_ = lowPass2;

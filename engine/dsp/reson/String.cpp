@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "dspkit/Math.h"
 #include "dspkit/Random.h"
@@ -143,7 +144,34 @@ String::LoopCoefficients String::ComputeLoopCoefficients() const noexcept {
                             tuning.stretchLength};
 }
 
+bool String::Silent(const float* in, std::size_t n) noexcept {
+    // The words or-ed together, four at a time.
+    using Words = uint32_t __attribute__((vector_size(16)));
+    Words any4{};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Words w;
+        std::memcpy(&w, in + i, sizeof w);
+        any4 |= w;
+    }
+    uint32_t any = any4[0] | any4[1] | any4[2] | any4[3];
+    for (; i < n; ++i) any |= std::bit_cast<uint32_t>(in[i]);
+    return any == 0;
+}
+
 void String::Process(const float* in, float* out, float* aux, std::size_t n) noexcept {
+    if (resting_) {
+        if (Silent(in, n)) {
+            Rest(n);
+            // The loop would add its zeros; adding them keeps a negative zero in out turning positive.
+            for (std::size_t s = 0; s < n; ++s) {
+                out[s] += 0.0f;
+                aux[s] += 0.0f;
+            }
+            return;
+        }
+        resting_ = false;
+    }
     const LoopTargets targets = PrepareCall(n);
     if (enableDispersion_) {
         ProcessLoop<true>(in, out, aux, n, targets);
@@ -210,12 +238,17 @@ void String::ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
     previousDampingCompensation_ = compensation.value;
 }
 
+// The jitter noise's next value from a random draw: white noise through a one-pole low-pass.
+[[gnu::always_inline]] inline float String::NextJitter(float noise, float noiseFilter, float draw) noexcept {
+    const float white = (2.0f * draw - 1.0f) * (1.0f / (0.2f + noiseFilter));
+    return noise + noiseFilter * (white - noise);
+}
+
 // One loop read of the dispersive variant at delay d with dispersion x (-1..1): an all-pass stretch
 // for x > 0 (inharmonic, piano-like partials), a noise-jittered length above 0.75, and a curved
 // bridge (amplitude-dependent length) below 0.
 float String::Disperse(float d, float x, float noiseFilter) noexcept {
-    const float noise = (2.0f * dspkit::Random::GetFloat() - 1.0f) * (1.0f / (0.2f + noiseFilter));
-    dispersionNoise_ += noiseFilter * (noise - dispersionNoise_);
+    dispersionNoise_ = NextJitter(dispersionNoise_, noiseFilter, dspkit::Random::GetFloat());
 
     const float stretchPoint = x > 0.0f ? x * (2.0f - x) * 0.475f : 0.0f;
     float noiseAmount = 0.0f;
@@ -249,6 +282,59 @@ float String::Disperse(float d, float x, float noiseFilter) noexcept {
     const float a = std::fabs(s) - 0.025f;
     curvedBridge_ = (std::fabs(a) + a) * (s > 0.0f ? 1.0f : -1.5f);
     return s;
+}
+
+void String::Rest(std::size_t n) noexcept {
+    // Every read of the silent lines gives zero, so the loop's filters, pickups and blocker stay at
+    // zero and every write is a zero: only what moves whatever the samples moves here, in the order
+    // and with the arithmetic of ProcessLoop and Disperse. Where the writes stand in the lines is
+    // not heard while they hold only zeros (every read is relative to the write position), so the
+    // dispersive read's split between the line and the stretch section is left out.
+    const LoopTargets targets = PrepareCall(n);
+    Ramp delay, position, dispersion, compensation;
+    delay.Start(delay_, targets.delay, n);
+    position.Start(clampedPosition_, targets.position, n);
+    dispersion.Start(previousDispersion_, targets.dispersion, n);
+    compensation.Start(previousDampingCompensation_, targets.compensation, n);
+    const float srcRatio = targets.srcRatio;
+    float srcPhase = srcPhase_;
+    float firDamping = firDamping_;
+    float firBrightness = firBrightness_;
+    float jitter = dispersionNoise_;
+    std::size_t steps = 0;
+    // The same words GetFloat gives, kept in a register (nothing else draws during the call).
+    dspkit::Random::Run random;
+
+    for (std::size_t s = 0; s < n; ++s) {
+        srcPhase += srcRatio;
+        if (!(srcPhase > 1.0f)) continue;
+        srcPhase -= 1.0f;
+        ++steps;
+        delay.Advance();
+        position.Advance();
+        dispersion.Advance();
+        compensation.Advance();
+        if (enableDispersion_) jitter = NextJitter(jitter, targets.noiseFilter, random.NextFloat());
+        firDamping += firDampingStep_;
+        firBrightness += firBrightnessStep_;
+    }
+
+    srcPhase_ = srcPhase;
+    firDamping_ = firDamping;
+    firBrightness_ = firBrightness;
+    dispersionNoise_ = jitter;
+    stringLine_.writeIndex =
+        (stringLine_.writeIndex - static_cast<int>(steps)) & BackwardDelayLine<kStringLength>::kMask;
+    if (enableDispersion_ && steps > 0) {
+        // The bridge as Disperse leaves it after a zero sample.
+        const float sample = 0.0f;
+        const float a = std::fabs(sample) - 0.025f;
+        curvedBridge_ = (std::fabs(a) + a) * (sample > 0.0f ? 1.0f : -1.5f);
+    }
+    delay_ = delay.value;
+    clampedPosition_ = position.value;
+    previousDispersion_ = dispersion.value;
+    previousDampingCompensation_ = compensation.value;
 }
 
 } // namespace reson

@@ -62,6 +62,16 @@ public:
     // Adds n samples of the string to out and of the second pickup to aux.
     void Process(const float* in, float* out, float* aux, std::size_t n) noexcept;
 
+    // True while the string has been fed nothing but silence since Init: every sample it holds is
+    // zero, and a call fed silence only moves its phase, ramps and write positions (Rest).
+    bool Resting() const noexcept { return resting_; }
+    // Whether all n samples are exact (positive) zeros.
+    static bool Silent(const float* in, std::size_t n) noexcept;
+    // The call of a resting string fed silence, without the samples it would add (all zeros): its
+    // phase, ramps, filter settings, write positions and, when dispersive, its random values and
+    // jitter noise move exactly as the full loop moves them. Process takes this path by itself.
+    void Rest(std::size_t n) noexcept;
+
     // Four strings at once, each as by its own Process call. Plain strings whose loop runs at the
     // output rate are stepped together, one per vector lane; every lane does the scalar arithmetic
     // in the same order, so the output is the same to the bit. Any other set is processed in turn.
@@ -137,6 +147,8 @@ private:
     void ProcessLoop(const float* in, float* out, float* aux, std::size_t n,
                      const LoopTargets& targets) noexcept;
     float Disperse(float delay, float dispersion, float noiseFilter) noexcept;
+    // The jitter noise after one more random value (draw) through its low-pass.
+    static float NextJitter(float noise, float noiseFilter, float draw) noexcept;
     template <bool kDispersive> class FourLanes;
     template <bool kDispersive>
     static void ProcessFourLanes(String* const strings[4], const float* const in[4],
@@ -159,6 +171,7 @@ private:
     float previousDampingCompensation_ = 0.0f;
 
     bool enableDispersion_ = false;
+    bool resting_ = true;
     float srcPhase_ = 0.0f;
     float dispersionNoise_ = 0.0f;
     float curvedBridge_ = 0.0f;

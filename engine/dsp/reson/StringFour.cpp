@@ -99,6 +99,7 @@ public:
     void Begin(String* const strings[4], std::size_t n) noexcept {
         for (int l = 0; l < 4; ++l) {
             String& s = *strings[l];
+            s.resting_ = false;
             const LoopTargets t = s.PrepareCall(n);
             noiseFilter[l] = t.noiseFilter;
             dispersionNoise[l] = s.dispersionNoise_;

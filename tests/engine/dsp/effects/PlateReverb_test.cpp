@@ -513,3 +513,56 @@ TEST(PlateReverb, ProcessAllocatesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The core over `frames` frames of `input` in pieces of `piece` frames, the gain ramps held across
+// each 64-frame cell as the engine holds them; returns the frames it gives back.
+std::vector<plate::Frame<float>> RunCoreInPieces(const std::vector<plate::Frame<float>>& input,
+                                                 size_t piece) {
+    std::vector<int16_t> memory(plate::Reverb::kMemorySize);
+    plate::Reverb core;
+    core.Init(memory.data(), 48000.0f);
+    std::vector<plate::Frame<float>> frames = input;
+    constexpr size_t kCell = 64;
+    for (size_t cell = 0; cell * kCell < frames.size(); ++cell) {
+        core.set_amount(cell % 9 < 4 ? 0.3f : 0.8f);
+        core.set_time(cell % 5 == 2 ? 0.95f : 0.6f);
+        core.set_lp(cell % 7 < 3 ? 0.4f : 0.8f);
+        const size_t begin = cell * kCell;
+        const size_t end = std::min(begin + kCell, frames.size());
+        core.BeginRamps(end - begin);
+        for (size_t at = begin; at < end; at += piece)
+            core.Process(frames.data() + at, std::min(piece, end - at));
+    }
+    return frames;
+}
+
+} // namespace
+
+// The core steps several frames at once where a call has them: frame by frame and in whole cells it
+// gives the same frames to the bit, through the ring's wrap and every slot of it, the oscillators'
+// steps, and an input loud enough to clip the loop.
+TEST(PlateReverb, CoreFramesOneByOneMatchTheCoreInWholeCells) {
+    std::vector<plate::Frame<float>> input(40000);
+    uint32_t seed = 11;
+    for (size_t i = 0; i < input.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+        const float level = i % 12000 < 3000 ? 0.5f : (i % 12000 < 3200 ? 60.0f : 0.0f);
+        input[i] = {level * noise, -0.5f * level * noise};
+    }
+    const std::vector<plate::Frame<float>> whole = RunCoreInPieces(input, 64);
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{13}}) {
+        const std::vector<plate::Frame<float>> pieces = RunCoreInPieces(input, piece);
+        for (size_t i = 0; i < input.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(whole[i].l), std::bit_cast<uint32_t>(pieces[i].l))
+                << "pieces of " << piece << ", frame " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(whole[i].r), std::bit_cast<uint32_t>(pieces[i].r))
+                << "pieces of " << piece << ", frame " << i;
+        }
+    }
+    double tail = 0.0;
+    for (size_t i = 9000; i < 12000; ++i) tail += std::fabs(whole[i].l);
+    EXPECT_GT(tail, 1.0); // the loop rings between the bursts
+}

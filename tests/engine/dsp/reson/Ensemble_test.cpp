@@ -1,6 +1,7 @@
 #include "reson/Ensemble.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,31 @@ TEST(Ensemble, SweepStaysAroundTheCentreDelay) {
         echo += std::fabs(s.left[i]);
     }
     EXPECT_GT(echo, 0.5);
+}
+
+// The taps step four frames at a time where a call has them: one frame per call gives the same
+// samples to the bit, at the part's sweeps and at a sweep deep enough to reach the line's end.
+TEST(Ensemble, FramesOneByOneMatchWholeBlocks) {
+    for (const float depth : {20.0f, 128.0f, 1100.0f}) {
+        Stereo blocks = Noise(9000);
+        for (std::size_t i = 0; i < 300; ++i) blocks.left[4000 + i] *= 8.0f; // saturates the stored samples
+        Stereo frames = blocks;
+        for (Stereo* s : {&blocks, &frames}) {
+            std::vector<int16_t> memory(reson::Ensemble::kMemorySize);
+            reson::Ensemble ensemble;
+            ensemble.Init(memory.data());
+            ensemble.SetAmount(0.8f);
+            ensemble.SetDepth(depth);
+            const std::size_t piece = s == &blocks ? 24 : 1;
+            for (std::size_t i = 0; i < s->left.size(); i += piece)
+                ensemble.Process(s->left.data() + i, s->right.data() + i, piece);
+        }
+        ASSERT_EQ(0, std::memcmp(blocks.left.data(), frames.left.data(), blocks.left.size() * sizeof(float)))
+            << "depth " << depth;
+        ASSERT_EQ(0,
+                  std::memcmp(blocks.right.data(), frames.right.data(), blocks.right.size() * sizeof(float)))
+            << "depth " << depth;
+    }
 }
 
 } // namespace

@@ -145,3 +145,49 @@ TEST_F(ReverbTest, NonFiniteInputDoesNotPoisonTheLoop) {
 }
 
 } // namespace
+
+namespace {
+
+// Input through a fresh reverb in calls of `piece` samples, the time moving now and then; returns
+// both sides.
+std::vector<float> RunInPieces(const std::vector<float>& input, std::size_t piece) {
+    std::vector<int16_t> memory(reson::Reverb::kMemorySize, 0);
+    reson::Reverb reverb;
+    reverb.Init(memory.data());
+    reverb.SetAmount(0.7f);
+    reverb.SetDiffusion(0.625f);
+    reverb.SetInputGain(0.2f);
+    reverb.SetLowPass(0.6f);
+    std::vector<float> left = input;
+    std::vector<float> right(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) right[i] = -0.5f * input[i];
+    for (std::size_t i = 0; i < input.size(); i += piece) {
+        reverb.SetTime((i / 504) % 3 == 1 ? 0.97f : 0.5f); // at frames every piece size starts on
+        reverb.Process(left.data() + i, right.data() + i, std::min(piece, input.size() - i));
+    }
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+} // namespace
+
+// The loop steps several frames at once where a call has them: one frame per call and whole
+// blocks give the same samples to the bit, through the memory's wrap and every slot of it, the
+// oscillators' steps, an input loud enough to clip the loop and one that is not a number.
+TEST(Reverb, SamplesOneByOneMatchWholeBlocks) {
+    std::vector<float> input(40000);
+    uint32_t seed = 5;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+        input[i] = noise * (i % 12000 < 3000 ? 0.5f : (i % 12000 < 3200 ? 60.0f : 0.0f));
+    }
+    input[20002] = std::numeric_limits<float>::infinity();
+    const std::vector<float> blocks = RunInPieces(input, 24);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}}) {
+        const std::vector<float> pieces = RunInPieces(input, piece);
+        ASSERT_EQ(0, std::memcmp(blocks.data(), pieces.data(), blocks.size() * sizeof(float)))
+            << "pieces of " << piece;
+    }
+    EXPECT_GT(reson_test::Energy(blocks, 39000, 40000), 1e-3); // still ringing
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -310,3 +311,86 @@ TEST(String, NoFrequencyReachesOutsideTheLines) {
 }
 
 } // namespace
+
+namespace {
+
+// A string kept silent for a while, its settings moving every call, then struck: returns every sample
+// of both pickups and the random generator's state at the end. `zero` is the silence it is fed: a
+// positive zero lets a string that has only heard silence skip its samples, a negative zero (the same
+// sound: the loop adds it to a zero read) makes it run the whole loop.
+struct SilentThenStruck {
+    std::vector<float> samples;
+    uint32_t randomState;
+};
+
+SilentThenStruck RenderSilentThenStruck(const Settings& settings, float zero, std::size_t block) {
+    dspkit::Random::Seed(99);
+    reson::String string = MakeString(settings);
+    std::vector<float> in(block), out(block), aux(block);
+    SilentThenStruck result;
+    for (std::size_t call = 0; call < 300; ++call) {
+        const float drift = static_cast<float>(call % 40) / 40.0f;
+        string.SetFrequency(settings.frequencyHz * (1.0f + 0.02f * drift) / kSampleRate, 0.3f);
+        string.SetDamping(settings.damping * (0.9f + 0.1f * drift));
+        string.SetBrightness(settings.brightness);
+        string.SetPosition(settings.position + 0.2f * drift);
+        string.SetDispersion(settings.dispersion - 0.1f * drift);
+        for (std::size_t i = 0; i < block; ++i)
+            in[i] = call < 150 ? zero : (call < 152 ? 0.4f * std::sin(0.7f * static_cast<float>(i)) : 0.0f);
+        std::fill(out.begin(), out.end(), 0.0f);
+        std::fill(aux.begin(), aux.end(), 0.0f);
+        string.Process(in.data(), out.data(), aux.data(), block);
+        result.samples.insert(result.samples.end(), out.begin(), out.end());
+        result.samples.insert(result.samples.end(), aux.begin(), aux.end());
+    }
+    EXPECT_FALSE(string.Resting());
+    result.randomState = dspkit::Random::State();
+    return result;
+}
+
+} // namespace
+
+// While a string has heard nothing but silence it only keeps time (phase, ramps, write positions,
+// random values and jitter); struck later, it sounds exactly as one that ran its whole loop all along.
+TEST(String, ARestingStringKeepsTimeExactlyAsTheFullLoop) {
+    struct Case {
+        const char* what;
+        Settings settings;
+    };
+    const Case cases[] = {
+        {"plain", {220.0f, 0.6f, 0.5f, 0.0f, 0.3f, false}},
+        {"plain below the longest loop", {8.0f, 0.6f, 0.5f, 0.0f, 0.3f, false}},
+        {"dispersive, curved bridge", {220.0f, 0.6f, 0.5f, -0.6f, 0.3f, true}},
+        {"dispersive, stretch and jitter", {330.0f, 0.6f, 0.5f, 0.95f, 0.7f, true}},
+        {"dispersive below the longest loop", {9.0f, 0.6f, 0.5f, 0.5f, 0.3f, true}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t block : {kBlock, std::size_t{7}}) {
+            const SilentThenStruck full = RenderSilentThenStruck(c.settings, -0.0f, block);
+            const SilentThenStruck resting = RenderSilentThenStruck(c.settings, 0.0f, block);
+            EXPECT_EQ(full.randomState, resting.randomState) << c.what << ", block " << block;
+            ASSERT_EQ(full.samples.size(), resting.samples.size());
+            EXPECT_EQ(0, std::memcmp(full.samples.data(), resting.samples.data(),
+                                     full.samples.size() * sizeof(float)))
+                << c.what << ", block " << block;
+            EXPECT_GT(reson_test::Energy(resting.samples, 0, resting.samples.size()), 1e-3)
+                << c.what; // the strike sounds
+        }
+    }
+}
+
+TEST(String, OnlyExactSilenceKeepsAStringResting) {
+    struct Case {
+        float value;
+        bool resting;
+    };
+    for (const Case c : {Case{0.0f, true}, Case{-0.0f, false}, Case{1e-30f, false}}) {
+        reson::String string = MakeString({});
+        std::vector<float> in(kBlock, 0.0f), out(kBlock, 0.0f), aux(kBlock, 0.0f);
+        string.Process(in.data(), out.data(), aux.data(), kBlock);
+        EXPECT_TRUE(string.Resting());
+        in[kBlock - 1] = c.value;
+        string.Process(in.data(), out.data(), aux.data(), kBlock);
+        EXPECT_EQ(c.resting, string.Resting()) << c.value;
+    }
+}

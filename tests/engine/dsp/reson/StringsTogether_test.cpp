@@ -112,7 +112,8 @@ TEST(StringsTogether, FourStringsInLanesMatchFourStringsInTurnBitForBit) {
 // polyphony may change to `laterPolyphonies` (voices added carry on from the state they were left in).
 std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitationMode, bool together,
                               int32_t polyphony = 4, float structureStart = 0.3f, float damping = 0.8f,
-                              float position = 0.3f, std::array<int32_t, 2> laterPolyphonies = {}) {
+                              float position = 0.3f, std::array<int32_t, 2> laterPolyphonies = {},
+                              bool externalInput = true) {
     dspkit::Random::Seed(33);
     std::vector<uint16_t> memory(reson::Reverb::kMemorySize);
     auto part = std::make_unique<reson::Part>();
@@ -138,7 +139,9 @@ std::vector<float> RenderPart(int32_t model, bool internalExciter, float excitat
         state.chord = static_cast<int32_t>(step / 300);
         patch.structure = structureStart + 0.0002f * static_cast<float>(step);
         for (std::size_t i = 0; i < kStep; ++i) {
-            in[i] = step % 150 < 2 ? 0.3f * static_cast<float>((i * 7919u) % 13u) / 13.0f - 0.15f : 0.0f;
+            in[i] = externalInput && step % 150 < 2
+                        ? 0.3f * static_cast<float>((i * 7919u) % 13u) / 13.0f - 0.15f
+                        : 0.0f;
             own[i] = step % 300 == 10 && i == 0 ? 0.5f : 0.0f;
         }
         part->Process(state, patch, in.data(), out.data(), aux.data(), kStep, excitation);
@@ -203,6 +206,26 @@ TEST(StringsTogether, DispersiveStringVoicesSoundTheSameTogetherAsOneByOne) {
                         << " then " << p.later[0] << "," << p.later[1] << " internal " << internalExciter;
                 }
             }
+        }
+    }
+}
+
+// Voices struck by their own pluck alone, the others never struck: a voice whose string has heard
+// only silence keeps time outside the lanes (its loop below the output rate, with the notes a part
+// starts with), until its pluck is triggered.
+TEST(StringsTogether, PluckedStringVoicesBesideRestingOnesSoundTheSameTogetherAsOneByOne) {
+    for (int32_t model :
+         {reson::Part::kString, reson::Part::kStringAndReverb, reson::Part::kSympatheticStrings}) {
+        for (const PolyphonyCase& p : kPolyphonies) {
+            const std::vector<float> oneByOne =
+                RenderPart(model, true, -1.0f, false, p.polyphony, 0.7f, 0.8f, 0.3f, p.later, false);
+            const std::vector<float> together =
+                RenderPart(model, true, -1.0f, true, p.polyphony, 0.7f, 0.8f, 0.3f, p.later, false);
+            double energy = 0.0;
+            for (float x : together) energy += static_cast<double>(x) * x;
+            EXPECT_GT(energy, 0.1) << "model " << model;
+            EXPECT_TRUE(SameBits(oneByOne, together)) << "model " << model << " polyphony " << p.polyphony
+                                                      << " then " << p.later[0] << "," << p.later[1];
         }
     }
 }
