@@ -82,6 +82,24 @@ bool same_bits(const std::vector<double>& a, const double* b, std::size_t n) {
     return a.size() == n && (n == 0 || std::memcmp(a.data(), b, n * sizeof(double)) == 0);
 }
 
+// The box around vertices [first, end) of `line` (at least one), as an index's run box is made.
+RunBox box_around(const Polyline& line, std::size_t first, std::size_t end) {
+    RunBox b;
+    b.xmin = b.xmax = line.xs[first];
+    b.ymin = b.ymax = line.ys[first];
+    for (std::size_t i = first + 1; i < end; ++i) {
+        b.xmin = std::min(b.xmin, line.xs[i]);
+        b.xmax = std::max(b.xmax, line.xs[i]);
+        b.ymin = std::min(b.ymin, line.ys[i]);
+        b.ymax = std::max(b.ymax, line.ys[i]);
+    }
+    b.cx = 0.5 * (b.xmin + b.xmax);
+    b.cy = 0.5 * (b.ymin + b.ymax);
+    b.hx = 0.5 * (b.xmax - b.xmin);
+    b.hy = 0.5 * (b.ymax - b.ymin);
+    return b;
+}
+
 bool same_point(Point a, Point b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same_value(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -113,6 +131,7 @@ void KeptOuterCrossings::keep_stretch(const Polyline& outer, std::size_t vertice
         forget();
         return;
     }
+    tail_box_ = box_around(outer, vertices - 1, outer.size());
     if (has_stretch_ && same_bits(stretch_.xs, outer.xs.data(), vertices) &&
         same_bits(stretch_.ys, outer.ys.data(), vertices))
         return;
@@ -140,7 +159,9 @@ bool KeptOuterCrossings::nearest(const Polyline& outer, const OutlineIndex* oute
     // The segments after the stretch: from its last vertex on to the wall's end.
     std::size_t count = l.count;
     double least = l.nearest;
-    for (std::size_t j = fixed; j < outer.size(); ++j) {
+    // Most lines end far behind the lips: one box around the tail shows they cannot reach it.
+    const bool reaches_tail = !ray_misses_box(tail_box_, o.x, o.y, d.x, d.y, tmax);
+    for (std::size_t j = reaches_tail ? fixed : outer.size(); j < outer.size(); ++j) {
         double t = 0.0, den = 0.0;
         if (!ray_segment(o.x, o.y, d.x, d.y, outer.xs[j - 1], outer.ys[j - 1], outer.xs[j], outer.ys[j], t,
                          den))

@@ -38,14 +38,15 @@ public:
 
     // Room for a stretch of this many vertices, so that keeping one never allocates.
     void reserve(std::size_t vertices);
-    // The first `vertices` vertices of `outer` are the stretch; a stretch unlike the last one
-    // (bit for bit) forgets every line's crossings.
+    // `outer` is the wall as the lines are about to be measured against it, its first `vertices`
+    // vertices the stretch; a stretch unlike the last one (bit for bit) forgets every line's
+    // crossings. Call again whenever the wall changes.
     void keep_stretch(const Polyline& outer, std::size_t vertices);
     // No stretch: every line is cast against the whole wall.
     void forget();
 
     // Nearest crossing `to` of line number `line`, o + t·d with 0 <= t <= tmax, with all of
-    // `outer`, whose leading vertices must be the kept stretch (`outer_index` built from `outer`).
+    // `outer`, the wall last given to `keep_stretch` (`outer_index` built from it).
     // False when there is none. The same value, to the bit, as the least of `ray_polyline`'s
     // crossings with `outer`.
     bool nearest(const Polyline& outer, const OutlineIndex* outer_index, std::size_t line, Point o, Point d,
@@ -61,6 +62,7 @@ private:
     };
     Polyline stretch_;
     OutlineIndex stretch_index_;
+    RunBox tail_box_{}; // around the vertices from the stretch's last one to the wall's end
     bool has_stretch_ = false;
     std::array<Line, kLines> lines_{};
 };
