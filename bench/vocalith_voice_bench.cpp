@@ -36,13 +36,15 @@ void articulate(vocalith::engine::Engine& e) {
     e.voice().score().add_all(gs);
 }
 
-void BM_VocalithVoices(benchmark::State& state) {
+// `shared_body`: every voice on the first body, as the engine's voices of one patch are;
+// otherwise each on a body of its own.
+void run_voices(benchmark::State& state, bool shared_body) {
     const fpenv::ScopedFlushDenormals flush;
     const auto count = static_cast<std::size_t>(state.range(0));
     std::vector<std::unique_ptr<vocalith::engine::Engine>> voices;
     for (std::size_t i = 0; i < count; ++i) {
-        voices.push_back(
-            std::make_unique<vocalith::engine::Engine>(kSampleRate, vocalith::BodyMix{0.3 * i, 0.0}));
+        voices.push_back(std::make_unique<vocalith::engine::Engine>(
+            kSampleRate, vocalith::BodyMix{shared_body ? 0.0 : 0.3 * static_cast<double>(i), 0.0}));
         voices.back()->set_gate(1.0);
     }
     std::vector<float> out(kBlock);
@@ -65,6 +67,10 @@ void BM_VocalithVoices(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBlock));
     state.counters["x_realtime"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate);
 }
+
+void BM_VocalithVoices(benchmark::State& state) { run_voices(state, false); }
+void BM_VocalithVoicesOneBody(benchmark::State& state) { run_voices(state, true); }
 BENCHMARK(BM_VocalithVoices)->ArgName("voices")->Arg(1)->Arg(4);
+BENCHMARK(BM_VocalithVoicesOneBody)->ArgName("voices")->Arg(4);
 
 } // namespace

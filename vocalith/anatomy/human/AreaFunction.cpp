@@ -60,10 +60,12 @@ bool sample_area_function(const AreaGeometry& g, const AreaControls& c, AreaScra
 
     // Horizontal lines up the pharynx, from just above the larynx tube to the back polar centre.
     const double y0 = g.glottis_y + g.larynx_length + 0.12 * s;
+    std::size_t line = 0; // each line's number for the kept outer crossings
     for (int i = 0; i < 12; ++i) {
         const double y = y0 + (i / 12.0) * (g.c0.y - y0);
-        const LineRecord rec = measure_line(outer, inner, {4.6 * s, y}, {-1.0, 0.0}, 9.0 * s,
-                                            LineMode::Straight, s, scratch, g.outer_index, g.inner_index);
+        const LineRecord rec =
+            measure_line(outer, inner, {4.6 * s, y}, {-1.0, 0.0}, 9.0 * s, LineMode::Straight, s, scratch,
+                         g.outer_index, g.inner_index, g.kept_outer, line++);
         if (rec.found) append_sample(rec, 1, samples);
     }
 
@@ -78,7 +80,7 @@ bool sample_area_function(const AreaGeometry& g, const AreaControls& c, AreaScra
         const Point centre{g.c0.x + (g.c1.x - g.c0.x) * w, g.c0.y + (g.c1.y - g.c0.y) * w};
         const Point dir = cached ? g.fan_directions[static_cast<std::size_t>(i)] : fan_direction(i);
         const LineRecord rec = measure_line(outer, inner, centre, dir, 8.0 * s, LineMode::Fan, s, scratch,
-                                            g.outer_index, g.inner_index);
+                                            g.outer_index, g.inner_index, g.kept_outer, line++);
         if (!rec.found) continue;
         if (branch == SIZE_MAX && alpha_deg <= 150.0) branch = samples.size();
         append_sample(rec, branch == SIZE_MAX ? 1 : 2, samples);
@@ -93,7 +95,7 @@ bool sample_area_function(const AreaGeometry& g, const AreaControls& c, AreaScra
     for (int j = 0; j < 6; ++j) {
         const double xj = x0 + (j / 5.0) * span;
         LineRecord rec = measure_line(outer, inner, {xj, 4.0 * s}, {0.0, 1.0}, 8.0 * s, LineMode::Straight, s,
-                                      scratch, g.outer_index, g.inner_index);
+                                      scratch, g.outer_index, g.inner_index, g.kept_outer, line++);
         if (!rec.found) continue;
         append_sample(rec, 3, samples);
         if (xj > lb.x) {

@@ -70,6 +70,9 @@ struct AreaGeometry {
     std::span<const Point> fan_directions;
     // Optional projections kept for this palate (null: every one is made afresh).
     PalateProjections* palate_projections = nullptr;
+    // Optional outer-wall crossings kept for the outer wall's leading stretch as it is now
+    // (null: every line is cast against the whole wall).
+    KeptOuterCrossings* kept_outer = nullptr;
 };
 
 inline constexpr std::size_t kFanLines = 31;

@@ -90,6 +90,7 @@ HumanVocalTract::HumanVocalTract(const BodyPreset& body)
     palate_seen_.xs.reserve(kOutlineCapacity);
     palate_seen_.ys.reserve(kOutlineCapacity);
     palate_projections_.reset(kMaxSamples);
+    kept_outer_.reserve(kOutlineCapacity);
     for (auto* index : {&outer_index_, &inner_index_, &palate_index_, &tongue_index_})
         index->reserve(kOutlineCapacity);
     fan_directions_ = fan_directions();
@@ -128,6 +129,7 @@ bool HumanVocalTract::compute(const Articulators& a, HumanFrame& frame) {
     build_palate_contour();
     outer_index_.build(outer_);
     inner_index_.build(inner_);
+    kept_outer_.keep_stretch(outer_, palate_end_index_ + 1);
     // The palate moves only with the velum: while it holds still its index and the projections
     // onto it are the ones made before.
     if (!palate_known_ || !same_bits(palate_contour_.xs, palate_seen_.xs) ||
@@ -165,6 +167,7 @@ bool HumanVocalTract::compute(const Articulators& a, HumanFrame& frame) {
     g.tongue_index = &tongue_index_;
     g.fan_directions = fan_directions_;
     g.palate_projections = &palate_projections_;
+    g.kept_outer = &kept_outer_;
 
     AreaControls c;
     c.lip_ap = a[Slot::lipAp];

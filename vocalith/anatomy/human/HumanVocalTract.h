@@ -125,6 +125,9 @@ private:
     Polyline palate_seen_;
     bool palate_known_ = false;
     PalateProjections palate_projections_;
+    // The lines' crossings with the outer wall up to the end of the palate, which moves only
+    // with the velum.
+    KeptOuterCrossings kept_outer_;
 };
 
 } // namespace vocalith
