@@ -32,12 +32,12 @@ int converterThreads(int cores) { return std::clamp(cores / 2, 1, 4); }
 
 // libx264's threads, both kinds. At `veryfast` its lookahead (the frame type and macroblock tree
 // analysis on half-size pictures) costs nearly as much as the encoding itself, and with the
-// default split (1.5 frame threads a core, a third as many lookahead threads) the frame threads
+// default split (1.5 frame threads a core and only a few lookahead threads) the frame threads
 // spend most of their time waiting for it while cores stand idle (measured on four cores: the
 // frame threads waited three quarters of the time, a quarter of each core idle). A lookahead
-// thread a core and three frame threads a core keep more of them busy: on four cores about 15 %
-// more frames a second at 1080p and 30 % at 4K. Each frame thread holds a few frames of its own,
-// about 75 MB at 4K.
+// thread a core and two frame threads a core keep more of them busy: on eight cores 30 → 41 frames
+// a second at 1080p and 8 → 12.5 at 4K. Three a core were no faster, and each frame thread holds
+// a few frames of its own (the 4K writer peaked 600 MB higher with three a core than with two).
 struct EncoderThreads {
     int frameThreads;
     int lookaheadThreads;
@@ -45,7 +45,7 @@ struct EncoderThreads {
 EncoderThreads encoderThreads(int cores) {
     // libx264 takes at most 16 lookahead threads; the cap on frame threads bounds their memory on
     // a machine of many cores.
-    return {std::clamp(3 * cores, 1, 32), std::clamp(cores, 1, 16)};
+    return {std::clamp(2 * cores, 1, 32), std::clamp(cores, 1, 16)};
 }
 
 } // namespace
