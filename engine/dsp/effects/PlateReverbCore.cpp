@@ -1,5 +1,7 @@
 #include "effects/PlateReverbCore.h"
 
+#include "dspkit/FourFrameRing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,9 +28,9 @@ inline int16_t ToSample(float value) noexcept {
     return static_cast<int16_t>(s);
 }
 
-using Lanes = float __attribute__((vector_size(16)));
-using Ints = int32_t __attribute__((vector_size(16)));
-using Shorts = int16_t __attribute__((vector_size(8)));
+using Lanes = dspkit::FourFloats;
+using Ints = dspkit::FourInts;
+using Shorts = dspkit::FourShorts;
 
 // ToSample on each lane: the same tests as selects, then the truncation.
 inline Shorts ToSamples(Lanes value) noexcept {
@@ -290,31 +292,15 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
             l1[j] = lfo1;
             l2[j] = lfo2;
         }
-        // Frame j sits 3 - j slots above the last frame's position: a line's slot for the four
-        // frames is four neighbouring samples, the last frame's lowest.
+        // Frame j sits 3 - j slots above the last frame's position (see FourFrameRing.h).
         const int32_t last = position;
         auto slotOf = [&](int j, int32_t slot) noexcept { return (last + 3 - j + slot) & kRingMask; };
         auto load4 = [&](int32_t slot) noexcept {
-            const int32_t at = (last + slot) & kRingMask;
-            Ints v;
-            if (at + 3 <= kRingMask) {
-                Shorts s;
-                std::memcpy(&s, ring + at, sizeof s);
-                v = __builtin_convertvector(__builtin_shufflevector(s, s, 3, 2, 1, 0), Ints);
-            } else {
-                for (int j = 0; j < 4; ++j) v[j] = ring[slotOf(j, slot)];
-            }
-            return __builtin_convertvector(v, Lanes) * kFromSample;
+            return __builtin_convertvector(dspkit::LoadFourFrames(ring, kRingMask, last, slot), Lanes) *
+                   kFromSample;
         };
         auto store4 = [&](int32_t slot, Lanes value) noexcept {
-            const Shorts s = ToSamples(value);
-            const int32_t at = (last + slot) & kRingMask;
-            if (at + 3 <= kRingMask) {
-                const Shorts reversed = __builtin_shufflevector(s, s, 3, 2, 1, 0);
-                std::memcpy(ring + at, &reversed, sizeof reversed);
-            } else {
-                for (int j = 0; j < 4; ++j) ring[slotOf(j, slot)] = s[j];
-            }
+            dspkit::StoreFourFrames(ring, kRingMask, last, slot, ToSamples(value));
         };
         auto allPass4 = [&](Line line, float g, Lanes acc) noexcept {
             const Lanes r = load4(line.base + line.length - 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dspkit/FourFrameRing.h"
 #include "dspkit/Math.h"
 
 namespace reson {
@@ -56,9 +57,9 @@ inline int16_t ToFixed(float value) noexcept {
     return static_cast<int16_t>(clipped & keep);
 }
 
-using Lanes = float __attribute__((vector_size(16)));
-using Ints = int32_t __attribute__((vector_size(16)));
-using Shorts = int16_t __attribute__((vector_size(8)));
+using Lanes = dspkit::FourFloats;
+using Ints = dspkit::FourInts;
+using Shorts = dspkit::FourShorts;
 
 // ToFixed on each lane: the same clamp (a NaN takes the upper bound), truncation and NaN mask.
 inline Shorts ToFixedLanes(Lanes value) noexcept {
@@ -165,31 +166,15 @@ void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
             l1[j] = lfo1;
             l2[j] = lfo2;
         }
-        // Frame j sits 3 - j slots above the last frame's position: a line's slot for the four
-        // frames is four neighbouring samples, the last frame's lowest.
+        // Frame j sits 3 - j slots above the last frame's position (see FourFrameRing.h).
         const int32_t last = position;
         auto slotOf = [&](int j, int32_t offset) noexcept { return (last + 3 - j + offset) & kMask; };
         auto load4 = [&](int32_t offset) noexcept {
-            const int32_t at = (last + offset) & kMask;
-            Ints v;
-            if (at + 3 <= kMask) {
-                Shorts raw;
-                std::memcpy(&raw, memory + at, sizeof raw);
-                v = __builtin_convertvector(__builtin_shufflevector(raw, raw, 3, 2, 1, 0), Ints);
-            } else {
-                for (int j = 0; j < 4; ++j) v[j] = memory[slotOf(j, offset)];
-            }
-            return __builtin_convertvector(v, Lanes) * kFromFixed;
+            return __builtin_convertvector(dspkit::LoadFourFrames(memory, kMask, last, offset), Lanes) *
+                   kFromFixed;
         };
         auto write4 = [&](Line line, Lanes value) noexcept {
-            const Shorts fixed = ToFixedLanes(value);
-            const int32_t at = (last + line.base) & kMask;
-            if (at + 3 <= kMask) {
-                const Shorts reversed = __builtin_shufflevector(fixed, fixed, 3, 2, 1, 0);
-                std::memcpy(memory + at, &reversed, sizeof reversed);
-            } else {
-                for (int j = 0; j < 4; ++j) memory[slotOf(j, line.base)] = fixed[j];
-            }
+            dspkit::StoreFourFrames(memory, kMask, last, line.base, ToFixedLanes(value));
         };
         auto allPass4 = [&](Line line, Lanes acc, float gain) noexcept {
             const Lanes tail = load4(line.base + line.length - 1);
