@@ -17,7 +17,9 @@ constexpr double kLengthFactor = 1.7;
 
 Segment pause_segment() {
     Segment s;
-    s.symbol = "_";
+    // One character by count: GCC 12 with the address sanitizer misreads the literal's copy
+    // into the string as an overlapping one (-Wrestrict) and stops a -Werror build.
+    s.symbol.assign(1, '_');
     s.duration = kPauseSeconds;
     return s;
 }
