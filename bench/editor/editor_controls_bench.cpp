@@ -60,13 +60,14 @@ BENCHMARK(BM_KnobRepaintWarm)->Unit(benchmark::kMicrosecond);
 
 void BM_DialCachesBuild(benchmark::State& state) {
     benchApplication();
-    DialPainter painter;
     DialPaintState st;
     st.size = 48;
     st.value = 0.5f;
     st.pointer = OvTheme::knobFill;
     QImage img(QSize(120, 120), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        // A new painter each time: each one keeps its own resting face beside the shared layers.
+        DialPainter painter;
         painter.cache().clear();
         QPainter p(&img);
         painter.paint(p, QPointF(60, 60), st);
