@@ -1,0 +1,71 @@
+// The string synth oscillators eight to a vector, built for the wider vector unit and taken only
+// where the processor has it. The lanes do the same operations as four-lane vectors (the build
+// forbids fused multiply-adds), so the samples are the same to the bit.
+#include "reson/DivideDownOscillator.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RESON_EIGHT_LANES 1
+#include <immintrin.h>
+#endif
+
+#ifdef RESON_EIGHT_LANES
+// Everything from here to the end of the region is built for the wider unit; the headers above keep
+// the build's own instruction set for their inline functions.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "reson/DivideDownLanes.h"
+
+namespace reson {
+namespace {
+using EightLanes = float __attribute__((vector_size(32)));
+using EightMasks = int32_t __attribute__((vector_size(32)));
+
+void RenderEight(const DivideDownOscillator::Job* const* jobs, std::size_t used, std::size_t n, bool allDark,
+                 bool allBright) noexcept {
+    RenderOscillatorGroup<EightLanes, EightMasks>(jobs, used, n, allDark, allBright);
+}
+} // namespace
+} // namespace reson
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace reson {
+namespace {
+// Asked once, when the library loads, so the audio thread never waits on it.
+const bool kEightLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+} // namespace
+
+bool DivideDownOscillator::RenderEightLanes(const Job* const* jobs, std::size_t used, std::size_t n,
+                                            bool allDark, bool allBright) noexcept {
+    if (!kEightLanes) return false;
+    RenderEight(jobs, used, n, allDark, allBright);
+    return true;
+}
+} // namespace reson
+
+#else
+
+namespace reson {
+bool DivideDownOscillator::RenderEightLanes(const Job* const*, std::size_t, std::size_t, bool,
+                                            bool) noexcept {
+    return false;
+}
+} // namespace reson
+
+#endif
