@@ -1,6 +1,7 @@
 #include "effects/PlateReverbCore.h"
 
 #include "dspkit/FourFrameRing.h"
+#include "dspkit/WideClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +164,7 @@ bool Reverb::ProcessSettledSilence(uint64_t count, float& out) noexcept {
     return true;
 }
 
-void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
+DSPKIT_WIDE_CLONES void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     if (count == 0 || buffer_ == nullptr) return;
     const Ramps ramps = RampsFor(count);
     const float wetStep = ramps.wet;
@@ -308,7 +309,8 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
             store4(line.base, acc);
             return acc * -g + r;
         };
-        auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo) noexcept {
+        auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo)
+            __attribute__((always_inline)) {
             // The oscillators step at most once in four frames: mostly the four taps are
             // neighbours, read as the lines' slots are.
             if (lfo[0] == lfo[3]) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dspkit/Math.h"
+#include "dspkit/WideClones.h"
 #include "dspkit/Random.h"
 #include "reson/String.h"
 #include "reson/StringTuning.h"
@@ -54,8 +55,9 @@ Lanes Abs(Lanes x) noexcept {
 
 } // namespace
 
-void String::ProcessFour(String* const strings[4], const float* const in[4], float* const out[4],
-                         float* const aux[4], std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void String::ProcessFour(String* const strings[4], const float* const in[4],
+                                            float* const out[4], float* const aux[4],
+                                            std::size_t n) noexcept {
     bool together = true;
     for (int l = 0; l < 4; ++l)
         together = together && !strings[l]->enableDispersion_ && strings[l]->RunsAtOutputRate();
@@ -86,9 +88,9 @@ void String::DrawDispersionNoise(float* draws, std::size_t n) noexcept {
     for (; i < n; ++i) draws[i] = random.NextFloat();
 }
 
-void String::ProcessFourDispersive(String* const strings[4], const float* const in[4],
-                                   const float* const draws[4], float* const out[4], float* const aux[4],
-                                   std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void String::ProcessFourDispersive(String* const strings[4], const float* const in[4],
+                                                      const float* const draws[4], float* const out[4],
+                                                      float* const aux[4], std::size_t n) noexcept {
     ProcessFourLanes<true>(strings, in, draws, out, aux, n);
 }
 
@@ -307,8 +309,9 @@ private:
 };
 
 template <bool kDispersive>
-void String::ProcessFourLanes(String* const strings[4], const float* const in[4], const float* const draws[4],
-                              float* const out[4], float* const aux[4], std::size_t n) noexcept {
+inline void String::ProcessFourLanes(String* const strings[4], const float* const in[4],
+                                     const float* const draws[4], float* const out[4], float* const aux[4],
+                                     std::size_t n) noexcept {
     FourLanes<kDispersive> lanes;
     lanes.Begin(strings, n);
     std::size_t i = 0;

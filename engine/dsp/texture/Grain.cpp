@@ -1,4 +1,5 @@
 #include "texture/Grain.h"
+#include "dspkit/WideClones.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 constexpr float kEndOfGrain = -1.0f;
 } // namespace
 
-uint64_t Grain::RenderEnvelope(float* envelope, uint64_t n) noexcept {
+[[gnu::always_inline]] inline uint64_t Grain::RenderEnvelope(float* envelope, uint64_t n) noexcept {
     // A triangle over the grain, optionally bent towards a raised cosine (smoothness > 0) or
     // steepened into a trapezoid (slope > 1). The shape is chosen once per call, not per frame.
     float phase = envelopePhase;
@@ -135,7 +136,8 @@ template <int kChannels, GrainQuality kQuality> struct InsideRing {
     float gainLeft;
     float gainRight;
 
-    void Add(int64_t& grainPhase, const float* gains, float* out, uint64_t count) const noexcept {
+    [[gnu::always_inline]] void Add(int64_t& grainPhase, const float* gains, float* out,
+                                    uint64_t count) const noexcept {
         // The read position in a local: the output stores could otherwise alias it.
         int64_t phase = grainPhase;
         uint64_t g = 0;
@@ -180,7 +182,7 @@ template <int kChannels, GrainQuality kQuality> struct InsideRing {
 
 private:
     // One frame's taps on both channels and its fraction; the read moves on by one frame.
-    void Row(int64_t& phase, Float4& l, Float4& r, float& fraction) const noexcept {
+    [[gnu::always_inline]] void Row(int64_t& phase, Float4& l, Float4& r, float& fraction) const noexcept {
         const int32_t index = firstSample + static_cast<int32_t>(phase >> 16);
         l = FourSamples(left, index);
         if constexpr (kChannels == 2) r = FourSamples(right, index);
@@ -189,8 +191,9 @@ private:
     }
 
     // Four frames' rows interpolated, enveloped and panned into the two sides.
-    void Mix(Float4 l0, Float4 l1, Float4 l2, Float4 l3, Float4 r0, Float4 r1, Float4 r2, Float4 r3, Float4 t,
-             Float4 envelope, Float4& sumL, Float4& sumR) const noexcept {
+    [[gnu::always_inline]] void Mix(Float4 l0, Float4 l1, Float4 l2, Float4 l3, Float4 r0, Float4 r1,
+                                    Float4 r2, Float4 r3, Float4 t, Float4 envelope, Float4& sumL,
+                                    Float4& sumR) const noexcept {
         Transpose(l0, l1, l2, l3);
         if constexpr (kChannels == 2) {
             Transpose(r0, r1, r2, r3);
@@ -213,8 +216,8 @@ private:
 } // namespace
 
 template <int kChannels, GrainQuality kQuality, Resolution kResolution>
-void Grain::OverlapAdd(const AudioBuffer<kResolution>* view, float* out, float* envelope,
-                       uint64_t n) noexcept {
+DSPKIT_WIDE_CLONES void Grain::OverlapAdd(const AudioBuffer<kResolution>* view, float* out, float* envelope,
+                                          uint64_t n) noexcept {
     static_assert(kChannels == 1 || kChannels == 2);
     if (!active) return;
     if (preDelay > 0) {
