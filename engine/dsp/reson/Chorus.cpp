@@ -1,4 +1,5 @@
 #include "reson/Chorus.h"
+#include "dspkit/WideClones.h"
 
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
@@ -34,7 +35,7 @@ inline float Chorus::Read(float delay) const noexcept {
     return a + (b - a) * fraction;
 }
 
-void Chorus::Process(float* left, float* right, std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void Chorus::Process(float* left, float* right, std::size_t n) noexcept {
     if (memory_ == nullptr) return;
     for (std::size_t i = 0; i < n; ++i) {
         writePtr_ = (writePtr_ - 1) & kMask;

@@ -95,11 +95,10 @@ void DivideDownOscillator::RenderMany(const Job* jobs, std::size_t count, std::s
         for (std::size_t k = 0; k < batch; ++k)
             if (jobs[done + k].tone != SquareTone::kDark) order[placed++] = &jobs[done + k];
         for (std::size_t first = 0; first < batch;) {
-            // Eight lanes where the processor has them and more than four jobs are left, else four.
+            // Up to eight lanes where the processor has the wider unit, else four.
             const std::size_t left = batch - first;
             std::size_t used = std::min<std::size_t>(8, left);
-            if (left <= 4 ||
-                !RenderEightLanes(order + first, used, n, first + used <= darkCount, first >= darkCount)) {
+            if (!RenderWideLanes(order + first, used, n, first + used <= darkCount, first >= darkCount)) {
                 used = std::min<std::size_t>(4, left);
                 RenderOscillatorGroup<Lanes, Mask>(order + first, used, n, first + used <= darkCount,
                                                    first >= darkCount);

@@ -60,10 +60,11 @@ public:
     }
 
 private:
-    // Groups of up to eight jobs in the lanes of the wider vector unit (DivideDownOscillatorWide.cpp):
-    // false, doing nothing, where the processor or the build lacks it.
-    static bool RenderEightLanes(const Job* const* jobs, std::size_t used, std::size_t n, bool allDark,
-                                 bool allBright) noexcept;
+    // A group of up to eight jobs built for the wider vector unit (DivideDownOscillatorWide.cpp), in
+    // eight lanes or, for four jobs or fewer, four: false, doing nothing, where the processor or the
+    // build lacks that unit.
+    static bool RenderWideLanes(const Job* const* jobs, std::size_t used, std::size_t n, bool allDark,
+                                bool allBright) noexcept;
 
     bool high_ = false;
     float phase_ = 0.0f;

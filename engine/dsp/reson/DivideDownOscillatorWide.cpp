@@ -1,6 +1,7 @@
-// The string synth oscillators eight to a vector, built for the wider vector unit and taken only
-// where the processor has it. The lanes do the same operations as four-lane vectors (the build
-// forbids fused multiply-adds), so the samples are the same to the bit.
+// The string synth oscillators eight (or, for the last few, four) to a vector, built for the wider
+// vector unit and taken only where the processor has it. The lanes do the same operations as the
+// build's own four-lane vectors (the build forbids fused multiply-adds), so the samples are the same
+// to the bit.
 #include "reson/DivideDownOscillator.h"
 
 #include <cstddef>
@@ -8,11 +9,11 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define RESON_EIGHT_LANES 1
+#define RESON_WIDE_LANES 1
 #include <immintrin.h>
 #endif
 
-#ifdef RESON_EIGHT_LANES
+#ifdef RESON_WIDE_LANES
 // Everything from here to the end of the region is built for the wider unit; the headers above keep
 // the build's own instruction set for their inline functions.
 #if defined(__clang__)
@@ -28,10 +29,16 @@ namespace reson {
 namespace {
 using EightLanes = float __attribute__((vector_size(32)));
 using EightMasks = int32_t __attribute__((vector_size(32)));
+using FourLanes = float __attribute__((vector_size(16)));
+using FourMasks = int32_t __attribute__((vector_size(16)));
 
-void RenderEight(const DivideDownOscillator::Job* const* jobs, std::size_t used, std::size_t n, bool allDark,
-                 bool allBright) noexcept {
-    RenderOscillatorGroup<EightLanes, EightMasks>(jobs, used, n, allDark, allBright);
+void RenderWide(const DivideDownOscillator::Job* const* jobs, std::size_t used, std::size_t n, bool allDark,
+                bool allBright) noexcept {
+    if (used > 4) {
+        RenderOscillatorGroup<EightLanes, EightMasks>(jobs, used, n, allDark, allBright);
+    } else {
+        RenderOscillatorGroup<FourLanes, FourMasks>(jobs, used, n, allDark, allBright);
+    }
 }
 } // namespace
 } // namespace reson
@@ -45,16 +52,16 @@ void RenderEight(const DivideDownOscillator::Job* const* jobs, std::size_t used,
 namespace reson {
 namespace {
 // Asked once, when the library loads, so the audio thread never waits on it.
-const bool kEightLanes = [] {
+const bool kWideUnit = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
 } // namespace
 
-bool DivideDownOscillator::RenderEightLanes(const Job* const* jobs, std::size_t used, std::size_t n,
-                                            bool allDark, bool allBright) noexcept {
-    if (!kEightLanes) return false;
-    RenderEight(jobs, used, n, allDark, allBright);
+bool DivideDownOscillator::RenderWideLanes(const Job* const* jobs, std::size_t used, std::size_t n,
+                                           bool allDark, bool allBright) noexcept {
+    if (!kWideUnit) return false;
+    RenderWide(jobs, used, n, allDark, allBright);
     return true;
 }
 } // namespace reson
@@ -62,8 +69,7 @@ bool DivideDownOscillator::RenderEightLanes(const Job* const* jobs, std::size_t 
 #else
 
 namespace reson {
-bool DivideDownOscillator::RenderEightLanes(const Job* const*, std::size_t, std::size_t, bool,
-                                            bool) noexcept {
+bool DivideDownOscillator::RenderWideLanes(const Job* const*, std::size_t, std::size_t, bool, bool) noexcept {
     return false;
 }
 } // namespace reson

@@ -1,4 +1,5 @@
 #include "reson/Reverb.h"
+#include "dspkit/WideClones.h"
 
 #include <cmath>
 #include <cstring>
@@ -74,7 +75,7 @@ inline Shorts ToFixedLanes(Lanes value) noexcept {
 
 } // namespace
 
-void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
     if (memory_ == nullptr) return;
     const float k = diffusion_;
     const float lp = lowPass_;
@@ -182,7 +183,8 @@ void Reverb::Process(float* left, float* right, std::size_t n) noexcept {
             write4(line, acc);
             return tail - gain * acc;
         };
-        auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo) noexcept {
+        auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo)
+            __attribute__((always_inline)) {
             // The oscillators step at most once in four frames: mostly the four taps are
             // neighbours, read as the lines' slots are.
             if (lfo[0] == lfo[3]) {
