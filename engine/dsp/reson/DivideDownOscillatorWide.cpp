@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define RESON_WIDE_LANES 1
-#include <immintrin.h>
-#endif
+#include "dspkit/WideClones.h"
 
-#ifdef RESON_WIDE_LANES
+#ifdef DSPKIT_WIDE_VECTOR_UNIT
+#include <immintrin.h>
 // Everything from here to the end of the region is built for the wider unit; the headers above keep
 // the build's own instruction set for their inline functions.
 #if defined(__clang__)
@@ -50,17 +48,9 @@ void RenderWide(const DivideDownOscillator::Job* const* jobs, std::size_t used, 
 #endif
 
 namespace reson {
-namespace {
-// Asked once, when the library loads, so the audio thread never waits on it.
-const bool kWideUnit = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-} // namespace
-
 bool DivideDownOscillator::RenderWideLanes(const Job* const* jobs, std::size_t used, std::size_t n,
                                            bool allDark, bool allBright) noexcept {
-    if (!kWideUnit) return false;
+    if (!dspkit::kWideVectorUnit) return false;
     RenderWide(jobs, used, n, allDark, allBright);
     return true;
 }

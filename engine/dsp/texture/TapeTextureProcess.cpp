@@ -426,8 +426,8 @@ bool TapeTexture::SilentOutput(const float* accumulator, int32_t m, float* frame
     return true;
 }
 
-void TapeTexture::WriteOutput(const CallSettings& s, const float* accumulator, float* outLeft,
-                              float* outRight, int32_t m) noexcept {
+DSPKIT_WIDE_CLONES void TapeTexture::WriteOutput(const CallSettings& s, const float* accumulator,
+                                                 float* outLeft, float* outRight, int32_t m) noexcept {
     const float normalization =
         s.engineMode == kEngineSpectral ? kSpectralNormalization : s.layout.normalization;
     float frame[4];
