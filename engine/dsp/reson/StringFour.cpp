@@ -144,6 +144,13 @@ public:
             lines[l] = s.stringLine_.samples.data();
             writeIndices[l] = s.stringLine_.writeIndex;
         }
+        // The loop runs at the output rate: the phase goes up by 1 and back down on every sample.
+        // After the first sample that leaves it as it is (the sum is exact once the phase is a
+        // multiple of the sum's step), so it moves here, once for the call.
+        if (n > 0) {
+            srcPhase += 1.0f;
+            srcPhase -= 1.0f;
+        }
     }
 
     // Whether a write of the next n samples may reach a line's first slots, whose guard copies
@@ -167,9 +174,6 @@ public:
         constexpr int kMask = BackwardDelayLine<kStringLength>::kMask;
         constexpr int kStretchMask = BackwardDelayLine<kStretchLength>::kMask;
 
-        // The loop runs at the output rate: the phase goes to 2 and back to 1 on every sample.
-        srcPhase += 1.0f;
-        srcPhase -= 1.0f;
         const Lanes loopDelay = delay += delayStep;
         const Lanes pickup = position += positionStep;
         const Lanes x = dispersion += dispersionStep;
