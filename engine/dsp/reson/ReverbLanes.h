@@ -107,7 +107,9 @@ inline void AdvanceFrame(ReverbLoop& r) noexcept {
         const float b = read(line.base + whole + 1);
         return a + (b - a) * fraction;
     };
-    auto write = [&](Line line, float value) noexcept { r.memory[(r.position + line.base) & kMask] = ToFixed(value); };
+    auto write = [&](Line line, float value) noexcept {
+        r.memory[(r.position + line.base) & kMask] = ToFixed(value);
+    };
     // All-pass step: acc += sign k tail; store; acc = tail - sign k acc.
     auto allPass = [&](Line line, float acc, float gain) noexcept {
         const float tail = read(line.base + line.length - 1);
@@ -169,7 +171,9 @@ template <typename V, typename I, typename S>
         }
         // Frame j sits kWidth - 1 - j slots above the last frame's position.
         const int32_t last = r.position;
-        auto slotOf = [&](int j, int32_t offset) noexcept { return (last + kWidth - 1 - j + offset) & kMask; };
+        auto slotOf = [&](int j, int32_t offset) noexcept {
+            return (last + kWidth - 1 - j + offset) & kMask;
+        };
         auto load = [&](int32_t offset) noexcept {
             const int32_t at = (last + offset) & kMask;
             I v;
@@ -198,7 +202,8 @@ template <typename V, typename I, typename S>
             write(line, acc);
             return tail - gain * acc;
         };
-        auto readInterpolated = [&](Line line, float from, float depth, V lfo) __attribute__((always_inline)) {
+        auto readInterpolated = [&](Line line, float from, float depth, V lfo)
+            __attribute__((always_inline)) {
             // The oscillators step at most once in the group: mostly the taps are neighbours, read
             // as the lines' slots are.
             if (lfo[0] == lfo[kWidth - 1]) {
