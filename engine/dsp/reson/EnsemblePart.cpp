@@ -238,6 +238,23 @@ DSPKIT_WIDE_CLONES void EnsemblePart::RenderChords(const StrikeState& state, con
         return v;
     };
     std::size_t i = 0;
+    // Eight samples at a time first: a pair of vectors, or one where the processor has the wider unit.
+    using Eight = float __attribute__((vector_size(32)));
+    for (; out != aux && i + 8 <= n; i += 8) {
+        Eight sumOut, sumAux, row;
+        std::memcpy(&sumOut, out + i, sizeof sumOut);
+        for (std::size_t k = 0; k < outCount; ++k) {
+            std::memcpy(&row, outRows[k] + i, sizeof row);
+            sumOut += row;
+        }
+        std::memcpy(&sumAux, aux + i, sizeof sumAux);
+        for (std::size_t k = 0; k < auxCount; ++k) {
+            std::memcpy(&row, auxRows[k] + i, sizeof row);
+            sumAux += row;
+        }
+        std::memcpy(out + i, &sumOut, sizeof sumOut);
+        std::memcpy(aux + i, &sumAux, sizeof sumAux);
+    }
     for (; out != aux && i + 4 <= n; i += 4) {
         Lanes sumOut = load(out + i);
         for (std::size_t k = 0; k < outCount; ++k) sumOut += load(outRows[k] + i);
