@@ -51,6 +51,20 @@ void ScaledDifference(float* out, const float* a, const float* b, float scale, s
     for (; i < n; ++i) out[i] = (a[i] - b[i]) * scale;
 }
 
+// x[i] += y[i]
+void Add(float* x, const float* y, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(x + i, LoadFour(x + i) + LoadFour(y + i));
+    for (; i < n; ++i) x[i] += y[i];
+}
+
+// x[i] = -x[i] (the sign bit flipped, NaN included)
+void Negate(float* x, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(x + i, -LoadFour(x + i));
+    for (; i < n; ++i) x[i] = -x[i];
+}
+
 // x[i] *= gain
 void Scale(float* x, float gain, std::size_t n) noexcept {
     std::size_t i = 0;
@@ -418,7 +432,14 @@ void Part::MixVoice(int32_t voice, const float* voiceOut, const float* voiceAux,
 
 void Part::ApplyReverb(const Patch& patch, float* out, float* aux, std::size_t n) noexcept {
     const float p = patch.position;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Four l = LoadFour(out + i);
+        const Four r = LoadFour(aux + i);
+        StoreFour(out + i, p * l + (1.0f - p) * r);
+        StoreFour(aux + i, p * r + (1.0f - p) * l);
+    }
+    for (; i < n; ++i) {
         const float l = out[i];
         const float r = aux[i];
         out[i] = p * l + (1.0f - p) * r;
@@ -432,7 +453,7 @@ void Part::ApplyReverb(const Patch& patch, float* out, float* aux, std::size_t n
         reverb_.SetLowPass(0.3f + 0.6f * patch.brightness);
         reverb_.Process(out, aux, n);
     }
-    for (std::size_t i = 0; i < n; ++i) aux[i] = -aux[i];
+    Negate(aux, n);
 }
 
 void Part::RenderModalVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
@@ -595,8 +616,7 @@ bool Part::RenderDispersiveStringsInLanes(
     const std::array<bool, kMaxPolyphony> lanes = PlayingLanes();
     if (state.internal_exciter) {
         LowPassFourPlucks(n, lanes);
-        for (std::size_t v = 0; v < voices; ++v)
-            for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
+        for (std::size_t v = 0; v < voices; ++v) Add(voiceInputs_[v].data(), voicePlucks_[v].data(), n);
     }
     BlockFourDcs(n, lanes);
 
@@ -915,8 +935,7 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
             pluckers_[v].Excite(voicePlucks_[v].data(), n);
         }
         LowPassFourPlucks(n, lanes);
-        for (std::size_t v = 0; v < voices; ++v)
-            for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
+        for (std::size_t v = 0; v < voices; ++v) Add(voiceInputs_[v].data(), voicePlucks_[v].data(), n);
     }
     BlockFourDcs(n, lanes);
 
