@@ -213,7 +213,21 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
                        dspkit::AllPositiveZero(dryR, n);
     if (!quiet) {
         const float m = cellTextureMix;
-        for (int32_t i = 0; i < n; ++i) {
+        // Four samples per vector, each as the plain loop computes it.
+        using Four = float __attribute__((vector_size(16)));
+        const auto load = [](const float* p) {
+            Four v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const Four l = load(outL + i) * m + load(dryL + i) * (1.0f - m);
+            const Four r = load(outR + i) * m + load(dryR + i) * (1.0f - m);
+            std::memcpy(outL + i, &l, sizeof l);
+            std::memcpy(outR + i, &r, sizeof r);
+        }
+        for (; i < n; ++i) {
             outL[i] = outL[i] * m + dryL[i] * (1.0f - m);
             outR[i] = outR[i] * m + dryR[i] * (1.0f - m);
         }

@@ -2,12 +2,14 @@
 // instructions, which the machine's load does not move:
 //   valgrind --tool=callgrind --toggle-collect='*RenderMeasuredBlocks*'
 //       mirelume_engine_instructions voices <model> <polyphony> <voices>
-//   ... mirelume_engine_instructions idle | busy | singing | cloud <mode> | texture <mode>
+//   ... mirelume_engine_instructions idle | busy | singing | cloud <mode> | toned <mode> <tone> |
+//       texture <mode>
 // The instructions divided by the blocks printed are the instructions per block. Every scenario first
 // renders one re-strike period (94 blocks) outside the count.
 //   mirelume_engine_instructions hash
 // renders every scenario (each model at each polyphony with each number of voices struck, the busy
-// patch, the idle engine, each particles mode and the sung voices) and prints a hash of every sample
+// patch, the idle engine, each particles mode (and each tape mode with its tone filter and feedback)
+// and the sung voices) and prints a hash of every sample
 // of each, so a change meant to keep the output can be checked against the tree before it.
 #include "orvane.h"
 
@@ -52,6 +54,16 @@ OrvaneEngine* Make(int argc, char** argv, Scenario& scenario) {
         orve_set_cloud_engine_mode(engine, std::atoi(argv[2]));
         for (int head = 0; head < 3; ++head) orve_set_cloud_head_enabled(engine, head, true);
         orve_set_texture_mix(engine, 0.5f);
+    } else if (std::strcmp(name, "toned") == 0 && argc > 3) {
+        // The tape engine in one of its modes with its tone filter (dark below 0, thin above) and
+        // feedback, which takes the output stage's own filters back onto the tape.
+        orve_set_resonator_polyphony(engine, 4);
+        orve_set_cloud_engine(engine, 0);
+        orve_set_cloud_engine_mode(engine, std::atoi(argv[2]));
+        for (int head = 0; head < 3; ++head) orve_set_cloud_head_enabled(engine, head, true);
+        orve_set_texture_mix(engine, 0.5f);
+        orve_set_cloud_tone(engine, static_cast<float>(std::atof(argv[3])));
+        orve_set_cloud_feedback(engine, 0.4f);
     } else if (std::strcmp(name, "texture") == 0 && argc > 2) {
         // The granular voice in one of its presets.
         orve_set_resonator_polyphony(engine, 4);
@@ -118,6 +130,8 @@ int HashEveryScenario(const char* program) {
         scenarios.push_back({"cloud", std::to_string(mode)});
         scenarios.push_back({"texture", std::to_string(mode)});
     }
+    for (int mode = 0; mode < 4; ++mode)
+        for (const char* tone : {"-0.4", "0.6"}) scenarios.push_back({"toned", std::to_string(mode), tone});
     for (int model = 0; model < 12; ++model)
         for (int polyphony = 1; polyphony <= 4; ++polyphony)
             for (int voices = 1; voices <= polyphony; ++voices)
@@ -151,10 +165,11 @@ int main(int argc, char** argv) {
     Scenario scenario;
     OrvaneEngine* engine = Make(argc, argv, scenario);
     if (engine == nullptr) {
-        std::fprintf(stderr,
-                     "usage: %s hash | idle | busy | singing | cloud <mode> | texture <mode> | "
-                     "voices <model> <polyphony> <voices>\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s hash | idle | busy | singing | cloud <mode> | toned <mode> <tone> | texture <mode> | "
+            "voices <model> <polyphony> <voices>\n",
+            argv[0]);
         return 2;
     }
     Player player{engine, scenario, std::vector<float>(static_cast<size_t>(scenario.block)),

@@ -70,18 +70,24 @@ void PlateReverb::Prepare(double sampleRate) noexcept {
 
 void PlateReverb::RunCore(uint64_t count, float dryTarget, StereoChunk& copy) noexcept {
     const float step = (dryTarget - sendRamp_) / static_cast<float>(count);
+    // The ramp in a local: the copy's stores could otherwise alias it.
+    float ramp = sendRamp_;
     for (uint64_t k = 0; k < count; ++k) {
-        sendRamp_ += step;
-        copy[k] = {frames_[k].l * sendRamp_, frames_[k].r * sendRamp_};
+        ramp += step;
+        copy[k] = {frames_[k].l * ramp, frames_[k].r * ramp};
     }
+    sendRamp_ = ramp;
     core_.Process(frames_.data(), count);
 }
 
 void PlateReverb::RunCoreWithStep(uint64_t count, float step, StereoChunk& copy) noexcept {
+    // The ramp in a local: the copy's stores could otherwise alias it.
+    float ramp = sendRamp_;
     for (uint64_t k = 0; k < count; ++k) {
-        sendRamp_ += step;
-        copy[k] = {frames_[k].l * sendRamp_, frames_[k].r * sendRamp_};
+        ramp += step;
+        copy[k] = {frames_[k].l * ramp, frames_[k].r * ramp};
     }
+    sendRamp_ = ramp;
     core_.Process(frames_.data(), count);
 }
 
@@ -132,11 +138,14 @@ void PlateReverb::ProcessCellPiece(float* left, float* right, uint64_t frames) n
         if (SettledSilence(l, r, count, cellSendStep_, cellDry_, cellDryStep_, cellFreeze_)) continue;
         for (uint64_t k = 0; k < count; ++k) frames_[k] = InputFrame(l, r, k, cellFreeze_);
         RunCoreWithStep(count, cellSendStep_, copy);
+        float dry = cellDry_;
+        const float dryStep = cellDryStep_;
         for (uint64_t k = 0; k < count; ++k) {
-            cellDry_ += cellDryStep_;
-            l[k] = l[k] * cellDry_ + (frames_[k].l - copy[k].l) * kWetLevel;
-            r[k] = r[k] * cellDry_ + (frames_[k].r - copy[k].r) * kWetLevel;
+            dry += dryStep;
+            l[k] = l[k] * dry + (frames_[k].l - copy[k].l) * kWetLevel;
+            r[k] = r[k] * dry + (frames_[k].r - copy[k].r) * kWetLevel;
         }
+        cellDry_ = dry;
     }
 }
 

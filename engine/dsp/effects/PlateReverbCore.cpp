@@ -1,6 +1,7 @@
 #include "effects/PlateReverbCore.h"
+#include "effects/PlateReverbLanes.h"
 
-#include "dspkit/FourFrameRing.h"
+#include "dspkit/WideClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,50 +11,11 @@ namespace plate {
 
 namespace {
 
-constexpr int32_t kRingMask = Reverb::kMemorySize - 1;
-constexpr int32_t kLfoInterval = 32; // frames per oscillator step
-constexpr float kDiffusion = 0.625f;
-constexpr float kToSample = 32768.0f;
-constexpr float kFromSample = 1.0f / 32768.0f;
 constexpr float kSilentWet = 0.0f; // the wet signal of a silent loop
 
-// Truncates toward zero and saturates, so an overloaded loop clips instead of wrapping around.
-// NaN is stored as silence: the ring must never carry it into later frames. The two tests are
-// branches the processor predicts (the loop almost never clips); select and min/max forms measured
-// 7 to 11 % slower here, as they lengthen every store.
-inline int16_t ToSample(float value) noexcept {
-    float s = value * kToSample;
-    if (!(s > -32768.0f)) s = (s == s) ? -32768.0f : 0.0f;
-    if (s > 32767.0f) s = 32767.0f;
-    return static_cast<int16_t>(s);
-}
-
-using Lanes = dspkit::FourFloats;
-using Ints = dspkit::FourInts;
-using Shorts = dspkit::FourShorts;
-
-// ToSample on each lane: the same tests as selects, then the truncation.
-inline Shorts ToSamples(Lanes value) noexcept {
-    Lanes s = value * kToSample;
-    const Lanes lowest{-32768.0f, -32768.0f, -32768.0f, -32768.0f};
-    const Lanes highest{32767.0f, 32767.0f, 32767.0f, 32767.0f};
-    const Lanes zero{};
-    s = s > lowest ? s : (s == s ? lowest : zero);
-    s = s > highest ? highest : s;
-    return __builtin_convertvector(__builtin_convertvector(s, Ints), Shorts);
-}
-
-// The loop's offset average: a one-pole low-pass at about 4.6 Hz of the core's rate, well below
-// anything the loop is meant to ring at. Once it has decayed below anything a 16-bit sample can
-// hold it is set to 0, so that a silent loop is recognised as such and skipped (under flush-to-zero
-// its last steps toward 0 would otherwise vanish and leave it stuck).
-constexpr float kOffsetCoefficient = 0.0006f;
-constexpr float kOffsetFloor = 1e-12f;
-
-inline float TrackOffset(float average, float value) noexcept {
-    average += kOffsetCoefficient * (value - average);
-    return std::fabs(average) < kOffsetFloor ? 0.0f : average;
-}
+using Lanes = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+using Shorts = int16_t __attribute__((vector_size(8)));
 
 } // namespace
 
@@ -163,7 +125,7 @@ bool Reverb::ProcessSettledSilence(uint64_t count, float& out) noexcept {
     return true;
 }
 
-void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
+DSPKIT_WIDE_CLONES void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     if (count == 0 || buffer_ == nullptr) return;
     const Ramps ramps = RampsFor(count);
     const float wetStep = ramps.wet;
@@ -187,200 +149,41 @@ void Reverb::Process(Frame<float>* frames, uint64_t count) noexcept {
     }
 
     ringSilent_ = false; // the loop below may store sound
-    // The loop's state lives in locals: the frames may alias members as far as the compiler
-    // knows, which would otherwise store every gain and filter back to memory on every frame.
-    int16_t* const ring = buffer_;
-    int32_t position = writePtr_;
-    float wetGain = wetGain_;
-    float dryGain = dryGain_;
-    float inputGain = inputGain_;
-    float lp1 = lpState1_;
-    float lp2 = lpState2_;
-    float offset1 = offset1_;
-    float offset2 = offset2_;
-    const float loopGain = reverbTime_;
-    const float lpCoefficient = lpCoefficient_;
-    float lfo1 = lfo_[0].Value();
-    float lfo2 = lfo_[1].Value();
-    auto read = [&](Line line, int32_t offset) noexcept {
-        return static_cast<float>(ring[(position + line.base + offset) & kRingMask]) * kFromSample;
-    };
-    auto readInterpolated = [&](Line line, float offset) noexcept {
-        const auto i = static_cast<int32_t>(offset);
-        const float f = offset - static_cast<float>(i);
-        const float a = read(line, i);
-        const float b = read(line, i + 1);
-        return a + (b - a) * f;
-    };
-    auto write = [&](Line line, int32_t offset, float value) noexcept {
-        ring[(position + line.base + offset) & kRingMask] = ToSample(value);
-    };
-    auto allPass = [&](Line line, float g, float acc) noexcept {
-        const float r = read(line, line.length - 1);
-        acc += g * r;
-        write(line, 0, acc);
-        return acc * -g + r;
-    };
-    auto frame = [&](Frame<float>& io) noexcept {
-        wetGain += wetStep;
-        dryGain += dryStep;
-        inputGain += inputStep;
-
-        if (--position < 0) position = kMemorySize - 1;
-        if ((position & (kLfoInterval - 1)) == 0) {
-            lfo_[0].Step();
-            lfo_[1].Step();
-            lfo1 = lfo_[0].Value();
-            lfo2 = lfo_[1].Value();
-        }
-
-        // Smear the first diffuser by rewriting part of it from a wandering read.
-        float acc = readInterpolated(kAp1, 10.0f + 80.0f * lfo1);
-        write(kAp1, 100, acc);
-
-        acc = (io.l + io.r) * inputGain;
-        acc = allPass(kAp1, kDiffusion, acc);
-        acc = allPass(kAp2, kDiffusion, acc);
-        acc = allPass(kAp3, kDiffusion, acc);
-        acc = allPass(kAp4, kDiffusion, acc);
-        const float apout = acc;
-
-        acc = apout + loopGain * readInterpolated(kDel2, 6261.0f + 50.0f * lfo2);
-        lp1 += lpCoefficient * (acc - lp1);
-        offset1 = TrackOffset(offset1, lp1);
-        acc = allPass(kDap1a, -kDiffusion, lp1 - offset1);
-        acc = allPass(kDap1b, kDiffusion, acc);
-        write(kDel1, 0, acc);
-        const float wetL = acc;
-
-        acc = apout + loopGain * readInterpolated(kDel1, 4460.0f + 40.0f * lfo1);
-        lp2 += lpCoefficient * (acc - lp2);
-        offset2 = TrackOffset(offset2, lp2);
-        acc = allPass(kDap2a, kDiffusion, lp2 - offset2);
-        acc = allPass(kDap2b, -kDiffusion, acc);
-        write(kDel2, 0, acc);
-        const float wetR = acc;
-
-        io.l = io.l * dryGain + wetL * wetGain;
-        io.r = io.r * dryGain + wetR * wetGain;
-    };
-
-    // Four frames at a time, one per vector lane, each stage of the frame for all four before the
-    // next stage. Every read of a stage is at least 2182 frames old except for the reads at a line's
-    // tail, two slots short of the next line's write, and the loop delay's tap one slot short of the
-    // next all-pass's write: each of those reads a frame that comes before the frame that writes the
-    // slot, and its stage comes before that write's stage, so every read still finds what it finds
-    // frame by frame. The two damping filters are chains through the frames and stay frame by frame.
-    // Each lane does the frame's arithmetic in the same order: the samples are the same.
-    uint64_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        Lanes wet, dry, in, l1, l2;
-        for (int j = 0; j < 4; ++j) {
-            wetGain += wetStep;
-            dryGain += dryStep;
-            inputGain += inputStep;
-            if (--position < 0) position = kMemorySize - 1;
-            if ((position & (kLfoInterval - 1)) == 0) {
-                lfo_[0].Step();
-                lfo_[1].Step();
-                lfo1 = lfo_[0].Value();
-                lfo2 = lfo_[1].Value();
-            }
-            wet[j] = wetGain;
-            dry[j] = dryGain;
-            in[j] = inputGain;
-            l1[j] = lfo1;
-            l2[j] = lfo2;
-        }
-        // Frame j sits 3 - j slots above the last frame's position (see FourFrameRing.h).
-        const int32_t last = position;
-        auto slotOf = [&](int j, int32_t slot) noexcept { return (last + 3 - j + slot) & kRingMask; };
-        auto load4 = [&](int32_t slot) noexcept {
-            return __builtin_convertvector(dspkit::LoadFourFrames(ring, kRingMask, last, slot), Lanes) *
-                   kFromSample;
-        };
-        auto store4 = [&](int32_t slot, Lanes value) noexcept {
-            dspkit::StoreFourFrames(ring, kRingMask, last, slot, ToSamples(value));
-        };
-        auto allPass4 = [&](Line line, float g, Lanes acc) noexcept {
-            const Lanes r = load4(line.base + line.length - 1);
-            acc += g * r;
-            store4(line.base, acc);
-            return acc * -g + r;
-        };
-        auto readInterpolated4 = [&](Line line, float from, float depth, Lanes lfo) noexcept {
-            // The oscillators step at most once in four frames: mostly the four taps are
-            // neighbours, read as the lines' slots are.
-            if (lfo[0] == lfo[3]) {
-                const float offset = from + depth * lfo[0];
-                const auto i = static_cast<int32_t>(offset);
-                const float f = offset - static_cast<float>(i);
-                const Lanes a = load4(line.base + i);
-                const Lanes b = load4(line.base + i + 1);
-                return a + (b - a) * f;
-            }
-            Lanes y;
-            for (int j = 0; j < 4; ++j) {
-                const float offset = from + depth * lfo[j];
-                const auto i = static_cast<int32_t>(offset);
-                const float f = offset - static_cast<float>(i);
-                const float a = static_cast<float>(ring[slotOf(j, line.base + i)]) * kFromSample;
-                const float b = static_cast<float>(ring[slotOf(j, line.base + i + 1)]) * kFromSample;
-                y[j] = a + (b - a) * f;
-            }
-            return y;
-        };
-
-        // Smear the first diffuser by rewriting part of it from a wandering read.
-        const Lanes smear = readInterpolated4(kAp1, 10.0f, 80.0f, l1);
-        for (int j = 0; j < 4; ++j) ring[slotOf(j, kAp1.base + 100)] = ToSample(smear[j]);
-
-        Frame<float>* io = frames + k;
-        const Lanes left{io[0].l, io[1].l, io[2].l, io[3].l};
-        const Lanes right{io[0].r, io[1].r, io[2].r, io[3].r};
-        Lanes acc = (left + right) * in;
-        acc = allPass4(kAp1, kDiffusion, acc);
-        acc = allPass4(kAp2, kDiffusion, acc);
-        acc = allPass4(kAp3, kDiffusion, acc);
-        acc = allPass4(kAp4, kDiffusion, acc);
-        const Lanes apout = acc;
-
-        acc = apout + loopGain * readInterpolated4(kDel2, 6261.0f, 50.0f, l2);
-        Lanes damped;
-        for (int j = 0; j < 4; ++j) {
-            lp1 += lpCoefficient * (acc[j] - lp1);
-            offset1 = TrackOffset(offset1, lp1);
-            damped[j] = lp1 - offset1;
-        }
-        acc = allPass4(kDap1a, -kDiffusion, damped);
-        acc = allPass4(kDap1b, kDiffusion, acc);
-        store4(kDel1.base, acc);
-        const Lanes wetL = acc;
-
-        acc = apout + loopGain * readInterpolated4(kDel1, 4460.0f, 40.0f, l1);
-        for (int j = 0; j < 4; ++j) {
-            lp2 += lpCoefficient * (acc[j] - lp2);
-            offset2 = TrackOffset(offset2, lp2);
-            damped[j] = lp2 - offset2;
-        }
-        acc = allPass4(kDap2a, kDiffusion, damped);
-        acc = allPass4(kDap2b, -kDiffusion, acc);
-        store4(kDel2.base, acc);
-        const Lanes wetR = acc;
-
-        const Lanes outL = left * dry + wetL * wet;
-        const Lanes outR = right * dry + wetR * wet;
-        for (int j = 0; j < 4; ++j) io[j] = {outL[j], outR[j]};
+    LoopState state{buffer_,
+                    writePtr_,
+                    wetGain_,
+                    dryGain_,
+                    inputGain_,
+                    wetStep,
+                    dryStep,
+                    inputStep,
+                    lpState1_,
+                    lpState2_,
+                    offset1_,
+                    offset2_,
+                    reverbTime_,
+                    lpCoefficient_,
+                    {lfo_[0].y1, lfo_[1].y1},
+                    {lfo_[0].y0, lfo_[1].y0},
+                    {lfo_[0].iirCoefficient, lfo_[1].iirCoefficient},
+                    lfo_[0].Value(),
+                    lfo_[1].Value()};
+    // Eight frames at a time where the processor has the wider vector unit, then four, then one.
+    uint64_t k = RunWideFrameGroups(state, frames, count);
+    k += RunFrameGroups<Lanes, Ints, Shorts>(state, frames + k, count - k);
+    for (; k < count; ++k) RunFrame(state, frames[k]);
+    writePtr_ = state.position;
+    wetGain_ = state.wetGain;
+    dryGain_ = state.dryGain;
+    inputGain_ = state.inputGain;
+    lpState1_ = state.lp1;
+    lpState2_ = state.lp2;
+    offset1_ = state.offset1;
+    offset2_ = state.offset2;
+    for (int i = 0; i < 2; ++i) {
+        lfo_[i].y1 = state.lfoY1[i];
+        lfo_[i].y0 = state.lfoY0[i];
     }
-    for (; k < count; ++k) frame(frames[k]);
-    writePtr_ = position;
-    wetGain_ = wetGain;
-    dryGain_ = dryGain;
-    inputGain_ = inputGain;
-    lpState1_ = lp1;
-    lpState2_ = lp2;
-    offset1_ = offset1;
-    offset2_ = offset2;
 }
 
 // The ring position moves down by count frames; the oscillators step on every frame whose new

@@ -50,19 +50,7 @@ public:
     float dry_gain() const noexcept { return dryGain_; }
     float input_gain() const noexcept { return inputGain_; }
 
-private:
-    // Slow cosine from a two-multiply recursion; stepped once every 32 frames.
-    struct Lfo {
-        float y1;
-        float y0;
-        float iirCoefficient;
-        float initialAmplitude;
-
-        void Init(float cyclesPerStep) noexcept;
-        void Step() noexcept;
-        float Value() const noexcept { return y1 + 0.5f; }
-    };
-
+    // The lines in the ring, for the frame loop (PlateReverbLanes.h).
     struct Line {
         int32_t base;
         int32_t length;
@@ -79,6 +67,19 @@ private:
     static constexpr Line kDap2a{10590, 2525};
     static constexpr Line kDap2b{13116, 2197};
     static constexpr Line kDel2{15314, 6312};
+
+private:
+    // Slow cosine from a two-multiply recursion; stepped once every 32 frames.
+    struct Lfo {
+        float y1;
+        float y0;
+        float iirCoefficient;
+        float initialAmplitude;
+
+        void Init(float cyclesPerStep) noexcept;
+        void Step() noexcept;
+        float Value() const noexcept { return y1 + 0.5f; }
+    };
 
     // Per-frame steps of the three gains over a call of count frames, and the held frames left.
     struct Ramps {

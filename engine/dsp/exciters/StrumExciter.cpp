@@ -1,6 +1,8 @@
 #include "exciters/StrumExciter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 
 #include "dspkit/Math.h"
@@ -109,14 +111,44 @@ void StrumExciter::pushHistory(const float* left, const float* right, int32_t n)
         return;
     }
     historyZeroRun_ = zeros ? std::min(length, historyZeroRun_ + count) : 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const float l = left != nullptr ? left[i] : 0.0f;
-        const float r = right != nullptr ? right[i] : 0.0f;
-        // A NaN kept here would be replayed by every later strum, and the engine clamps the
-        // excitation so that NaN would land as a full-scale click; store silence instead.
-        history_[historyWritePos_] = dspkit::Sanitize((l + r) * 0.5f);
-        if (++historyWritePos_ >= history_.size()) historyWritePos_ = 0;
+    // A NaN kept here would be replayed by every later strum, and the engine clamps the excitation
+    // so that NaN would land as a full-scale click; silence is stored instead.
+    float* const history = history_.data();
+    std::size_t position = historyWritePos_;
+    if (left != nullptr && right != nullptr) {
+        // Up to the ring's end and on from its start, four samples per vector where a run allows
+        // (every sample as the plain loop computes it: the mean, a value that is not finite as 0).
+        using Four = float __attribute__((vector_size(16)));
+        using FourBits = uint32_t __attribute__((vector_size(16)));
+        const Four infinity{INFINITY, INFINITY, INFINITY, INFINITY};
+        std::size_t i = 0;
+        while (i < count) {
+            const std::size_t run = std::min(count - i, length - position);
+            std::size_t k = 0;
+            for (; k + 4 <= run; k += 4) {
+                Four l, r;
+                std::memcpy(&l, left + i + k, sizeof l);
+                std::memcpy(&r, right + i + k, sizeof r);
+                const Four mean = (l + r) * 0.5f;
+                const Four magnitude = reinterpret_cast<Four>(reinterpret_cast<FourBits>(mean) & 0x7fffffffu);
+                const Four kept = magnitude < infinity ? mean : Four{};
+                std::memcpy(history + position + k, &kept, sizeof kept);
+            }
+            for (; k < run; ++k)
+                history[position + k] = dspkit::Sanitize((left[i + k] + right[i + k]) * 0.5f);
+            i += run;
+            position += run;
+            if (position >= length) position = 0;
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            const float l = left != nullptr ? left[i] : 0.0f;
+            const float r = right != nullptr ? right[i] : 0.0f;
+            history[position] = dspkit::Sanitize((l + r) * 0.5f);
+            if (++position >= length) position = 0;
+        }
     }
+    historyWritePos_ = position;
 }
 
 float StrumExciter::render(float* out, int32_t n, float gain) noexcept {

@@ -1,9 +1,14 @@
 #include "reson/Chorus.h"
+#include "dspkit/WideClones.h"
 
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
 #include "reson/Sample16.h"
 #include "reson/Tables.h"
+
+#include <cstring>
+#include <tuple>
+#include <type_traits>
 
 namespace reson {
 namespace {
@@ -34,9 +39,120 @@ inline float Chorus::Read(float delay) const noexcept {
     return a + (b - a) * fraction;
 }
 
-void Chorus::Process(float* left, float* right, std::size_t n) noexcept {
+namespace {
+
+using Lanes = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+
+// Taps of four frames read after the four frames' writes: the farthest delay whose two samples stay
+// clear of the three later frames' writes (which wrap round to the line's last slots).
+constexpr float kFarthestTogether = static_cast<float>(Chorus::kMemorySize - 4);
+
+Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
+
+// dspkit::Clamp on each lane (a NaN takes the upper bound).
+Lanes ClampLanes(Lanes x, float lo, float hi) noexcept {
+    const Lanes upper = x < Splat(hi) ? x : Splat(hi);
+    return Splat(lo) < upper ? upper : Splat(lo);
+}
+
+// dspkit::Interpolate(lut_sine, x, 4096) on each lane.
+Lanes SineLanes(Lanes x) noexcept {
+    constexpr int32_t kLast = static_cast<int32_t>(std::tuple_size_v<std::decay_t<decltype(lut_sine)>>) - 1;
+    const Lanes position = ClampLanes(x * 4096.0f, 0.0f, static_cast<float>(kLast));
+    const Ints index = __builtin_convertvector(position, Ints);
+    const Lanes fraction = position - __builtin_convertvector(index, Lanes);
+    Lanes a, b;
+    for (int j = 0; j < 4; ++j) {
+        const int32_t k = index[j] < kLast ? index[j] : kLast - 1;
+        a[j] = lut_sine[static_cast<std::size_t>(k)];
+        b[j] = lut_sine[static_cast<std::size_t>(k) + 1];
+    }
+    return index >= kLast ? Splat(lut_sine[static_cast<std::size_t>(kLast)]) : a + (b - a) * fraction;
+}
+
+} // namespace
+
+DSPKIT_WIDE_CLONES void Chorus::Process(float* left, float* right, std::size_t n) noexcept {
     if (memory_ == nullptr) return;
-    for (std::size_t i = 0; i < n; ++i) {
+    int16_t* const memory = memory_;
+    // Chorus::Read on each lane, at the frames' write positions.
+    auto read4 = [memory](Lanes delay, Ints writePtrs) noexcept {
+        const Lanes d = ClampLanes(delay, 0.0f, static_cast<float>(kMemorySize - 2));
+        const Ints whole = __builtin_convertvector(d, Ints);
+        const Lanes fraction = d - __builtin_convertvector(whole, Lanes);
+        const Ints at = writePtrs + whole;
+        Ints a, b;
+        for (int j = 0; j < 4; ++j) {
+            a[j] = memory[at[j] & kMask];
+            b[j] = memory[(at[j] + 1) & kMask];
+        }
+        const Lanes x = __builtin_convertvector(a, Lanes) * (1.0f / 32768.0f);
+        const Lanes y = __builtin_convertvector(b, Lanes) * (1.0f / 32768.0f);
+        return x + (y - x) * fraction;
+    };
+
+    // The sweep's state in locals while the groups run: the outputs may alias the members as far as
+    // the compiler knows.
+    int32_t writePtr = writePtr_;
+    float phase1 = phase1_;
+    float phase2 = phase2_;
+    const float depth = depth_;
+    const float amount = amount_;
+    std::size_t i = 0;
+    // Four frames at a time: their writes first, then their reads, the four taps' sweeps and reads
+    // in the lanes of the four frames. A read closer to the line's end than three slots could find a
+    // later frame's write there, so such frames go one by one; otherwise every read finds what it
+    // finds frame by frame. The arithmetic of each lane is a frame's, in the same order.
+    for (; i + 4 <= n; i += 4) {
+        Ints writePtrs;
+        Lanes phases1, phases2;
+        for (int j = 0; j < 4; ++j) {
+            writePtr = (writePtr - 1) & kMask;
+            writePtrs[j] = writePtr;
+            phase1 = Wrap(phase1 + kRate1);
+            phase2 = Wrap(phase2 + kRate2);
+            phases1[j] = phase1;
+            phases2[j] = phase2;
+        }
+        const Lanes s1 = SineLanes(phases1);
+        const Lanes c1 = SineLanes(phases1 + 0.25f);
+        const Lanes s2 = SineLanes(phases2);
+        const Lanes c2 = SineLanes(phases2 + 0.25f);
+        const Lanes delays[4] = {s1 * depth + 1200.0f, s2 * depth + 800.0f, c1 * depth + 800.0f,
+                                 c2 * depth + 1200.0f};
+        const Lanes farthest = Splat(kFarthestTogether);
+        const auto within =
+            (delays[0] < farthest) & (delays[1] < farthest) & (delays[2] < farthest) & (delays[3] < farthest);
+        if (!(within[0] && within[1] && within[2] && within[3])) {
+            for (int j = 0; j < 4; ++j) {
+                const std::size_t f = i + static_cast<std::size_t>(j);
+                writePtr_ = writePtrs[j];
+                memory[writePtr_] = EncodeSample16(0.5f * (left[f] + right[f]));
+                const float wetLeft = 0.5f * Read(delays[0][j]) + 0.5f * Read(delays[1][j]);
+                const float wetRight = 0.5f * Read(delays[2][j]) + 0.5f * Read(delays[3][j]);
+                left[f] = wetLeft * amount + left[f] * (1.0f - 0.5f * amount);
+                right[f] = wetRight * amount + right[f] * (1.0f - 0.5f * amount);
+            }
+            continue;
+        }
+        Lanes dryLeft, dryRight;
+        std::memcpy(&dryLeft, left + i, sizeof dryLeft);
+        std::memcpy(&dryRight, right + i, sizeof dryRight);
+        const Lanes mixed = 0.5f * (dryLeft + dryRight);
+        for (int j = 0; j < 4; ++j) memory[writePtrs[j]] = EncodeSample16(mixed[j]);
+        const Lanes wetLeft = 0.5f * read4(delays[0], writePtrs) + 0.5f * read4(delays[1], writePtrs);
+        const Lanes wetRight = 0.5f * read4(delays[2], writePtrs) + 0.5f * read4(delays[3], writePtrs);
+        const float dryGain = 1.0f - 0.5f * amount;
+        const Lanes outLeft = wetLeft * amount + dryLeft * dryGain;
+        const Lanes outRight = wetRight * amount + dryRight * dryGain;
+        std::memcpy(left + i, &outLeft, sizeof outLeft);
+        std::memcpy(right + i, &outRight, sizeof outRight);
+    }
+    writePtr_ = writePtr;
+    phase1_ = phase1;
+    phase2_ = phase2;
+    for (; i < n; ++i) {
         writePtr_ = (writePtr_ - 1) & kMask;
         phase1_ = Wrap(phase1_ + kRate1);
         phase2_ = Wrap(phase2_ + kRate2);

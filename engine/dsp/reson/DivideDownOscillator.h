@@ -24,19 +24,47 @@ public:
         SquareTone tone;
         float* out; // n samples written, not added
     };
-    // Renders each job as Render would, four oscillators at a time in vector lanes; the samples are
-    // the same to the bit. Calls longer than kMaxRenderMany render one oscillator at a time.
+    // Renders each job as Render would, four oscillators at a time in vector lanes (eight where the
+    // processor has the wider vector unit); the samples are the same to the bit. Calls longer than
+    // kMaxRenderMany render one oscillator at a time.
     static constexpr std::size_t kMaxRenderMany = 24;
     static void RenderMany(const Job* jobs, std::size_t count, std::size_t n) noexcept;
 
     float phase() const noexcept { return phase_; }
     float increment() const noexcept { return increment_; }
 
+    // What the vector lanes take from an oscillator and hand back after a call.
+    struct LaneState {
+        float increment;
+        float squareAmplitude;
+        float sawAmplitude;
+        float phase;
+        float nextSquare;
+        float nextRamp;
+        float filterState;
+        bool high;
+    };
+    LaneState lane_state() const noexcept {
+        return {increment_,  squareAmplitude_, sawAmplitude_, phase_,
+                nextSquare_, nextRamp_,        filterState_,  high_};
+    }
+    void set_lane_state(const LaneState& s) noexcept {
+        increment_ = s.increment;
+        squareAmplitude_ = s.squareAmplitude;
+        sawAmplitude_ = s.sawAmplitude;
+        phase_ = s.phase;
+        nextSquare_ = s.nextSquare;
+        nextRamp_ = s.nextRamp;
+        filterState_ = s.filterState;
+        high_ = s.high;
+    }
+
 private:
-    // RenderMany's work for up to four jobs in the lanes of one vector; kTones says which square
-    // filters the lanes need (all dark, all bright, or both).
-    template <int kTones>
-    static void RenderLanes(const Job* const* jobs, std::size_t used, std::size_t n) noexcept;
+    // A group of up to eight jobs built for the wider vector unit (DivideDownOscillatorWide.cpp), in
+    // eight lanes or, for four jobs or fewer, four: false, doing nothing, where the processor or the
+    // build lacks that unit.
+    static bool RenderWideLanes(const Job* const* jobs, std::size_t used, std::size_t n, bool allDark,
+                                bool allBright) noexcept;
 
     bool high_ = false;
     float phase_ = 0.0f;

@@ -1,4 +1,5 @@
 #include "reson/Ensemble.h"
+#include "dspkit/WideClones.h"
 
 #include <cstring>
 
@@ -45,7 +46,7 @@ using Ints = int32_t __attribute__((vector_size(16)));
 
 } // namespace
 
-void Ensemble::Process(float* left, float* right, std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void Ensemble::Process(float* left, float* right, std::size_t n) noexcept {
     if (memory_ == nullptr) return;
     int16_t* lineLeft = memory_;
     int16_t* lineRight = memory_ + kLineLength;

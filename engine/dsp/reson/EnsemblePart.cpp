@@ -1,4 +1,5 @@
 #include "reson/EnsemblePart.h"
+#include "dspkit/WideClones.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,8 +107,8 @@ void EnsemblePart::ProcessEnvelopes(float shape, const uint8_t* flags, float* va
     }
 }
 
-void EnsemblePart::ProcessFormantFilter(float vowel, float shift, float resonance, float* out, float* aux,
-                                        std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void EnsemblePart::ProcessFormantFilter(float vowel, float shift, float resonance,
+                                                           float* out, float* aux, std::size_t n) noexcept {
     const float u = dspkit::Clamp(vowel, 0.0f, 1.0f) * 3.999f;
     const int32_t k = static_cast<int32_t>(u);
     const float fraction = u - static_cast<float>(k);
@@ -173,8 +174,8 @@ void EnsemblePart::TrackNote(const StrikeState& state, uint8_t* flags) noexcept 
     }
 }
 
-void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, float* out, float* aux,
-                                std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, float* out,
+                                                   float* aux, std::size_t n) noexcept {
     using Tone = DivideDownOscillator::SquareTone;
     const int32_t chordSize = std::min(12 / polyphony_, 8);
     // Every sounding oscillator renders into a row of its own, all at once; the rows are then added
@@ -220,7 +221,16 @@ void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, fl
     }
     DivideDownOscillator::RenderMany(jobs.data(), count, n);
     // Four samples at a time, each output's running sums held in a register; every sample still adds
-    // the rows in the oscillators' order.
+    // the rows in the oscillators' order. The rows of each output are listed first, in that order.
+    std::array<const float*, kMaxOscillators> outRows{}, auxRows{};
+    std::size_t outCount = 0, auxCount = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (destinations[k] == out) {
+            outRows[outCount++] = oscillatorOuts_[k].data();
+        } else {
+            auxRows[auxCount++] = oscillatorOuts_[k].data();
+        }
+    }
     using Lanes = float __attribute__((vector_size(16)));
     const auto load = [](const float* p) {
         Lanes v;
@@ -228,17 +238,28 @@ void EnsemblePart::RenderChords(const StrikeState& state, const Patch& patch, fl
         return v;
     };
     std::size_t i = 0;
+    // Eight samples at a time first: a pair of vectors, or one where the processor has the wider unit.
+    using Eight = float __attribute__((vector_size(32)));
+    for (; out != aux && i + 8 <= n; i += 8) {
+        Eight sumOut, sumAux, row;
+        std::memcpy(&sumOut, out + i, sizeof sumOut);
+        for (std::size_t k = 0; k < outCount; ++k) {
+            std::memcpy(&row, outRows[k] + i, sizeof row);
+            sumOut += row;
+        }
+        std::memcpy(&sumAux, aux + i, sizeof sumAux);
+        for (std::size_t k = 0; k < auxCount; ++k) {
+            std::memcpy(&row, auxRows[k] + i, sizeof row);
+            sumAux += row;
+        }
+        std::memcpy(out + i, &sumOut, sizeof sumOut);
+        std::memcpy(aux + i, &sumAux, sizeof sumAux);
+    }
     for (; out != aux && i + 4 <= n; i += 4) {
         Lanes sumOut = load(out + i);
+        for (std::size_t k = 0; k < outCount; ++k) sumOut += load(outRows[k] + i);
         Lanes sumAux = load(aux + i);
-        for (std::size_t k = 0; k < count; ++k) {
-            const Lanes row = load(oscillatorOuts_[k].data() + i);
-            if (destinations[k] == out) {
-                sumOut += row;
-            } else {
-                sumAux += row;
-            }
-        }
+        for (std::size_t k = 0; k < auxCount; ++k) sumAux += load(auxRows[k] + i);
         std::memcpy(out + i, &sumOut, sizeof sumOut);
         std::memcpy(aux + i, &sumAux, sizeof sumAux);
     }

@@ -1,4 +1,5 @@
 #include "reson/FMVoice.h"
+#include "dspkit/WideClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,9 +146,9 @@ namespace {
 using Lanes = float __attribute__((vector_size(16)));
 using Bits = uint32_t __attribute__((vector_size(16)));
 
-Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
+[[gnu::always_inline]] inline Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
 // std::fabs on each lane: the sign bit cleared, nothing else touched.
-Lanes Abs(Lanes x) noexcept {
+[[gnu::always_inline]] inline Lanes Abs(Lanes x) noexcept {
     return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) &
                                    Bits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu});
 }
@@ -155,11 +156,11 @@ using Ints = int32_t __attribute__((vector_size(16)));
 
 // Every lane inside -2^31 < y < 2^32 (NaN is outside): there WrapToWords gives what the scalar
 // conversion (double, truncation to 64 bits, low 32 bits kept) gives.
-bool InWordRange(Lanes y) noexcept {
+[[gnu::always_inline]] inline bool InWordRange(Lanes y) noexcept {
     const Ints inside = (y > Splat(-2147483648.0f)) & (y < Splat(4294967296.0f));
     return (inside[0] & inside[1] & inside[2] & inside[3]) != 0;
 }
-Bits WrapToWords(Lanes y) noexcept {
+[[gnu::always_inline]] inline Bits WrapToWords(Lanes y) noexcept {
     // At and above 2^31 the float is a whole number and y - 2^31 is exact; the top bit goes back in.
     const Ints high = y >= Splat(2147483648.0f);
     const Lanes shifted = high ? y - 2147483648.0f : y;
@@ -167,7 +168,7 @@ Bits WrapToWords(Lanes y) noexcept {
     return words ^ (reinterpret_cast<Bits>(high) & 0x80000000u);
 }
 // SineFm on each lane, given the offset already converted to a word.
-Lanes SineFmLanes(Bits phase, Bits offset) noexcept {
+[[gnu::always_inline]] inline Lanes SineFmLanes(Bits phase, Bits offset) noexcept {
     const Bits p = phase + (offset << 3);
     const Bits index = p >> 20;
     // The 32-bit fraction word in two exact halves: their sum is rounded once, as the scalar
@@ -185,14 +186,16 @@ Lanes SineFmLanes(Bits phase, Bits offset) noexcept {
 }
 
 // As Follow, on each lane.
-void FollowLanes(Lanes& state, Lanes target, Lanes rising, Lanes falling) noexcept {
+[[gnu::always_inline]] inline void FollowLanes(Lanes& state, Lanes target, Lanes rising,
+                                               Lanes falling) noexcept {
     state += (target > state ? rising : falling) * (target - state);
 }
 
 } // namespace
 
-void FMVoice::ProcessFour(FMVoice* const voices[4], const float* const in[4], float* const out[4],
-                          float* const aux[4], std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void FMVoice::ProcessFour(FMVoice* const voices[4], const float* const in[4],
+                                             float* const out[4], float* const aux[4],
+                                             std::size_t n) noexcept {
     if (n == 0) return;
     Lanes envelopeAmount{}, amplitudeDecay{}, brightnessDecay{}, phaseFeedback{};
     Lanes carrierIncrement{}, carrierStep{}, modulatorIncrement{}, modulatorStep{};

@@ -1,4 +1,5 @@
 #include "reson/Limiter.h"
+#include "dspkit/WideClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ void Peaks(const float* left, const float* right, std::size_t n, float preGain, 
 // The peak follower is the only chain from frame to frame: it runs alone over a chunk, and the
 // measuring and clipping around it go four frames at a time. Every frame gets the operations of the
 // plain per-frame loop, in its order.
-void Limiter::Process(float* left, float* right, std::size_t n, float preGain) noexcept {
+DSPKIT_WIDE_CLONES void Limiter::Process(float* left, float* right, std::size_t n, float preGain) noexcept {
     constexpr std::size_t kChunk = 64;
     alignas(16) float peaks[kChunk];
     alignas(16) float gains[kChunk];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
@@ -25,6 +26,51 @@ constexpr float kFifth = 7.01955f; // a just fifth in semitones
 constexpr float kLfoStepsPerSecond = kFrameRate / static_cast<float>(Part::kMaxBlockSize);
 
 float NoteToFrequency(float note) noexcept { return dspkit::SemitonesToRatio(note - 69.0f) * kA4; }
+
+// Sample-wise loops over the part's rows, four samples per vector (the plain loops are not
+// vectorised at this optimisation level); every sample takes the same operations.
+using Four = float __attribute__((vector_size(16)));
+inline Four LoadFour(const float* p) noexcept {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void StoreFour(float* p, Four v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+// side[i] += a[i] - b[i]
+void AddDifference(float* side, const float* a, const float* b, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(side + i, LoadFour(side + i) + (LoadFour(a + i) - LoadFour(b + i)));
+    for (; i < n; ++i) side[i] += a[i] - b[i];
+}
+
+// out[i] = (a[i] - b[i]) * scale
+void ScaledDifference(float* out, const float* a, const float* b, float scale, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(out + i, (LoadFour(a + i) - LoadFour(b + i)) * scale);
+    for (; i < n; ++i) out[i] = (a[i] - b[i]) * scale;
+}
+
+// x[i] += y[i]
+void Add(float* x, const float* y, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(x + i, LoadFour(x + i) + LoadFour(y + i));
+    for (; i < n; ++i) x[i] += y[i];
+}
+
+// x[i] = -x[i] (the sign bit flipped, NaN included)
+void Negate(float* x, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(x + i, -LoadFour(x + i));
+    for (; i < n; ++i) x[i] = -x[i];
+}
+
+// x[i] *= gain
+void Scale(float* x, float gain, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(x + i, LoadFour(x + i) * gain);
+    for (; i < n; ++i) x[i] *= gain;
+}
 
 // Pushes u towards 0 or 1 so the free strings linger on consonant intervals.
 float Squash(float u) noexcept {
@@ -381,12 +427,19 @@ void Part::MixVoice(int32_t voice, const float* voiceOut, const float* voiceAux,
     }
     // Voices alternate between the sides, each as its two pickups' difference.
     float* side = voice % 2 == 0 ? out : aux;
-    for (std::size_t i = 0; i < n; ++i) side[i] += voiceOut[i] - voiceAux[i];
+    AddDifference(side, voiceOut, voiceAux, n);
 }
 
 void Part::ApplyReverb(const Patch& patch, float* out, float* aux, std::size_t n) noexcept {
     const float p = patch.position;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Four l = LoadFour(out + i);
+        const Four r = LoadFour(aux + i);
+        StoreFour(out + i, p * l + (1.0f - p) * r);
+        StoreFour(aux + i, p * r + (1.0f - p) * l);
+    }
+    for (; i < n; ++i) {
         const float l = out[i];
         const float r = aux[i];
         out[i] = p * l + (1.0f - p) * r;
@@ -400,7 +453,7 @@ void Part::ApplyReverb(const Patch& patch, float* out, float* aux, std::size_t n
         reverb_.SetLowPass(0.3f + 0.6f * patch.brightness);
         reverb_.Process(out, aux, n);
     }
-    for (std::size_t i = 0; i < n; ++i) aux[i] = -aux[i];
+    Negate(aux, n);
 }
 
 void Part::RenderModalVoice(int32_t voice, const StrikeState& state, const Patch& patch, float frequency,
@@ -453,7 +506,7 @@ void Part::RenderModalVoicesTogether(const StrikeState& state, const Patch& patc
         resonator.Process(voiceInputs_[v].data(), outBuffer_.data(), auxBuffer_.data(), n);
         // Voices alternate between the sides, each as its two pickups' difference.
         float* side = voice % 2 == 0 ? out : aux;
-        for (std::size_t i = 0; i < n; ++i) side[i] += outBuffer_[i] - auxBuffer_[i];
+        AddDifference(side, outBuffer_.data(), auxBuffer_.data(), n);
     }
 }
 
@@ -563,8 +616,7 @@ bool Part::RenderDispersiveStringsInLanes(
     const std::array<bool, kMaxPolyphony> lanes = PlayingLanes();
     if (state.internal_exciter) {
         LowPassFourPlucks(n, lanes);
-        for (std::size_t v = 0; v < voices; ++v)
-            for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
+        for (std::size_t v = 0; v < voices; ++v) Add(voiceInputs_[v].data(), voicePlucks_[v].data(), n);
     }
     BlockFourDcs(n, lanes);
 
@@ -577,11 +629,11 @@ bool Part::RenderDispersiveStringsInLanes(
 
     // What the one-by-one loop leaves behind: the last voice's pickups in the shared buffers.
     const std::size_t last = voices - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        outBuffer_[i] = voiceOuts_[last][i];
-        auxBuffer_[i] = voiceAuxes_[last][i];
-        sympatheticInput_[i] = (voiceOuts_[last][i] - voiceAuxes_[last][i]) * 0.2f;
-    }
+    std::copy(voiceOuts_[last].begin(), voiceOuts_[last].begin() + static_cast<std::ptrdiff_t>(n),
+              outBuffer_.begin());
+    std::copy(voiceAuxes_[last].begin(), voiceAuxes_[last].begin() + static_cast<std::ptrdiff_t>(n),
+              auxBuffer_.begin());
+    ScaledDifference(sympatheticInput_.data(), voiceOuts_[last].data(), voiceAuxes_[last].data(), 0.2f, n);
     for (int32_t voice = 0; voice < polyphony_; ++voice) {
         const std::size_t v = static_cast<std::size_t>(voice);
         MixVoice(voice, voiceOuts_[v].data(), voiceAuxes_[v].data(), out, aux, n);
@@ -707,7 +759,7 @@ std::size_t Part::StringVoiceTargets(int32_t voice, const StrikeState& state, co
 
     if (voice == activeVoice_) {
         const float gain = 1.0f / std::sqrt(2.0f * static_cast<float>(stringCount));
-        for (std::size_t i = 0; i < n; ++i) input[i] *= gain;
+        Scale(input, gain, n);
     }
     return stringCount;
 }
@@ -883,8 +935,7 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
             pluckers_[v].Excite(voicePlucks_[v].data(), n);
         }
         LowPassFourPlucks(n, lanes);
-        for (std::size_t v = 0; v < voices; ++v)
-            for (std::size_t i = 0; i < n; ++i) voiceInputs_[v][i] += voicePlucks_[v][i];
+        for (std::size_t v = 0; v < voices; ++v) Add(voiceInputs_[v].data(), voicePlucks_[v].data(), n);
     }
     BlockFourDcs(n, lanes);
 
@@ -902,8 +953,8 @@ void Part::RenderSympatheticVoicesTogether(const StrikeState& state, const Patch
             group.Run(n);
             const float scale = 0.2f / static_cast<float>(stringCount);
             for (std::size_t v = 0; v < voices; ++v)
-                for (std::size_t i = 0; i < n; ++i)
-                    voiceSympatheticInputs_[v][i] = (voiceOuts_[v][i] - voiceAuxes_[v][i]) * scale;
+                ScaledDifference(voiceSympatheticInputs_[v].data(), voiceOuts_[v].data(),
+                                 voiceAuxes_[v].data(), scale, n);
         }
     }
     group.Run(n);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "reson/Part.h"
+#include "dspkit/WideClones.h"
 
 namespace reson {
 namespace {
@@ -40,7 +41,8 @@ void Transpose(Lanes (&v)[4]) noexcept {
 // time through transposes, the rest one at a time. Sample by sample and lane by lane the steps are
 // those of a plain loop; out rows may be the in rows.
 template <typename Step>
-void RunColumns(const float* const (&in)[4], float* const (&out)[4], std::size_t n, Step step) noexcept {
+[[gnu::always_inline]] inline void RunColumns(const float* const (&in)[4], float* const (&out)[4],
+                                              std::size_t n, Step step) noexcept {
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         Lanes v[4] = {Load(in[0] + i), Load(in[1] + i), Load(in[2] + i), Load(in[3] + i)};
@@ -57,8 +59,8 @@ void RunColumns(const float* const (&in)[4], float* const (&out)[4], std::size_t
 
 } // namespace
 
-void Part::FilterFourExcitations(float mode, std::size_t n,
-                                 const std::array<bool, kMaxPolyphony>& lanes) noexcept {
+DSPKIT_WIDE_CLONES void Part::FilterFourExcitations(float mode, std::size_t n,
+                                                    const std::array<bool, kMaxPolyphony>& lanes) noexcept {
     Lanes g{}, r{}, h{}, s1{}, s2{};
     for (std::size_t v = 0; v < 4; ++v) {
         const dspkit::Svf& f = excitationFilters_[v];
@@ -137,7 +139,8 @@ void Part::LowPassFourPlucks(std::size_t n, const std::array<bool, kMaxPolyphony
     }
 }
 
-void Part::BlockFourDcs(std::size_t n, const std::array<bool, kMaxPolyphony>& lanes) noexcept {
+DSPKIT_WIDE_CLONES void Part::BlockFourDcs(std::size_t n,
+                                           const std::array<bool, kMaxPolyphony>& lanes) noexcept {
     Lanes px{}, py{};
     for (std::size_t v = 0; v < 4; ++v) {
         px[v] = dcBlockers_[v].x;

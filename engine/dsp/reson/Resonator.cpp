@@ -181,8 +181,9 @@ inline void ModesOfFourSamples(const Lanes* samples, Lanes (&modes)[4]) noexcept
 
 } // namespace
 
-void Resonator::ProcessChunk(const float* in, float* out, float* aux, std::size_t n, std::size_t active,
-                             float positionStep, float& position) noexcept {
+DSPKIT_WIDE_CLONES void Resonator::ProcessChunk(const float* in, float* out, float* aux, std::size_t n,
+                                                std::size_t active, float positionStep,
+                                                float& position) noexcept {
     const std::size_t groups = (active + kLanes - 1) / kLanes;
     const std::size_t vectors = (n + kLanes - 1) / kLanes;
 

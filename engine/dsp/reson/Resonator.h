@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dspkit/Svf.h"
+#include "dspkit/WideClones.h"
 
 namespace reson {
 
@@ -68,12 +69,14 @@ private:
     using GroupSample = float __attribute__((vector_size(16)));
     static constexpr std::size_t kMaxGroups = kMaxModes / 4;
     // Rings kGroups groups of four modes from mode `first` over n samples of x, into band (each
-    // group's row of samples).
+    // group's row of samples). Inlined into ProcessChunk, which is built for each vector unit the
+    // processor may have.
     template <std::size_t kGroups>
-    void RingGroups(std::size_t first, const float* x, std::size_t n,
-                    GroupSample (&band)[kMaxGroups][kChunk]) noexcept;
-    void ProcessChunk(const float* in, float* out, float* aux, std::size_t n, std::size_t active,
-                      float positionStep, float& position) noexcept;
+    [[gnu::always_inline]] inline void RingGroups(std::size_t first, const float* x, std::size_t n,
+                                                  GroupSample (&band)[kMaxGroups][kChunk]) noexcept;
+    // Built for each vector unit the processor may have (see WideClones.h).
+    DSPKIT_WIDE_CLONES void ProcessChunk(const float* in, float* out, float* aux, std::size_t n,
+                                         std::size_t active, float positionStep, float& position) noexcept;
     // Pickup weights of the first `active` modes with the pickup at a fixed place.
     const float* StillWeights(float position, std::size_t active) noexcept;
 

@@ -150,10 +150,11 @@ private:
     // The jitter noise after one more random value (draw) through its low-pass.
     static float NextJitter(float noise, float noiseFilter, float draw) noexcept;
     template <bool kDispersive> class FourLanes;
+    // Inlined into the callers, which are built for each vector unit the processor may have.
     template <bool kDispersive>
-    static void ProcessFourLanes(String* const strings[4], const float* const in[4],
-                                 const float* const draws[4], float* const out[4], float* const aux[4],
-                                 std::size_t n) noexcept;
+    [[gnu::always_inline]] static void ProcessFourLanes(String* const strings[4], const float* const in[4],
+                                                        const float* const draws[4], float* const out[4],
+                                                        float* const aux[4], std::size_t n) noexcept;
 
     float frequency_ = 220.0f / 48000.0f;
     float dispersion_ = 0.25f;

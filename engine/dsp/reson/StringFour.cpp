@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "dspkit/Math.h"
+#include "dspkit/WideClones.h"
 #include "dspkit/Random.h"
 #include "reson/String.h"
 #include "reson/StringTuning.h"
@@ -54,8 +56,9 @@ Lanes Abs(Lanes x) noexcept {
 
 } // namespace
 
-void String::ProcessFour(String* const strings[4], const float* const in[4], float* const out[4],
-                         float* const aux[4], std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void String::ProcessFour(String* const strings[4], const float* const in[4],
+                                            float* const out[4], float* const aux[4],
+                                            std::size_t n) noexcept {
     bool together = true;
     for (int l = 0; l < 4; ++l)
         together = together && !strings[l]->enableDispersion_ && strings[l]->RunsAtOutputRate();
@@ -86,9 +89,9 @@ void String::DrawDispersionNoise(float* draws, std::size_t n) noexcept {
     for (; i < n; ++i) draws[i] = random.NextFloat();
 }
 
-void String::ProcessFourDispersive(String* const strings[4], const float* const in[4],
-                                   const float* const draws[4], float* const out[4], float* const aux[4],
-                                   std::size_t n) noexcept {
+DSPKIT_WIDE_CLONES void String::ProcessFourDispersive(String* const strings[4], const float* const in[4],
+                                                      const float* const draws[4], float* const out[4],
+                                                      float* const aux[4], std::size_t n) noexcept {
     ProcessFourLanes<true>(strings, in, draws, out, aux, n);
 }
 
@@ -141,16 +144,36 @@ public:
             lines[l] = s.stringLine_.samples.data();
             writeIndices[l] = s.stringLine_.writeIndex;
         }
+        // The loop runs at the output rate: the phase goes up by 1 and back down on every sample.
+        // After the first sample that leaves it as it is (the sum is exact once the phase is a
+        // multiple of the sum's step), so it moves here, once for the call.
+        if (n > 0) {
+            srcPhase += 1.0f;
+            srcPhase -= 1.0f;
+        }
     }
 
+    // Whether a write of the next n samples may reach a line's first slots, whose guard copies
+    // past the end must then be written too (see BackwardDelayLine::Store): a write index moves
+    // down by one a sample, so it stays clear of them from at least n - 1 + kGuard on.
+    bool WritesNearGuard(std::size_t n) const noexcept {
+        const int32_t clear =
+            static_cast<int32_t>(n) - 1 + static_cast<int32_t>(BackwardDelayLine<kStringLength>::kGuard);
+        bool near = false;
+        for (int l = 0; l < 4; ++l) {
+            near = near || writeIndices[l] < clear;
+            if constexpr (kDispersive) near = near || stretchIndices[l] < clear;
+        }
+        return near;
+    }
+
+    // One sample; kGuarded: the stores write the lines' guard copies where they fall on them.
+    template <bool kGuarded>
     [[gnu::always_inline]] void Step(Lanes input, const float* const draws[4], std::size_t i,
                                      Lanes& outSample, Lanes& auxSample) noexcept {
         constexpr int kMask = BackwardDelayLine<kStringLength>::kMask;
         constexpr int kStretchMask = BackwardDelayLine<kStretchLength>::kMask;
 
-        // The loop runs at the output rate: the phase goes to 2 and back to 1 on every sample.
-        srcPhase += 1.0f;
-        srcPhase -= 1.0f;
         const Lanes loopDelay = delay += delayStep;
         const Lanes pickup = position += positionStep;
         const Lanes x = dispersion += dispersionStep;
@@ -209,8 +232,7 @@ public:
             const Lanes stretchTap = Gather(tv);
             const Lanes w = sample + apGain * stretchTap;
             for (int l = 0; l < 4; ++l)
-                if (stretched[l])
-                    BackwardDelayLine<kStretchLength>::Store(stretchLines[l], stretchIndices[l], w[l]);
+                if (stretched[l]) Put<kGuarded, kStretchLength>(stretchLines[l], stretchIndices[l], w[l]);
             stretchIndices = stretched ? (stretchIndices - 1) & kStretchMask : stretchIndices;
             sample = stretched ? stretchTap - apGain * w : sample;
 
@@ -243,8 +265,7 @@ public:
         s1 = g * high + band;
         s2 = g * band + low;
 
-        for (int l = 0; l < 4; ++l)
-            BackwardDelayLine<kStringLength>::Store(lines[l], writeIndices[l], low[l]);
+        for (int l = 0; l < 4; ++l) Put<kGuarded, kStringLength>(lines[l], writeIndices[l], low[l]);
         writeIndices = (writeIndices - 1) & kMask;
         const Lanes pickT = ClampLanes(combDelay, -kDelayGuard, kDelayGuard);
         const Ints pickWhole = __builtin_convertvector(pickT, Ints);
@@ -293,6 +314,15 @@ public:
     }
 
 private:
+    template <bool kGuarded, std::size_t kLength>
+    [[gnu::always_inline]] static void Put(float* line, int32_t i, float value) noexcept {
+        if constexpr (kGuarded) {
+            BackwardDelayLine<kLength>::Store(line, i, value);
+        } else {
+            line[static_cast<std::size_t>(i)] = value;
+        }
+    }
+
     Lanes delay{}, delayStep{}, position{}, positionStep{}, dispersion{}, dispersionStep{}, compensation{},
         compensationStep{};
     Lanes firX1{}, firX2{}, firDamping{}, firDampingStep{}, firBrightness{}, firBrightnessStep{};
@@ -307,44 +337,55 @@ private:
 };
 
 template <bool kDispersive>
-void String::ProcessFourLanes(String* const strings[4], const float* const in[4], const float* const draws[4],
-                              float* const out[4], float* const aux[4], std::size_t n) noexcept {
+inline void String::ProcessFourLanes(String* const strings[4], const float* const in[4],
+                                     const float* const draws[4], float* const out[4], float* const aux[4],
+                                     std::size_t n) noexcept {
     FourLanes<kDispersive> lanes;
     lanes.Begin(strings, n);
-    std::size_t i = 0;
-    // Four samples at a time the inputs come in and the outputs are added through transposes (four
-    // loads and stores per row instead of one per sample and lane). Lanes may share an output row
-    // (several strings of one voice): the rows are added in lane order, so each sample takes the
-    // lanes' values in the order the sample-by-sample loop adds them. An out row is never an aux
-    // row, nor an input row.
-    for (; i + 4 <= n; i += 4) {
-        Lanes x0, x1, x2, x3;
-        Transpose(LoadFour(in[0] + i), LoadFour(in[1] + i), LoadFour(in[2] + i), LoadFour(in[3] + i), x0, x1,
-                  x2, x3);
-        Lanes o0, o1, o2, o3, a0, a1, a2, a3;
-        lanes.Step(x0, draws, i, o0, a0);
-        lanes.Step(x1, draws, i + 1, o1, a1);
-        lanes.Step(x2, draws, i + 2, o2, a2);
-        lanes.Step(x3, draws, i + 3, o3, a3);
-        Lanes rows[4];
-        Transpose(o0, o1, o2, o3, rows[0], rows[1], rows[2], rows[3]);
-        for (int l = 0; l < 4; ++l) {
-            const Lanes sum = LoadFour(out[l] + i) + rows[l];
-            std::memcpy(out[l] + i, &sum, sizeof sum);
+    // The same loop with and without the guard copies' stores (rarely needed: a line's first slots).
+    const auto run = [&](auto guarded) __attribute__((always_inline)) {
+        constexpr bool kGuarded = decltype(guarded)::value;
+        std::size_t i = 0;
+        // Four samples at a time the inputs come in and the outputs are added through transposes (four
+        // loads and stores per row instead of one per sample and lane). Lanes may share an output row
+        // (several strings of one voice): the rows are added in lane order, so each sample takes the
+        // lanes' values in the order the sample-by-sample loop adds them. An out row is never an aux
+        // row, nor an input row.
+        for (; i + 4 <= n; i += 4) {
+            Lanes x0, x1, x2, x3;
+            Transpose(LoadFour(in[0] + i), LoadFour(in[1] + i), LoadFour(in[2] + i), LoadFour(in[3] + i), x0,
+                      x1, x2, x3);
+            Lanes o0, o1, o2, o3, a0, a1, a2, a3;
+            lanes.template Step<kGuarded>(x0, draws, i, o0, a0);
+            lanes.template Step<kGuarded>(x1, draws, i + 1, o1, a1);
+            lanes.template Step<kGuarded>(x2, draws, i + 2, o2, a2);
+            lanes.template Step<kGuarded>(x3, draws, i + 3, o3, a3);
+            Lanes rows[4];
+            Transpose(o0, o1, o2, o3, rows[0], rows[1], rows[2], rows[3]);
+            for (int l = 0; l < 4; ++l) {
+                const Lanes sum = LoadFour(out[l] + i) + rows[l];
+                std::memcpy(out[l] + i, &sum, sizeof sum);
+            }
+            Transpose(a0, a1, a2, a3, rows[0], rows[1], rows[2], rows[3]);
+            for (int l = 0; l < 4; ++l) {
+                const Lanes sum = LoadFour(aux[l] + i) + rows[l];
+                std::memcpy(aux[l] + i, &sum, sizeof sum);
+            }
         }
-        Transpose(a0, a1, a2, a3, rows[0], rows[1], rows[2], rows[3]);
-        for (int l = 0; l < 4; ++l) {
-            const Lanes sum = LoadFour(aux[l] + i) + rows[l];
-            std::memcpy(aux[l] + i, &sum, sizeof sum);
+        for (; i < n; ++i) {
+            Lanes outSample, auxSample;
+            lanes.template Step<kGuarded>(Lanes{in[0][i], in[1][i], in[2][i], in[3][i]}, draws, i, outSample,
+                                          auxSample);
+            for (int l = 0; l < 4; ++l) {
+                out[l][i] += outSample[l];
+                aux[l][i] += auxSample[l];
+            }
         }
-    }
-    for (; i < n; ++i) {
-        Lanes outSample, auxSample;
-        lanes.Step(Lanes{in[0][i], in[1][i], in[2][i], in[3][i]}, draws, i, outSample, auxSample);
-        for (int l = 0; l < 4; ++l) {
-            out[l][i] += outSample[l];
-            aux[l][i] += auxSample[l];
-        }
+    };
+    if (lanes.WritesNearGuard(n)) {
+        run(std::true_type{});
+    } else {
+        run(std::false_type{});
     }
     lanes.End(strings);
 }

@@ -1,4 +1,5 @@
 #include "texture/Grain.h"
+#include "dspkit/WideClones.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 constexpr float kEndOfGrain = -1.0f;
 } // namespace
 
-uint64_t Grain::RenderEnvelope(float* envelope, uint64_t n) noexcept {
+[[gnu::always_inline]] inline uint64_t Grain::RenderEnvelope(float* envelope, uint64_t n) noexcept {
     // A triangle over the grain, optionally bent towards a raised cosine (smoothness > 0) or
     // steepened into a trapezoid (slope > 1). The shape is chosen once per call, not per frame.
     float phase = envelopePhase;
@@ -100,16 +101,30 @@ inline Float4 Interpolate(const int32_t (*taps)[kGather], uint64_t i, Float4 t) 
 
 using Short8 = int16_t __attribute__((vector_size(16)));
 
-// The four stored 16-bit samples from `index` on, each scaled as the readers scale it. One load
-// takes eight samples (an index inside the ring leaves them all inside its interpolation tail); the
-// first four are widened by doubling each into both halves of a 32-bit word and shifting the low
-// copy out, which keeps its sign (two instructions where a plain conversion takes seven).
+// The four stored 16-bit samples from `index` on, as floats not yet scaled as the readers scale
+// them: scaling by a power of two is exact and moves every rounding of the interpolation with it
+// (the values stay far from the smallest normal floats), so it is applied once to the interpolated
+// column. One load takes eight samples (an index inside the ring leaves them all inside its
+// interpolation tail); the first four are widened by doubling each into both halves of a 32-bit
+// word and shifting the low copy out, which keeps its sign (two instructions where a plain
+// conversion takes seven).
 inline Float4 FourSamples(const int16_t* samples, int32_t index) noexcept {
     static_assert(kInterpolationTail >= 8);
     Short8 raw;
     std::memcpy(&raw, samples + index, sizeof raw);
     const Int4 wide = reinterpret_cast<Int4>(__builtin_shufflevector(raw, raw, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
-    return __builtin_convertvector(wide, Float4) * Splat(1.0f / 32768.0f);
+    return __builtin_convertvector(wide, Float4);
+}
+
+using Unsigned4 = uint32_t __attribute__((vector_size(16)));
+
+// The fractions of four frames read from phase on, as the readers take them from the phase's low
+// 16 bits (the increments' sums kept modulo 2^32 leave those bits as the 64-bit phase has them).
+inline Float4 FourFractions(int64_t phase, int32_t increment) noexcept {
+    const auto step = static_cast<uint32_t>(increment);
+    const Unsigned4 phases = static_cast<uint32_t>(phase) + Unsigned4{0u, step, 2u * step, 3u * step};
+    const Int4 low = reinterpret_cast<Int4>(phases & 0xFFFFu);
+    return __builtin_convertvector(low, Float4) * Splat(1.0f / 65536.0f);
 }
 
 // Rows of four frames' taps into columns of one tap for four frames.
@@ -135,19 +150,20 @@ template <int kChannels, GrainQuality kQuality> struct InsideRing {
     float gainLeft;
     float gainRight;
 
-    void Add(int64_t& grainPhase, const float* gains, float* out, uint64_t count) const noexcept {
+    [[gnu::always_inline]] void Add(int64_t& grainPhase, const float* gains, float* out,
+                                    uint64_t count) const noexcept {
         // The read position in a local: the output stores could otherwise alias it.
         int64_t phase = grainPhase;
         uint64_t g = 0;
         for (; g + 4 <= count; g += 4) {
             Float4 l0, l1, l2, l3, r0{}, r1{}, r2{}, r3{};
-            alignas(16) float fraction[4];
-            Row(phase, l0, r0, fraction[0]);
-            Row(phase, l1, r1, fraction[1]);
-            Row(phase, l2, r2, fraction[2]);
-            Row(phase, l3, r3, fraction[3]);
+            const Float4 fraction = FourFractions(phase, increment);
+            Row(phase, l0, r0);
+            Row(phase, l1, r1);
+            Row(phase, l2, r2);
+            Row(phase, l3, r3);
             Float4 sumL, sumR;
-            Mix(l0, l1, l2, l3, r0, r1, r2, r3, Load(fraction), Load(gains + g), sumL, sumR);
+            Mix(l0, l1, l2, l3, r0, r1, r2, r3, fraction, Load(gains + g), sumL, sumR);
             float* o = out + 2 * g;
             const Float4 low = Load(o) + __builtin_shufflevector(sumL, sumR, 0, 4, 1, 5);
             const Float4 high = Load(o + 4) + __builtin_shufflevector(sumL, sumR, 2, 6, 3, 7);
@@ -165,7 +181,8 @@ template <int kChannels, GrainQuality kQuality> struct InsideRing {
         alignas(16) float gain[4] = {};
         const uint64_t lanes = count - g;
         for (uint64_t k = 0; k < lanes; ++k) {
-            Row(phase, l[k], r[k], fraction[k]);
+            fraction[k] = static_cast<float>(static_cast<uint16_t>(phase & 0xFFFF)) * (1.0f / 65536.0f);
+            Row(phase, l[k], r[k]);
             gain[k] = gains[g + k];
         }
         Float4 sumL, sumR;
@@ -179,23 +196,25 @@ template <int kChannels, GrainQuality kQuality> struct InsideRing {
     }
 
 private:
-    // One frame's taps on both channels and its fraction; the read moves on by one frame.
-    void Row(int64_t& phase, Float4& l, Float4& r, float& fraction) const noexcept {
+    // One frame's taps on both channels (not yet scaled); the read moves on by one frame.
+    [[gnu::always_inline]] void Row(int64_t& phase, Float4& l, Float4& r) const noexcept {
         const int32_t index = firstSample + static_cast<int32_t>(phase >> 16);
         l = FourSamples(left, index);
         if constexpr (kChannels == 2) r = FourSamples(right, index);
-        fraction = static_cast<float>(static_cast<uint16_t>(phase & 0xFFFF)) * (1.0f / 65536.0f);
         phase += increment;
     }
 
-    // Four frames' rows interpolated, enveloped and panned into the two sides.
-    void Mix(Float4 l0, Float4 l1, Float4 l2, Float4 l3, Float4 r0, Float4 r1, Float4 r2, Float4 r3, Float4 t,
-             Float4 envelope, Float4& sumL, Float4& sumR) const noexcept {
+    // Four frames' rows interpolated, scaled, enveloped and panned into the two sides.
+    [[gnu::always_inline]] void Mix(Float4 l0, Float4 l1, Float4 l2, Float4 l3, Float4 r0, Float4 r1,
+                                    Float4 r2, Float4 r3, Float4 t, Float4 envelope, Float4& sumL,
+                                    Float4& sumR) const noexcept {
         Transpose(l0, l1, l2, l3);
         if constexpr (kChannels == 2) {
             Transpose(r0, r1, r2, r3);
-            const Float4 a = InterpolateColumns<kQuality>(l0, l1, l2, l3, t) * envelope;
-            const Float4 b = InterpolateColumns<kQuality>(r0, r1, r2, r3, t) * envelope;
+            const Float4 a =
+                InterpolateColumns<kQuality>(l0, l1, l2, l3, t) * Splat(1.0f / 32768.0f) * envelope;
+            const Float4 b =
+                InterpolateColumns<kQuality>(r0, r1, r2, r3, t) * Splat(1.0f / 32768.0f) * envelope;
             sumL = a * Splat(gainLeft) + b * Splat(1.0f - gainRight);
             sumR = b * Splat(gainRight) + a * Splat(1.0f - gainLeft);
         } else {
@@ -203,7 +222,8 @@ private:
             (void)r1;
             (void)r2;
             (void)r3;
-            const Float4 s = InterpolateColumns<kQuality>(l0, l1, l2, l3, t) * envelope;
+            const Float4 s =
+                InterpolateColumns<kQuality>(l0, l1, l2, l3, t) * Splat(1.0f / 32768.0f) * envelope;
             sumL = s * Splat(gainLeft);
             sumR = s * Splat(gainRight);
         }
@@ -213,8 +233,8 @@ private:
 } // namespace
 
 template <int kChannels, GrainQuality kQuality, Resolution kResolution>
-void Grain::OverlapAdd(const AudioBuffer<kResolution>* view, float* out, float* envelope,
-                       uint64_t n) noexcept {
+DSPKIT_WIDE_CLONES void Grain::OverlapAdd(const AudioBuffer<kResolution>* view, float* out, float* envelope,
+                                          uint64_t n) noexcept {
     static_assert(kChannels == 1 || kChannels == 2);
     if (!active) return;
     if (preDelay > 0) {

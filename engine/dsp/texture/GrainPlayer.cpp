@@ -181,6 +181,7 @@ template <Resolution kResolution>
 void GrainPlayer::RenderGrains(const AudioBuffer<kResolution>* view, float* out, uint64_t n) noexcept {
     for (int32_t i = 0; i < maxGrains_; ++i) {
         Grain& grain = grains_[static_cast<std::size_t>(i)];
+        if (!grain.active) continue; // an idle grain adds nothing: no call to find that out
         const bool hermite = grain.quality == GrainQuality::Hermite;
         if (channels_ == 2) {
             if (hermite) {

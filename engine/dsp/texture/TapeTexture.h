@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dspkit/Relaxed.h"
+#include "dspkit/WideClones.h"
 #include "texture/AudioBuffer.h"
 #include "texture/GrainPlayer.h"
 #include "texture/LoopPlayer.h"
@@ -294,8 +295,13 @@ private:
     texture::Parameters BaseParameters(const CallSettings& s) const noexcept;
     void UpdateTone() noexcept;
     bool SilentOutput(const float* accumulator, int32_t m, float* frame) const noexcept;
-    void WriteOutput(const CallSettings& s, const float* accumulator, float* outLeft, float* outRight,
-                     int32_t m) noexcept;
+    // WriteOutput's loop while no fade runs, for a tone filter off (0), low-pass (-1) or high-pass (+1).
+    template <int kToneSign>
+    void WriteSteadyOutput(float gain, const float* accumulator, float* outLeft, float* outRight,
+                           int32_t m) noexcept;
+    // Built for each vector unit the processor may have (see WideClones.h).
+    DSPKIT_WIDE_CLONES void WriteOutput(const CallSettings& s, const float* accumulator, float* outLeft,
+                                        float* outRight, int32_t m) noexcept;
 
     // Telemetry producers.
     void PublishGrainSnapshot() noexcept;

@@ -426,8 +426,53 @@ bool TapeTexture::SilentOutput(const float* accumulator, int32_t m, float* frame
     return true;
 }
 
-void TapeTexture::WriteOutput(const CallSettings& s, const float* accumulator, float* outLeft,
-                              float* outRight, int32_t m) noexcept {
+template <int kToneSign>
+[[gnu::always_inline]] inline void TapeTexture::WriteSteadyOutput(float gain, const float* accumulator,
+                                                                  float* outLeft, float* outRight,
+                                                                  int32_t m) noexcept {
+    // Lanes 0 and 1 are the left and right channels; the other two follow along unused.
+    using Lanes = float __attribute__((vector_size(16)));
+    using Bits = uint32_t __attribute__((vector_size(16)));
+    const Lanes infinity{INFINITY, INFINITY, INFINITY, INFINITY};
+    Lanes tone{toneState_[0], toneState_[1], 0.0f, 0.0f};
+    Lanes dc{dcState_[0], dcState_[1], 0.0f, 0.0f};
+    Lanes lowpass{lowpassState_[0], lowpassState_[1], 0.0f, 0.0f};
+    const float toneCoef = toneCoef_;
+    const float dcCoef = dcCoef_;
+    const float lowpassCoef = lowpassCoef_;
+    float* feedbackLeft = feedbackLeft_.data();
+    float* feedbackRight = feedbackRight_.data();
+    for (int32_t i = 0; i < m; ++i) {
+        Lanes pair{};
+        std::memcpy(&pair, accumulator + 2 * i, 2 * sizeof(float));
+        const Lanes scaled = pair * gain;
+        // dspkit::Sanitize on each lane: a value that is not finite (NaN compares false) becomes 0.
+        const Lanes magnitude = reinterpret_cast<Lanes>(
+            reinterpret_cast<Bits>(scaled) & Bits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu});
+        const Lanes x = magnitude < infinity ? scaled : Lanes{};
+        Lanes y = x;
+        if constexpr (kToneSign != 0) {
+            tone += (x - tone) * toneCoef;
+            y = kToneSign < 0 ? tone : x - tone;
+        }
+        // The feedback skips the tone filter: DC blocked at 30 Hz, then softened above 7 kHz.
+        dc += (x - dc) * dcCoef;
+        const Lanes blocked = x - dc;
+        lowpass += (blocked - lowpass) * lowpassCoef;
+        outLeft[i] = y[0];
+        outRight[i] = y[1];
+        feedbackLeft[i] = lowpass[0];
+        feedbackRight[i] = lowpass[1];
+    }
+    for (int32_t c = 0; c < 2; ++c) {
+        if constexpr (kToneSign != 0) toneState_[Index(c)] = tone[c];
+        dcState_[Index(c)] = dc[c];
+        lowpassState_[Index(c)] = lowpass[c];
+    }
+}
+
+DSPKIT_WIDE_CLONES void TapeTexture::WriteOutput(const CallSettings& s, const float* accumulator,
+                                                 float* outLeft, float* outRight, int32_t m) noexcept {
     const float normalization =
         s.engineMode == kEngineSpectral ? kSpectralNormalization : s.layout.normalization;
     float frame[4];
@@ -442,6 +487,18 @@ void TapeTexture::WriteOutput(const CallSettings& s, const float* accumulator, f
             if (toneSign_ != 0 && toneState_[k] == 0.0f) toneState_[k] = 0.0f;
             if (dcState_[k] == 0.0f) dcState_[k] = 0.0f;
             lowpassState_[k] = frame[2 + c];
+        }
+        return;
+    }
+    if (transitionState_ == kIdle) {
+        // The gain holds for the whole call: both channels' filters in the lanes of one vector,
+        // their states in registers.
+        if (toneSign_ < 0) {
+            WriteSteadyOutput<-1>(normalization * fadeGain_, accumulator, outLeft, outRight, m);
+        } else if (toneSign_ > 0) {
+            WriteSteadyOutput<1>(normalization * fadeGain_, accumulator, outLeft, outRight, m);
+        } else {
+            WriteSteadyOutput<0>(normalization * fadeGain_, accumulator, outLeft, outRight, m);
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dspkit/Math.h"
 #include "dspkit/SampleChecks.h"
@@ -28,10 +29,40 @@ constexpr float kRestLevel = 3.1622777e-8f;
 // How long the output must stay below the rest level before the resonators stop being run.
 constexpr float kRestAfterSeconds = 0.1f;
 
+// Sample-wise work four samples per vector (the plain loops are not vectorised at this optimisation
+// level); every sample takes the same operations.
+using Four = float __attribute__((vector_size(16)));
+using FourMask = int32_t __attribute__((vector_size(16)));
+inline Four LoadFour(const float* p) noexcept {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void StoreFour(float* p, Four v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+// Every sample compares equal to zero (either sign).
 bool AllZero(const float* x, std::size_t n) noexcept {
-    for (std::size_t i = 0; i < n; ++i)
+    std::size_t i = 0;
+    FourMask nonzero{};
+    for (; i + 4 <= n; i += 4) nonzero |= LoadFour(x + i) != Four{};
+    if ((nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) != 0) return false;
+    for (; i < n; ++i)
         if (x[i] != 0.0f) return false;
     return true;
+}
+
+// x[i] *= gain
+void Scale(float* x, float gain, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(x + i, LoadFour(x + i) * gain);
+    for (; i < n; ++i) x[i] *= gain;
+}
+
+// out[i] += x[i] * gain
+void AddScaled(float* out, const float* x, float gain, std::size_t n) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) StoreFour(out + i, LoadFour(out + i) + LoadFour(x + i) * gain);
+    for (; i < n; ++i) out[i] += x[i] * gain;
 }
 
 bool AllBelow(const float* x, std::size_t n, float level) noexcept {
@@ -243,8 +274,7 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
     const reson::StrikeState state = MakeStrikeState(noteOn);
     lastInternalExciter_ = state.internal_exciter;
 
-    if (velocity_ < 0.999f)
-        for (std::size_t i = 0; i < n; ++i) inputBuffer_[i] *= velocity_;
+    if (velocity_ < 0.999f) Scale(inputBuffer_.data(), velocity_, n);
     dspkit::SanitizeSpan(inputBuffer_.data(), inputBuffer_.data(), count);
 
     if (UpdateRest(AllZero(inputBuffer_.data(), n), noteOn)) {
@@ -358,7 +388,7 @@ void OrvaneVoice::RenderExciter(bool noteOn, std::size_t n) noexcept {
     if (flags == 0 && exciterQuiet_ && Resting()) return;
     exciter_.Process(flags, exciterBuffer_.data(), n);
     exciterQuiet_ = AllZero(exciterBuffer_.data(), n);
-    for (std::size_t i = 0; i < n; ++i) input[i] += exciterBuffer_[i] * kExciterGain;
+    AddScaled(input, exciterBuffer_.data(), kExciterGain, n);
 }
 
 reson::StrikeState OrvaneVoice::MakeStrikeState(bool noteOn) const noexcept {

@@ -1,6 +1,7 @@
 #include "reson/Chorus.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,32 @@ TEST(Chorus, NoMemoryMeansNoEffect) {
     const Stereo dry = s;
     ProcessAll(chorus, s);
     EXPECT_EQ(s.left, dry.left);
+}
+
+// The taps step four frames at a time where a call has them: one frame per call gives the same
+// samples to the bit, at the part's shallowest and deepest sweeps and at a sweep whose farthest tap
+// passes the line's last slots (where a later frame's write could sit) and its end.
+TEST(Chorus, FramesOneByOneMatchWholeBlocks) {
+    for (const float depth : {57.6f, 249.6f, 880.0f}) {
+        Stereo blocks = Noise(9000);
+        for (std::size_t i = 0; i < 300; ++i) blocks.left[4000 + i] *= 8.0f; // saturates the stored samples
+        Stereo frames = blocks;
+        for (Stereo* s : {&blocks, &frames}) {
+            std::vector<int16_t> memory(reson::Chorus::kMemorySize);
+            reson::Chorus chorus;
+            chorus.Init(memory.data());
+            chorus.SetAmount(0.8f);
+            chorus.SetDepth(depth);
+            const std::size_t piece = s == &blocks ? 24 : 1;
+            for (std::size_t i = 0; i < s->left.size(); i += piece)
+                chorus.Process(s->left.data() + i, s->right.data() + i, piece);
+        }
+        ASSERT_EQ(0, std::memcmp(blocks.left.data(), frames.left.data(), blocks.left.size() * sizeof(float)))
+            << "depth " << depth;
+        ASSERT_EQ(0,
+                  std::memcmp(blocks.right.data(), frames.right.data(), blocks.right.size() * sizeof(float)))
+            << "depth " << depth;
+    }
 }
 
 } // namespace

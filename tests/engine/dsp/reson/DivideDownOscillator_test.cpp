@@ -85,38 +85,43 @@ TEST(DivideDownOscillator, AmplitudesGlideInFromSilence) {
         EXPECT_LE(std::fabs(first[i]), static_cast<float>(i + 1) / 24.0f + 1e-6f) << i;
 }
 
-// Oscillators rendered together in vector lanes give Render's samples to the bit: thirteen of them
-// (vectors of only dark, only bright and both tones, and spare lanes in the last one), frequencies
-// and levels gliding from call to call through many square edges and wraps, calls of several lengths.
+// Oscillators rendered together in vector lanes give Render's samples to the bit, frequencies and
+// levels gliding from call to call through many square edges and wraps, calls of several lengths.
+// One in three is dark, and the dark ones take the lanes first: four oscillators fill one vector of
+// both tones; thirteen and twenty-six, where the processor has eight lanes, fill vectors of eight of
+// only dark, only bright and both tones, with spare lanes or a last vector of four.
 TEST(DivideDownOscillator, RenderManyMatchesRenderToTheBit) {
-    constexpr std::size_t kCount = 13;
-    std::array<DivideDownOscillator, kCount> together{}, alone{};
-    for (std::size_t k = 0; k < kCount; ++k) {
-        together[k].Init();
-        alone[k].Init();
-    }
-    std::array<std::array<float, 24>, kCount> rows{};
-    std::size_t call = 0;
-    for (std::size_t length : {24u, 24u, 7u, 1u, 24u, 13u}) {
-        for (int repeat = 0; repeat < 60; ++repeat, ++call) {
-            std::array<DivideDownOscillator::Job, kCount> jobs{};
-            std::array<std::array<float, 24>, kCount> expected{};
-            for (std::size_t k = 0; k < kCount; ++k) {
-                const float frequency =
-                    0.003f * static_cast<float>(k + 1) * (1.0f + 0.05f * static_cast<float>(call % 7));
-                const float square = 0.1f * static_cast<float>((call + k) % 5);
-                const float saw = 0.3f - 0.02f * static_cast<float>(call % 11);
-                const Tone tone = k % 3 == 0 ? Tone::kDark : Tone::kBright;
-                jobs[k] = {&together[k], frequency, square, saw, tone, rows[k].data()};
-                alone[k].Render(frequency, square, saw, tone, expected[k].data(), length);
-            }
-            DivideDownOscillator::RenderMany(jobs.data(), kCount, length);
-            for (std::size_t k = 0; k < kCount; ++k) {
-                for (std::size_t i = 0; i < length; ++i)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(rows[k][i]), std::bit_cast<uint32_t>(expected[k][i]))
-                        << "oscillator " << k << " call " << call << " sample " << i;
-                ASSERT_EQ(together[k].phase(), alone[k].phase());
-                ASSERT_EQ(together[k].increment(), alone[k].increment());
+    constexpr std::size_t kMaxCount = 26;
+    for (const std::size_t count : {4u, 13u, 26u}) {
+        std::array<DivideDownOscillator, kMaxCount> together{}, alone{};
+        for (std::size_t k = 0; k < count; ++k) {
+            together[k].Init();
+            alone[k].Init();
+        }
+        std::array<std::array<float, 24>, kMaxCount> rows{};
+        std::size_t call = 0;
+        for (std::size_t length : {24u, 24u, 7u, 1u, 24u, 13u}) {
+            for (int repeat = 0; repeat < 60; ++repeat, ++call) {
+                std::array<DivideDownOscillator::Job, kMaxCount> jobs{};
+                std::array<std::array<float, 24>, kMaxCount> expected{};
+                for (std::size_t k = 0; k < count; ++k) {
+                    const float frequency =
+                        0.003f * static_cast<float>(k + 1) * (1.0f + 0.05f * static_cast<float>(call % 7));
+                    const float square = 0.1f * static_cast<float>((call + k) % 5);
+                    const float saw = 0.3f - 0.02f * static_cast<float>(call % 11);
+                    const Tone tone = k % 3 == 0 ? Tone::kDark : Tone::kBright;
+                    jobs[k] = {&together[k], frequency, square, saw, tone, rows[k].data()};
+                    alone[k].Render(frequency, square, saw, tone, expected[k].data(), length);
+                }
+                DivideDownOscillator::RenderMany(jobs.data(), count, length);
+                for (std::size_t k = 0; k < count; ++k) {
+                    for (std::size_t i = 0; i < length; ++i)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(rows[k][i]),
+                                  std::bit_cast<uint32_t>(expected[k][i]))
+                            << count << " oscillators: " << k << " call " << call << " sample " << i;
+                    ASSERT_EQ(together[k].phase(), alone[k].phase());
+                    ASSERT_EQ(together[k].increment(), alone[k].increment());
+                }
             }
         }
     }

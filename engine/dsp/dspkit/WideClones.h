@@ -1,0 +1,26 @@
+#pragma once
+// A function marked DSPKIT_WIDE_CLONES is built twice, for the processor's wider vector unit and for
+// the build's own instruction set, and the loader picks the one the processor runs. Vector code gains
+// the shorter forms of the wider unit (three-operand instructions, sign-extending loads, blends)
+// with the same operations: the build forbids fused multiply-adds, so every result is the same.
+// Helpers such a function calls are inlined into it (always_inline), so that both builds have them.
+// With clang, a function used before its definition carries the mark on its declaration too.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX2__) &&                \
+    !defined(MIRELUME_NO_TARGET_CLONES)
+#define DSPKIT_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define DSPKIT_WIDE_CLONES
+#endif
+
+// Code written for eight-lane vectors lives in files of its own built for the wider unit (see
+// DivideDownOscillatorWide.cpp) and runs only where kWideVectorUnit holds.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DSPKIT_WIDE_VECTOR_UNIT 1
+namespace dspkit {
+// Asked once, when the program loads, so the audio thread never waits on it.
+inline const bool kWideVectorUnit = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+} // namespace dspkit
+#endif
