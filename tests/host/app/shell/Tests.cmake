@@ -31,7 +31,7 @@ if(TARGET mirelume AND TARGET mirelume_jack_testing)
   # One CTest test for the program, so it can carry both labels (the discovered tests' properties
   # cannot hold a list).
   add_test(NAME app_jack_tests COMMAND app_jack_tests)
-  set_tests_properties(app_jack_tests PROPERTIES LABELS "app;jack" TIMEOUT 120 RESOURCE_LOCK jack)
+  set_tests_properties(app_jack_tests PROPERTIES LABELS "app;jack" TIMEOUT 600 RESOURCE_LOCK jack)
 endif()
 
 # The real program on an X server of the test's own (Xvfb, x11-utils; label gui).

@@ -18,14 +18,19 @@ using namespace std::chrono_literals;
 using testing_support::JackServer;
 using testing_support::JackTestClient;
 
+// The bounds below only stop a test that hangs: on a loaded machine the program can take seconds to
+// start, draw or close, so each wait is for the condition, long enough never to cut a slow run short.
+constexpr auto kHang = 60s;
+
 // The program's ports appear before its client is active, and a connection to an inactive client
 // is refused, so connecting is retried for a while.
 bool ConnectWithin(JackTestClient& probe, const std::string& from, const std::string& to) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (probe.Connect(from, to)) return true;
+    const auto deadline = std::chrono::steady_clock::now() + kHang;
+    while (!probe.Connect(from, to)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(50ms);
     }
-    return false;
+    return true;
 }
 
 TEST(AppOnJack, PlaysANoteAtItsPitchAndClosesCleanlyOnSigterm) {
@@ -43,9 +48,9 @@ TEST(AppOnJack, PlaysANoteAtItsPitchAndClosesCleanlyOnSigterm) {
 
     // The probe waits for the program's ports through its registration callback rather than
     // polling the graph with short-lived clients while the program is still registering its own.
-    ASSERT_TRUE(probe.WaitForPort("Mirelume:outport 1", 15s)) << app.wait(1ms).errors;
-    ASSERT_TRUE(probe.WaitForPort("RtMidi Input Client:To Mirelume", 10s));
-    EXPECT_TRUE(probe.WaitForPort("RtMidi Output Client:From Mirelume", 10s));
+    ASSERT_TRUE(probe.WaitForPort("Mirelume:outport 1", kHang)) << app.wait(1ms).errors;
+    ASSERT_TRUE(probe.WaitForPort("RtMidi Input Client:To Mirelume", kHang));
+    EXPECT_TRUE(probe.WaitForPort("RtMidi Output Client:From Mirelume", kHang));
     ASSERT_TRUE(ConnectWithin(probe, probe.MidiOutName(), "RtMidi Input Client:To Mirelume"));
     ASSERT_TRUE(ConnectWithin(probe, "Mirelume:outport 0", probe.InputName(0)));
     ASSERT_TRUE(ConnectWithin(probe, "Mirelume:outport 1", probe.InputName(1)));
@@ -58,13 +63,13 @@ TEST(AppOnJack, PlaysANoteAtItsPitchAndClosesCleanlyOnSigterm) {
     const uint64_t length = 48000 * 2 / 5;
     ASSERT_TRUE(probe.Schedule(start, {0x90, 69, 64}));
     ASSERT_TRUE(probe.Schedule(start + length, {0x80, 69, 0}));
-    ASSERT_TRUE(probe.WaitForFrames(start + length + 1024, 10s));
+    ASSERT_TRUE(probe.WaitForFrames(start + length + 1024, kHang));
     const std::vector<float> heard = probe.Recorded(1, start, start + length);
     EXPECT_NEAR(testing_support::Fundamental(heard, 48000.0), 440.0, 4.4);
     EXPECT_GT(testing_support::RmsDbfs(testing_support::FromOnset(heard, 9600)), -40.0);
 
     ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-    const app_testing::Outcome run = app.wait(3s);
+    const app_testing::Outcome run = app.wait(kHang);
     EXPECT_EQ(run.status, std::optional(0)) << run.errors;
     EXPECT_TRUE(probe.Ports("Mirelume:.*").empty());
     EXPECT_TRUE(probe.Ports("RtMidi .*").empty());
@@ -88,7 +93,7 @@ TEST(AppOnJack, ScreenshotModeNeverJoinsTheGraph) {
     app.start({"--screenshot", "out.png"});
     // Watch the graph from the probe's own connection while the program runs.
     bool joined = false;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kHang;
     while (std::chrono::steady_clock::now() < deadline) {
         if (probe.Ports() != before) joined = true;
         if (app.finished()) break;
@@ -129,11 +134,11 @@ TEST(AppOnJack, AMidiInputAbsentAtStartStaysChosenAndPlaysAtTheNextStart) {
         JackTestClient watcher("mirelume-watcher");
         ASSERT_TRUE(watcher.Ok());
         app.start({});
-        ASSERT_TRUE(watcher.WaitForPort("Mirelume:outport 1", 15s)) << app.wait(1ms).errors;
+        ASSERT_TRUE(watcher.WaitForPort("Mirelume:outport 1", kHang)) << app.wait(1ms).errors;
         // The user's session runs a while before it is ended.
         std::this_thread::sleep_for(3s);
         ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-        const app_testing::Outcome run = app.wait(5s);
+        const app_testing::Outcome run = app.wait(kHang);
         EXPECT_EQ(run.status, std::optional(0)) << run.errors;
     }
     const std::string settings = iplug::ReadWholeFile(app.settingsFile()).value_or("");
@@ -144,21 +149,22 @@ TEST(AppOnJack, AMidiInputAbsentAtStartStaysChosenAndPlaysAtTheNextStart) {
     ASSERT_TRUE(keys.Ok());
     ASSERT_EQ(keys.MidiOutName(), keysPort);
     app.start({});
-    ASSERT_TRUE(keys.WaitForPort("Mirelume:outport 1", 15s)) << app.wait(1ms).errors;
-    ASSERT_TRUE(WaitUntil([&] { return !keys.Connections(keysPort).empty(); }, 10s)) << app.wait(1ms).errors;
+    ASSERT_TRUE(keys.WaitForPort("Mirelume:outport 1", kHang)) << app.wait(1ms).errors;
+    ASSERT_TRUE(WaitUntil([&] { return !keys.Connections(keysPort).empty(); }, kHang))
+        << app.wait(1ms).errors;
     ASSERT_TRUE(ConnectWithin(keys, "Mirelume:outport 1", keys.InputName(1)));
 
     const uint64_t start = keys.Now() + 4096;
     const uint64_t length = 48000 * 2 / 5;
     ASSERT_TRUE(keys.Schedule(start, {0x90, 69, 64}));
     ASSERT_TRUE(keys.Schedule(start + length, {0x80, 69, 0}));
-    ASSERT_TRUE(keys.WaitForFrames(start + length + 1024, 10s));
+    ASSERT_TRUE(keys.WaitForFrames(start + length + 1024, kHang));
     const std::vector<float> heard = keys.Recorded(1, start, start + length);
     EXPECT_NEAR(testing_support::Fundamental(heard, 48000.0), 440.0, 4.4);
     EXPECT_GT(testing_support::RmsDbfs(testing_support::FromOnset(heard, 9600)), -40.0);
 
     ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-    const app_testing::Outcome run = app.wait(5s);
+    const app_testing::Outcome run = app.wait(kHang);
     EXPECT_EQ(run.status, std::optional(0)) << run.errors;
     EXPECT_NE(iplug::ReadWholeFile(app.settingsFile()).value_or("").find("indev=" + keysPort + "\n"),
               std::string::npos);
