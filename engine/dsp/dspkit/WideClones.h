@@ -4,8 +4,9 @@
 // the shorter forms of the wider unit (three-operand instructions, sign-extending loads, blends)
 // with the same operations: the build forbids fused multiply-adds, so every result is the same.
 // Helpers such a function calls are inlined into it (always_inline), so that both builds have them.
-// With clang, a function used before its definition carries the mark on its declaration too.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX2__) &&                \
+// GCC only: clang 14 gives such a function no symbol under its plain name, so a caller in another
+// file fails to link; clang builds (the sanitizer jobs) take the build's own instruction set.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__) &&                 \
     !defined(MIRELUME_NO_TARGET_CLONES)
 #define DSPKIT_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
