@@ -11,20 +11,15 @@
 #ifdef DSPKIT_WIDE_VECTOR_UNIT
 // Everything from here to the end of the region is built for the wider unit; the headers above keep
 // the build's own instruction set for their inline functions.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+DSPKIT_WIDE_REGION_BEGIN
 
 #include "effects/PlateReverbLanes.h"
 
 namespace plate {
 namespace {
-using EightLanes = float __attribute__((vector_size(32)));
-using EightInts = int32_t __attribute__((vector_size(32)));
-using EightShorts = int16_t __attribute__((vector_size(16)));
+using EightLanes = dspkit::EightFloats;
+using EightInts = dspkit::EightInt32s;
+using EightShorts = dspkit::EightInt16s;
 
 uint64_t RunEightFrameGroups(LoopState& state, Frame<float>* frames, uint64_t count) noexcept {
     return RunFrameGroups<EightLanes, EightInts, EightShorts>(state, frames, count);
@@ -32,11 +27,7 @@ uint64_t RunEightFrameGroups(LoopState& state, Frame<float>* frames, uint64_t co
 } // namespace
 } // namespace plate
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DSPKIT_WIDE_REGION_END
 
 namespace plate {
 uint64_t RunWideFrameGroups(LoopState& state, Frame<float>* frames, uint64_t count) noexcept {

@@ -14,19 +14,14 @@
 #include <immintrin.h>
 // Everything from here to the end of the region is built for the wider unit; the headers above keep
 // the build's own instruction set for their inline functions.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+DSPKIT_WIDE_REGION_BEGIN
 
 #include "reson/DivideDownLanes.h"
 
 namespace reson {
 namespace {
-using EightLanes = float __attribute__((vector_size(32)));
-using EightMasks = int32_t __attribute__((vector_size(32)));
+using EightLanes = dspkit::EightFloats;
+using EightMasks = dspkit::EightInt32s;
 using FourLanes = float __attribute__((vector_size(16)));
 using FourMasks = int32_t __attribute__((vector_size(16)));
 
@@ -41,11 +36,7 @@ void RenderWide(const DivideDownOscillator::Job* const* jobs, std::size_t used, 
 } // namespace
 } // namespace reson
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DSPKIT_WIDE_REGION_END
 
 namespace reson {
 bool DivideDownOscillator::RenderWideLanes(const Job* const* jobs, std::size_t used, std::size_t n,

@@ -13,20 +13,15 @@
 #ifdef DSPKIT_WIDE_VECTOR_UNIT
 // Everything from here to the end of the region is built for the wider unit; the headers above keep
 // the build's own instruction set for their inline functions.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+DSPKIT_WIDE_REGION_BEGIN
 
 #include "reson/ReverbLanes.h"
 
 namespace reson {
 namespace {
-using EightLanes = float __attribute__((vector_size(32)));
-using EightInts = int32_t __attribute__((vector_size(32)));
-using EightShorts = int16_t __attribute__((vector_size(16)));
+using EightLanes = dspkit::EightFloats;
+using EightInts = dspkit::EightInt32s;
+using EightShorts = dspkit::EightInt16s;
 
 std::size_t RunEightFrameGroups(ReverbLoop& loop, float* left, float* right, std::size_t n) noexcept {
     return RunReverbFrameGroups<EightLanes, EightInts, EightShorts>(loop, left, right, n);
@@ -34,11 +29,7 @@ std::size_t RunEightFrameGroups(ReverbLoop& loop, float* left, float* right, std
 } // namespace
 } // namespace reson
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DSPKIT_WIDE_REGION_END
 
 namespace reson {
 std::size_t RunWideReverbFrameGroups(ReverbLoop& loop, float* left, float* right, std::size_t n) noexcept {
