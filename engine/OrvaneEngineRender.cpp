@@ -1,5 +1,6 @@
 // The block renderer: one host block in, stereo out, through a fixed chain.
 #include "OrvaneEngineImpl.h"
+#include "dspkit/FourSamples.h"
 #include "dspkit/SampleChecks.h"
 #include "SoftLimiter.h"
 #include "orvane.h"
@@ -214,18 +215,11 @@ void OrvaneEngineImpl::renderCellPiece(const float* exciterIn, const float* thro
     if (!quiet) {
         const float m = cellTextureMix;
         // Four samples per vector, each as the plain loop computes it.
-        using Four = float __attribute__((vector_size(16)));
-        const auto load = [](const float* p) {
-            Four v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        };
+        using dspkit::LoadFour;
         int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
-            const Four l = load(outL + i) * m + load(dryL + i) * (1.0f - m);
-            const Four r = load(outR + i) * m + load(dryR + i) * (1.0f - m);
-            std::memcpy(outL + i, &l, sizeof l);
-            std::memcpy(outR + i, &r, sizeof r);
+            dspkit::StoreFour(outL + i, LoadFour(outL + i) * m + LoadFour(dryL + i) * (1.0f - m));
+            dspkit::StoreFour(outR + i, LoadFour(outR + i) * m + LoadFour(dryR + i) * (1.0f - m));
         }
         for (; i < n; ++i) {
             outL[i] = outL[i] * m + dryL[i] * (1.0f - m);

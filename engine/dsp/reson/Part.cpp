@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dspkit/FourSamples.h"
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
 #include "dspkit/Tangent.h"
@@ -29,13 +30,9 @@ float NoteToFrequency(float note) noexcept { return dspkit::SemitonesToRatio(not
 
 // Sample-wise loops over the part's rows, four samples per vector (the plain loops are not
 // vectorised at this optimisation level); every sample takes the same operations.
-using Four = float __attribute__((vector_size(16)));
-inline Four LoadFour(const float* p) noexcept {
-    Four v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void StoreFour(float* p, Four v) noexcept { std::memcpy(p, &v, sizeof v); }
+using Four = dspkit::Float4;
+using dspkit::LoadFour;
+using dspkit::StoreFour;
 
 // side[i] += a[i] - b[i]
 void AddDifference(float* side, const float* a, const float* b, std::size_t n) noexcept {

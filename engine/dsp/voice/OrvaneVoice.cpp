@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dspkit/FourSamples.h"
 #include "dspkit/Math.h"
 #include "dspkit/SampleChecks.h"
 #include "exciters/SampleRate.h"
@@ -31,14 +32,10 @@ constexpr float kRestAfterSeconds = 0.1f;
 
 // Sample-wise work four samples per vector (the plain loops are not vectorised at this optimisation
 // level); every sample takes the same operations.
-using Four = float __attribute__((vector_size(16)));
+using Four = dspkit::Float4;
+using dspkit::LoadFour;
+using dspkit::StoreFour;
 using FourMask = int32_t __attribute__((vector_size(16)));
-inline Four LoadFour(const float* p) noexcept {
-    Four v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void StoreFour(float* p, Four v) noexcept { std::memcpy(p, &v, sizeof v); }
 
 // Every sample compares equal to zero (either sign).
 bool AllZero(const float* x, std::size_t n) noexcept {
