@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
+#include <dlfcn.h>
+
 namespace MirelumeApp {
 namespace {
 
@@ -17,14 +19,29 @@ const char* const kFontFiles[] = {
 
 bool hasFonts(const QString& dir) { return !dir.isEmpty() && QFileInfo::exists(dir + "/" + kFontFiles[0]); }
 
+// The folder of the file holding this code: the program, or the plug-in's module inside its bundle
+// (a host's program folder holds none of our fonts).
+QString thisModuleFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&hasFonts), &info) == 0 || info.dli_fname == nullptr) return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
 } // namespace
 
 QString kitFontsDirectory() {
     const QString fromEnv = qEnvironmentVariable("MIRELUME_FONTS_DIR");
     if (hasFonts(fromEnv)) return fromEnv;
+    const QString module = thisModuleFolder();
+    if (QDir contents(module);
+        !module.isEmpty() && contents.cdUp() && contents.dirName() == QLatin1String("Contents")) {
+        const QString inBundle = module + "/../Resources/fonts";
+        if (hasFonts(inBundle)) return QDir::cleanPath(inBundle);
+    }
     if (QCoreApplication::instance()) {
         const QString app = QCoreApplication::applicationDirPath();
-        for (const QString& candidate : {app + "/resources/fonts", app + "/../resources/fonts"})
+        for (const QString& candidate :
+             {app + "/resources/fonts", app + "/../resources/fonts", app + "/../share/mirelume/fonts"})
             if (hasFonts(candidate)) return QDir::cleanPath(candidate);
     }
 #ifdef MIRELUME_BUILD_FONTS_DIR

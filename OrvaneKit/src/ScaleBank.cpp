@@ -114,7 +114,8 @@ std::optional<std::filesystem::path> folderForModule(const std::filesystem::path
         return isFolder(inBundle) ? std::optional(inBundle) : std::nullopt;
     }
     for (const std::filesystem::path& candidate :
-         {dir / "resources" / folderName, dir / ".." / "resources" / folderName}) {
+         {dir / "resources" / folderName, dir / ".." / "resources" / folderName,
+          dir / ".." / "share" / "mirelume" / folderName}) {
         if (isFolder(candidate)) {
             return candidate.lexically_normal();
         }

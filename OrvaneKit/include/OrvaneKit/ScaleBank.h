@@ -43,8 +43,9 @@ std::optional<std::string> readBounded(const std::filesystem::path& file);
 
 // The folder "scales" for code living in `moduleFile`: inside a bundle
 // (`<bundle>/Contents/<arch>/<module>`) only `<bundle>/Contents/Resources/scales`; otherwise
-// `<module dir>/resources/scales`, then `<module dir>/../resources/scales`. None when no candidate
-// is a folder.
+// `<module dir>/resources/scales`, then `<module dir>/../resources/scales` (the build tree), then
+// `<module dir>/../share/mirelume/scales` (an installed program under any prefix). None when no
+// candidate is a folder.
 std::optional<std::filesystem::path> folderForModule(const std::filesystem::path& moduleFile);
 
 // The file of the program or shared object that holds this code.

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mirelume"));
+    // Lets the desktop match the window to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brackwell.Mirelume"));
     // The window's destroy path ends the loop; closing the last window must not end it first.
     QApplication::setQuitOnLastWindowClosed(false);
     mirelume::app::InstallQtMainQueueDriver();

@@ -54,6 +54,8 @@ public:
     std::filesystem::path temporary() const { return root_ / "tmp"; }
     pid_t pid() const { return pid_; }
 
+    // The program started: the build tree's, unless a test starts another copy (an installed one).
+    std::string program = MIRELUME_APP_PATH;
     // Variables set in the program's environment besides the folders (name, value).
     std::vector<std::pair<std::string, std::string>> environment;
     // Run the program as an ordinary user ("nobody", owning the test's folders) when the test runs
@@ -95,10 +97,10 @@ public:
         if (out >= 0) ::dup2(out, STDOUT_FILENO);
         if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(125);
-        std::vector<char*> argv{const_cast<char*>(MIRELUME_APP_PATH)};
+        std::vector<char*> argv{program.data()};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(MIRELUME_APP_PATH, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
 
