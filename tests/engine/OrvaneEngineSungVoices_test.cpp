@@ -137,3 +137,98 @@ TEST(SungVoices, LyricsAreSungSyllableBySyllableInOrder) {
     EXPECT_EQ(sung, (std::vector<int32_t>{1000, 1001, 1002, 1000}))
         << "hel-lo world, then again from the start";
 }
+
+namespace {
+// A fresh engine singing one note as a player would: the sung voice straight out, nothing into the
+// resonator.
+EnginePtr singingEngine(int polyphony, const char* words) {
+    EnginePtr e = MakeEngine(256, 48000.0);
+    orve_set_resonator_model(e.get(), 1);
+    orve_set_resonator_polyphony(e.get(), polyphony);
+    orve_set_voice_sim(e.get(), true);
+    orve_set_voice_sim_sends(e.get(), 0.0f, 1.0f);
+    orve_set_voice_sim_words(e.get(), words);
+    render(e.get(), 8); // the voices with the words are handed over
+    return e;
+}
+
+double dbOf(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-30)); }
+} // namespace
+
+TEST(SungVoices, TheVoiceBusFallsSilentAfterTheReleasedVoicesGateAndTail) {
+    struct Case {
+        int polyphony;
+        const char* words;
+        double held;
+    } cases[] = {{4, "hello world", 0.3},
+                 {1, "hello world", 0.1},
+                 {4, "", 0.3},
+                 {1, "", 2.0},
+                 {4, "hello world", 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "polyphony " << c.polyphony << ", words \"" << c.words
+                                        << "\", held " << c.held << " s");
+        EnginePtr e = singingEngine(c.polyphony, c.words);
+        auto* engine = FromHandle(e.get());
+        const int blocksPerSecond = 48000 / 256;
+        orve_note_on_host(e.get(), 48.0f, 96);
+        float sung = 0.0f;
+        StereoBlock out(256);
+        for (int b = 0; b < static_cast<int>(c.held * blocksPerSecond); ++b) {
+            orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+            for (int i = 0; i < 256; ++i)
+                sung = std::max(sung, std::fabs(engine->voiceBus[static_cast<size_t>(i)]));
+        }
+        EXPECT_GT(dbOf(sung), -40.0) << "the note is sung";
+        orve_note_off_host(e.get(), 48.0f);
+        // The 160 ms minimum gate counts from the note-on, so 0.16 + 0.75 s after the release has
+        // passed both, plus a block for the release to be seen.
+        render(e.get(), static_cast<int>((0.16 + 0.75) * blocksPerSecond) + 1);
+        float after = 0.0f;
+        for (int b = 0; b < 2 * blocksPerSecond; ++b) {
+            orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);
+            for (int i = 0; i < 256; ++i)
+                after = std::max(after, std::fabs(engine->voiceBus[static_cast<size_t>(i)]));
+        }
+        EXPECT_LT(dbOf(after), -90.0);
+    }
+}
+
+TEST(SungVoices, AfterASungNoteTheOutputDecaysOnceTheChainsOwnTimesHavePassed) {
+    // The voice ends with its tail; what remains is the reverb's decay and, with the particles in the
+    // mix, the grains replaying the recorded note until the reel (6 s) has passed under them. From
+    // then on no stage may grow: every 250 ms window is at most as loud as the one before.
+    struct Case {
+        float textureMix;
+        double from; // seconds after the release
+    } cases[] = {{0.0f, 0.91 + 1.0}, {0.65f, 6.0 + 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "texture mix " << c.textureMix);
+        EnginePtr e = singingEngine(4, "hello world");
+        orve_set_texture_mix(e.get(), c.textureMix);
+        const int window = 48000 / 4;
+        StereoBlock out(window / 4);
+        const auto windowDb = [&] {
+            double sum = 0.0;
+            for (int part = 0; part < 4; ++part) {
+                orve_render(e.get(), nullptr, out.left.data(), out.right.data(), window / 4);
+                for (int i = 0; i < window / 4; ++i)
+                    sum += double(out.left[size_t(i)]) * out.left[size_t(i)] +
+                           double(out.right[size_t(i)]) * out.right[size_t(i)];
+            }
+            return 10.0 * std::log10(std::max(sum / (2.0 * window), 1e-30));
+        };
+        orve_note_on_host(e.get(), 48.0f, 96);
+        windowDb(); // a 0.25 s note
+        orve_note_off_host(e.get(), 48.0f);
+        for (int w = 0; w < static_cast<int>(c.from * 4.0); ++w) windowDb();
+        double previous = windowDb();
+        for (int w = 0; w < 16; ++w) {
+            const double level = windowDb();
+            if (level > -120.0) {
+                EXPECT_LE(level, previous) << "window " << w;
+            }
+            previous = level;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "dspkit/FourSamples.h"
 #include "dspkit/Math.h"
@@ -29,6 +30,8 @@ constexpr int32_t kStringSynthMaxChord = 10;
 constexpr float kRestLevel = 3.1622777e-8f;
 // How long the output must stay below the rest level before the resonators stop being run.
 constexpr float kRestAfterSeconds = 0.1f;
+// A model change under a sounding voice fades the old model out over this long before rebuilding.
+constexpr float kModelFadeSeconds = 0.005f;
 
 // Sample-wise work four samples per vector (the plain loops are not vectorised at this optimisation
 // level); every sample takes the same operations.
@@ -89,6 +92,10 @@ void OrvaneVoice::Init(float sampleRate) noexcept {
         static_cast<int32_t>(sampleRate_ * kRestAfterSeconds / static_cast<float>(kStepSize)) + 1;
     quietSteps_ = 0;
     exciterQuiet_ = true;
+    modelFadeFrames_ = std::max(1.0f, std::round(sampleRate_ * kModelFadeSeconds));
+    modelAfterFade_ = -1;
+    modelFadeGain_ = 1.0f;
+    lastStepAudible_ = false;
     stepInput_.fill(0.0f);
     stepLeft_.fill(0.0f);
     stepRight_.fill(0.0f);
@@ -178,8 +185,8 @@ void OrvaneVoice::ApplyPendingBankControls() noexcept {
 void OrvaneVoice::Render(const float* in, float* outLeft, float* outRight, std::size_t n) noexcept {
     if (outLeft == nullptr || outRight == nullptr) return;
     const dspkit::Random::ScopedStream random(randomState_);
-    ApplyPendingModel();
-    ApplyPendingPolyphony();
+    TakePendingModel(n > 0);
+    if (modelAfterFade_ < 0) ApplyPendingPolyphony();
     ApplyPartSettingChanges();
     ApplyPendingBankControls();
     std::size_t done = 0;
@@ -200,10 +207,33 @@ void OrvaneVoice::Render(const float* in, float* outLeft, float* outRight, std::
     }
 }
 
-void OrvaneVoice::ApplyPendingModel() noexcept {
+void OrvaneVoice::TakePendingModel(bool mayFade) noexcept {
     if (pendingModel_.load(std::memory_order_acquire) < 0) return;
     const int32_t model = pendingModel_.exchange(-1, std::memory_order_acq_rel);
     if (model < 0) return;
+    // A rebuild silences the resonators at once: under a sounding voice that would be a step. An
+    // empty render has no frames to fade over and applies the model as it is.
+    if (mayFade && (lastStepAudible_ || modelAfterFade_ >= 0)) {
+        modelAfterFade_ = model;
+        return;
+    }
+    modelAfterFade_ = -1;
+    modelFadeGain_ = 1.0f;
+    ApplyModel(model);
+}
+
+void OrvaneVoice::FadeForModelChange(float* outLeft, float* outRight, std::size_t n) noexcept {
+    // A raised-cosine fade, so the gain's own slope is gentle at both ends.
+    const float step = 1.0f / modelFadeFrames_;
+    for (std::size_t i = 0; i < n; ++i) {
+        modelFadeGain_ = std::max(0.0f, modelFadeGain_ - step);
+        const float g = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * modelFadeGain_);
+        outLeft[i] *= g;
+        outRight[i] *= g;
+    }
+}
+
+void OrvaneVoice::ApplyModel(int32_t model) noexcept {
     part_.Init(reverbBuffer_.data());
     RestorePartSettings();
     stringSynth_.Init(reverbBuffer_.data());
@@ -246,6 +276,13 @@ void OrvaneVoice::ReleaseBankVoicesFrom(int firstVoice) noexcept {
 }
 
 void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, std::size_t n) noexcept {
+    if (modelAfterFade_ >= 0 && modelFadeGain_ <= 0.0f) {
+        ApplyModel(modelAfterFade_);
+        modelAfterFade_ = -1;
+        modelFadeGain_ = 1.0f;
+        ApplyPendingPolyphony();
+    }
+    const bool fadingOut = modelAfterFade_ >= 0;
     if (samplesSinceNoteOn_ <= kMaxSamplesSinceNoteOn) samplesSinceNoteOn_ += static_cast<int32_t>(n);
 
     // Non-finite input is cleaned here already, so the exciters added below are not lost with it.
@@ -259,7 +296,8 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
     auxBuffer_.fill(0.0f);
 
     UpdatePatch();
-    const bool noteOn = TakeEvent();
+    // Notes wait for the new model while the old one fades out.
+    const bool noteOn = !fadingOut && TakeEvent();
     if (velocityToBrightness_)
         patch_.brightness = ClampControl(patch_.brightness + (velocity_ - 0.6f) * 0.5f);
     RenderExciter(noteOn, n);
@@ -278,6 +316,8 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
         // Nothing excites the resonators and what they still hold is inaudible: rest.
         std::fill_n(outLeft, n, 0.0f);
         std::fill_n(outRight, n, 0.0f);
+        lastStepAudible_ = false;
+        if (fadingOut) modelFadeGain_ = 0.0f;
         return;
     }
 
@@ -302,8 +342,10 @@ void OrvaneVoice::RenderStep(const float* in, float* outLeft, float* outRight, s
         outLeft[i] = dspkit::Sanitize(outBuffer_[i] * level_);
         outRight[i] = dspkit::Sanitize(auxBuffer_[i] * level_);
     }
-    if (!AllBelow(outBuffer_.data(), n, kRestLevel) || !AllBelow(auxBuffer_.data(), n, kRestLevel))
-        quietSteps_ = 0;
+    lastStepAudible_ =
+        !AllBelow(outBuffer_.data(), n, kRestLevel) || !AllBelow(auxBuffer_.data(), n, kRestLevel);
+    if (lastStepAudible_) quietSteps_ = 0;
+    if (fadingOut) FadeForModelChange(outLeft, outRight, n);
 }
 
 bool OrvaneVoice::UpdateRest(bool inputSilent, bool noteOn) noexcept {

@@ -48,7 +48,8 @@ public:
     void Init(float sampleRate) noexcept;
 
     // Renders n frames. in may be null (silence). Does nothing when an output is null; with n = 0 it
-    // only applies a pending model and polyphony.
+    // only applies a pending model and polyphony. A model handed over while the voice sounds is
+    // rebuilt after a 5 ms fade-out of the old one; notes wait for it meanwhile.
     //
     // The voice steps its controls, events and resonators on its own grid of 24-frame steps, whatever
     // n is: input is gathered until a step is complete, and the step's output is played while the
@@ -140,7 +141,11 @@ public:
     bool ExciterLastInternalExciter() const noexcept { return lastInternalExciter_; }
 
 private:
-    void ApplyPendingModel() noexcept;
+    // Takes a handed-over model: at once when the voice is silent, else after a short fade-out.
+    void TakePendingModel(bool mayFade) noexcept;
+    void ApplyModel(int32_t model) noexcept;
+    // The model change's fade-out over one step's output; rebuilds once it has reached silence.
+    void FadeForModelChange(float* outLeft, float* outRight, std::size_t n) noexcept;
     void ApplyPendingPolyphony() noexcept;
     // The part forgets its chord table and ladder when re-initialised; the voice owns them.
     void RestorePartSettings() noexcept;
@@ -251,6 +256,13 @@ private:
     std::atomic<int32_t> requestedPolyphony_{1};
     std::atomic<int32_t> pendingPolyphony_{-1};
     std::atomic<int32_t> pendingModel_{-1};
+    // A model change under a sounding voice: the old model fades out over modelFadeFrames_ and is
+    // rebuilt when silent, so the change never cuts a ringing note with a step. Note events wait
+    // for the new model meanwhile.
+    int32_t modelAfterFade_ = -1;
+    float modelFadeGain_ = 1.0f;
+    float modelFadeFrames_ = 240.0f;
+    bool lastStepAudible_ = false;
 };
 
 } // namespace Orvane

@@ -73,6 +73,7 @@ public:
     void render(float* left, float* right, int n) override {
         orve_render(engine_->renderHandle(), nullptr, left, right, n);
     }
+    OrvaneEngine* engine() const override { return engine_->renderHandle(); }
     bool pushed = true;
 
 private:
@@ -111,6 +112,7 @@ public:
             right[i] = static_cast<float>(outR_[static_cast<std::size_t>(i)]);
         }
     }
+    OrvaneEngine* engine() const override { return plug_->engine(); }
 
 private:
     foundation::ManualDriver clock_;
@@ -223,6 +225,17 @@ Take playNote60(const Sound& sound, double seconds) {
     return take;
 }
 
+Take playChord(const Sound& sound, double totalSeconds) {
+    static constexpr int kNotes[4] = {48, 55, 60, 64};
+    const auto player = sound.load();
+    Take take;
+    for (int note : kNotes) player->noteOn(note, 100);
+    renderInto(*player, take, kChordEnd);
+    for (int note : kNotes) player->noteOff(note);
+    renderInto(*player, take, totalSeconds - take.seconds());
+    return take;
+}
+
 namespace {
 std::size_t frameAt(const Take& take, double seconds) {
     return std::min(take.left.size(), static_cast<std::size_t>(std::max(0.0, std::round(seconds * kRate))));
@@ -319,5 +332,29 @@ double partialNear(const Take& take, double from, double to, double expectedHz) 
 double centsBetween(double hz, double referenceHz) { return 1200.0 * std::log2(hz / referenceHz); }
 
 double dbfs(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-12)); }
+
+double rmsDb(const Take& take, double from, double to) {
+    double sum = 0.0;
+    const std::size_t a = frameAt(take, from), b = frameAt(take, to);
+    for (std::size_t i = a; i < b; ++i)
+        sum += static_cast<double>(take.left[i]) * take.left[i] +
+               static_cast<double>(take.right[i]) * take.right[i];
+    const double n = 2.0 * static_cast<double>(std::max<std::size_t>(b - a, 1));
+    return 10.0 * std::log10(std::max(sum / n, 1e-24));
+}
+
+double largestRiseOver2s(const Take& take, double from, double floorDb, double* atSecond) {
+    double worst = 0.0;
+    for (double t = from; t + 2.5 <= take.seconds() + 1e-9; t += 0.25) {
+        const double later = rmsDb(take, t + 2.0, t + 2.5);
+        if (later < floorDb) continue;
+        const double rise = later - rmsDb(take, t, t + 0.5);
+        if (rise > worst) {
+            worst = rise;
+            if (atSecond) *atSecond = t;
+        }
+    }
+    return worst;
+}
 
 } // namespace shipped_sounds

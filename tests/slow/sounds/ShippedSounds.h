@@ -8,6 +8,8 @@
 // - the instrument bank's presets through the plug-in object, selected as the application host
 //   selects them;
 // - the application's starting patch through the state-restore push the application uses.
+#include "orvane.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +28,8 @@ public:
     virtual void noteOff(int note) = 0;
     // n <= kBlock frames into left and right.
     virtual void render(float* left, float* right, int n) = 0;
+    // The engine that plays the sound.
+    virtual OrvaneEngine* engine() const = 0;
 };
 
 struct Sound {
@@ -58,6 +62,9 @@ inline constexpr double kPhraseEnd = 1.75;
 Take playPhrase(const Sound& sound, double totalSeconds);
 // Note 60 alone at velocity 100, held 0.5 s, rendered for `seconds`.
 Take playNote60(const Sound& sound, double seconds);
+// The chord 48, 55, 60, 64 at velocity 100, held 1 s, then silence up to `totalSeconds`.
+inline constexpr double kChordEnd = 1.0;
+Take playChord(const Sound& sound, double totalSeconds);
 
 // Measurements.
 double peak(const Take& take, double from, double to);
@@ -71,5 +78,11 @@ double balanceDb(const Take& take, double from, double to);
 double partialNear(const Take& take, double from, double to, double expectedHz);
 double centsBetween(double hz, double referenceHz);
 double dbfs(double amplitude);
+// RMS of both channels over [from, to), in dBFS.
+double rmsDb(const Take& take, double from, double to);
+// The largest rise of the level (RMS over 0.5 s windows, a window every 0.25 s) from one window to
+// the window 2 s later, from `from` on, counting only rises that end above `floorDb`; `atSecond`
+// gets the start of the earlier window. 0 when nothing rises.
+double largestRiseOver2s(const Take& take, double from, double floorDb, double* atSecond = nullptr);
 
 } // namespace shipped_sounds

@@ -1,15 +1,20 @@
 // Every sound the product ships, loaded as the product loads it and played as a user plays it: the
-// phrase with its tail, and note 60 alone. Per sound:
+// phrase with its tail, a chord held 1 s with its tail, and note 60 alone. Per sound:
 // - nothing reaches full scale (|x| >= 1) and nothing is non-finite;
 // - no second of the tail carries an offset of 0.001 or more;
 // - note 60 sounds at 261.63 Hz within 5 cents (or at the interval its text gives it);
-// - the tail is below -60 dBFS 15 s after the last note-off, unless the sound's text makes it
-//   sustain or feed itself;
+// - after the phrase and after the chord the tail is below -60 dBFS 15 s after the last note-off,
+//   unless the sound's text makes it sustain or feed itself;
+// - once the notes have stopped the level never rises by more than 1 dB over 2 s, unless a head
+//   playing the recorded reel reaches a louder part of it (named below);
+// - with the sung voice on, the voice bus is silent once a released voice's gate and tail are over;
 // - a single note is centred within 3 dB where the resonator does not place its voices on purpose.
 // The exceptions below each name the sound and say why; a renamed or removed sound fails the check
 // that every exception still names a shipped sound.
+#include "OrvaneEngineImpl.h"
 #include "ShippedSounds.h"
 #include "orvane.h"
+#include "orve_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -73,6 +79,79 @@ const Exception kLongTailsByTheirValues[] = {
      "description); the kit's \"Orvane Halo\", whose text says decay wins, ends"},
     {"library", "Ensemble Chorus Pad", "the stretch engine replays its buffer"},
     {"library", "Granular Autumn", "granular heads replay the reel at cloud feedback 0.67"},
+    {"library", "Dorian Grey Gardens",
+     "granular heads replay the reel at cloud feedback 0.69: -57 dBFS 15 s after a chord, -62 with the "
+     "feedback at 0"},
+    {"built-in", "Modal Bells",
+     "granular heads replay the reel at cloud feedback 0.57: -59 dBFS 15 s after a chord, -73 with the "
+     "feedback at 0"},
+    {"built-in", "Slow Bloom",
+     "bloom 0.6 and granular heads replaying the reel at cloud feedback 0.3: -59 dBFS 15 s after a chord, "
+     "-66 with the bloom at 0"},
+};
+
+// Why a level rises after the last note, as measured (each sound was also played with the particles
+// out of the mix, and with its bloom and its cloud feedback at 0: neither loop was what raised it).
+constexpr const char* kReelReplay =
+    "the particles replay the reel: the heads at 1/3 and 2/3 of it (and a head at 0 % creeping through it) "
+    "bring the notes back after the last one; with the particles out of the mix it does not rise";
+constexpr const char* kStretchReplay =
+    "the stretch heads come round to the recorded notes again, one reel later";
+constexpr const char* kLoopReplay = "the looping delay's heads replay the reel with cloud feedback";
+constexpr const char* kRingsUp = "rises with the particles out of the mix too: the sympathetic strings and "
+                                 "the bloom ring up after the notes, then decay";
+
+// Sounds whose level may rise after the last note, each with the stage that raises it. None may rise
+// towards full scale: their level after the last note stays at or below -6 dBFS RMS.
+const Exception kRisingByDesign[] = {
+    {"built-in", "Kalimba", kReelReplay},
+    {"built-in", "Cathedral", kRingsUp},
+    {"built-in", "Plucked String", kRingsUp},
+    {"built-in", "Nylon", kRingsUp},
+    {"library", "Stretch Goals",
+     "the stretch heads come round to the recorded notes again, one reel later; the bloom into the layer "
+     "voice adds to it"},
+    {"library", "Stretch Chorus", kStretchReplay},
+    {"library", "Distortion Stretch", kStretchReplay},
+    {"library", "Shimmer Saw", kStretchReplay},
+    {"library", "Ensemble Chorus Pad", kStretchReplay},
+    {"library", "Ensemble Down an Octave", kStretchReplay},
+    {"library", "Ensemble Tremolo", kReelReplay},
+    {"library", "Frozen Choir", kReelReplay},
+    {"library", "Auto-wah Minor Delay", kLoopReplay},
+    {"library", "FM Train", kLoopReplay},
+    {"library", "Grain Cloud Wash", kReelReplay},
+    {"library", "Granular Autumn", kReelReplay},
+    {"built-in", "Slow Bloom", kReelReplay},
+    {"built-in", "Runaway Chorus", kRingsUp},
+    {"factory", "Bloom Zero (Dry Resonator)",
+     "the sympathetic strings beat as they ring out (bloom and particles off)"},
+    {"factory", "Gentle Cloud", kRingsUp},
+    {"factory", "Full Bloom", kReelReplay},
+    {"factory", "Frozen Glass",
+     "rises with the particles out of the mix too: the sympathetic strings and the bloom ring up after the "
+     "notes, then decay; the 8-beat reel's three heads bring the chord back"},
+    {"bank", "Sympathetic String", kReelReplay},
+    {"bank", "Plucked String", kReelReplay},
+    {"bank", "Harmonic String", kReelReplay},
+    {"bank", "Nylon", kReelReplay},
+    {"bank", "Sitar Sympathy", "the sympathetic strings beat as they ring out"},
+    {"bank", "Cathedral Strings", kReelReplay},
+    {"bank", "Marimba", kReelReplay},
+    {"bank", "Kalimba", kReelReplay},
+    {"bank", "Modal Bells", kReelReplay},
+    {"bank", "Night Bells", kReelReplay},
+    {"bank", "Velvet Voice", kReelReplay},
+    {"bank", "Chapel Organ", kReelReplay},
+    {"bank", "FM Mad", kReelReplay},
+    {"bank", "Choir Veil", kReelReplay},
+    {"bank", "Glass Bells", kReelReplay},
+    {"bank", "Orvane Halo", kRingsUp},
+    {"bank", "Slow Bloom", kReelReplay},
+    {"bank", "Cathedral", kReelReplay},
+    {"bank", "Runaway Chorus",
+     "rises with the particles out of the mix too: the sympathetic strings and the bloom ring up after the "
+     "notes, then decay; its grains (size 0.8, density 0.85) creep through the recorded chord"},
 };
 
 // Note 60 does not sound at the played note, by the sound's text.
@@ -118,6 +197,29 @@ std::string TestName(const Sound& s) {
 
 class ShippedSounds : public ::testing::TestWithParam<std::size_t> {};
 
+// The sound sings note 48 for 0.3 s: past the released voice's 160 ms gate and 0.75 s tail the
+// voice bus carries nothing.
+void CheckSungVoiceEnds(const Sound& s) {
+    const auto player = s.load();
+    OrvaneEngine* e = player->engine();
+    ASSERT_NE(e, nullptr);
+    orve_set_voice_sim(e, true);
+    orve_set_voice_sim_sends(e, 0.0f, 1.0f);
+    Take take;
+    renderInto(*player, take, 0.05);
+    player->noteOn(48, 96);
+    renderInto(*player, take, 0.3);
+    player->noteOff(48);
+    renderInto(*player, take, 0.16 + 0.75 + 2.0 * kBlock / kRate);
+    float bus = 0.0f;
+    float left[kBlock], right[kBlock];
+    for (int b = 0; b < static_cast<int>(kRate) / kBlock; ++b) {
+        player->render(left, right, kBlock);
+        for (int i = 0; i < kBlock; ++i) bus = std::max(bus, std::fabs(Orvane::FromHandle(e)->voiceBus[i]));
+    }
+    EXPECT_LT(dbfs(bus), -90.0) << "the voice bus after the released voice's tail";
+}
+
 void CheckSound(const Sound& s, double tailSeconds) {
     SCOPED_TRACE(s.label());
     const Take phrase = playPhrase(s, kPhraseEnd + tailSeconds);
@@ -146,11 +248,32 @@ void CheckSound(const Sound& s, double tailSeconds) {
         }
     }
 
-    // The tail ends.
-    const double tailEnd = dbfs(peak(phrase, kPhraseEnd + 15.0, kPhraseEnd + 17.0));
-    if (!Find(kSustaining, s) && !Find(kLongTailsByTheirValues, s)) {
-        EXPECT_LT(tailEnd, -60.0);
+    // The tail ends, after the phrase and after a chord.
+    const Take chord = playChord(s, kChordEnd + tailSeconds);
+    ASSERT_TRUE(allFinite(chord));
+    EXPECT_LT(peak(chord, 0.0, chord.seconds()), 1.0);
+    const bool mayRingOn = Find(kSustaining, s) || Find(kLongTailsByTheirValues, s);
+    for (const auto& [take, end, what] :
+         {std::tuple{&phrase, kPhraseEnd, "phrase"}, std::tuple{&chord, kChordEnd, "chord"}}) {
+        SCOPED_TRACE(what);
+        if (!mayRingOn) {
+            EXPECT_LT(dbfs(peak(*take, end + 15.0, end + 17.0)), -60.0);
+        }
+        // Once the notes have stopped nothing feeds the sound: it does not swell (audible rises only).
+        double at = 0.0;
+        const double rise = largestRiseOver2s(*take, end, -70.0, &at);
+        if (const Exception* e = Find(kRisingByDesign, s)) {
+            double loudest = -300.0;
+            for (double t = end; t + 0.5 <= take->seconds(); t += 0.25)
+                loudest = std::max(loudest, rmsDb(*take, t, t + 0.5));
+            EXPECT_LE(loudest, -6.0) << "dBFS RMS after the last note; it rises because " << e->why;
+        } else {
+            EXPECT_LE(rise, 1.0) << "dB over 2 s from " << at - end << " s after the last note";
+        }
     }
+
+    // The sung voice ends with its tail.
+    CheckSungVoiceEnds(s);
 
     // Centred where the voices are not placed on purpose; on the right where they are.
     if (!Find(kUnpitched, s)) {
@@ -199,6 +322,7 @@ TEST(ShippedSoundsList, EveryExceptionNamesAShippedSound) {
     };
     check(kSustaining);
     check(kLongTailsByTheirValues);
+    check(kRisingByDesign);
     check(kUnpitched);
     check(kPitchByTheirValues);
 }
@@ -287,6 +411,7 @@ TEST(ShippedSoundsPlacement, ANoteAloneSoundsOnTheFirstVoicesSide) {
                 }
                 void noteOff(int note) override { orve_note_off_host(e, static_cast<float>(note)); }
                 void render(float* l, float* r, int n) override { orve_render(e, nullptr, l, r, n); }
+                OrvaneEngine* engine() const override { return e; }
             } player(e);
             Take take;
             player.noteOn(60, 100);
