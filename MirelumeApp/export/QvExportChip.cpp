@@ -32,11 +32,11 @@ QvExportChip::QvExportChip(QvExportSession& session, QWidget* parent) : QWidget(
     palette.setColor(QPalette::WindowText, QvHeroChipStyle::foreground());
     percent_->setPalette(palette);
     percent_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    cancel_ = new QvExportTextButton(QStringLiteral("Cancel"), ovFont(11, OvWeight::semibold), exportSystemRed(),
-                                     this);
+    cancel_ = new QvExportTextButton(QStringLiteral("Cancel"), ovFont(11, OvWeight::semibold),
+                                     exportSystemRed(), this);
     cancel_->setObjectName(QStringLiteral("qv-export-chip-cancel"));
-    for (QWidget* w : {static_cast<QWidget*>(film), static_cast<QWidget*>(bar_), static_cast<QWidget*>(percent_),
-                       static_cast<QWidget*>(cancel_)})
+    for (QWidget* w : {static_cast<QWidget*>(film), static_cast<QWidget*>(bar_),
+                       static_cast<QWidget*>(percent_), static_cast<QWidget*>(cancel_)})
         row->addWidget(w, 0, Qt::AlignVCenter);
     connect(cancel_, &QAbstractButton::clicked, this, [this] {
         if (!face_.cancelEnabled) return;
@@ -53,7 +53,8 @@ QvExportChip::QvExportChip(QvExportSession& session, QWidget* parent) : QWidget(
 }
 
 void QvExportChip::refresh() {
-    face_ = exportChipFace({session_.isExporting.get(), session_.progressClock.progress.get(), cancelRequested_});
+    face_ =
+        exportChipFace({session_.isExporting.get(), session_.progressClock.progress.get(), cancelRequested_});
     bar_->setValue(face_.fraction);
     percent_->setText(QString::fromStdString(face_.percent));
     cancel_->setEnabled(face_.cancelEnabled);
