@@ -1,5 +1,9 @@
 #include "visualizers/gpu/VizRendererPreparer.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -27,7 +31,8 @@ VizRendererPreparer::~VizRendererPreparer() {
     thread_.join();
 }
 
-void VizRendererPreparer::request(VisualizerSkinID skin, VizSize drawableSize, OrvaneKit::VizQuality quality) {
+void VizRendererPreparer::request(VisualizerSkinID skin, VizSize drawableSize,
+                                  OrvaneKit::VizQuality quality) {
     {
         std::lock_guard lock(mutex_);
         if (inHand_ == skin) {
@@ -57,6 +62,8 @@ long long VizRendererPreparer::preflightRuns() const {
 }
 
 void VizRendererPreparer::run() {
+    // The compiler's work gives way to the editor's thread when the cores are busy.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [this] { return stopping_ || waiting_.has_value(); });
@@ -133,6 +140,8 @@ std::unique_ptr<VizRendererPreparer::Prepared> VizRendererPreparer::prepare(cons
         prepared->failure = Failure::buildFailed;
         return prepared;
     }
+    // The renderer's context stays current from its first call on (none other to switch back to).
+    gpu::Device::releaseCurrentContext();
     prepared->cache = std::make_unique<VizPipelineCache>(*prepared->device, library_);
     const RendererFactory factory =
         setup_.factory ? setup_.factory : RendererFactory(&VizRendererFactory::make);
@@ -157,7 +166,10 @@ void VizRendererPreparer::warmUp(Prepared& prepared) {
     auto commands = prepared.device->makeCommandBuffer();
     if (!target.valid() || !commands) return;
     gpu::RenderPassDescriptor pass;
-    pass.colorAttachments[0] = {target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store,
+    pass.colorAttachments[0] = {target.texture(),
+                                0,
+                                gpu::LoadAction::clear,
+                                gpu::StoreAction::store,
                                 {9.0 / 255.0, 10.0 / 255.0, 15.0 / 255.0, 1.0}};
     VizFrameInput frame;
     frame.dt = 1.0f / 60.0f;

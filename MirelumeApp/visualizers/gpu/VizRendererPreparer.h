@@ -29,6 +29,9 @@ class VizShaderCheck;
 
 class VizRendererPreparer {
 public:
+    // How much lower the preparer's thread runs than the editor's.
+    static constexpr int kNiceness = 5;
+
     using RendererFactory = std::function<std::unique_ptr<VizRenderer>(
         OrvaneKit::VisualizerSkinID, gpu::Device&, VizPipelineCache&, gpu::PixelFormat,
         std::optional<std::uint64_t>)>;
