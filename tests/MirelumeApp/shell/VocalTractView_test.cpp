@@ -174,7 +174,7 @@ TEST_F(VocalTractView, ThreeVoices) {
     advance(kTick);
     picture("_400x300_three_voices");
     // The skin picker's picture of this skin: the view drawn in a square, smoothed down.
-    view->resize(264, 264);
+    view->resize(396, 396);
     advance(kTick);
     QImage square(view->size(), QImage::Format_RGB32);
     view->render(&square);

@@ -123,10 +123,13 @@ TEST(SkinThumbnail, ThePickerShowsTheRealPictures) {
     sheet.show();
     QTest::qWait(20);
     // Every row the picker lists shows a picture.
-    const QList<SkinThumbnail*> thumbnails = sheet.findChildren<SkinThumbnail*>();
+    const QList<QWidget*> thumbnails = sheet.findChildren<QWidget*>(QStringLiteral("qv-skin-thumbnail"));
     ASSERT_FALSE(thumbnails.isEmpty());
-    for (const SkinThumbnail* shown : thumbnails)
+    for (QWidget* widget : thumbnails) {
+        auto* shown = dynamic_cast<SkinThumbnail*>(widget);
+        ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->hasImage()) << OrvaneKit::rawValue(shown->skin());
+    }
     for (const char* skin : {"koiPond", "signalBench", "vocalTract"}) {
         auto* row = sheet.findChild<QWidget*>(QStringLiteral("qv-picker-row-") + skin);
         ASSERT_NE(row, nullptr) << skin;
