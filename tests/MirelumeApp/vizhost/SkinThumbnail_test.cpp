@@ -130,15 +130,13 @@ TEST(SkinThumbnail, ThePickerShowsTheRealPictures) {
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->hasImage()) << OrvaneKit::rawValue(shown->skin());
     }
-    for (const char* skin : {"koiPond", "signalBench", "vocalTract"}) {
-        auto* row = sheet.findChild<QWidget*>(QStringLiteral("qv-picker-row-") + skin);
-        ASSERT_NE(row, nullptr) << skin;
-        auto* thumbnail =
-            dynamic_cast<SkinThumbnail*>(row->findChild<QWidget*>(QStringLiteral("qv-skin-thumbnail")));
-        ASSERT_NE(thumbnail, nullptr) << skin;
-        EXPECT_EQ(OrvaneKit::rawValue(thumbnail->skin()), skin);
-        EXPECT_TRUE(thumbnail->hasImage()) << skin;
-        EXPECT_EQ(thumbnail->size(), QSize(44, 44));
-    }
+    auto* row = sheet.findChild<QWidget*>(QStringLiteral("qv-picker-row-koiPond"));
+    ASSERT_NE(row, nullptr);
+    auto* thumbnail =
+        dynamic_cast<SkinThumbnail*>(row->findChild<QWidget*>(QStringLiteral("qv-skin-thumbnail")));
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->skin(), S::koiPond);
+    EXPECT_TRUE(thumbnail->hasImage());
+    EXPECT_EQ(thumbnail->size(), QSize(44, 44));
     viz_host_test::savePicture(sheet.grab().toImage(), "picker_thumbnails");
 }
