@@ -218,7 +218,7 @@ void QvRecordRow::exportChosen(const OrvaneKit::QvExportSettings& settings) {
     if (!take) return;
     // The picker around the row closes too: a popup left open would take the modal dialog's first
     // click. The dialog runs once this click is over (the row may be gone by then), and only while
-    // the session still lives; the picker shows the export's progress when opened again.
+    // the session still lives; the hero's export chip shows its progress and Cancel meanwhile.
     if (inputs_.dismiss) inputs_.dismiss();
     std::weak_ptr<QvExportSession> session = inputs_.exportSession->weak_from_this();
     foundation::MainQueue::main().post([session, take = *take, settings] {

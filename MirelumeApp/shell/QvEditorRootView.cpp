@@ -206,7 +206,11 @@ QWidget* QvEditorRootView::makeHero(VisualizerSkinID skin) {
     const auto& facade = inputs_.facade;
     QWidget* hero = nullptr;
     if (drawnByVizHost(skin)) {
-        auto* host = new QvVizHostView(inputs_.engine, inputs_.analysisBuffer);
+        // Skins are built on a thread of their own: a first choice of a fluid skin compiles its
+        // shaders for seconds, and the editor keeps answering meanwhile.
+        QvVizHostView::Options options;
+        options.prepareInBackground = true;
+        auto* host = new QvVizHostView(inputs_.engine, inputs_.analysisBuffer, std::move(options));
         host->followSkin(selection_->skin);
         host->setPatchProvider(inputs_.patchProvider);
         host->setVocalLink(facade ? facade->vocalLink() : nullptr);

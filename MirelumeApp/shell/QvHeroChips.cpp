@@ -1,5 +1,6 @@
 #include "shell/QvHeroChips.h"
 
+#include "export/QvExportChip.h"
 #include "export/QvExportFlow.h"
 #include "export/QvExportFlowView.h"
 #include "export/QvRecordRow.h"
@@ -190,14 +191,17 @@ QvHeroChips::QvHeroChips(QvStudioLayoutModel& model, QWidget* row)
     slotRow->addWidget(recordChip_);
     slotRow->addWidget(benchChip_);
 
+    exportChip_ = new QvExportChip(model_.exportSession(), row);
+
     auto* maximize = new IconChip(QString(), row);
     maximize->setObjectName(QStringLiteral("qv-viz-maximize"));
     maximize_ = maximize;
 
     if (auto* layout = qobject_cast<QHBoxLayout*>(row->layout())) {
-        // The row holds its spacer already: skin and record before it, maximise after.
+        // The row holds its spacer already: skin, record and export before it, maximise after.
         layout->insertWidget(0, skin_, 0, Qt::AlignTop);
         layout->insertWidget(1, recordSlot_, 0, Qt::AlignTop);
+        layout->insertWidget(2, exportChip_, 0, Qt::AlignTop);
         layout->addWidget(maximize_, 0, Qt::AlignTop);
     }
 

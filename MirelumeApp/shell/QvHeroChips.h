@@ -1,8 +1,9 @@
 #pragma once
-// The three small chips over the top edge of the visualizer hero: the skin chip (the visualizer
+// The small chips over the top edge of the visualizer hero: the skin chip (the visualizer
 // picker with its record row, in a popover), the record chip (shown while a take runs or a warning
 // waits: stop, elapsed time, dropped frames, errors; the export popover for a finished take; a
-// dimmed chip instead for the skins that cannot be recorded) and the maximise chip. They read and
+// dimmed chip instead for the skins that cannot be recorded), the export chip (while an export
+// runs: its progress and Cancel, wherever it was started) and the maximise chip. They read and
 // write the studio layout model's state; the layout places them in the hero's chip row. Main
 // thread only.
 #include "recording/QvRecordChip.h"
@@ -20,6 +21,7 @@
 
 namespace MirelumeApp {
 
+class QvExportChip;
 class QvPopover;
 class QvStudioLayoutModel;
 class VisualizerPickerSheet;
@@ -42,7 +44,7 @@ public:
     static constexpr qreal kBenchOpacity = 0.4;
 
     // Makes the chips as children of `row` and adds them to its horizontal layout: skin, record,
-    // (the row's spacer), maximise.
+    // export, (the row's spacer), maximise.
     QvHeroChips(QvStudioLayoutModel& model, QWidget* row);
     ~QvHeroChips() override;
 
@@ -52,6 +54,7 @@ public:
     QvRecordChipKind recordKind() const { return recordKind_; }
     QAbstractButton* recordChip() const { return recordChip_; }
     QWidget* benchChip() const { return benchChip_; }
+    QvExportChip* exportChip() const { return exportChip_; }
     QAbstractButton* maximizeButton() const { return maximize_; }
     QvPopover* skinPickerPopover() const { return skinPopover_; }
     QvPopover* stopExportPopover() const { return stopExportPopover_; }
@@ -78,6 +81,7 @@ private:
     RecordChip* recordChipBody_ = nullptr;
     QAbstractButton* recordChip_ = nullptr;
     QWidget* benchChip_ = nullptr;
+    QvExportChip* exportChip_ = nullptr;
     QAbstractButton* maximize_ = nullptr;
     QvPopover* skinPopover_ = nullptr;
     QvPopover* stopExportPopover_ = nullptr;

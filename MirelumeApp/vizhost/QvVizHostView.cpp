@@ -79,6 +79,7 @@ QvVizHostView::QvVizHostView(OrvaneEngine* engine, void* analysisBuffer, Options
     setup.replaySeed = options_.replaySeed;
     setup.factory = options_.factory;
     setup.library = options_.library;
+    setup.prepareInBackground = options_.prepareInBackground;
     core_ = std::make_unique<QvVizHostCore>(std::move(setup), *diagnostics_, options_.clock());
     if (engine_) strum_.pushExciter(core_->skin());
     if (core_->fatal()) loop_.setFatal();
@@ -89,6 +90,8 @@ QvVizHostView::QvVizHostView(OrvaneEngine* engine, void* analysisBuffer, Options
     QObject::connect(link_, &QTimer::timeout, this, [this] { linkFired(); });
     diagnostics_->updateOverlayText();
     layoutOverlay();
+    // Until its first picture, a host preparing in the background tells a window's screenshot to wait.
+    setProperty(kPreparingPictureProperty, options_.prepareInBackground && !core_->fatal());
 }
 
 QvVizHostView::~QvVizHostView() {
@@ -119,7 +122,8 @@ void QvVizHostView::setSkin(VisualizerSkinID skin) {
     if (skin == core_->skin()) return;
     core_->setSkin(skin);
     strum_.pushExciter(skin);
-    frame_ = QImage();
+    // Built in the background, the new skin takes over from the last picture with its first frame.
+    if (!core_->preparesInBackground()) frame_ = QImage();
     update();
 }
 
@@ -274,6 +278,8 @@ void QvVizHostView::frameStep() {
     const auto quality = options_.reduceMotion && options_.reduceMotion() ? OrvaneKit::VizQuality::medium
                                                                           : OrvaneKit::VizQuality::high;
     const auto result = core_->step(drawable, view, quality, strum_.touch(), now);
+    if (property(kPreparingPictureProperty).toBool() != core_->preparing())
+        setProperty(kPreparingPictureProperty, core_->preparing());
     if (core_->fatal()) {
         loop_.setFatal();
         apply(loop_.setInWindow(isVisible()));

@@ -47,6 +47,9 @@ struct QvVizHostSwitches {
 class QvVizHostView : public QWidget {
 public:
     static constexpr int kFramesPerSecond = 60;
+    // The widget property that is true while a skin's first picture is being prepared (a window's
+    // screenshot waits for it).
+    static constexpr const char* kPreparingPictureProperty = "qvPreparingPicture";
 
     struct Options {
         // Seconds on a monotonic clock; the media clock of every frame and strum.
@@ -63,6 +66,9 @@ public:
         std::optional<std::uint64_t> replaySeed;
         QvVizHostCore::RendererFactory factory; // none: the renderer factory
         QvVizHostCore::LibrarySource library;   // none: the program's shader library
+        // New skins' renderers are made on a thread of their own while the last picture stays
+        // shown (the editor's hero); off, a skin's first frame builds it.
+        bool prepareInBackground = false;
     };
 
     // The skins the editor may select (the host's order, without those the shader table lacks).
@@ -73,7 +79,8 @@ public:
     ~QvVizHostView() override;
 
     OrvaneKit::VisualizerSkinID skin() const { return core_->skin(); }
-    // A change tears the old renderer down; the next frame builds the new one.
+    // A change tears the old renderer down; the next frame builds the new one (or, preparing in the
+    // background, asks for it and keeps the last picture until it draws).
     void setSkin(OrvaneKit::VisualizerSkinID skin);
     // Keeps the skin equal to a published selection (the editor's skin selection) from now on.
     void followSkin(foundation::Published<OrvaneKit::VisualizerSkinID>& selection);

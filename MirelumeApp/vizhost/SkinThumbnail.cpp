@@ -41,8 +41,11 @@ QAccessibleInterface* hiddenThumbnails(const QString&, QObject* object) {
 
 SkinThumbnail::SkinThumbnail(OrvaneKit::VisualizerSkinID skin,
                              std::vector<OrvaneKit::VisualizerColor> palette, int size, QWidget* parent)
-    : QWidget(parent), skin_(skin), palette_(std::move(palette)), size_(size),
-      image_(image(skinThumbnailAssetName(skin))) {
+    : SkinThumbnail(skin, skinThumbnailAssetName(skin), std::move(palette), size, parent) {}
+
+SkinThumbnail::SkinThumbnail(OrvaneKit::VisualizerSkinID skin, const std::string& assetName,
+                             std::vector<OrvaneKit::VisualizerColor> palette, int size, QWidget* parent)
+    : QWidget(parent), skin_(skin), palette_(std::move(palette)), size_(size), image_(image(assetName)) {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(hiddenThumbnails); });
     setFixedSize(size, size);

@@ -17,6 +17,9 @@ class SkinThumbnail final : public QWidget {
 public:
     SkinThumbnail(OrvaneKit::VisualizerSkinID skin, std::vector<OrvaneKit::VisualizerColor> palette, int size,
                   QWidget* parent = nullptr);
+    // The picture of another name for the skin (the name rule's, above).
+    SkinThumbnail(OrvaneKit::VisualizerSkinID skin, const std::string& assetName,
+                  std::vector<OrvaneKit::VisualizerColor> palette, int size, QWidget* parent = nullptr);
 
     OrvaneKit::VisualizerSkinID skin() const { return skin_; }
     // The preview colours, carried for the picker; the thumbnail does not draw them.

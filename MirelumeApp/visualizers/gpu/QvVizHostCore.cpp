@@ -22,6 +22,10 @@ QvVizHostCore::QvVizHostCore(Setup setup, QvVizDiagnostics& diagnostics, double 
     diagnostics_.deviceAllocatedBytes = [device] {
         return static_cast<std::uint64_t>(device->currentAllocatedSize());
     };
+    if (setup_.prepareInBackground)
+        preparer_ = std::make_unique<VizRendererPreparer>(
+            *device_, VizRendererPreparer::Setup{setup_.factory, setup_.library, setup_.replaySeed,
+                                                 gpu::PixelFormat::bgra8Unorm});
 }
 
 QvVizHostCore::~QvVizHostCore() {
@@ -29,6 +33,8 @@ QvVizHostCore::~QvVizHostCore() {
     // Renderers and targets hold the device's resources: they go before it.
     renderer_.reset();
     target_.reset();
+    preparedParts_.reset();
+    preparer_.reset();
     preflight_.reset();
     cache_.reset();
     metalLibrary_.reset();
@@ -48,11 +54,17 @@ void QvVizHostCore::setSkin(VisualizerSkinID skin) {
     diagnostics_.updateOverlayText();
     if (fatalFailure_) return;
     tearDownRenderer();
+    preparing_ = false;
 }
 
 void QvVizHostCore::tearDownRenderer() {
     if (renderer_) diagnostics_.rendererTeardownCount += 1;
     renderer_.reset();
+    if (preparedParts_) {
+        // The target drawn with the prepared renderer's device goes with it.
+        if (targetDevice_ == preparedParts_->device.get()) target_.reset();
+        preparedParts_.reset();
+    }
     activeRendererID_.reset();
     lastNotifiedSize_ = {};
     lastNotifiedQuality_.reset();
@@ -70,6 +82,8 @@ void QvVizHostCore::failFatally(std::string message) {
     fatalFailure_ = true;
     fatalMessage_ = std::move(message);
     tearDownRenderer();
+    preparer_.reset();
+    preparing_ = false;
     preflight_.reset();
     cache_.reset();
     metalLibrary_.reset();
@@ -80,6 +94,7 @@ void QvVizHostCore::failFatally(std::string message) {
 VizRenderer* QvVizHostCore::ensureRenderer(VizSize drawableSize, VizQuality quality) {
     if (renderer_ && activeRendererID_ == skinID_) return renderer_.get();
     if (fatalFailure_ || failedSkins_.contains(skinID_) || !device_) return nullptr;
+    if (preparer_) return adoptPrepared(drawableSize, quality);
     if (!cache_) {
         if (!metalLibraryAttempted_) {
             metalLibraryAttempted_ = true;
@@ -109,16 +124,54 @@ VizRenderer* QvVizHostCore::ensureRenderer(VizSize drawableSize, VizQuality qual
         failSkin(skinID_, kBuildFailed);
         return nullptr;
     }
+    renderer->drawableSizeWillChange(drawableSize, quality);
+    install(std::move(renderer), drawableSize, quality);
+    renderer_->reset(OrvaneKit::VizResetReason::selected);
+    return renderer_.get();
+}
+
+void QvVizHostCore::install(std::unique_ptr<VizRenderer> renderer, VizSize drawableSize, VizQuality quality) {
     diagnostics_.rendererBuildCount += 1;
     diagnostics_.updateOverlayText();
-    renderer->drawableSizeWillChange(drawableSize, quality);
     tearDownRenderer();
     renderer_ = std::move(renderer);
     activeRendererID_ = skinID_;
     lastNotifiedSize_ = drawableSize;
     lastNotifiedQuality_ = quality;
-    renderer_->reset(OrvaneKit::VizResetReason::selected);
-    return renderer_.get();
+}
+
+VizRenderer* QvVizHostCore::adoptPrepared(VizSize drawableSize, VizQuality quality) {
+    using Failure = VizRendererPreparer::Prepared::Failure;
+    while (auto prepared = preparer_->take()) {
+        // A skin chosen and left again before it was ready is dropped here.
+        if (prepared->skin != skinID_) continue;
+        preparing_ = false;
+        switch (prepared->failure) {
+            case Failure::none:
+                break;
+            case Failure::noDevice:
+                // The driver gives no second context: skins are built in the frame instead.
+                preparer_.reset();
+                return ensureRenderer(drawableSize, quality);
+            case Failure::noLibrary:
+                failFatally(kNoLibrary);
+                return nullptr;
+            case Failure::preflight:
+                failSkin(skinID_, kUnavailablePrefix + prepared->message);
+                return nullptr;
+            case Failure::buildFailed:
+                failSkin(skinID_, kBuildFailed);
+                return nullptr;
+        }
+        std::unique_ptr<VizRenderer> renderer = std::move(prepared->renderer);
+        // Made for the size and quality of its request; the geometry sync tells it of any change.
+        install(std::move(renderer), prepared->drawableSize, prepared->quality);
+        preparedParts_ = std::move(prepared);
+        return renderer_.get();
+    }
+    preparer_->request(skinID_, drawableSize, quality);
+    preparing_ = true;
+    return nullptr;
 }
 
 void QvVizHostCore::syncGeometry(VizSize drawableSize, VizQuality quality) {
@@ -130,9 +183,21 @@ void QvVizHostCore::syncGeometry(VizSize drawableSize, VizQuality quality) {
     renderer_->drawableSizeWillChange(drawableSize, quality);
 }
 
+gpu::Device& QvVizHostCore::drawDevice() {
+    return preparedParts_ && preparedParts_->device ? *preparedParts_->device : *device_;
+}
+
 bool QvVizHostCore::prepareTarget(int width, int height) {
+    gpu::Device& device = drawDevice();
+    if (target_ && targetDevice_ != &device) {
+        target_.reset();
+        // The context the next frames draw with stays current on this thread between calls (a
+        // context left current would be switched to and back around every call).
+        gpu::Device::releaseCurrentContext();
+    }
     if (!target_) {
-        target_ = std::make_unique<gpu::OffscreenTarget>(*device_, width, height);
+        target_ = std::make_unique<gpu::OffscreenTarget>(device, width, height);
+        targetDevice_ = &device;
         if (!target_->valid()) {
             target_.reset();
             return false;
@@ -152,12 +217,14 @@ QvVizHostCore::FrameResult QvVizHostCore::step(VizSize drawableSize, VizSize vie
 
     VizRenderer* renderer = ensureRenderer(drawableSize, quality);
     if (fatalFailure_) return result;
+    // The last picture stays shown until the new skin's renderer draws its first frame.
+    if (!renderer && preparing_) return result;
     syncGeometry(drawableSize, quality);
 
     const int width = static_cast<int>(std::lround(drawableSize.width));
     const int height = static_cast<int>(std::lround(drawableSize.height));
     if (!prepareTarget(width, height)) return result;
-    auto commands = device_->makeCommandBuffer();
+    auto commands = drawDevice().makeCommandBuffer();
     if (!commands) return result;
     diagnostics_.frameCount += 1;
 

@@ -3,7 +3,9 @@
 // preflight, the pipeline cache and at most one live renderer, drawing each frame into an off-screen
 // target that the view then shows. It decides when a renderer is built, resized, reset or torn
 // down, which skins failed (for good) and what the placeholder says, and writes the diagnostics
-// counters. Main thread only.
+// counters. Main thread only; with `prepareInBackground`, the shader library, the preflight and each
+// new renderer with its first frame are made by a preparer on a thread of its own (the fluid skins'
+// shaders take seconds to compile on a software rasteriser), and frames are not drawn meanwhile.
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "visualizers/QvVizFrameFeed.h"
 #include "visualizers/gpu/VizPipelineCache.h"
 #include "visualizers/gpu/VizRenderer.h"
+#include "visualizers/gpu/VizRendererPreparer.h"
 #include "visualizers/gpu/VizShaderCheck.h"
 
 namespace MirelumeApp {
@@ -57,6 +60,9 @@ public:
         std::optional<std::uint64_t> replaySeed;
         RendererFactory factory; // none: VizRendererFactory::make
         LibrarySource library;   // none: the program's own (VizMetalLibrary::make)
+        // Builds renderers away from this thread (the editor's hero); off: each is built in the
+        // frame that first needs it.
+        bool prepareInBackground = false;
     };
 
     // `now` is the media clock's reading at construction (the feed probe's window starts there).
@@ -74,8 +80,9 @@ public:
     bool fatal() const { return fatalFailure_; }
 
     // One frame at the drawable's pixel size. False (and nothing drawn) when no frame was made: a
-    // fatal failure, or a side of at most one pixel. With a renderer the frame is encoded (the touch
-    // fades afterwards through `touchDecay`); without one the target is only cleared.
+    // fatal failure, a side of at most one pixel, or the skin's renderer still being prepared. With a
+    // renderer the frame is encoded (the touch fades afterwards through `touchDecay`); without one the target
+    // is only cleared.
     struct FrameResult {
         bool drawn = false;
         std::optional<VizFrameInput> frame; // what the renderer encoded
@@ -87,13 +94,17 @@ public:
     int targetWidth() const { return target_ ? target_->width() : 0; }
     int targetHeight() const { return target_ ? target_->height() : 0; }
 
+    bool preparesInBackground() const { return setup_.prepareInBackground; }
+    // A new skin's renderer is being prepared in the background (the last picture stays shown).
+    bool preparing() const { return preparing_; }
+
     QvVizFrameFeed& feed() { return feed_; }
     void setRecordingSession(std::shared_ptr<QvRecordingSession> session) { recording_ = std::move(session); }
 
     // Inspection, for tests and the diagnostics.
     gpu::Device* device() { return device_.get(); }
     const VizRenderer* activeRenderer() const { return renderer_.get(); }
-    long long preflightRuns() const { return preflightRuns_; }
+    long long preflightRuns() const { return preparer_ ? preparer_->preflightRuns() : preflightRuns_; }
     std::size_t cachedPipelines() const {
         return cache_ ? cache_->computeCount() + cache_->renderCount() : 0;
     }
@@ -101,11 +112,16 @@ public:
 
 private:
     VizRenderer* ensureRenderer(VizSize drawableSize, OrvaneKit::VizQuality quality);
+    VizRenderer* adoptPrepared(VizSize drawableSize, OrvaneKit::VizQuality quality);
+    void install(std::unique_ptr<VizRenderer> renderer, VizSize drawableSize, OrvaneKit::VizQuality quality);
     void syncGeometry(VizSize drawableSize, OrvaneKit::VizQuality quality);
     void failSkin(OrvaneKit::VisualizerSkinID skin, std::string message);
     void failFatally(std::string message);
     void tearDownRenderer();
     bool prepareTarget(int width, int height);
+    // A prepared renderer draws through its own device (whose context compiled its passes' code
+    // during the preparation); everything else through the host's.
+    gpu::Device& drawDevice();
 
     Setup setup_;
     QvVizDiagnostics& diagnostics_;
@@ -121,6 +137,10 @@ private:
     std::set<OrvaneKit::VisualizerSkinID> preflightPassed_;
     long long preflightRuns_ = 0;
     std::unique_ptr<VizRenderer> renderer_;
+    // A prepared renderer's own device and cache, kept while it is the active one.
+    std::unique_ptr<VizRendererPreparer::Prepared> preparedParts_;
+    std::unique_ptr<VizRendererPreparer> preparer_;
+    bool preparing_ = false;
     std::optional<OrvaneKit::VisualizerSkinID> activeRendererID_;
     VizSize lastNotifiedSize_{};
     std::optional<OrvaneKit::VizQuality> lastNotifiedQuality_;
@@ -128,6 +148,7 @@ private:
     std::optional<std::string> fatalMessage_;
     std::map<OrvaneKit::VisualizerSkinID, std::string> failedSkins_;
     std::unique_ptr<gpu::OffscreenTarget> target_;
+    const gpu::Device* targetDevice_ = nullptr;
 };
 
 } // namespace MirelumeApp

@@ -12,6 +12,11 @@ inline constexpr int kCommandSaveScreenshot = 40029;
 // The screenshot mode's timer and its delay after the window is shown.
 inline constexpr int kScreenshotTimerId = 1001;
 inline constexpr int kScreenshotDelayMs = 500;
+// A visualizer still preparing its first picture (it marks itself with this property) is waited
+// for, a poll at a time, up to the patience.
+inline constexpr const char* kPreparingPictureProperty = "qvPreparingPicture";
+inline constexpr int kScreenshotPollMs = 100;
+inline constexpr int kScreenshotPatienceMs = 60000;
 // How often the window looks for news of a lost audio stream.
 inline constexpr int kStreamWatchIntervalMs = 250;
 

@@ -212,6 +212,16 @@ void AppMainWindow::timerEvent(QTimerEvent* event) {
     }
     killTimer(screenshotTimer_);
     screenshotTimer_ = 0;
+    // The picture is the window as a user sees it once the visualizer has drawn.
+    bool preparing = false;
+    if (editorArea_)
+        for (const QWidget* w : editorArea_->findChildren<QWidget*>())
+            preparing = preparing || w->property(kPreparingPictureProperty).toBool();
+    if (preparing && screenshotWaitedMs_ < kScreenshotPatienceMs) {
+        screenshotWaitedMs_ += kScreenshotPollMs;
+        screenshotTimer_ = startTimer(kScreenshotPollMs, Qt::PreciseTimer);
+        return;
+    }
     finishScreenshotMode();
 }
 

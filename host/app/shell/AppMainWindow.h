@@ -84,6 +84,7 @@ private:
     bool editorOpened_ = false;
     bool destroyed_ = false;
     int screenshotTimer_ = 0;
+    int screenshotWaitedMs_ = 0;
     int streamWatchTimer_ = 0;
 };
 

@@ -151,6 +151,11 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
         return nullptr;
     }
 
+    return makeDevice(display, EGL_NO_CONTEXT, error);
+}
+
+std::unique_ptr<Device> Device::makeDevice(void* displayHandle, void* shareContext, Error* error) {
+    const auto display = static_cast<EGLDisplay>(displayHandle);
     eglBindAPI(EGL_OPENGL_API);
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                  4,
@@ -159,7 +164,8 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext context =
+        eglCreateContext(display, EGL_NO_CONFIG_KHR, static_cast<EGLContext>(shareContext), attributes);
     if (context == EGL_NO_CONTEXT) {
         setError(error, "EGL could not make an OpenGL 4.3 core context");
         return nullptr;
@@ -233,6 +239,20 @@ std::unique_ptr<Device> Device::makeHeadless(Error* error) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return std::unique_ptr<Device>(new Device(std::move(ctx)));
+}
+
+std::unique_ptr<Device> Device::makeSharing(Error* error) const {
+    return makeDevice(ctx_->display, ctx_->context, error);
+}
+
+void Device::releaseCurrentContext() {
+    EGLDisplay display = eglGetCurrentDisplay();
+    if (display != EGL_NO_DISPLAY) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void Device::finish() {
+    detail::CurrentScope scope(*ctx_);
+    if (scope.ok()) glFinish();
 }
 
 const std::string& Device::name() const { return ctx_->renderer; }

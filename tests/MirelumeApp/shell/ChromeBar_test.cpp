@@ -1,8 +1,9 @@
 // The chrome bar and the hero chips in the application's editor: the root view over a real facade
 // and engine, on Qt's offscreen platform, clicked through its window. The bar's order and size,
 // stepping through the factory bank and the edited dot on the fake clock, the modulation toggle,
-// the sound browser, settings, skin picker and stop-export popovers on the kit's presenter, and
-// the record chip's states. Pictures go to the build tree's pictures/ folder.
+// the sound browser, settings, skin picker and stop-export popovers on the kit's presenter, the
+// record chip's states and the export chip over a running export. Pictures go to the build tree's
+// pictures/ folder.
 #include "ShellFixture.h"
 
 #include "KitEvents.h"
@@ -21,7 +22,9 @@
 #include "shell/QvChromeEdition.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/CloudControls.h"
+#include "export/QvExportChip.h"
 #include "export/QvExportFlow.h"
+#include "export/QvExportRows.h"
 #include "export/QvExportFlowView.h"
 #include "shell/QvFullArrangement.h"
 #include "shell/QvGlobalSettings.h"
@@ -40,9 +43,19 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <OrvaneKit/recording/PerformanceClockAnchor.h>
+
+#include <QHBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace MirelumeTest {
 namespace {
@@ -542,6 +555,111 @@ TEST_F(Chrome, ExportingFromThePickersRowClosesBothPopoversBeforeTheDialog) {
     EXPECT_FALSE(pickerOpenDuringDialog);
     EXPECT_FALSE(model().showingSkinPicker.get());
     QvExportFlow::setDialogRunner({});
+}
+
+// An exporter that reports half way, then waits for its cancel (or the test's release).
+class HeldExport {
+public:
+    std::atomic<bool> sawCancel{false};
+
+    QvExportSession::Exporter exporter() {
+        return [this](const OrvaneKit::RecordingHandle&, OrvaneKit::ExportResolution,
+                      OrvaneKit::ExportContainerFormat, std::function<bool()> isCancelled,
+                      std::function<void(double)> report) -> OrvaneKit::ExportResult {
+            report(0.5);
+            std::unique_lock lock(mutex_);
+            while (!released_) {
+                if (isCancelled()) {
+                    sawCancel = true;
+                    return {{}, OrvaneKit::ExportCancelled{}};
+                }
+                wake_.wait_for(lock, std::chrono::milliseconds(2));
+            }
+            return {{}, OrvaneKit::ExportSystemError{"released"}};
+        };
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+};
+
+// An export started from the skin picker's record row runs on after the picker closed: the hero's
+// export chip shows its progress without opening anything, and its Cancel cancels the export.
+TEST_F(Chrome, AnExportFromThePickersRowShowsItsProgressAndCancelOnTheHeroChip) {
+    open();
+    QTemporaryDir folder;
+    const std::filesystem::path take = std::filesystem::path(folder.path().toStdString()) / "take-chip.caf";
+    std::ofstream(take) << "caf";
+    const OrvaneKit::PerformanceClockAnchor anchor{0, 0};
+    ASSERT_FALSE(anchor.write(OrvaneKit::PerformanceClockAnchor::sidecarURL(take)));
+    // The layout's chips over an export session whose exporter the test holds.
+    HeldExport held;
+    auto session = QvExportSession::make({held.exporter(), {}});
+    QvStudioLayoutModel heroModel(controller->facade(), root->vizSelectionStore(), root->recording(),
+                                  *session, layoutSetup());
+    QWidget row;
+    auto* rowLayout = new QHBoxLayout(&row);
+    rowLayout->addStretch(1);
+    QvHeroChips c(heroModel, &row);
+    row.resize(900, 40);
+    row.show();
+    root->recording().lastTakeURL.set(take);
+    QApplication::processEvents();
+    EXPECT_FALSE(c.exportChip()->isVisible()) << "no export, no chip";
+    QvExportFlow::setDialogRunner(
+        [&](QFileDialog&) -> std::optional<std::filesystem::path> { return take.parent_path() / "clip"; });
+    struct RunnerReset {
+        ~RunnerReset() { QvExportFlow::setDialogRunner({}); }
+    } runnerReset;
+
+    click(c.skinPickerButton());
+    ASSERT_TRUE(c.skinPickerPopover()->isOpen());
+    auto* recordRow = dynamic_cast<QvRecordRow*>(
+        c.skinPickerPopover()->content()->findChild<QWidget*>("qv-record-row-view"));
+    ASSERT_NE(recordRow, nullptr);
+    ASSERT_TRUE(recordRow->exportButton());
+    click(recordRow->exportButton());
+    auto* run = recordRow->exportPopover()->content()->findChild<QAbstractButton*>("qv-export-run");
+    ASSERT_NE(run, nullptr);
+    click(run);
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            turn();
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return c.exportChip()->percent()->text() == "50%"; }))
+        << session->lastError.get().value_or("no error");
+    EXPECT_TRUE(session->isExporting.get());
+    EXPECT_FALSE(c.skinPickerPopover()->isOpen()) << "the picker closed with the dialog";
+    EXPECT_FALSE(c.stopExportPopover()->isOpen());
+    ASSERT_TRUE(c.exportChip()->isVisible());
+    EXPECT_EQ(c.exportChip()->accessibleName(), "Export in progress, 50%");
+    EXPECT_DOUBLE_EQ(c.exportChip()->bar()->value(), 0.5);
+    EXPECT_EQ(c.exportChip()->cancelButton()->objectName(), "qv-export-chip-cancel");
+    const QRect chip(c.exportChip()->mapTo(&row, QPoint(0, 0)), c.exportChip()->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), row.size()).contains(chip)) << "in the chips' row";
+    picture(&row, "-export-chip");
+
+    click(c.exportChip()->cancelButton());
+    EXPECT_FALSE(c.exportChip()->cancelButton()->isEnabled()) << "one cancel is enough";
+    ASSERT_TRUE(pumpUntil([&] { return !session->isExporting.get(); }));
+    EXPECT_TRUE(held.sawCancel);
+    EXPECT_FALSE(session->lastError.get()) << "a cancelled export is no failure";
+    EXPECT_FALSE(session->lastExportURL.get());
+    EXPECT_FALSE(c.exportChip()->isVisible());
+    held.release();
+    session->closeAndWait();
 }
 
 TEST_F(Chrome, TheSkinPickerPopoverAndTheMaximiseChip) {

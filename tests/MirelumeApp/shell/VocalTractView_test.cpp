@@ -2,11 +2,12 @@
 // telemetry, on an engine without sung voices and on no engine at all; the sung voice chosen but
 // silent (the hint stays); A4 held, a lyric word, three voices at polyphony 4, and the hint again once the
 // last voice stops rendering, the tract keeping its shape. The 1/60 s ticks run on the main-queue clock.
-// Pictures at 800 × 520 and 400 × 300.
+// Pictures at 800 × 520 and 400 × 300, and the skin picker's picture of the skin.
 #include "KitPictures.h"
 #include "panels/PanelFixture.h"
 
 #include "shell/QvVocalTractView.h"
+#include "visualizers/SkinThumbnailName.h"
 
 #include <orvane.h>
 
@@ -172,6 +173,13 @@ TEST_F(VocalTractView, ThreeVoices) {
     view->resize(400, 300);
     advance(kTick);
     picture("_400x300_three_voices");
+    // The skin picker's picture of this skin: the view drawn in a square, smoothed down.
+    view->resize(396, 396);
+    advance(kTick);
+    QImage square(view->size(), QImage::Format_RGB32);
+    view->render(&square);
+    Pic::saveThumbnail(
+        square, QString::fromStdString(skinThumbnailAssetName(OrvaneKit::VisualizerSkinID::vocalTract)));
 }
 
 TEST_F(VocalTractView, TicksOnlyWhileShown) {

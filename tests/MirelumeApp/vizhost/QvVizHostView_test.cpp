@@ -1,14 +1,17 @@
 // The visualizer host view on Qt's offscreen platform, with a real engine and the real GPU layer:
 // frames while shown, none while hidden or covered, the placeholders, renderer lifetimes across
-// skin changes, quality changes, the recording seam, pointer strums, the developer probes, the
-// skin lists the editor builds on, and (under Xvfb) a real X window hidden and shown again.
+// skin changes (also prepared in the background, the loop answering meanwhile), quality changes,
+// the recording seam, pointer strums, the developer probes, the skin lists the editor builds on,
+// and (under Xvfb) a real X window hidden and shown again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -702,6 +705,62 @@ TEST_F(HostViewTest, TheInkSkinsSelectedInTheStoreDrawLiveFrames) {
         EXPECT_GT(pixelsUnlike(view.lastFrame(), kClear, 3), 320 * 190 / 2) << "nothing drawn";
         savePicture(view.lastFrame(), QString::fromStdString("viz_host_" + name + "_320x190"));
     }
+}
+
+// Skins prepared in the background, as the editor's hero does: while a fluid skin's shaders
+// compile and its first frame is made, the main loop keeps answering (a 20 ms timer never waits a
+// quarter of a second) and the hero keeps showing the last picture, until the new skin's own frame
+// takes over. A second switch, back and forth, behaves alike. Each switch is waited for.
+TEST_F(HostViewTest, ASkinPreparedInTheBackgroundKeepsTheLoopAnsweringAndTheLastPictureShown) {
+    EngineRig rig;
+    DemoPhraseWriter writer(rig.engine, rig.ring.get());
+    QvVizHostView::Options o = options();
+    o.prepareInBackground = true;
+    QvVizHostView view(rig.engine, rig.ring.get(), std::move(o));
+    view.resize(320, 190);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return !view.lastFrame().isNull(); }, 60000)) << "the cloud never drew";
+    EXPECT_EQ(view.core().activeRenderer()->skinID(), S::cloud);
+
+    // The loop's pulse: a 20 ms timer, and the longest wait between two of its ticks.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longestWait = 0;
+    int ticks = 0;
+    QTimer pulse;
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        longestWait = std::max(longestWait, sinceTick.restart());
+        ++ticks;
+    });
+    pulse.start(20);
+
+    for (const S skin : {S::fieldAscii, S::inkCherry, S::fieldAscii}) {
+        SCOPED_TRACE(std::string(OrvaneKit::rawValue(skin)));
+        const S before = view.skin();
+        const QImage last = view.lastFrame().copy();
+        const long long drawn = view.diagnostics().drawCallCount;
+        view.setSkin(skin);
+        const int ticksBefore = ticks;
+        longestWait = 0;
+        sinceTick.restart();
+        bool lastPictureKept = true;
+        const bool arrived = waitFor(
+            [&] {
+                if (view.core().activeRenderer() && view.core().activeRenderer()->skinID() == skin &&
+                    view.diagnostics().drawCallCount > drawn)
+                    return true;
+                // Until then, the picture shown is the last one and no placeholder covers it.
+                lastPictureKept = lastPictureKept && view.lastFrame() == last && !view.placeholderText();
+                return false;
+            },
+            60000);
+        ASSERT_TRUE(arrived) << "no frame of the new skin; " << view.placeholderText().value_or("");
+        EXPECT_TRUE(lastPictureKept) << "the picture of " << OrvaneKit::rawValue(before) << " went early";
+        EXPECT_GT(ticks, ticksBefore) << "the timer ticked while the skin was prepared";
+        EXPECT_LT(longestWait, 250) << "the main loop stalled";
+        EXPECT_NE(view.lastFrame(), last) << "the new skin's frame is shown";
+    }
+    savePicture(view.lastFrame(), "viz_host_prepared_fieldAscii_320x190");
 }
 
 // A real X window: run only as the child of RealXWindow below, under its own Xvfb.

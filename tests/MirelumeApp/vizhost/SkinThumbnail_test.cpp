@@ -60,8 +60,8 @@ TEST(SkinThumbnail, ABuiltInPictureFillsTheRoundedSquare) {
 TEST(SkinThumbnail, WithoutItsPictureOnlyTheBorderIsDrawn) {
     MirelumeTest::kitApp();
     const QColor ground = ovColor(OvTheme::cardSurface2);
-    SkinThumbnail missing(S::signalBench, {{0.9f, 0.1f, 0.1f}}, 44);
-    ASSERT_FALSE(missing.hasImage()) << "the bench's picture comes from its view's own test";
+    SkinThumbnail missing(S::signalBench, "SkinThumbNoSuchPicture", {{0.9f, 0.1f, 0.1f}}, 44);
+    ASSERT_FALSE(missing.hasImage());
     const QImage drawn = drawnOnTheRow(missing, ground);
     // Inside the border: the square 1.5 points in from the edge, its corners rounded alike.
     QPainterPath inner;
@@ -77,6 +77,26 @@ TEST(SkinThumbnail, WithoutItsPictureOnlyTheBorderIsDrawn) {
             }
         }
     EXPECT_GT(border, 100) << "the faint border remains";
+}
+
+// Every skin of the picker's catalogue has its picture built in, square and of the pictures' size;
+// the two skins the editor draws with views of their own (not the visualizer host) among them.
+TEST(SkinThumbnail, EverySkinOfTheCatalogueHasItsPicture) {
+    MirelumeTest::kitApp();
+    std::string missing;
+    for (const auto& row : OrvaneKit::VisualizerCatalog::all()) {
+        const std::string name = skinThumbnailAssetName(row.id);
+        const QImage picture = SkinThumbnail::image(name);
+        if (picture.isNull()) {
+            missing += " " + name;
+            continue;
+        }
+        EXPECT_EQ(picture.size(), QSize(132, 132)) << name;
+    }
+    EXPECT_EQ(missing, "")
+        << "commit build/pictures/thumbnails/<name>.png as resources/thumbnails/<name>.png";
+    EXPECT_EQ(OrvaneKit::VisualizerCatalog::all().size(), 49u);
+    for (const S skin : {S::signalBench, S::vocalTract}) EXPECT_TRUE(SkinThumbnail(skin, {}, 44).hasImage());
 }
 
 TEST(SkinThumbnail, AssistiveToolsSkipIt) {
@@ -102,6 +122,14 @@ TEST(SkinThumbnail, ThePickerShowsTheRealPictures) {
         store, favorites, hiRes, [] { return false; }, [] {});
     sheet.show();
     QTest::qWait(20);
+    // Every row the picker lists shows a picture.
+    const QList<QWidget*> thumbnails = sheet.findChildren<QWidget*>(QStringLiteral("qv-skin-thumbnail"));
+    ASSERT_FALSE(thumbnails.isEmpty());
+    for (QWidget* widget : thumbnails) {
+        auto* shown = dynamic_cast<SkinThumbnail*>(widget);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->hasImage()) << OrvaneKit::rawValue(shown->skin());
+    }
     auto* row = sheet.findChild<QWidget*>(QStringLiteral("qv-picker-row-koiPond"));
     ASSERT_NE(row, nullptr);
     auto* thumbnail =

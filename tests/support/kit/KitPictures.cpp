@@ -62,6 +62,21 @@ QString save(const QImage& image, const QString& suffix) {
     return path;
 }
 
+QString saveThumbnail(const QImage& square, const QString& assetName) {
+#ifdef MIRELUME_PICTURES_DIR
+    const QString dir = QStringLiteral(MIRELUME_PICTURES_DIR) + "/thumbnails";
+#else
+    const QString dir = QDir::tempPath() + "/pictures/thumbnails";
+#endif
+    QDir().mkpath(dir);
+    QImage picture = square.scaled(132, 132, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    picture.setDevicePixelRatio(1);
+    const QString path = dir + "/" + assetName + ".png";
+    picture.save(path);
+    return path;
+}
+
 QColor at(const QImage& image, QPointF point) {
     const qreal s = image.devicePixelRatio();
     return image.pixelColor(static_cast<int>(point.x() * s), static_cast<int>(point.y() * s));

@@ -29,6 +29,11 @@ QImage widget(QWidget* w, qreal bleed = kDefaultBleed, int scale = 1);
 // returns the path.
 QString save(const QImage& image, const QString& suffix = {});
 
+// The skin picker's picture of a skin drawn by its own view: the square image smoothed down to
+// 132 × 132 and written as pictures/thumbnails/<assetName>.png (committed to resources/thumbnails
+// once looked at); returns the path.
+QString saveThumbnail(const QImage& square, const QString& assetName);
+
 // The colour at a point given in points of the canvas (frame's top-left is (bleed, bleed)).
 QColor at(const QImage& image, QPointF point);
 // Whether two colours differ by at most `tolerance` in each of red, green and blue.

@@ -4,7 +4,7 @@
 // Underneath it is OpenGL 4.3 core through EGL (headless when there is no display), but no GL
 // name appears here. Every call makes the device's context current for its work and restores
 // whatever EGL context the thread had before, so a host's own GL work is left alone.
-// One device belongs to one thread.
+// One device belongs to one thread at a time; a sharing device lets a second thread work beside it.
 
 #include "gpu/Types.h"
 
@@ -325,6 +325,17 @@ class Device {
 public:
     // A headless device (surfaceless EGL, else the first EGL device), or null with the reason.
     static std::unique_ptr<Device> makeHeadless(Error* error = nullptr);
+    // A device of its own context that shares this device's buffers, textures, samplers, functions
+    // and pipelines, so another thread can build and draw with it while this one is in use. Objects
+    // it made may be used through this device once the other thread has finished with them (see
+    // finish) and let its context go (releaseCurrentContext). Null, with the reason, when the
+    // driver refuses the context.
+    std::unique_ptr<Device> makeSharing(Error* error = nullptr) const;
+    // Lets go of whatever context the calling thread has current, so that another thread may make
+    // it current (a device's calls keep their context current on their thread between calls).
+    static void releaseCurrentContext();
+    // Waits until the GPU has done all work this device's context was given.
+    void finish();
     // Waits for the buffers still in flight and runs their handlers.
     ~Device();
     Device(const Device&) = delete;
@@ -359,6 +370,9 @@ public:
 
 private:
     explicit Device(std::shared_ptr<detail::Context> ctx) : ctx_(std::move(ctx)) {}
+    // A context on `display` (sharing with `shareContext` when it is not EGL_NO_CONTEXT), set up as
+    // every device's is.
+    static std::unique_ptr<Device> makeDevice(void* display, void* shareContext, Error* error);
     std::shared_ptr<detail::Context> ctx_;
 };
 

@@ -1,9 +1,10 @@
 // The compact layout over the poller on the real plug-in object: MIDI notes and the scripted
 // auto-play for 3 s, ticked every 1/60 s of a manual clock between blocks, then the chrome and the
 // live layer (through the text cache) drawn offscreen at 880 x 540 and 430 x 320, scales 1 and 2
-// (pictures under build/pictures/). The output's peak bar shows the meter gradient, the raster's
-// output row is lit at its newest end, and the note band holds MIDI and auto-player colours; a
-// silent run reads "—∞" everywhere over level rows of the ground colour.
+// (pictures under build/pictures/, the skin picker's picture of the bench among them). The output's
+// peak bar shows the meter gradient, the raster's output row is lit at its newest end, and the note
+// band holds MIDI and auto-player colours; a silent run reads "—∞" everywhere over level rows of
+// the ground colour.
 #include "../BenchPollFixture.h"
 
 #include "bench/QvBenchCompact.h"
@@ -12,6 +13,7 @@
 #include "bench/QvBenchTextCache.h"
 #include "bench/QvBenchTimelineRaster.h"
 #include "kit/OvColor.h"
+#include "visualizers/SkinThumbnailName.h"
 
 #include "KitPictures.h"
 #include "KitTestApp.h"
@@ -114,6 +116,10 @@ TEST_F(CompactOnPlugin, APlayingRunShowsMetersHistoryAndBothNoteSources) {
             EXPECT_GT(soft, 0) << tag.toStdString() << " auto-player spans";
         }
     }
+    // The skin picker's picture of the bench: its compact face in a square, smoothed down.
+    MirelumeTest::KitPictures::saveThumbnail(
+        drawFrame({264, 264}, 1),
+        QString::fromStdString(skinThumbnailAssetName(OrvaneKit::VisualizerSkinID::signalBench)));
 }
 
 TEST_F(CompactOnPlugin, ASilentRunReadsMinusInfinityOverGroundLevelRows) {
