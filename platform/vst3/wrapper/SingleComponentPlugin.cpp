@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -221,34 +223,47 @@ tresult SingleComponentPlugin::getState(IBStream* state) {
     return kResultOk;
 }
 
-// The stream is outside input of unknown length: read it whole in pieces, refuse it beyond
-// the limit without touching the plug-in, and let the core's bounds-checked reader judge it.
+// The stream is outside input of unknown length: read it whole, refuse it beyond the limit
+// without touching the plug-in, and let the core's bounds-checked reader judge it. Hosts hand it
+// over in reads of any size, down to one byte: the buffer doubles when full and is never cleared
+// (every byte the core sees was read into it), so the whole load costs about one pass over the
+// bytes however the host slices them.
 tresult SingleComponentPlugin::setState(IBStream* state) {
     if (state == nullptr) {
         return kInvalidArgument;
     }
     hostThreadCall();
     try {
-        std::vector<uint8> bytes;
-        constexpr int32 kPiece = 64 * 1024;
+        // One byte past the limit, so a stream longer than the limit is seen as such.
+        constexpr std::size_t kMostKept = static_cast<std::size_t>(kMaxStateBytes) + 1;
+        constexpr std::size_t kFirstCapacity = 64 * 1024;
+        std::unique_ptr<uint8[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t size = 0;
         for (;;) {
-            const std::size_t at = bytes.size();
-            if (static_cast<int64>(at) > kMaxStateBytes) {
-                return kResultFalse;
+            if (size == capacity) {
+                if (capacity == kMostKept) {
+                    return kResultFalse;
+                }
+                const std::size_t grown = std::min(kMostKept, capacity == 0 ? kFirstCapacity : capacity * 2);
+                auto larger = std::make_unique_for_overwrite<uint8[]>(grown);
+                if (size > 0) {
+                    std::memcpy(larger.get(), bytes.get(), size);
+                }
+                bytes = std::move(larger);
+                capacity = grown;
             }
-            bytes.resize(at + kPiece);
+            const auto room = static_cast<int32>(std::min<std::size_t>(capacity - size, INT32_MAX));
             int32 got = 0;
-            const tresult r = state->read(bytes.data() + at, kPiece, &got);
-            if (r != kResultOk || got <= 0) {
-                bytes.resize(at);
+            if (state->read(bytes.get() + size, room, &got) != kResultOk || got <= 0) {
                 break;
             }
-            bytes.resize(at + static_cast<std::size_t>(std::min(got, kPiece)));
+            size += static_cast<std::size_t>(std::min(got, room));
         }
-        if (static_cast<int64>(bytes.size()) > kMaxStateBytes) {
+        if (size > static_cast<std::size_t>(kMaxStateBytes)) {
             return kResultFalse;
         }
-        return core_->loadState(bytes.data(), bytes.size()) ? kResultOk : kResultFalse;
+        return core_->loadState(bytes.get(), size) ? kResultOk : kResultFalse;
     } catch (...) {
         return kOutOfMemory;
     }

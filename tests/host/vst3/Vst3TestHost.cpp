@@ -31,7 +31,8 @@ tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) {
         return kInvalidArgument;
     }
     const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    const std::size_t n = std::min(left, static_cast<std::size_t>(numBytes));
+    const std::size_t n = std::min({left, static_cast<std::size_t>(numBytes), largestRead_});
+    ++reads_;
     if (n > 0) {
         std::memcpy(buffer, bytes_.data() + position_, n);
     }

@@ -2,6 +2,7 @@
 // Our own minimal VST3 host for tests: it loads a bundle the way a Linux host does and drives
 // its plug-in through the binary interface only (platform/vst3's declarations, nothing of the
 // plug-in's own code).
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,10 +61,16 @@ public:
 
     const std::vector<vst3::uint8>& bytes() const { return bytes_; }
     void rewind() { position_ = 0; }
+    // Hands out at most `bytes` per read, as hosts that stream a state in small pieces do.
+    void limitReads(std::size_t bytes) { largestRead_ = bytes; }
+    // The read calls so far.
+    std::size_t reads() const { return reads_; }
 
 private:
     std::vector<vst3::uint8> bytes_;
     std::size_t position_ = 0;
+    std::size_t largestRead_ = SIZE_MAX;
+    std::size_t reads_ = 0;
 };
 
 class EventList final : public HostObject<vst3::IEventList> {
