@@ -18,10 +18,10 @@
 
 namespace {
 
-// The host's stream over bytes in memory, at most `piece` of them per read.
+// The host's stream over bytes in memory, at most `slice` of them per read.
 class SlicedStream final : public vst3::IBStream {
 public:
-    SlicedStream(const std::vector<std::uint8_t>& bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
+    SlicedStream(const std::vector<std::uint8_t>& bytes, std::size_t slice) : bytes_(bytes), slice_(slice) {}
 
     vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override {
         if (obj == nullptr) return vst3::kInvalidArgument;
@@ -33,7 +33,7 @@ public:
 
     vst3::tresult read(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesRead) override {
         const std::size_t n =
-            std::min({bytes_.size() - position_, static_cast<std::size_t>(std::max(numBytes, 0)), piece_});
+            std::min({bytes_.size() - position_, static_cast<std::size_t>(std::max(numBytes, 0)), slice_});
         std::memcpy(buffer, bytes_.data() + position_, n);
         position_ += n;
         if (numBytesRead != nullptr) *numBytesRead = static_cast<vst3::int32>(n);
@@ -48,7 +48,7 @@ public:
 
 private:
     const std::vector<std::uint8_t>& bytes_;
-    std::size_t piece_;
+    std::size_t slice_;
     std::size_t position_ = 0;
 };
 
@@ -68,9 +68,9 @@ void BM_PluginSetStateInReadsOf(benchmark::State& state) {
         state.SkipWithError("no component");
         return;
     }
-    const std::size_t piece = state.range(0) > 0 ? static_cast<std::size_t>(state.range(0)) : bytes.size();
+    const std::size_t slice = state.range(0) > 0 ? static_cast<std::size_t>(state.range(0)) : bytes.size();
     for (auto _ : state) {
-        SlicedStream stream(bytes, piece);
+        SlicedStream stream(bytes, slice);
         benchmark::DoNotOptimize(component->setState(&stream));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

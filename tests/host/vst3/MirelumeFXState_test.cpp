@@ -201,7 +201,7 @@ std::vector<double> normalizedValues(Instance& inst) {
 }
 
 // Hosts hand a state over in reads of any size; each slicing loads what one whole read loads.
-TEST_F(MirelumeFXState, AStateReadInPiecesOfAnySizeLoadsAsOneWholeRead) {
+TEST_F(MirelumeFXState, AStateReadInSlicesOfAnySizeLoadsAsOneWholeRead) {
     auto source = make();
     ASSERT_EQ(source->controller->setParamNormalized(3, 0.8), kResultOk);
     std::vector<uint8> editor(54 * 1024);
@@ -210,15 +210,16 @@ TEST_F(MirelumeFXState, AStateReadInPiecesOfAnySizeLoadsAsOneWholeRead) {
     ASSERT_EQ(source->setComponentState(state), kResultOk);
     ASSERT_EQ(source->componentState(), state) << "the editor state is kept as it came";
 
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{10}, std::size_t{4095}, std::size_t{65536},
+    for (const std::size_t slice : {std::size_t{1}, std::size_t{10}, std::size_t{4095}, std::size_t{65536},
                                     std::size_t{65537}, state.size()}) {
         auto inst = make();
         testhost::MemoryStream stream(state);
-        stream.limitReads(piece);
-        EXPECT_EQ(inst->component->setState(&stream), kResultOk) << piece;
-        EXPECT_EQ(inst->componentState(), state) << piece;
-        EXPECT_EQ(stream.reads(), (state.size() + piece - 1) / piece + 1)
-            << "every byte read once: " << piece;
+        stream.limitReads(slice);
+        EXPECT_EQ(inst->component->setState(&stream), kResultOk) << slice;
+        EXPECT_EQ(inst->componentState(), state) << slice;
+        // One read per slice and one that finds the end: the reader never asks for zero bytes, which
+        // a host may take for the end of its stream.
+        EXPECT_EQ(stream.reads(), (state.size() + slice - 1) / slice + 1) << slice;
     }
 }
 
