@@ -1,6 +1,7 @@
 // The plug-in object's host state chunk: the parameter block with the packed session block, then
 // the editor-state tail. Reading accepts the older shapes (no session block, fewer parameters, the
-// framework's plain parameter list) and the factory presets' parameter-block-only chunks.
+// framework's plain parameter list) and the factory presets' parameter-block-only chunks; a whole
+// state cut short or damaged after its parameter block is refused and changes nothing.
 //
 // The effect edition skips three steps that only make sense for the application's editor state:
 // the voiceWidth migration of very old chunks, the factory baseline of a stored document when no
@@ -159,12 +160,11 @@ int Mirelume::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     }
     // A chunk with an editor-state tail, or the plain parameter list of an old writer, is a whole
     // state: what it leaves out must not be carried over from the object's previous load. A
-    // parameter block alone is a preset and changes only what it holds.
+    // parameter block alone is a preset and changes only what it holds (the reader refuses session
+    // words without the tail that follows them in every whole state).
     if (stored.tailRead || !stored.hasParamBlock)
         ApplySessionBlock(stored.hasSessionBlock ? stored.session : qvstate::SessionBlock{},
                           SessionScope::kWholeState);
-    else if (stored.hasSessionBlock)
-        ApplySessionBlock(stored.session, SessionScope::kPreset);
     if (!stored.tailRead && application) ApplyFactoryBaselineToStoredPatch();
     PushEditorStatePatchFromBlob();
     if (stored.tailRead && stored.editorState.empty() && application) PushLegacyEnginePatchFields();

@@ -270,7 +270,9 @@ TEST_F(StateChunk, RefusalsChangeNoParameter) {
     }
 }
 
-TEST_F(StateChunk, BrokenTailsCountAsNoTailAndKeepTheEditorState) {
+// A tail that cannot be read means the chunk was damaged or cut short: taken as a preset it would
+// keep the previous load's editor state under new parameters, so the whole chunk is refused.
+TEST_F(StateChunk, BrokenTailsAreRefusedAndKeepEverything) {
     start();
     const std::uint8_t previous[] = {'a', 'b', 'c'};
     struct Case {
@@ -281,14 +283,17 @@ TEST_F(StateChunk, BrokenTailsCountAsNoTailAndKeepTheEditorState) {
     };
     const Case cases[] = {
         {"length over the limit", 1, 1048577, 0}, {"version 0", 0, 2, 2}, {"short data", 1, 9, 4}};
+    qv_store_editor_state(p(), previous, 3);
+    plug->GetParam(12)->Set(0.81);
+    const auto before = paramValues(*plug);
     for (const Case& c : cases) {
-        qv_store_editor_state(p(), previous, 3);
         ChunkBuilder b;
         b.paramHeader(71);
         for (int i = 0; i < kParams; ++i) b.f64(plug->GetParam(i)->GetDefault());
         b.text("QVES").u32(c.version).u32(c.length).text(
             std::string(static_cast<std::size_t>(c.dataBytes), 'z'));
-        EXPECT_EQ(plug->UnserializeState(b.chunk, 0), 580) << c.name;
+        EXPECT_EQ(plug->UnserializeState(b.chunk, 0), -1) << c.name;
+        EXPECT_EQ(paramValues(*plug), before) << c.name;
         std::uint8_t out[8] = {};
         EXPECT_EQ(qv_copy_editor_state(p(), out, 8), 3) << c.name;
         EXPECT_EQ(std::memcmp(out, previous, 3), 0) << c.name;

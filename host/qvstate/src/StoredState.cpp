@@ -8,6 +8,18 @@
 
 namespace qvstate {
 
+namespace {
+
+// What a refused read reports: as a block that is there but unusable.
+StoredState refused() {
+    StoredState state;
+    state.position = -1;
+    state.tailEnd = -1;
+    return state;
+}
+
+} // namespace
+
 StoredState readStoredState(const iplug::IByteChunk& chunk, int start, std::span<const double> defaults,
                             const StoredStateLayout& layout) {
     StoredState state;
@@ -41,6 +53,12 @@ StoredState readStoredState(const iplug::IByteChunk& chunk, int start, std::span
 
     state.tailEnd = readEditorStateTail(chunk, state.position, state.editorState);
     state.tailRead = state.tailEnd != state.position;
+    // Only a parameter block with nothing after it stands alone (a preset). A tail's magic after
+    // the block, or session words in it, say that a saved whole state was written, and the writer
+    // always ends that with its tail: when the tail cannot be read the chunk was cut short or
+    // damaged, and taking its block alone would keep the previous load's editor state.
+    const bool tailAnnounced = state.position != chunk.Size();
+    if (!state.tailRead && (tailAnnounced || state.hasSessionBlock)) return refused();
     state.presetChunk = !state.tailRead;
     return state;
 }

@@ -225,6 +225,12 @@ void IPlugVST3::editorResized(vst3::int32 width, vst3::int32 height) {
     }
 }
 
+void IPlugVST3::deliverToHost() {
+    if (vst3::HostLink* link = link_.load(std::memory_order_acquire)) {
+        link->deliverToHost();
+    }
+}
+
 // A host wants every performEdit between beginEdit and endEdit. A plug-in that reports a lone
 // change (a learned controller moving a parameter) gets the pair around it.
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx) {

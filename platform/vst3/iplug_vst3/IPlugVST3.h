@@ -68,6 +68,7 @@ private:
     bool openEditor(void* container) override;
     void closeEditor() override;
     void editorResized(vst3::int32 width, vst3::int32 height) override;
+    void deliverToHost() override;
 
     // IHostParamSink
     void BeginInformHostOfParamChange(int paramIdx) override;

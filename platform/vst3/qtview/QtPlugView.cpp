@@ -237,6 +237,7 @@ void QtPlugView::turn() {
     try {
         pumpEvents();
         client_.runMainThreadWork();
+        client_.deliverToHost();
     } catch (...) {
         // The host's loop must never see an exception.
     }

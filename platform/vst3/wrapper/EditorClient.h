@@ -22,6 +22,9 @@ public:
     virtual void editorResized(int32 width, int32 height) = 0;
     // Work the plug-in does on the UI thread (its main queue and idle timer), from the host's loop.
     virtual void runMainThreadWork() = 0;
+    // Called after runMainThreadWork at the end of each turn of the host's loop: the place where
+    // notifications for the host that waited (edits, restarts) are delivered.
+    virtual void deliverToHost() {}
 
 protected:
     ~EditorClient() = default;

@@ -40,10 +40,15 @@ struct ParamDescription {
 // What the core may ask of the host through the wrapper.
 class HostLink {
 public:
-    // Edit notifications (main thread, or the host's thread that called into the plug-in).
+    // Edit notifications (main thread, or the host's thread that called into the plug-in). They
+    // reach the host later, in order, on the host's thread: at the end of the host's run-loop
+    // turn that drives the editor, or at the next host call that may call back.
     virtual void beginEdit(int32 index) = 0;
     virtual void performEdit(int32 index, double normalized) = 0;
     virtual void endEdit(int32 index) = 0;
+    // The host's run loop turned on its UI thread (the editor's timer or file handler), outside
+    // any call of the host into the plug-in: notifications that wait are delivered now.
+    virtual void deliverToHost() = 0;
     // Audio thread, inside `processBlock` only: false when the host gave no output event list.
     virtual bool sendMidi(const MidiMessage& message) = 0;
 

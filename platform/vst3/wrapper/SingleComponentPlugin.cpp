@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -99,9 +101,13 @@ uint32 SingleComponentPlugin::release() {
 // twice, so both are counted and only the outermost pair takes or drops the host context.
 tresult SingleComponentPlugin::initialize(FUnknown* context) {
     std::lock_guard lock(hostMutex_);
-    if (initializeCount_++ == 0 && context != nullptr) {
-        context->addRef();
-        hostContext_ = context;
+    if (initializeCount_++ == 0) {
+        if (context != nullptr) {
+            context->addRef();
+            hostContext_ = context;
+        }
+        std::lock_guard outbox(outboxMutex_);
+        outboxOpen_ = true;
     }
     return kResultOk;
 }
@@ -115,6 +121,11 @@ tresult SingleComponentPlugin::terminate() {
         }
         if (--initializeCount_ == 0) {
             context = std::exchange(hostContext_, nullptr);
+            // A terminated plug-in tells the host nothing more.
+            std::lock_guard outbox(outboxMutex_);
+            outboxOpen_ = false;
+            notices_.clear();
+            restartFlags_ = 0;
         }
     }
     if (context != nullptr) {
@@ -199,7 +210,7 @@ tresult SingleComponentPlugin::getState(IBStream* state) {
     if (state == nullptr) {
         return kInvalidArgument;
     }
-    hostThreadCall();
+    hostThreadCall(Callback::kDeliver);
     try {
         std::vector<uint8> bytes;
         if (!core_->saveState(bytes)) {
@@ -221,34 +232,47 @@ tresult SingleComponentPlugin::getState(IBStream* state) {
     return kResultOk;
 }
 
-// The stream is outside input of unknown length: read it whole in pieces, refuse it beyond
-// the limit without touching the plug-in, and let the core's bounds-checked reader judge it.
+// The stream is outside input of unknown length: read it whole, refuse it beyond the limit
+// without touching the plug-in, and let the core's bounds-checked reader judge it. Hosts hand it
+// over in reads of any size, down to one byte: the buffer doubles when full and is never cleared
+// (every byte the core sees was read into it), so the whole load costs about one pass over the
+// bytes however the host slices them.
 tresult SingleComponentPlugin::setState(IBStream* state) {
     if (state == nullptr) {
         return kInvalidArgument;
     }
-    hostThreadCall();
+    hostThreadCall(Callback::kHold);
     try {
-        std::vector<uint8> bytes;
-        constexpr int32 kPiece = 64 * 1024;
+        // One byte past the limit, so a stream longer than the limit is seen as such.
+        constexpr std::size_t kMostKept = static_cast<std::size_t>(kMaxStateBytes) + 1;
+        constexpr std::size_t kFirstCapacity = 64 * 1024;
+        std::unique_ptr<uint8[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t size = 0;
         for (;;) {
-            const std::size_t at = bytes.size();
-            if (static_cast<int64>(at) > kMaxStateBytes) {
-                return kResultFalse;
+            if (size == capacity) {
+                if (capacity == kMostKept) {
+                    return kResultFalse;
+                }
+                const std::size_t grown = std::min(kMostKept, capacity == 0 ? kFirstCapacity : capacity * 2);
+                auto larger = std::make_unique_for_overwrite<uint8[]>(grown);
+                if (size > 0) {
+                    std::memcpy(larger.get(), bytes.get(), size);
+                }
+                bytes = std::move(larger);
+                capacity = grown;
             }
-            bytes.resize(at + kPiece);
+            const auto room = static_cast<int32>(std::min<std::size_t>(capacity - size, INT32_MAX));
             int32 got = 0;
-            const tresult r = state->read(bytes.data() + at, kPiece, &got);
-            if (r != kResultOk || got <= 0) {
-                bytes.resize(at);
+            if (state->read(bytes.get() + size, room, &got) != kResultOk || got <= 0) {
                 break;
             }
-            bytes.resize(at + static_cast<std::size_t>(std::min(got, kPiece)));
+            size += static_cast<std::size_t>(std::min(got, room));
         }
-        if (static_cast<int64>(bytes.size()) > kMaxStateBytes) {
+        if (size > static_cast<std::size_t>(kMaxStateBytes)) {
             return kResultFalse;
         }
-        return core_->loadState(bytes.data(), bytes.size()) ? kResultOk : kResultFalse;
+        return core_->loadState(bytes.get(), size) ? kResultOk : kResultFalse;
     } catch (...) {
         return kOutOfMemory;
     }
@@ -334,11 +358,14 @@ int32 SingleComponentPlugin::programFor(double normalized) const {
     return static_cast<int32>(std::floor(std::clamp(normalized, 0.0, 1.0) * last + 0.5));
 }
 
-void SingleComponentPlugin::hostThreadCall() {
+void SingleComponentPlugin::hostThreadCall(Callback callback) {
     core_->runMainThreadWork();
     const int32 program = pendingProgram_.exchange(-1);
     if (program >= 0) {
         applyProgram(program);
+    }
+    if (callback == Callback::kDeliver) {
+        deliverToHost();
     }
 }
 
@@ -350,9 +377,7 @@ void SingleComponentPlugin::applyProgram(int32 index) {
     } catch (...) {
         return; // nothing throws across the interface
     }
-    if (auto h = handler()) {
-        h->restartComponent(restart::kParamValuesChanged);
-    }
+    postRestart(restart::kParamValuesChanged);
 }
 
 void SingleComponentPlugin::applyParameterChanges(IParameterChanges* changes, int32 frames) {
@@ -580,21 +605,74 @@ ComPtr<IComponentHandler> SingleComponentPlugin::handler() {
 }
 
 void SingleComponentPlugin::beginEdit(int32 index) {
-    if (auto h = handler()) {
-        h->beginEdit(static_cast<ParamID>(index));
-    }
+    post({Notice::Kind::kBegin, static_cast<ParamID>(index), 0.0});
 }
 
 void SingleComponentPlugin::performEdit(int32 index, double normalized) {
-    if (auto h = handler()) {
-        h->performEdit(static_cast<ParamID>(index), normalized);
-    }
+    post({Notice::Kind::kPerform, static_cast<ParamID>(index), normalized});
 }
 
 void SingleComponentPlugin::endEdit(int32 index) {
-    if (auto h = handler()) {
-        h->endEdit(static_cast<ParamID>(index));
+    post({Notice::Kind::kEnd, static_cast<ParamID>(index), 0.0});
+}
+
+void SingleComponentPlugin::post(Notice notice) {
+    std::lock_guard lock(outboxMutex_);
+    if (!outboxOpen_) {
+        return;
     }
+    try {
+        if (notices_.size() < kMostNotices) {
+            notices_.push_back(notice);
+            return;
+        }
+    } catch (...) {
+    }
+    // The host re-reads every value instead, and hears no half of an edit's begin and end.
+    notices_.clear();
+    restartFlags_ |= restart::kParamValuesChanged;
+}
+
+void SingleComponentPlugin::postRestart(int32 flags) {
+    std::lock_guard lock(outboxMutex_);
+    if (outboxOpen_) {
+        restartFlags_ |= flags;
+    }
+}
+
+// The edits in the order they were made, then one restart with every flag asked for since the
+// last delivery. Only what waited when the delivery began goes out: what the host's answers
+// cause waits for the next one, so a delivery always ends.
+void SingleComponentPlugin::deliverToHost() {
+    if (delivering_.exchange(true)) {
+        return;
+    }
+    std::vector<Notice> notices;
+    int32 flags = 0;
+    {
+        std::lock_guard lock(outboxMutex_);
+        notices.swap(notices_);
+        flags = std::exchange(restartFlags_, 0);
+    }
+    if (auto h = handler()) {
+        for (const Notice& n : notices) {
+            switch (n.kind) {
+                case Notice::Kind::kBegin:
+                    h->beginEdit(n.id);
+                    break;
+                case Notice::Kind::kPerform:
+                    h->performEdit(n.id, n.value);
+                    break;
+                case Notice::Kind::kEnd:
+                    h->endEdit(n.id);
+                    break;
+            }
+        }
+        if (flags != 0) {
+            h->restartComponent(flags);
+        }
+    }
+    delivering_.store(false);
 }
 
 bool SingleComponentPlugin::sendMidi(const MidiMessage& message) {
@@ -674,29 +752,29 @@ tresult ControllerFace::terminate() { return owner_.terminate(); }
 // Component and controller are one object: the component state carries everything, so the
 // controller's own state is empty and hosts that store both store nothing twice.
 tresult ControllerFace::setComponentState(IBStream*) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kHold);
     return kResultOk;
 }
 
 tresult ControllerFace::setState(IBStream*) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kHold);
     return kResultOk;
 }
 
 tresult ControllerFace::getState(IBStream*) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     return kResultOk;
 }
 
 int32 ControllerFace::getParameterCount() {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     PluginCore& core = owner_.core();
     return core.paramCount() + (owner_.programCount() > 0 ? 1 : 0) +
            (core.wantsMidiControllers() ? kMidiControllerParamCount : 0);
 }
 
 tresult ControllerFace::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     PluginCore& core = owner_.core();
     const int32 params = core.paramCount();
     info = ParameterInfo{};
@@ -742,7 +820,7 @@ tresult ControllerFace::getParameterInfo(int32 paramIndex, ParameterInfo& info) 
 }
 
 tresult ControllerFace::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     if (string == nullptr || !std::isfinite(valueNormalized)) {
         return kInvalidArgument;
     }
@@ -770,7 +848,7 @@ tresult ControllerFace::getParamStringByValue(ParamID id, ParamValue valueNormal
 }
 
 tresult ControllerFace::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     PluginCore& core = owner_.core();
     if (string != nullptr && id == kProgramParamId && owner_.programCount() > 0) {
         try {
@@ -803,7 +881,7 @@ tresult ControllerFace::getParamValueByString(ParamID id, TChar* string, ParamVa
 }
 
 ParamValue ControllerFace::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     PluginCore& core = owner_.core();
     if (id < static_cast<ParamID>(core.paramCount()) && std::isfinite(valueNormalized)) {
         return core.toPlain(static_cast<int32>(id), std::clamp(valueNormalized, 0.0, 1.0));
@@ -815,7 +893,7 @@ ParamValue ControllerFace::normalizedParamToPlain(ParamID id, ParamValue valueNo
 }
 
 ParamValue ControllerFace::plainParamToNormalized(ParamID id, ParamValue plainValue) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     PluginCore& core = owner_.core();
     if (id < static_cast<ParamID>(core.paramCount()) && std::isfinite(plainValue)) {
         return core.toNormalized(static_cast<int32>(id), plainValue);
@@ -829,7 +907,7 @@ ParamValue ControllerFace::plainParamToNormalized(ParamID id, ParamValue plainVa
 }
 
 ParamValue ControllerFace::getParamNormalized(ParamID id) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     PluginCore& core = owner_.core();
     if (id < static_cast<ParamID>(core.paramCount())) {
         return core.paramNormalized(static_cast<int32>(id));
@@ -841,7 +919,7 @@ ParamValue ControllerFace::getParamNormalized(ParamID id) {
 }
 
 tresult ControllerFace::setParamNormalized(ParamID id, ParamValue value) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kHold);
     PluginCore& core = owner_.core();
     int32 channel = 0;
     int32 controller = 0;
@@ -865,7 +943,7 @@ tresult ControllerFace::setParamNormalized(ParamID id, ParamValue value) {
 }
 
 tresult ControllerFace::setComponentHandler(IComponentHandler* handler) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kHold);
     if (handler != nullptr) {
         handler->addRef();
     }
@@ -881,7 +959,7 @@ tresult ControllerFace::setComponentHandler(IComponentHandler* handler) {
 }
 
 IPlugView* ControllerFace::createView(FIDString name) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     // "editor" is the one view a host asks for by name.
     if (name == nullptr || std::strcmp(name, "editor") != 0) {
         return nullptr;
@@ -931,7 +1009,7 @@ tresult ControllerFace::getProgramListInfo(int32 listIndex, ProgramListInfo& inf
 }
 
 tresult ControllerFace::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
-    owner_.hostThreadCall();
+    owner_.hostThreadCall(SingleComponentPlugin::Callback::kDeliver);
     if (name == nullptr || listId != kProgramListId || programIndex < 0 ||
         programIndex >= owner_.programCount()) {
         return kResultFalse;

@@ -124,13 +124,29 @@ private:
     void performEdit(int32 index, double normalized) override;
     void endEdit(int32 index) override;
     bool sendMidi(const MidiMessage& message) override;
+    void deliverToHost() override;
 
-    // Due main-thread work, then a program the host chose from `process`.
-    void hostThreadCall();
+    // Whether a host call may call back into the host before it returns. Hosts hold their own
+    // locks around calls that change the plug-in (Ardour holds its processing lock while it sets
+    // the program parameter and takes it again in restartComponent), so those calls only queue
+    // what the host must hear; the host's queries and the run loop deliver it.
+    enum class Callback { kHold, kDeliver };
+    // Due main-thread work, then a program the host chose from `process`, then (kDeliver) what
+    // waits for the host.
+    void hostThreadCall(Callback callback);
+    // A notification for the host, queued until it is delivered on the host's thread.
+    struct Notice {
+        enum class Kind : uint8 { kBegin, kPerform, kEnd };
+        Kind kind;
+        ParamID id;
+        double value;
+    };
+    void post(Notice notice);
+    void postRestart(int32 flags);
     int32 programCount() const;
     // The program a normalised value of the program-change parameter names.
     int32 programFor(double normalized) const;
-    // Restores the program on this (non-audio) thread and has the host re-read every value.
+    // Restores the program on this (non-audio) thread and queues the host's re-read of every value.
     void applyProgram(int32 index);
     ComPtr<IComponentHandler> handler();
     void updateChannelConnections();
@@ -154,6 +170,18 @@ private:
     int32 initializeCount_ = 0;
     FUnknown* hostContext_ = nullptr;
     IComponentHandler* handler_ = nullptr;
+
+    // Notifications for the host (host threads only, never the audio thread). Between initialise
+    // and terminate they are kept in order; a flood of edits that no host call collects is replaced
+    // by one request to re-read every value.
+    static constexpr std::size_t kMostNotices = 8192;
+    std::mutex outboxMutex_;
+    bool outboxOpen_ = false;
+    std::vector<Notice> notices_;
+    int32 restartFlags_ = 0;
+    // One delivery at a time: a host call made from inside a delivery (the host re-reading values
+    // in restartComponent) or on another thread meanwhile delivers nothing.
+    std::atomic<bool> delivering_{false};
 
     SpeakerArrangement inputArrangement_ = speaker::kStereo;
     // Written by the host's bus calls, read by process (hosts may switch a bus while running).

@@ -57,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(tail.size() <= qvstate::kMaxEditorStateBytes);
 
     // The whole read agrees with its pieces, and migrated slots hold defaults or finite locks.
+    // A block with bytes after it or with session words is a whole state and needs its tail.
     const qvstate::StoredState whole = qvstate::readStoredState(chunk, 0, defaults);
+    if (end == pos && (pos != chunk.Size() || hasBlock)) {
+        check(whole.position == -1 && !whole.hasParamBlock && !whole.presetChunk);
+        return 0;
+    }
     check(whole.position == pos && whole.hasParamBlock && whole.tailEnd == end);
     check(whole.hasSessionBlock == hasBlock && whole.storedParamCount == paramCount);
     check(whole.presetChunk == (end == pos));

@@ -171,12 +171,20 @@ void checkLoaded(Mirelume& m) {
     check(qv_editor_state_size(p) <= Mirelume::kMaxEditorStateBytes);
 }
 
+bool sameBytes(const iplug::IByteChunk& a, const iplug::IByteChunk& b);
+
 void load(Mirelume& m, const iplug::IByteChunk& chunk) {
     const std::vector<double> before = params(m);
+    iplug::IByteChunk savedBefore;
+    check(m.SerializeState(savedBefore));
     const int result = m.UnserializeState(chunk, 0);
     if (result < 0) {
+        // A refused chunk leaves the object as it was, session and editor state included.
         check(result == -1);
         check(params(m) == before);
+        iplug::IByteChunk savedAfter;
+        check(m.SerializeState(savedAfter));
+        check(sameBytes(savedAfter, savedBefore));
         return;
     }
     check(result > 0 && result <= chunk.Size());

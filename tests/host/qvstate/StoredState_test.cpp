@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -84,7 +86,7 @@ TEST(ReadStoredState, AutoLockIsClampedAndANonFiniteOneTakesTheDefault) {
           Case{std::numeric_limits<float>::infinity(), 158.0}}) {
         const SessionBlock session = sessionWithLock(c.lock);
         ChunkBuilder b;
-        storedParams(b, 58, &session);
+        storedParams(b, 58, &session).text("QVES").u32(1).u32(0);
         const StoredState s = readStoredState(b.chunk, 0, defaults());
         EXPECT_EQ(s.values[58], c.expected) << c.lock;
         EXPECT_EQ(s.values[59], c.expected) << c.lock;
@@ -92,7 +94,7 @@ TEST(ReadStoredState, AutoLockIsClampedAndANonFiniteOneTakesTheDefault) {
     // A writer that had parameter 58 keeps its own value; 59 takes its default.
     const SessionBlock session = sessionWithLock(0.4f);
     ChunkBuilder b;
-    storedParams(b, 59, &session);
+    storedParams(b, 59, &session).text("QVES").u32(1).u32(0);
     const StoredState s = readStoredState(b.chunk, 0, defaults());
     EXPECT_EQ(s.values[58], 0.058);
     EXPECT_EQ(s.values[59], 159.0);
@@ -147,16 +149,6 @@ TEST(ReadStoredState, RefusalsAndOtherShapesReportWhereTheyStand) {
         EXPECT_FALSE(s.hasParamBlock);
     }
     {
-        // An oversized tail is no tail: the chunk then counts as a preset.
-        ChunkBuilder b;
-        storedParams(b, kParams, nullptr).text("QVES").u32(1).u32(kMaxEditorStateBytes + 1);
-        const StoredState s = readStoredState(b.chunk, 0, defaults());
-        EXPECT_EQ(s.position, 580);
-        EXPECT_FALSE(s.tailRead);
-        EXPECT_TRUE(s.presetChunk);
-        EXPECT_EQ(s.tailEnd, 580);
-    }
-    {
         // Bytes of the host's own before the state.
         ChunkBuilder b;
         b.text("hostdata");
@@ -164,6 +156,58 @@ TEST(ReadStoredState, RefusalsAndOtherShapesReportWhereTheyStand) {
         const StoredState s = readStoredState(b.chunk, 8, defaults());
         EXPECT_EQ(s.position, 588);
         EXPECT_TRUE(s.presetChunk);
+    }
+}
+
+// A tail's magic after the parameter block, or session words inside it, mark a saved whole state,
+// which its writer always ends with the tail. Without a readable tail the chunk was cut short or
+// damaged: taken as a preset it would keep the previous load's editor state, so it is refused.
+TEST(ReadStoredState, AWholeStateWithoutItsTailIsRefusedWhileABlockAloneIsAPreset) {
+    const SessionBlock session = sessionWithLock(0.4f);
+    struct Case {
+        const char* what;
+        bool withSession;
+        std::vector<std::uint8_t> after; // the bytes after the parameter block
+    };
+    const auto u32 = [](std::uint32_t v) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                         static_cast<std::uint8_t>(v >> 16),
+                                         static_cast<std::uint8_t>(v >> 24)};
+    };
+    const auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<std::uint8_t> magic = {'Q', 'V', 'E', 'S'};
+    const Case refused[] = {
+        {"session words, nothing after", true, {}},
+        {"tail magic alone", false, magic},
+        {"tail without its length", true, join({magic, u32(1)})},
+        {"tail length one byte short", true, join({magic, u32(1), {0, 0, 0}})},
+        {"content cut short", true, join({magic, u32(1), u32(3), {'{', '}'}})},
+        {"content cut short after a block alone", false, join({magic, u32(1), u32(3), {'{'}})},
+        {"tail of version 0", true, join({magic, u32(0), u32(0)})},
+        {"tail over the size limit", false, join({magic, u32(1), u32(kMaxEditorStateBytes + 1)})},
+    };
+    for (const Case& c : refused) {
+        ChunkBuilder b;
+        storedParams(b, kParams, c.withSession ? &session : nullptr);
+        b.chunk.PutBytes(c.after.data(), static_cast<int>(c.after.size()));
+        const StoredState s = readStoredState(b.chunk, 0, defaults());
+        EXPECT_EQ(s.position, -1) << c.what;
+        EXPECT_FALSE(s.hasParamBlock) << c.what;
+        EXPECT_FALSE(s.presetChunk) << c.what;
+    }
+
+    // The factory presets' shape, and an older writer's shorter block: parameters alone.
+    for (const int params : {kParams, 57}) {
+        ChunkBuilder b;
+        storedParams(b, params, nullptr);
+        const StoredState s = readStoredState(b.chunk, 0, defaults());
+        EXPECT_EQ(s.position, 12 + 8 * params) << params;
+        EXPECT_TRUE(s.presetChunk) << params;
+        EXPECT_EQ(s.values[static_cast<std::size_t>(params - 1)], 0.001 * (params - 1)) << params;
     }
 }
 

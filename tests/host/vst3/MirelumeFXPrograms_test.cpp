@@ -149,16 +149,27 @@ TEST_F(MirelumeFXPrograms, ThePresetParameterIsANonAutomatableProgramChangeList)
     EXPECT_EQ(inst->controller->normalizedParamToPlain(kPresetParam, 4.0 / 26), 4.0);
 }
 
-TEST_F(MirelumeFXPrograms, ChoosingAProgramRestoresItsChunkAndTellsTheHostOnce) {
+// A host sets the program parameter while it holds its own lock and takes that lock again in
+// restartComponent (Ardour does): the plug-in calls nothing back before the call returns, and the
+// host hears the recalled values and the restart at its next query, once.
+TEST_F(MirelumeFXPrograms, ChoosingAProgramRestoresItsChunkAndTellsTheHostOnceAfterTheCall) {
     auto chosen = make();
     testhost::RecordingHandler handler;
     ASSERT_EQ(chosen->controller->setComponentHandler(&handler), kResultOk);
-    ASSERT_EQ(chosen->controller->setParamNormalized(kPresetParam, kFrozenChoir / 26.0), kResultOk);
+    ASSERT_EQ(handler.whileHoldingLock(
+                  [&] { return chosen->controller->setParamNormalized(kPresetParam, kFrozenChoir / 26.0); }),
+              kResultOk);
+    EXPECT_EQ(handler.reentrant(), "") << "callbacks made inside setParamNormalized";
+    EXPECT_TRUE(handler.restarts().empty());
+    EXPECT_TRUE(handler.edits().empty());
+
+    EXPECT_DOUBLE_EQ(chosen->controller->getParamNormalized(kPresetParam), kFrozenChoir / 26.0);
     EXPECT_EQ(handler.restarts(), std::vector<int32>{restart::kParamValuesChanged});
     int performed = 0;
     for (const auto& e : handler.edits()) performed += e.kind == 'p';
     EXPECT_EQ(performed, 71) << "a recalled preset is sent to the host";
-    EXPECT_DOUBLE_EQ(chosen->controller->getParamNormalized(kPresetParam), kFrozenChoir / 26.0);
+    chosen->controller->getParamNormalized(0);
+    EXPECT_EQ(handler.restarts().size(), 1u) << "delivered once";
 
     auto restored = make();
     ASSERT_EQ(restored->setComponentState(referenceChunk(kFrozenChoir)), kResultOk);
@@ -187,6 +198,47 @@ TEST_F(MirelumeFXPrograms, AProgramChosenInProcessIsRestoredAtTheNextHostCall) {
     ASSERT_EQ(restored->setComponentState(referenceChunk(kFrozenChoir)), kResultOk);
     EXPECT_EQ(after, values(*restored));
     inst->stop();
+    inst->controller->setComponentHandler(nullptr);
+}
+
+// Programs chosen one after another under the host's lock: one restart and every recalled value
+// reach the host at its next query, and a plug-in the host has terminated tells it nothing.
+TEST_F(MirelumeFXPrograms, WaitingNotificationsGoOutTogetherAndNeverAfterTerminate) {
+    const int programs[] = {kFrozenChoir, 13, 6}; // Frozen Choir, Glass Bell Bed, Locked Loop Bloom
+    auto inst = make();
+    testhost::RecordingHandler handler;
+    ASSERT_EQ(inst->controller->setComponentHandler(&handler), kResultOk);
+    for (const int k : programs)
+        ASSERT_EQ(handler.whileHoldingLock(
+                      [&] { return inst->controller->setParamNormalized(kPresetParam, k / 26.0); }),
+                  kResultOk);
+    String128 name{};
+    inst->controller->getParamStringByValue(kPresetParam, 6 / 26.0, name);
+    EXPECT_EQ(handler.reentrant(), "");
+    EXPECT_EQ(handler.restarts(), std::vector<int32>{restart::kParamValuesChanged});
+    const auto edits = handler.edits();
+    ASSERT_EQ(edits.size(), 3u * 3u * 71u) << "begin, perform and end of every value, in order";
+    for (std::size_t i = 0; i < edits.size(); i += 3) {
+        EXPECT_EQ(std::string({edits[i].kind, edits[i + 1].kind, edits[i + 2].kind}), "bpe") << i;
+        EXPECT_EQ(edits[i].id, edits[i + 2].id) << i;
+    }
+    // The last program's values are the ones the host was told last.
+    auto restored = make();
+    ASSERT_EQ(restored->setComponentState(referenceChunk(6)), kResultOk);
+    const std::vector<double> expected = values(*restored);
+    for (std::size_t i = edits.size() - 3 * 71; i < edits.size(); i += 3)
+        EXPECT_DOUBLE_EQ(edits[i + 1].value, expected[edits[i + 1].id]) << edits[i + 1].id;
+
+    ASSERT_EQ(handler.whileHoldingLock(
+                  [&] { return inst->controller->setParamNormalized(kPresetParam, kFrozenChoir / 26.0); }),
+              kResultOk);
+    inst->controller->terminate();
+    inst->component->terminate();
+    inst->controller->getParamNormalized(0);
+    testhost::MemoryStream saved;
+    inst->component->getState(&saved);
+    EXPECT_EQ(handler.restarts().size(), 1u) << "nothing after terminate";
+    EXPECT_EQ(handler.edits().size(), edits.size());
     inst->controller->setComponentHandler(nullptr);
 }
 

@@ -185,6 +185,100 @@ TEST_F(MirelumeFXState, AProjectLoadedAfterAnotherKeepsNothingOfIt) {
     EXPECT_EQ(inst->componentState(), defaults);
 }
 
+// `state` (a saved whole state, ending in its empty editor-state tail) with `editor` as its tail.
+std::vector<uint8> withEditorState(std::vector<uint8> state, const std::vector<uint8>& editor) {
+    state.resize(state.size() - 12);
+    iplug::IByteChunk tail;
+    EXPECT_TRUE(qvstate::writeEditorStateTail(tail, editor.data(), static_cast<int>(editor.size())));
+    state.insert(state.end(), tail.GetData(), tail.GetData() + tail.Size());
+    return state;
+}
+
+std::vector<double> normalizedValues(Instance& inst) {
+    std::vector<double> v;
+    for (ParamID id = 0; id < kHostParams; ++id) v.push_back(inst.controller->getParamNormalized(id));
+    return v;
+}
+
+// Hosts hand a state over in reads of any size; each slicing loads what one whole read loads.
+TEST_F(MirelumeFXState, AStateReadInSlicesOfAnySizeLoadsAsOneWholeRead) {
+    auto source = make();
+    ASSERT_EQ(source->controller->setParamNormalized(3, 0.8), kResultOk);
+    std::vector<uint8> editor(54 * 1024);
+    for (std::size_t i = 0; i < editor.size(); ++i) editor[i] = static_cast<uint8>(i * 131 + (i >> 9));
+    const std::vector<uint8> state = withEditorState(source->componentState(), editor);
+    ASSERT_EQ(source->setComponentState(state), kResultOk);
+    ASSERT_EQ(source->componentState(), state) << "the editor state is kept as it came";
+
+    for (const std::size_t slice : {std::size_t{1}, std::size_t{10}, std::size_t{4095}, std::size_t{65536},
+                                    std::size_t{65537}, state.size()}) {
+        auto inst = make();
+        testhost::MemoryStream stream(state);
+        stream.limitReads(slice);
+        EXPECT_EQ(inst->component->setState(&stream), kResultOk) << slice;
+        EXPECT_EQ(inst->componentState(), state) << slice;
+        // One read per slice and one that finds the end: the reader never asks for zero bytes, which
+        // a host may take for the end of its stream.
+        EXPECT_EQ(stream.reads(), (state.size() + slice - 1) / slice + 1) << slice;
+    }
+}
+
+// A saved whole state that ends early anywhere is refused and the instance keeps everything of
+// its previous load (its editor state included); a parameter block alone still loads as a preset.
+TEST_F(MirelumeFXState, AWholeStateCutShortAnywhereIsRefusedAndChangesNothing) {
+    auto fresh = make();
+    const std::vector<uint8> previous =
+        withEditorState(busyProject(fresh->componentState()), {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'});
+    ASSERT_EQ(fresh->controller->setParamNormalized(3, 0.8), kResultOk);
+    ASSERT_EQ(fresh->controller->setParamNormalized(12, 0.25), kResultOk);
+    const std::vector<uint8> saved =
+        withEditorState(fresh->componentState(), {'{', '"', 'k', '"', ':', '1', '}'});
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, saved.data() + 8, 4);
+    const std::size_t blockEnd = 12 + 8 * std::size_t{stored};
+    ASSERT_EQ(blockEnd + 12 + 7, saved.size());
+
+    auto inst = make();
+    ASSERT_EQ(inst->setComponentState(previous), kResultOk);
+    const std::vector<uint8> before = inst->componentState();
+    ASSERT_EQ(before, previous);
+    const std::size_t cuts[] = {
+        0,
+        1,
+        3,
+        4,
+        11,
+        12,
+        13,
+        kSessionAt,
+        blockEnd - 1, // inside the parameter block
+        blockEnd,     // session words without a tail
+        blockEnd + 3,
+        blockEnd + 4,
+        blockEnd + 8,
+        blockEnd + 11, // inside the tail's header
+        blockEnd + 12,
+        saved.size() - 1, // inside the editor state
+    };
+    for (const std::size_t cut : cuts) {
+        const std::vector<uint8> damaged(saved.begin(), saved.begin() + static_cast<long>(cut));
+        EXPECT_EQ(inst->setComponentState(damaged), kResultFalse) << cut << " of " << saved.size();
+        EXPECT_EQ(inst->componentState(), before) << cut << " of " << saved.size();
+    }
+
+    // The same parameters as a preset: the block of the 71 values alone.
+    std::vector<uint8> preset(saved.begin(), saved.begin() + static_cast<long>(kSessionAt));
+    const std::uint32_t params = kHostParams;
+    std::memcpy(preset.data() + 8, &params, 4);
+    ASSERT_EQ(inst->setComponentState(preset), kResultOk);
+    auto whole = make();
+    ASSERT_EQ(whole->setComponentState(saved), kResultOk);
+    EXPECT_EQ(normalizedValues(*inst), normalizedValues(*whole));
+    const std::vector<uint8> after = inst->componentState();
+    EXPECT_TRUE(std::equal(previous.end() - 8, previous.end(), after.end() - 8))
+        << "a preset keeps the editor state";
+}
+
 } // namespace
 
 #endif

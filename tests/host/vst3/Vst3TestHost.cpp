@@ -31,7 +31,8 @@ tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) {
         return kInvalidArgument;
     }
     const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    const std::size_t n = std::min(left, static_cast<std::size_t>(numBytes));
+    const std::size_t n = std::min({left, static_cast<std::size_t>(numBytes), largestRead_});
+    ++reads_;
     if (n > 0) {
         std::memcpy(buffer, bytes_.data() + position_, n);
     }
@@ -187,7 +188,19 @@ tresult RecordingHandler::endEdit(ParamID id) {
 tresult RecordingHandler::restartComponent(int32 flags) {
     std::lock_guard lock(mutex_);
     restarts_.push_back(flags);
+    noteIfReentrant('r');
     return kResultOk;
+}
+
+void RecordingHandler::noteIfReentrant(char kind) {
+    if (holding_.load() > 0) {
+        reentrant_ += kind;
+    }
+}
+
+std::string RecordingHandler::reentrant() const {
+    std::lock_guard lock(mutex_);
+    return reentrant_;
 }
 
 std::vector<int32> RecordingHandler::restarts() const {
@@ -198,6 +211,7 @@ std::vector<int32> RecordingHandler::restarts() const {
 void RecordingHandler::record(char kind, ParamID id, double value) {
     std::lock_guard lock(mutex_);
     edits_.push_back({kind, id, value, std::this_thread::get_id()});
+    noteIfReentrant(kind);
 }
 
 std::vector<RecordingHandler::Edit> RecordingHandler::edits() const {

@@ -2,6 +2,8 @@
 // Our own minimal VST3 host for tests: it loads a bundle the way a Linux host does and drives
 // its plug-in through the binary interface only (platform/vst3's declarations, nothing of the
 // plug-in's own code).
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,10 +62,16 @@ public:
 
     const std::vector<vst3::uint8>& bytes() const { return bytes_; }
     void rewind() { position_ = 0; }
+    // Hands out at most `bytes` per read, as hosts that stream a state in small pieces do.
+    void limitReads(std::size_t bytes) { largestRead_ = bytes; }
+    // The read calls so far.
+    std::size_t reads() const { return reads_; }
 
 private:
     std::vector<vst3::uint8> bytes_;
     std::size_t position_ = 0;
+    std::size_t largestRead_ = SIZE_MAX;
+    std::size_t reads_ = 0;
 };
 
 class EventList final : public HostObject<vst3::IEventList> {
@@ -125,11 +133,28 @@ public:
     // The flags of every restartComponent call, in order.
     std::vector<vst3::int32> restarts() const;
 
+    // Runs `call` (a call into the plug-in) as a host that holds its own lock around it: every
+    // callback that arrives before it returns is counted as re-entrant, since such a host would
+    // wait for that lock inside the callback for good.
+    template <class Call> auto whileHoldingLock(Call&& call) {
+        struct Hold {
+            explicit Hold(RecordingHandler& h) : h(h) { ++h.holding_; }
+            ~Hold() { --h.holding_; }
+            RecordingHandler& h;
+        } hold(*this);
+        return call();
+    }
+    // Callbacks made while the host held its lock: 'b', 'p', 'e' for edits, 'r' for restarts.
+    std::string reentrant() const;
+
 private:
     void record(char kind, vst3::ParamID id, double value);
+    void noteIfReentrant(char kind);
     mutable std::mutex mutex_;
     std::vector<Edit> edits_;
     std::vector<vst3::int32> restarts_;
+    std::atomic<int> holding_{0};
+    std::string reentrant_;
 };
 
 // A loaded bundle: dlopen of its Linux module, ModuleEntry and the factory; the destructor

@@ -25,8 +25,10 @@ struct StoredStateLayout {
 };
 
 struct StoredState {
-    // `readVersionedParams`' result: -1 refused, the start when there is no parameter block (the
-    // caller then tries the plain parameter list), else the position after the block.
+    // -1 refused: `readVersionedParams` found a damaged block, or the block announced a whole
+    // state (bytes after it, or session words in it) whose tail cannot be read. Otherwise the
+    // start when there is no parameter block (the caller then tries the plain parameter list),
+    // else the position after the block.
     int position = -1;
     bool hasParamBlock = false;
     // Stored values that are parameters (the rest were the session block).
@@ -37,7 +39,7 @@ struct StoredState {
     int tailEnd = -1;
     bool tailRead = false;
     std::vector<std::uint8_t> editorState;
-    // A parameter block without a valid tail: a preset, recalled with the preset rules.
+    // A parameter block alone, without session words: a preset, recalled with the preset rules.
     bool presetChunk = false;
     // `layout.paramCount` values after migration, meaningful with `hasParamBlock`. Stored values are
     // passed on as they are (non-finite ones included); the plug-in constrains them.

@@ -36,7 +36,11 @@
 
 #include "JackServer.h"
 #include "JackTestClient.h"
+#include "Vst3TestHost.h"
 #include "pffft.h"
+#include "vst3/PluginFactory.h"
+#include "vst3/Strings.h"
+#include "vst3/Units.h"
 
 extern char** environ;
 
@@ -572,6 +576,183 @@ TEST_F(ArdourSession, PlaysNotesThroughMirelumeFXAndLoadsItsStateBack) {
                 readAt(third, kSessionAt + 12, readParticles));
     EXPECT_EQ(readResonator, 0.2f);
     EXPECT_EQ(readParticles, 0.6f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Factory programs through Ardour's preset path
+
+// What our own host sees after choosing program `index`: its name, the 71 values as Ardour shows
+// them (plain) and the parameter block of the state the plug-in saves.
+struct ExpectedProgram {
+    std::string name;
+    std::vector<double> plain;
+    std::vector<double> tolerance; // Ardour keeps its values in single precision
+    std::vector<std::uint8_t> params;
+};
+
+std::vector<ExpectedProgram> expectedPrograms() {
+    std::vector<ExpectedProgram> programs;
+    std::string error;
+    auto module = testhost::Module::open(MIRELUME_VST3_MIRELUME_FX_BUNDLE, error);
+    EXPECT_NE(module, nullptr) << error;
+    if (!module) return programs;
+    testhost::HostContext context;
+    vst3::PClassInfo info{};
+    EXPECT_EQ(module->factory()->getClassInfo(0, &info), vst3::kResultOk);
+    for (int k = 0;; ++k) {
+        vst3::Iid cid{};
+        std::memcpy(cid.bytes, info.cid, 16);
+        testhost::Instance inst(module->factory(), cid, context);
+        auto units = inst.controller.query<vst3::IUnitInfo>();
+        vst3::String128 name{};
+        if (!units || units->getProgramName(1, k, name) != vst3::kResultOk) break;
+        EXPECT_EQ(inst.controller->setParamNormalized(1000, k / 26.0), vst3::kResultOk);
+        ExpectedProgram p;
+        p.name = vst3::utf16ToUtf8(name, 128);
+        for (vst3::ParamID id = 0; id < 71; ++id) {
+            p.plain.push_back(
+                inst.controller->normalizedParamToPlain(id, inst.controller->getParamNormalized(id)));
+            const double span = inst.controller->normalizedParamToPlain(id, 1.0) -
+                                inst.controller->normalizedParamToPlain(id, 0.0);
+            p.tolerance.push_back(1e-6 * std::fabs(span) + 1e-6);
+        }
+        const std::vector<std::uint8_t> state = inst.componentState();
+        p.params.assign(state.begin(), state.begin() + std::min<std::size_t>(state.size(), 12 + 8 * 71));
+        programs.push_back(std::move(p));
+    }
+    return programs;
+}
+
+// Ardour 7 froze for good when its preset menu chose one of the plug-in's factory programs: it
+// sets the program parameter while it holds its processing lock, and the plug-in asked it to
+// re-read every value from inside that call, which takes the same lock. Every program is now
+// chosen the same way in a playing session: each load returns, Ardour reports the program's
+// values, the plug-in keeps playing, and the session saves the last program's state.
+TEST_F(ArdourSession, EveryFactoryProgramLoadsThroughArdoursPresetPathWhileItPlays) {
+    installAndScan();
+    if (HasFatalFailure()) return;
+    const std::vector<ExpectedProgram> programs = expectedPrograms();
+    ASSERT_EQ(programs.size(), 27u);
+
+    constexpr double kSecondsEach = 0.25;
+    const fs::path go = root_ / "go";
+    const char* const ports[] = {":M/audio_in 1", ":M/audio_in 2", ":M/audio_out 1", ":M/audio_out 2"};
+    std::unique_ptr<testing_support::JackServer> server;
+    std::unique_ptr<testing_support::JackTestClient> probeOwner;
+    std::unique_ptr<NoiseSource> noiseOwner;
+    std::unique_ptr<Child> ardourOwner;
+    bool started = false;
+    // Ardour's own start-up races with JACK (see the test above) are tried again, up to three.
+    for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
+        ardourOwner.reset();
+        noiseOwner.reset();
+        probeOwner.reset();
+        server.reset();
+        fs::remove_all(root_ / "session");
+        server = std::make_unique<testing_support::JackServer>();
+        ASSERT_TRUE(server->Running());
+        probeOwner = std::make_unique<testing_support::JackTestClient>("mirelume-ardour-probe", 120.0);
+        ASSERT_TRUE(probeOwner->Ok());
+        noiseOwner = std::make_unique<NoiseSource>(0.1f);
+        ASSERT_TRUE(noiseOwner->ok());
+        ardourOwner = std::make_unique<Child>();
+        std::vector<std::string> argv = {"/usr/bin/stdbuf",
+                                         "-oL",
+                                         kLua,
+                                         MIRELUME_ARDOUR_SCRIPTS "/program_session.lua",
+                                         (root_ / "session").string(),
+                                         "mirelume",
+                                         std::to_string(kSecondsEach),
+                                         "71",
+                                         go.string()};
+        for (const ExpectedProgram& p : programs) argv.push_back(p.name);
+        ASSERT_TRUE(ardourOwner->start(argv, root_ / "programs.log"));
+        if (ardourOwner->waitForLine("PLUGIN", 40s)) {
+            const auto presets = ardourOwner->waitForLine("PRESETS", 20s);
+            ASSERT_TRUE(presets) << ardourOwner->output() << readFile(root_ / "programs.log");
+            EXPECT_EQ(*presets, "PRESETS 27");
+            ASSERT_TRUE(ardourOwner->waitForLine("READY", 10s)) << ardourOwner->output();
+            started = true;
+            for (const char* port : ports) started = started && probeOwner->WaitForPort(port, 10s);
+            if (started) break;
+            const std::string errors = readFile(root_ / "programs.log");
+            ASSERT_NE(errors.find("JACK HALTED"), std::string::npos) << "Ardour's track has no JACK ports:\n"
+                                                                     << errors;
+            continue;
+        }
+        ardourOwner->wait(5s);
+        const std::string errors = readFile(root_ / "programs.log");
+        ASSERT_TRUE(ardourLostItsStart(errors)) << "Ardour made no MirelumeFX:\n"
+                                                << ardourOwner->output() << "\n"
+                                                << errors;
+    }
+    ASSERT_TRUE(started) << "Ardour lost its start three times in a row";
+    testing_support::JackTestClient& probe = *probeOwner;
+    Child& ardour = *ardourOwner;
+    ASSERT_TRUE(probe.Connect(noiseOwner->portName(0), ":M/audio_in 1"));
+    ASSERT_TRUE(probe.Connect(noiseOwner->portName(1), ":M/audio_in 2"));
+    ASSERT_TRUE(probe.Connect(":M/audio_out 1", probe.InputName(0)));
+    ASSERT_TRUE(probe.Connect(":M/audio_out 2", probe.InputName(1)));
+    std::ofstream(go.string()) << "go\n";
+
+    std::uint64_t lastFrom = 0;
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+        const auto loading = ardour.waitForLine("LOADING", 30s);
+        ASSERT_TRUE(loading) << ardour.output() << readFile(root_ / "programs.log");
+        lastFrom = probe.Now();
+        // A load that never returns prints nothing more: the bounded wait fails the test.
+        const auto line = ardour.waitForLine("PROGRAM", 30s);
+        ASSERT_TRUE(line) << "Ardour hangs in " << *loading << "\n" << readFile(root_ / "programs.log");
+        std::istringstream fields(*line);
+        std::string word, loaded;
+        std::size_t index = 0;
+        fields >> word >> index >> loaded;
+        const std::string label = loading->substr(loading->find(' ', 8) + 1);
+        const auto program = std::find_if(programs.begin(), programs.end(),
+                                          [&](const ExpectedProgram& p) { return p.name == label; });
+        ASSERT_NE(program, programs.end()) << label;
+        EXPECT_EQ(loaded, "true") << label;
+        for (std::size_t i = 0; i < 71; ++i) {
+            double reported = 0.0;
+            ASSERT_TRUE(fields >> reported) << label << " " << i;
+            const double want = program->plain[i];
+            EXPECT_NEAR(reported, want, program->tolerance[i]) << label << ", parameter " << i;
+        }
+    }
+    const std::uint64_t lastTo = probe.Now();
+    ASSERT_TRUE(ardour.waitForLine("SAVED", 30s)) << ardour.output() << readFile(root_ / "programs.log");
+    EXPECT_EQ(ardour.wait(20s), 0) << ardour.output();
+
+    // The last program played: its output is finite and not silent.
+    double energy = 0.0;
+    bool finite = true;
+    for (int c = 0; c < 2; ++c)
+        for (const float v : probe.Recorded(c, lastFrom, lastTo)) {
+            finite = finite && std::isfinite(v);
+            energy += static_cast<double>(v) * v;
+        }
+    EXPECT_TRUE(finite);
+    EXPECT_GT(energy, 0.0) << "the plug-in plays on after the last program";
+
+    // And it is what the plug-in saved: the last program's parameter block.
+    const auto lastLabel = [&] {
+        const std::string& out = ardour.output();
+        const auto at = out.rfind("LOADING ");
+        const auto end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        return line.substr(line.find(' ', 8) + 1);
+    }();
+    const auto last = std::find_if(programs.begin(), programs.end(),
+                                   [&](const ExpectedProgram& p) { return p.name == lastLabel; });
+    ASSERT_NE(last, programs.end()) << lastLabel;
+    const std::vector<std::uint8_t> saved = storedState("save after the programs");
+    ASSERT_GE(saved.size(), last->params.size());
+    for (std::size_t i = 0; i < 71; ++i) {
+        double stored = 0.0, want = 0.0;
+        std::memcpy(&stored, saved.data() + 12 + 8 * i, 8);
+        std::memcpy(&want, last->params.data() + 12 + 8 * i, 8);
+        EXPECT_NEAR(stored, want, last->tolerance[i]) << lastLabel << ", parameter " << i;
+    }
 }
 
 } // namespace

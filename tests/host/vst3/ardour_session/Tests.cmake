@@ -4,8 +4,8 @@
 if(TARGET MirelumeFX.vst3 AND TARGET mirelume_jack_testing)
   set(_ardour_dir ${CMAKE_CURRENT_LIST_DIR})
   add_executable(ardour_session_tests ${_ardour_dir}/ArdourSession_test.cpp)
-  target_link_libraries(ardour_session_tests PRIVATE mirelume_jack_testing pffft GTest::gtest GTest::gtest_main
-                        mirelume_options)
+  target_link_libraries(ardour_session_tests PRIVATE mirelume_jack_testing pffft vst3_test_host GTest::gtest
+                        GTest::gtest_main mirelume_options)
   target_compile_definitions(ardour_session_tests PRIVATE
     MIRELUME_VST3_MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3"
     MIRELUME_ARDOUR_SCRIPTS="${_ardour_dir}")
@@ -15,5 +15,5 @@ if(TARGET MirelumeFX.vst3 AND TARGET mirelume_jack_testing)
   add_dependencies(ardour_session_tests MirelumeFX.vst3)
   # Its own JACK server, as the other JACK tests: one at a time.
   gtest_discover_tests(ardour_session_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ardour TIMEOUT 150 RESOURCE_LOCK jack)
+                       PROPERTIES LABELS ardour TIMEOUT 240 RESOURCE_LOCK jack)
 endif()

@@ -58,6 +58,9 @@ public:
     }
     void editorResized(int32 width, int32 height) override { resized.emplace_back(width, height); }
     void runMainThreadWork() override { ++work; }
+    // Deliveries to the host that came after that turn's work.
+    int deliveredAfterWork = 0;
+    void deliverToHost() override { deliveredAfterWork += work > deliveredAfterWork ? 1 : 0; }
 };
 
 QWidget* Container() {
@@ -138,9 +141,11 @@ TEST_F(X11Host, JoinsTheHostsApplicationAndFollowsSizesFromBothSides) {
     ASSERT_NE(container, nullptr);
     QWidget* placeholder = container->findChild<QWidget*>("placeholder");
     ASSERT_NE(placeholder, nullptr);
-    // The plug-in's main-thread work runs on the timer the view registered with the host.
+    // The plug-in's main-thread work runs on the timer the view registered with the host, and
+    // what it has for the host goes out at the end of each turn, outside any host call.
     runUntil(v, [&] { return v.client.work >= 3; });
     EXPECT_GE(v.client.work, 3);
+    EXPECT_EQ(v.client.deliveredAfterWork, v.client.work);
     EXPECT_GE(v.frame.timerCalls(), 3u);
     EXPECT_EQ(container->size(), QSize(1280, 760));
     EXPECT_EQ(placeholder->size(), QSize(1280, 760));
