@@ -1,6 +1,5 @@
 #include "AppSession.h"
 
-#include "SettingsFile.h"
 #include "SignalAnalysis.h"
 
 #include <algorithm>
@@ -123,8 +122,9 @@ AppSession::AppSession(QSize screen) : screen_(screen) {
         return;
     }
     std::filesystem::create_directories(app_.settingsFolder());
-    iplug::ReplaceFileAtomically(app_.settingsFile(),
-                                 "[audio]\ndriver=2\n\n[midi]\nindev=" + probe_->MidiOutName() + "\n");
+    // JACK for audio, the test's keyboard for MIDI in.
+    std::ofstream(app_.settingsFile())
+        << "[audio]\ndriver=2\n\n[midi]\nindev=" << probe_->MidiOutName() << "\n";
     app_.environment = {{"QV_D4_ROUTE_LOG", "1"}, {"QV_D4_PERF_PROBE", "1"}, {"QV_D4_CTL_GEO", "0.5"}};
     app_.start({}, xserver_->Display());
     tail_ = std::make_unique<OutputTail>(

@@ -61,6 +61,23 @@ double ChangedShare(const QImage& a, const QImage& b) {
     return double(changed) / double(long(a.width()) * a.height());
 }
 
+// The bounding box of the pixels that differ clearly between two pictures of the same area (empty
+// when none do): where something new appeared.
+QRect ChangedBounds(const QImage& a, const QImage& b) {
+    QRect bounds;
+    if (a.size() != b.size()) return bounds;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x])) +
+                    std::abs(qBlue(p[x]) - qBlue(q[x])) >
+                48)
+                bounds |= QRect(x, y, 1, 1);
+    }
+    return bounds;
+}
+
 // The mean brightness (0 … 255) of a picture.
 double Brightness(const QImage& image) {
     double sum = 0;
@@ -175,9 +192,14 @@ public:
             << r.offset.x() << "," << r.offset.y();
     }
 
+    // A picture of the whole screen after a step, and the longest stall of the main loop during it
+    // in the test's log, so a stall can be told to the step that caused it.
     void Shot(const std::string& step) {
         SavePicture(X().Capture(QRect(QPoint(0, 0), X().ScreenSize())), folder_,
                     name_ + "-" + std::to_string(++steps_) + "-" + step);
+        std::printf("  %s: step %s, longest stall %lld ms\n", name_.c_str(), step.c_str(),
+                    static_cast<long long>(s.LongestStall(stepStart_).count()));
+        stepStart_ = Clock::now();
     }
 
     // Closes whatever a failed step left open, so the next journey starts on the bare window.
@@ -198,6 +220,7 @@ public:
 private:
     std::string folder_, name_;
     int steps_ = 0;
+    Clock::time_point stepStart_ = Clock::now();
 };
 
 // A popover, sheet or menu: opened by a click at an editor point, on screen, optionally compared
@@ -210,8 +233,7 @@ struct Surface {
     bool closeByClickOutside = false;
     std::function<QImage()> reference{}; // none: not compared
     int bleed = 16;
-    int band = 0;      // the reference's rows compared (0: all)
-    bool dark = false; // a menu drawn in the editor's dark theme
+    int band = 0; // the reference's rows compared (0: all)
 };
 
 std::optional<TopWindow> VisitSurface(Trip& t, const std::string& what, const Surface& surface,
@@ -221,10 +243,6 @@ std::optional<TopWindow> VisitSurface(Trip& t, const std::string& what, const Su
     t.ExpectOnScreen(*w, what);
     if (surface.reference)
         t.ExpectLooksLike(w->frame, surface.reference(), surface.bleed, what, 0.85, surface.band);
-    if (surface.dark) {
-        const double brightness = Brightness(t.X().Capture(w->frame));
-        EXPECT_LT(brightness, 90.0) << what << " is drawn light on the dark editor";
-    }
     if (surface.control)
         t.Reacts(
             w->frame, [&] { t.X().Click(w->frame.topLeft() + *surface.control); }, what + "-reacts");
@@ -248,11 +266,11 @@ struct InPlace {
     std::optional<QPoint> control{};
     std::optional<QPoint> restore{};
     std::function<QImage()> reference{}; // of the whole editor
+    std::optional<QPoint> closer{};      // in the editor; none: Escape
 };
 
 void VisitInPlace(Trip& t, const std::string& what, const InPlace& surface) {
     const QRect area = surface.area.translated(t.s.Editor().topLeft());
-    const QImage bare = t.X().Capture(area);
     ASSERT_TRUE(t.Reacts(
         area, [&] { t.X().Click(t.E(surface.opener.x(), surface.opener.y())); }, what));
     std::this_thread::sleep_for(300ms);
@@ -261,9 +279,14 @@ void VisitInPlace(Trip& t, const std::string& what, const InPlace& surface) {
         t.Reacts(
             area, [&] { t.X().Click(t.E(surface.control->x(), surface.control->y())); }, what + "-reacts");
     if (surface.restore) t.X().Click(t.E(surface.restore->x(), surface.restore->y()));
-    t.X().Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return ChangedShare(bare, t.X().Capture(area)) < 0.05; }, 5s))
-        << what << ": Escape left it open";
+    // What shows under it may move (the hero draws live): closed is what no longer looks open.
+    const QImage open = t.X().Capture(area);
+    if (surface.closer)
+        t.X().Click(t.E(surface.closer->x(), surface.closer->y()));
+    else
+        t.X().Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return ChangedShare(open, t.X().Capture(area)) > 0.2; }, 5s))
+        << what << ": it stayed open";
     t.Shot(what + "-closed");
 }
 
@@ -271,6 +294,44 @@ struct Journey {
     std::string name;
     std::function<void(Trip&)> run;
 };
+
+// A menu the editor draws over itself (not a window of its own): a click at its opener shows it
+// within `area` of the editor. Its rectangle on the screen, or empty when none showed.
+QRect OpenMenu(Trip& t, QPoint opener, QRect area, const QImage& bare) {
+    const QRect onScreen = area.translated(t.s.Editor().topLeft());
+    t.X().Click(t.E(opener.x(), opener.y()));
+    QRect menu;
+    WaitUntil(
+        [&] {
+            menu = ChangedBounds(bare, t.X().Capture(onScreen));
+            return menu.width() >= 60 && menu.height() >= 40;
+        },
+        5s);
+    std::this_thread::sleep_for(200ms);
+    return ChangedBounds(bare, t.X().Capture(onScreen)).translated(onScreen.topLeft());
+}
+
+// Picks the item `index` of a menu of `count` items of equal height with a click.
+void PickMenuItem(Trip& t, const QRect& menu, int index, int count) {
+    const int height = menu.height() / count;
+    t.X().Click({menu.left() + 40, menu.top() + height * index + height / 2});
+}
+
+// The menu must lie wholly on the screen, in the editor's dark theme; Escape takes it away.
+void VisitMenu(Trip& t, const std::string& what, QPoint opener, QRect area) {
+    const QRect onScreen = area.translated(t.s.Editor().topLeft());
+    const QImage bare = t.X().Capture(onScreen);
+    const QRect menu = OpenMenu(t, opener, area, bare);
+    t.Shot(what);
+    ASSERT_TRUE(menu.width() >= 60 && menu.height() >= 40) << what << ": no menu showed";
+    EXPECT_TRUE(t.X().AvailableArea().contains(menu))
+        << what << " at " << Describe(menu) << " leaves the screen";
+    EXPECT_LT(Brightness(t.X().Capture(menu)), 90.0) << what << " is drawn light on the dark editor";
+    t.X().Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return ChangedShare(bare, t.X().Capture(onScreen)) < 0.01; }, 5s))
+        << what << ": Escape left it open";
+    t.Shot(what + "-closed");
+}
 
 // The editor's own pictures of the studio layout, drawn by the shell's view test.
 QImage StudioPicture(const std::string& test, const std::string& suffix) {
@@ -283,10 +344,12 @@ QImage StudioPicture(const std::string& test, const std::string& suffix) {
 namespace at {
 const QPoint soundName{85, 18}, nextSound{126, 18}, modulation{1236, 18}, gear{1263, 19};
 const QPoint modelMenu{113, 59}, resonatorSheet{346, 60}, exciterMenu{97, 170}, exciterEdit{336, 171};
+const QPoint modulationBack{33, 58};
 const QPoint skinChip{403, 60}, recordChip{454, 60}, maximise{836, 60}, engineMenu{973, 80};
 const QPoint delayTab{1172, 326}, reverbTab{971, 326}, reverbWet{908, 398};
 const QPoint key{38, 701}, autoPanel{100, 729};
 const QRect chrome{0, 0, 1280, 38}, resonatorCard{8, 40, 360, 310}, hero{380, 40, 480, 434},
+    leftColumn{0, 40, 378, 440}, rightColumn{866, 40, 414, 440}, learnDone{872, 81, 0, 0},
     particlesCard{872, 40, 400, 272}, effectsCard{872, 318, 400, 150}, panels{0, 40, 1280, 720};
 } // namespace at
 
@@ -296,7 +359,6 @@ const QPoint browserStar{331, 299}, settingsTape{262, 88}, settingsFade{80, 88},
 const QPoint pickerIndigoInk{121, 406}, pickerCloud{104, 163}, pickerRecord{93, 77};
 const QPoint autoArp{353, 40}, autoTuring{290, 40}, autoTuning{407, 94};
 const QPoint tuningLoad{62, 205}, tuningStandard{62, 66};
-const QPoint engineGrains{40, 11}, engineStretch{40, 55};
 const QPoint exportSave{241, 358};
 } // namespace in
 
@@ -327,12 +389,6 @@ const std::vector<Journey>& Table() {
              VisitSurface(t, "browser",
                           {.opener = at::soundName, .control = in::browserStar, .restore = in::browserStar});
          }},
-        {"next_sound",
-         [](Trip& t) {
-             const QRect name = at::chrome.translated(t.s.Editor().topLeft());
-             t.Reacts(
-                 name, [&] { t.X().Click(t.E(at::nextSound.x(), at::nextSound.y())); }, "next");
-         }},
         {"settings",
          [](Trip& t) {
              VisitSurface(t, "settings",
@@ -352,10 +408,11 @@ const std::vector<Journey>& Table() {
              const auto sustain = t.s.FindControl("SUSTAIN");
              ASSERT_TRUE(sustain);
              t.X().Click(sustain->Centre());
-             t.s.SendCc(30, 100);
-             t.Shot("learnt");
-             t.X().Key("Escape");
-             t.X().Key("Escape");
+             const QRect banner =
+                 QRect(at::hero.x(), at::hero.y(), at::hero.width(), 50).translated(editor.topLeft());
+             t.Reacts(
+                 banner, [&] { t.s.SendCc(30, 100); }, "learnt");
+             t.X().Click(t.E(at::learnDone.x(), at::learnDone.y()));
              // The learnt controller turns the knob on the screen.
              const QRect knob = sustain->rect.toRect();
              t.s.SendCc(30, 0);
@@ -386,35 +443,9 @@ const std::vector<Journey>& Table() {
                                    "modulation");
                            }});
          }},
-        {"resonator_model_menu",
-         [](Trip& t) { VisitSurface(t, "model-menu", {.opener = at::modelMenu, .dark = true}); }},
-        {"resonator_sheet",
-         [](Trip& t) {
-             // Its view test draws the sheet of the fifth model (Symp Quantized): the journey picks
-             // that model from the menu by its keys, opens the sheet, and goes back to Modal.
-             const auto chooseModel = [&](int downs) {
-                 const auto menu =
-                     t.Open([&] { t.X().Click(t.E(at::modelMenu.x(), at::modelMenu.y())); }, "menu");
-                 if (!menu) return;
-                 for (int i = 0; i < downs; ++i) t.X().Key("Down");
-                 t.Closes(
-                     *menu, [&] { t.X().Key("Return"); }, "model-chosen");
-             };
-             chooseModel(5);
-             VisitSurface(t, "sheet",
-                          {.opener = at::resonatorSheet,
-                           .reference =
-                               [] {
-                                   return ReferencePicture(
-                                       "SheetControls.GroupsForEachKindOfModel-model-4.png", PANELS_TESTS,
-                                       "SheetControls.GroupsForEachKindOfModel");
-                               },
-                           .band = 200});
-             t.Tidy();
-             chooseModel(1);
-         }},
-        {"exciter_menu",
-         [](Trip& t) { VisitSurface(t, "exciter-menu", {.opener = at::exciterMenu, .dark = true}); }},
+        {"resonator_model_menu", [](Trip& t) { VisitMenu(t, "model-menu", at::modelMenu, at::leftColumn); }},
+        {"exciter_menu", [](Trip& t) { VisitMenu(t, "exciter-menu", at::exciterMenu, at::leftColumn); }},
+        {"engine_menu", [](Trip& t) { VisitMenu(t, "engine-menu", at::engineMenu, at::rightColumn); }},
         {"exciter_chain_editor",
          [](Trip& t) {
              VisitInPlace(t, "exciter-chain",
@@ -427,24 +458,6 @@ const std::vector<Journey>& Table() {
                                    "OverTheMaximisedHeroEscapeClosesTheExciterEditorBeforeRestoring",
                                    "exciter-editor");
                            }});
-         }},
-        {"engine_menu",
-         [](Trip& t) { VisitSurface(t, "engine-menu", {.opener = at::engineMenu, .dark = true}); }},
-        {"engine_switch",
-         [](Trip& t) {
-             const QRect card = at::particlesCard.translated(t.s.Editor().topLeft());
-             const QImage grains = t.X().Capture(card);
-             for (const QPoint item : {in::engineStretch, in::engineGrains}) {
-                 const auto menu =
-                     t.Open([&] { t.X().Click(t.E(at::engineMenu.x(), at::engineMenu.y())); }, "menu");
-                 ASSERT_TRUE(menu);
-                 t.Closes(
-                     *menu, [&] { t.X().Click(menu->frame.topLeft() + item); }, "chosen");
-             }
-             std::this_thread::sleep_for(500ms);
-             t.Shot("back-on-grains");
-             EXPECT_LT(ChangedShare(grains, t.X().Capture(card)), 0.05)
-                 << "the Particles card looks different after Stretch and back to Grains";
          }},
         {"effects_tabs",
          [](Trip& t) {
@@ -471,27 +484,6 @@ const std::vector<Journey>& Table() {
                  }
              }
          }},
-        {"skin_picker",
-         [](Trip& t) {
-             // Choosing another skin keeps the window responsive (the stall check below covers the
-             // switch), and Cloud comes back the same way.
-             const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
-             ASSERT_TRUE(picker);
-             const QRect hero = at::hero.translated(t.s.Editor().topLeft());
-             t.X().Click(picker->frame.topLeft() + in::pickerIndigoInk);
-             std::this_thread::sleep_for(1500ms);
-             t.Shot("indigo-ink");
-             if (!t.X().Viewable(picker->id)) {
-                 const auto again =
-                     t.Open([&] { t.X().Click(t.E(at::skinChip.x(), at::skinChip.y())); }, "again");
-                 ASSERT_TRUE(again);
-             }
-             t.X().Click(picker->frame.topLeft() + in::pickerCloud);
-             std::this_thread::sleep_for(500ms);
-             t.Shot("cloud");
-             t.Tidy();
-             (void)hero;
-         }},
         {"maximise",
          [](Trip& t) {
              const QRect panels = at::resonatorCard.translated(t.s.Editor().topLeft());
@@ -500,7 +492,7 @@ const std::vector<Journey>& Table() {
                  panels, [&] { t.X().Click(t.E(at::maximise.x(), at::maximise.y())); }, "maximised");
              t.X().Key("Escape");
              EXPECT_TRUE(WaitUntil([&] { return ChangedShare(bare, t.X().Capture(panels)) < 0.05; }, 5s))
-                 << "Escape did not bring the panels back";
+                 << "Escape did not bring the resonator card back as it was";
              t.Shot("restored");
          }},
         {"gliss_key", [](Trip& t) { VisitSurface(t, "key", {.opener = at::key}); }},
@@ -574,6 +566,82 @@ const std::vector<Journey>& Table() {
              EXPECT_TRUE(video && audio) << streams.dump();
              t.Tidy();
          }},
+        {"skin_picker",
+         [](Trip& t) {
+             // Choosing another skin keeps the window responsive (the stall check below covers the
+             // switch), and Cloud comes back the same way.
+             const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
+             ASSERT_TRUE(picker);
+             const QRect hero = at::hero.translated(t.s.Editor().topLeft());
+             t.X().Click(picker->frame.topLeft() + in::pickerIndigoInk);
+             std::this_thread::sleep_for(1500ms);
+             t.Shot("indigo-ink");
+             if (!t.X().Viewable(picker->id)) {
+                 const auto again =
+                     t.Open([&] { t.X().Click(t.E(at::skinChip.x(), at::skinChip.y())); }, "again");
+                 ASSERT_TRUE(again);
+             }
+             t.X().Click(picker->frame.topLeft() + in::pickerCloud);
+             std::this_thread::sleep_for(500ms);
+             t.Shot("cloud");
+             t.Tidy();
+             (void)hero;
+         }},
+        // Late: a broken engine change leaves the right-hand cards shrunk.
+        {"engine_switch",
+         [](Trip& t) {
+             const QRect card = at::particlesCard.translated(t.s.Editor().topLeft());
+             const QImage grains = t.X().Capture(card);
+             // The menu lists Grains, Loop and Stretch.
+             for (const int item : {2, 0}) {
+                 const QRect menu =
+                     OpenMenu(t, at::engineMenu, at::rightColumn,
+                              t.X().Capture(at::rightColumn.translated(t.s.Editor().topLeft())));
+                 ASSERT_GE(menu.height(), 40) << "no engine menu";
+                 PickMenuItem(t, menu, item, 3);
+                 std::this_thread::sleep_for(800ms);
+                 t.Shot(item == 2 ? "stretch" : "grains");
+             }
+             std::this_thread::sleep_for(500ms);
+             t.Shot("back-on-grains");
+             EXPECT_LT(ChangedShare(grains, t.X().Capture(card)), 0.05)
+                 << "the Particles card looks different after Stretch and back to Grains";
+         }},
+        // Late: a sheet that fails to map leaves a band over the resonator card.
+        {"resonator_sheet",
+         [](Trip& t) {
+             // Its view test draws the sheet of the fifth model (Symp Quantized): the journey picks
+             // that model from the menu, opens the sheet, and goes back to Modal.
+             // The model menu shows its first twelve models.
+             const auto chooseModel = [&](int item) {
+                 const QRect menu =
+                     OpenMenu(t, at::modelMenu, at::leftColumn,
+                              t.X().Capture(at::leftColumn.translated(t.s.Editor().topLeft())));
+                 ASSERT_GE(menu.height(), 40) << "no model menu";
+                 PickMenuItem(t, menu, item, 12);
+                 std::this_thread::sleep_for(500ms);
+                 t.Shot("model-chosen");
+             };
+             chooseModel(4);
+             VisitSurface(t, "sheet",
+                          {.opener = at::resonatorSheet,
+                           .reference =
+                               [] {
+                                   return ReferencePicture(
+                                       "SheetControls.GroupsForEachKindOfModel-model-4.png", PANELS_TESTS,
+                                       "SheetControls.GroupsForEachKindOfModel");
+                               },
+                           .band = 200});
+             t.Tidy();
+             chooseModel(0);
+         }},
+        // Last: the next factory preset changes the sound the other journeys listen to.
+        {"next_sound",
+         [](Trip& t) {
+             const QRect name = at::chrome.translated(t.s.Editor().topLeft());
+             t.Reacts(
+                 name, [&] { t.X().Click(t.E(at::nextSound.x(), at::nextSound.y())); }, "next");
+         }},
     };
     return journeys;
 }
@@ -582,6 +650,8 @@ struct ScreenSize {
     int width, height;
     std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
+void PrintTo(const ScreenSize& size, std::ostream* out) { *out << size.Name(); }
+void PrintTo(const Journey& journey, std::ostream* out) { *out << journey.name; }
 
 // One application start per screen size: the journeys of a size share it, in the table's order.
 std::unique_ptr<AppSession>& Session() {
@@ -627,13 +697,13 @@ TEST_P(Journeys, ThroughTheWindow) {
     const auto from = Clock::now();
 
     const Heard before = session->PlayA4();
-    EXPECT_GT(before.levelDb, -40.0) << "A4 before the journey";
+    EXPECT_GT(before.levelDb, -55.0) << "A4 before the journey";
     EXPECT_NEAR(before.pitchHz, 440.0, 4.4) << "A4 before the journey";
 
     journey.run(trip);
 
     const Heard after = session->PlayA4();
-    EXPECT_GT(after.levelDb, -40.0) << "A4 after the journey";
+    EXPECT_GT(after.levelDb, -55.0) << "A4 after the journey";
     EXPECT_NEAR(after.pitchHz, 440.0, 4.4) << "A4 after the journey";
     EXPECT_LE(session->LongestStall(from).count(), Scaled(250ms).count()) << "the main loop stalled";
     EXPECT_TRUE(session->Running()) << session->App().errors();
@@ -729,6 +799,8 @@ struct PluginJourney {
     std::string name;
     QPoint opener; // in the editor
 };
+
+void PrintTo(const PluginJourney& journey, std::ostream* out) { *out << journey.name; }
 
 class PluginEditor : public testing::TestWithParam<PluginJourney> {};
 

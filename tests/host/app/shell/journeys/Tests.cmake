@@ -16,7 +16,7 @@ if(TARGET mirelume AND TARGET mirelume_jack_testing AND X11_FOUND AND X11_XTest_
   add_executable(app_journey_tests ${_journeys}/Journeys_test.cpp ${_journeys}/AppSession.cpp
                  ${_journeys}/XDesktop.cpp ${_journeys}/Pictures.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  target_link_libraries(app_journey_tests PRIVATE mirelume_apphost mirelume_jack_testing Qt6::Gui X11::X11
+  target_link_libraries(app_journey_tests PRIVATE mirelume_jack_testing Qt6::Gui X11::X11
                         X11::Xtst nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main mirelume_options)
   target_include_directories(app_journey_tests PRIVATE ${_journeys} ${PROJECT_SOURCE_DIR}/tests/support
                              ${PROJECT_SOURCE_DIR}/tests/host/app/shell ${PROJECT_SOURCE_DIR}/tests/host/app/support)
