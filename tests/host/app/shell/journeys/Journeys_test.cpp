@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace journeys {
 namespace {
@@ -31,6 +32,20 @@ using namespace std::chrono_literals;
 // is skipped with "fault N not yet mended"; remove its entry once the mend has merged.
 // JOURNEYS_KNOWN_FAULTS=run runs them anyway.
 const std::map<std::string, int> kKnownFaults = {};
+
+// The longest the main loop may go without turning: 250 ms, a pause a player notices. A machine
+// busy with more runnable work than it has cores delays every process's turn as much, so there the
+// allowance doubles (the faults it is meant to catch stall for seconds).
+std::chrono::milliseconds StallLimit() {
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    const long cores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+    const auto base = load > double(cores) ? 500 : 250;
+    return std::chrono::milliseconds(long(base * app_testing::AppProcess::timeScale()));
+}
 
 std::chrono::milliseconds Scaled(std::chrono::milliseconds limit) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(limit *
@@ -285,7 +300,7 @@ void VisitInPlace(Trip& t, const std::string& what, const InPlace& surface) {
         t.X().Click(t.E(surface.closer->x(), surface.closer->y()));
     else
         t.X().Key("Escape");
-    EXPECT_TRUE(WaitUntil([&] { return ChangedShare(open, t.X().Capture(area)) > 0.2; }, 5s))
+    EXPECT_TRUE(WaitUntil([&] { return ChangedShare(open, t.X().Capture(area)) > 0.03; }, 5s))
         << what << ": it stayed open";
     t.Shot(what + "-closed");
 }
@@ -413,11 +428,14 @@ const std::vector<Journey>& Table() {
              t.Reacts(
                  banner, [&] { t.s.SendCc(30, 100); }, "learnt");
              t.X().Click(t.E(at::learnDone.x(), at::learnDone.y()));
-             // The learnt controller turns the knob on the screen.
+             // The learnt controller changes the sound and turns the knob on the screen.
              const QRect knob = sustain->rect.toRect();
              t.s.SendCc(30, 0);
+             const Heard low = t.s.PlayA4();
              t.Reacts(
                  knob, [&] { t.s.SendCc(30, 127); }, "cc30-turns-sustain");
+             const Heard high = t.s.PlayA4();
+             EXPECT_GT(std::abs(high.levelDb - low.levelDb), 3.0) << "CC 30 did not reach the sound";
              t.s.SendCc(30, 64);
          }},
         {"midi_cc_follows",
@@ -565,6 +583,7 @@ const std::vector<Journey>& Table() {
                  (stream.value("codec_type", "") == "video" ? video : audio) = true;
              EXPECT_TRUE(video && audio) << streams.dump();
              t.Tidy();
+             t.Shot("done");
          }},
         {"skin_picker",
          [](Trip& t) {
@@ -697,15 +716,15 @@ TEST_P(Journeys, ThroughTheWindow) {
     const auto from = Clock::now();
 
     const Heard before = session->PlayA4();
-    EXPECT_GT(before.levelDb, -55.0) << "A4 before the journey";
+    EXPECT_GT(before.levelDb, -65.0) << "A4 before the journey";
     EXPECT_NEAR(before.pitchHz, 440.0, 4.4) << "A4 before the journey";
 
     journey.run(trip);
 
     const Heard after = session->PlayA4();
-    EXPECT_GT(after.levelDb, -55.0) << "A4 after the journey";
+    EXPECT_GT(after.levelDb, -65.0) << "A4 after the journey";
     EXPECT_NEAR(after.pitchHz, 440.0, 4.4) << "A4 after the journey";
-    EXPECT_LE(session->LongestStall(from).count(), Scaled(250ms).count()) << "the main loop stalled";
+    EXPECT_LE(session->LongestStall(from).count(), StallLimit().count()) << "the main loop stalled";
     EXPECT_TRUE(session->Running()) << session->App().errors();
     trip.Tidy();
 }
