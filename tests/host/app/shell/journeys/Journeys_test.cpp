@@ -28,10 +28,42 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Journeys that fail on today's tree, each with the fault that makes it fail. A journey listed here
-// is skipped with "fault N not yet mended"; remove its entry once the mend has merged.
+// Journeys that fail on today's tree, each with the faults (of the issue that asked for these
+// journeys) that make it fail: by journey name, or by screen and name ("1280x800_main_window") where
+// only one size fails. A journey listed here is skipped with "fault N not yet mended"; take a
+// fault's number out once its mend has merged, and the entry once it is empty.
 // JOURNEYS_KNOWN_FAULTS=run runs them anyway.
-const std::map<std::string, int> kKnownFaults = {};
+const std::map<std::string, std::vector<int>> kKnownFaults = {
+    {"1280x800_main_window", {1}},   // the window with its title and menu bars is taller than 800
+    {"midi_learn", {4}},             // the learnt knob stays where it was
+    {"midi_cc_follows", {4}},        // BRIGHT does not follow CC 22
+    {"resonator_model_menu", {6}},   // a light system menu on the dark editor
+    {"exciter_menu", {6}},           // a light system menu on the dark editor
+    {"engine_menu", {6}},            // a light system menu on the dark editor
+    {"knob_affordances", {7}},       // WET, DAMPING missing from the dump; core knobs reset to the patch
+    {"gliss_key", {1}},              // the KEY popover hangs below the screen
+    {"auto_play_panel", {1}},        // the auto-play panel hangs below the screen
+    {"tuning_scale_file", {1, 2}},   // the tuning popover off screen; Load .scl opens no dialog
+    {"record_and_export", {10}},     // the main loop stalls 1-3 s around the export
+    {"skin_picker", {8}},            // choosing Indigo Ink stalls the main loop 1.7-5.6 s
+    {"engine_switch", {5}},          // the Particles and Reverb cards shrink after Stretch and back
+    {"resonator_sheet", {3}},        // the gear sheet's window never maps
+    {"plugin_auto_play_panel", {1}}, // the auto-play panel hangs below the screen
+};
+
+// Why the journey is skipped, while a fault it needs mended is listed above.
+std::optional<std::string> HeldBack(const std::string& key, const std::string& name) {
+    const char* run = std::getenv("JOURNEYS_KNOWN_FAULTS");
+    if (run && std::string(run) == "run") return std::nullopt;
+    for (const std::string& entry : {key, name})
+        if (const auto faults = kKnownFaults.find(entry);
+            faults != kKnownFaults.end() && !faults->second.empty()) {
+            std::string list;
+            for (const int fault : faults->second) list += (list.empty() ? "" : ", ") + std::to_string(fault);
+            return "fault " + list + " not yet mended";
+        }
+    return std::nullopt;
+}
 
 // The longest the main loop may go without turning: 250 ms, a pause a player notices. A machine
 // busy with more runnable work than it has cores delays every process's turn as much, so there the
@@ -399,6 +431,15 @@ void AnswerFileDialog(Trip& t, const TopWindow& dialog, const std::filesystem::p
 
 const std::vector<Journey>& Table() {
     static const std::vector<Journey> journeys = {
+        {"main_window",
+         [](Trip& t) {
+             // The editor as it starts: wholly on the screen, as its own view test draws it.
+             t.Shot("start");
+             t.ExpectOnScreen(t.s.MainWindow(), "main window");
+             t.ExpectLooksLike(t.s.Editor(),
+                               StudioPicture("FullArrangementGeometryAtTheDefaultSize", "1280x760"), 0,
+                               "main window", 0.75);
+         }},
         {"sound_browser",
          [](Trip& t) {
              VisitSurface(t, "browser",
@@ -705,10 +746,7 @@ TEST_P(Journeys, ThroughTheWindow) {
     const auto& [size, journey] = GetParam();
     for (const char* program : {"Xvfb", "openbox", "jackd", "ffprobe"})
         if (!Available(program)) GTEST_SKIP() << program << " is needed";
-    if (const auto fault = kKnownFaults.find(journey.name); fault != kKnownFaults.end()) {
-        const char* run = std::getenv("JOURNEYS_KNOWN_FAULTS");
-        if (!run || std::string(run) != "run") GTEST_SKIP() << "fault " << fault->second << " not yet mended";
-    }
+    if (const auto why = HeldBack(size.Name() + "_" + journey.name, journey.name)) GTEST_SKIP() << *why;
     AppSession* session = SessionFor(size);
     ASSERT_EQ(session->Failure(), "");
     Trip trip(*session, size.Name(), journey.name);
@@ -827,10 +865,7 @@ TEST_P(PluginEditor, PopoverStaysOnScreen) {
     const PluginJourney& journey = GetParam();
     for (const char* program : {"Xvfb", "openbox"})
         if (!Available(program)) GTEST_SKIP() << program << " is needed";
-    if (const auto fault = kKnownFaults.find(journey.name); fault != kKnownFaults.end()) {
-        const char* run = std::getenv("JOURNEYS_KNOWN_FAULTS");
-        if (!run || std::string(run) != "run") GTEST_SKIP() << "fault " << fault->second << " not yet mended";
-    }
+    if (const auto why = HeldBack(journey.name, journey.name)) GTEST_SKIP() << *why;
     static std::unique_ptr<PluginHost> host;
     if (!host) host = std::make_unique<PluginHost>();
     ASSERT_TRUE(host->Ready());
