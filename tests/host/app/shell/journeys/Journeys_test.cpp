@@ -382,7 +382,7 @@ void VisitMenu(Trip& t, const std::string& what, QPoint opener, QRect area) {
 
 // The editor's own pictures of the studio layout, drawn by the shell's view test.
 QImage StudioPicture(const std::string& test, const std::string& suffix) {
-    return ReferencePicture("StudioLayout." + test + "-" + suffix + ".png", EDITOR_SHELL_TESTS,
+    return ReferencePicture("StudioLayout." + test + suffix + ".png", EDITOR_SHELL_TESTS,
                             "StudioLayout." + test);
 }
 
@@ -514,7 +514,7 @@ const std::vector<Journey>& Table() {
                            .restore = QPoint(822, 358),
                            .reference = [] {
                                return StudioPicture(
-                                   "OverTheMaximisedHeroEscapeClosesTheExciterEditorBeforeRestoring",
+                                   "ModulationRequestCoversThePanelsAndClosingShowsTheSameOnes",
                                    "exciter-editor");
                            }});
          }},

@@ -1,8 +1,8 @@
 # Journeys: the real program on an X server with a window manager, a JACK server and a keyboard of
 # the test's own, driven from outside through every surface a user opens, at two screen sizes, and
 # the plug-in's editor in our VST3 test host's window (labels app, jack and gui; alone, as focus and
-# the JACK graph race a loaded machine). The view tests whose pictures the screen is compared with
-# are built first, so a missing picture can be drawn by running them.
+# the JACK graph race a loaded machine). A picture the screen is compared with and that no view test
+# has drawn yet is drawn by running that view test (built with the rest by tools/test).
 find_package(X11)
 if(TARGET mirelume AND TARGET mirelume_jack_testing AND X11_FOUND AND X11_XTest_FOUND
    AND TARGET MirelumeFX.vst3 AND TARGET panels_tests AND TARGET autoplay_view_tests
@@ -27,8 +27,7 @@ if(TARGET mirelume AND TARGET mirelume_jack_testing AND X11_FOUND AND X11_XTest_
     JOURNEY_PLUGIN_HOST="$<TARGET_FILE:journey_plugin_host>"
     PANELS_TESTS="$<TARGET_FILE:panels_tests>" AUTOPLAY_VIEW_TESTS="$<TARGET_FILE:autoplay_view_tests>"
     EDITOR_SHELL_TESTS="$<TARGET_FILE:editor_shell_tests>")
-  add_dependencies(app_journey_tests mirelume journey_plugin_host MirelumeFX.vst3 panels_tests
-                   autoplay_view_tests editor_shell_tests)
+  add_dependencies(app_journey_tests mirelume journey_plugin_host MirelumeFX.vst3)
   add_test(NAME app_journey_tests COMMAND app_journey_tests)
   set_tests_properties(app_journey_tests PROPERTIES LABELS "app;jack;gui" TIMEOUT 900 RESOURCE_LOCK jack
                        RUN_SERIAL TRUE)
