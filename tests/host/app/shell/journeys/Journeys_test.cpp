@@ -394,10 +394,10 @@ const QPoint modelMenu{113, 59}, resonatorSheet{346, 60}, exciterMenu{97, 170}, 
 const QPoint modulationBack{33, 58};
 const QPoint skinChip{403, 60}, recordChip{454, 60}, maximise{836, 60}, engineMenu{973, 80};
 const QPoint delayTab{1172, 326}, reverbTab{971, 326}, reverbWet{908, 398};
-const QPoint key{38, 701}, autoPanel{100, 729};
+const QPoint key{38, 701}, autoPanel{100, 729}, learnDone{872, 81};
 const QRect chrome{0, 0, 1280, 38}, resonatorCard{8, 40, 360, 310}, hero{380, 40, 480, 434},
-    leftColumn{0, 40, 378, 440}, rightColumn{866, 40, 414, 440}, learnDone{872, 81, 0, 0},
-    particlesCard{872, 40, 400, 272}, effectsCard{872, 318, 400, 150}, panels{0, 40, 1280, 720};
+    leftColumn{0, 40, 378, 440}, rightColumn{866, 40, 414, 440}, particlesCard{872, 40, 400, 272},
+    effectsCard{872, 318, 400, 150}, panels{0, 40, 1280, 720};
 } // namespace at
 
 // Inside surfaces, from their top-left corner.
@@ -632,7 +632,6 @@ const std::vector<Journey>& Table() {
              // switch), and Cloud comes back the same way.
              const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
              ASSERT_TRUE(picker);
-             const QRect hero = at::hero.translated(t.s.Editor().topLeft());
              t.X().Click(picker->frame.topLeft() + in::pickerIndigoInk);
              std::this_thread::sleep_for(1500ms);
              t.Shot("indigo-ink");
@@ -645,7 +644,6 @@ const std::vector<Journey>& Table() {
              std::this_thread::sleep_for(500ms);
              t.Shot("cloud");
              t.Tidy();
-             (void)hero;
          }},
         // Late: a broken engine change leaves the right-hand cards shrunk.
         {"engine_switch",
