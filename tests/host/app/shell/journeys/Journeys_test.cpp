@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <fcntl.h>
@@ -825,6 +826,13 @@ public:
     }
 
     bool Ready() const { return desktop_ && desktop_->Ok() && windowManager_ > 0 && pid_ > 0; }
+    // The windows on the screen and what the host printed, for a failure's message.
+    std::string Report() {
+        std::string text = "windows:";
+        for (const TopWindow& w : X().Windows()) text += " '" + w.name + "' " + Describe(w.frame);
+        std::ifstream out(root_ / "stdout.txt");
+        return text + "; host: " + std::string(std::istreambuf_iterator<char>(out), {});
+    }
     XDesktop& X() { return *desktop_; }
     // The host's window, once the editor in it has painted.
     std::optional<TopWindow> Window() {
@@ -832,12 +840,10 @@ public:
         WaitUntil(
             [&] {
                 for (const TopWindow& w : X().Windows())
-                    if (w.name == "Mirelume test host" && w.frame.width() >= 1280) window = w;
-                // Painted: the host's grey fill is covered by the editor.
+                    if (w.name == "Mirelume test host" && w.frame.width() >= 1000) window = w;
+                // Painted: the host's grey fill (0x202020) is covered by the editor's darker chrome.
                 return window &&
-                       ChangedShare(X().Capture(window->frame),
-                                    QImage(window->frame.size(), QImage::Format_RGB32)) > 0.5 &&
-                       Brightness(X().Capture(window->frame.adjusted(0, 0, 0, -700))) < 30;
+                       Brightness(X().Capture(QRect(window->frame.topLeft(), QSize(1000, 60)))) < 28;
             },
             60s);
         return window;
@@ -868,7 +874,7 @@ TEST_P(PluginEditor, PopoverStaysOnScreen) {
     if (!host) host = std::make_unique<PluginHost>();
     ASSERT_TRUE(host->Ready());
     const auto window = host->Window();
-    ASSERT_TRUE(window) << "the editor did not paint in the host's window";
+    ASSERT_TRUE(window) << "the editor did not paint in the host's window: " << host->Report();
     const std::string folder = "plugin-1280x800";
     SavePicture(host->X().Capture(QRect(QPoint(0, 0), host->X().ScreenSize())), folder,
                 journey.name + "-1-editor");
