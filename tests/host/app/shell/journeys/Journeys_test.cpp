@@ -596,6 +596,26 @@ const std::vector<Journey>& Table() {
              if (t.X().Viewable(tuning->id)) t.X().Click(tuning->frame.topLeft() + in::tuningStandard);
              t.Tidy();
          }},
+        // Before the take: a take adds rows to the picker.
+        {"skin_picker",
+         [](Trip& t) {
+             // Choosing another skin keeps the window responsive (the stall check below covers the
+             // switch), and Cloud comes back the same way.
+             const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
+             ASSERT_TRUE(picker);
+             t.X().Click(picker->frame.topLeft() + in::pickerIndigoInk);
+             std::this_thread::sleep_for(1500ms);
+             t.Shot("indigo-ink");
+             if (!t.X().Viewable(picker->id)) {
+                 const auto again =
+                     t.Open([&] { t.X().Click(t.E(at::skinChip.x(), at::skinChip.y())); }, "again");
+                 ASSERT_TRUE(again);
+             }
+             t.X().Click(picker->frame.topLeft() + in::pickerCloud);
+             std::this_thread::sleep_for(500ms);
+             t.Shot("cloud");
+             t.Tidy();
+         }},
         {"record_and_export",
          [](Trip& t) {
              const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
@@ -626,25 +646,6 @@ const std::vector<Journey>& Table() {
              EXPECT_TRUE(video && audio) << streams.dump();
              t.Tidy();
              t.Shot("done");
-         }},
-        {"skin_picker",
-         [](Trip& t) {
-             // Choosing another skin keeps the window responsive (the stall check below covers the
-             // switch), and Cloud comes back the same way.
-             const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
-             ASSERT_TRUE(picker);
-             t.X().Click(picker->frame.topLeft() + in::pickerIndigoInk);
-             std::this_thread::sleep_for(1500ms);
-             t.Shot("indigo-ink");
-             if (!t.X().Viewable(picker->id)) {
-                 const auto again =
-                     t.Open([&] { t.X().Click(t.E(at::skinChip.x(), at::skinChip.y())); }, "again");
-                 ASSERT_TRUE(again);
-             }
-             t.X().Click(picker->frame.topLeft() + in::pickerCloud);
-             std::this_thread::sleep_for(500ms);
-             t.Shot("cloud");
-             t.Tidy();
          }},
         // Late: a broken engine change leaves the right-hand cards shrunk.
         {"engine_switch",
