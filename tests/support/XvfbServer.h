@@ -1,8 +1,8 @@
 #pragma once
 // An X server of the test's own: `Xvfb -displayfd <fd> -screen 0 1920x1080x24 -noreset -nolisten tcp`
-// on a free display number, started on construction and stopped by its pid on destruction. No
-// window manager runs on it. Without -noreset the server resets whenever its last client leaves
-// (a test's xdotool or xwininfo call), and a program connecting just then is refused.
+// (or the screen given) on a free display number, started on construction and stopped by its pid on
+// destruction. No window manager runs on it. Without -noreset the server resets whenever its last client
+// leaves (a test's xdotool or xwininfo call), and a program connecting just then is refused.
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -13,7 +13,7 @@ namespace testsupport {
 
 class XvfbServer {
 public:
-    XvfbServer() {
+    explicit XvfbServer(const std::string& screen = "1920x1080x24") {
         // The server picks a free display number itself and reports it on a pipe: no race with
         // other tests (or people) starting X servers at the same time.
         int report[2];
@@ -27,7 +27,7 @@ public:
                 ::dup2(null, STDERR_FILENO);
             }
             const std::string fd = std::to_string(report[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-noreset",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset",
                      "-nolisten", "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -86,7 +86,8 @@ int JackTestClient::Process(jack_nframes_t frames, void* arg) {
     for (int c = 0; c < 2; ++c) {
         const auto* in = static_cast<const float*>(jack_port_get_buffer(self->inputs_[c], frames));
         std::vector<float>& rec = self->recording_[c];
-        for (jack_nframes_t i = 0; i < frames && start + i < rec.size(); ++i) rec[start + i] = in[i];
+        // A ring: the latest `maxSeconds` stay, so a long session keeps recording.
+        for (jack_nframes_t i = 0; i < frames; ++i) rec[(start + i) % rec.size()] = in[i];
     }
     self->frames_.store(start + frames, std::memory_order_release);
     return 0;
@@ -144,9 +145,13 @@ std::vector<JackTestClient::Received> JackTestClient::MidiReceived() const {
 
 std::vector<float> JackTestClient::Recorded(int channel, uint64_t from, uint64_t to) const {
     const std::vector<float>& rec = recording_[channel];
-    to = std::min<uint64_t>(to, rec.size());
-    from = std::min(from, to);
-    return std::vector<float>(rec.begin() + long(from), rec.begin() + long(to));
+    const uint64_t now = Now();
+    to = std::min(to, now);
+    from = std::min(std::max(from, now > rec.size() ? now - rec.size() : 0), to);
+    std::vector<float> out;
+    out.reserve(size_t(to - from));
+    for (uint64_t f = from; f < to; ++f) out.push_back(rec[f % rec.size()]);
+    return out;
 }
 
 } // namespace testing_support

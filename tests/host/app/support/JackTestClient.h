@@ -35,7 +35,8 @@ public:
     std::vector<std::string> Ports(const char* pattern = nullptr) const;
     std::vector<std::string> Connections(const std::string& port) const;
 
-    // Recorded samples of input channel 0 or 1, frames [from, to) of the clock above.
+    // Recorded samples of input channel 0 or 1, frames [from, to) of the clock above; only the
+    // latest `maxSeconds` are kept, and frames not processed yet are left out.
     std::vector<float> Recorded(int channel, uint64_t from, uint64_t to) const;
 
     // A MIDI message that reached the input: the frame it arrived at, its first three bytes.
