@@ -3,6 +3,7 @@
 // new engine starts from) differently prepared changes these samples. The scenes read the tape in
 // each of its formats, including one that is rebuilt for a new sample rate while it is mu-law.
 #include "EngineTestSupport.h"
+#include "dspkit/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,9 @@ TEST(EngineFirstRender, FreshEnginesRenderTheSamplesTheyAlwaysDid) {
          },
          0x08b376a9cb25cc77ull},
     };
+    // The engines draw from the process-wide generator: start it where a fresh process does, so
+    // the tests that ran before in this process do not matter.
+    dspkit::Random::Seed(dspkit::Random::kInitialState);
     for (const Scene& scene : scenes) {
         const uint64_t hash = RenderScene(scene);
         char text[32];
