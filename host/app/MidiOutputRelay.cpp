@@ -8,7 +8,11 @@ namespace iplug {
 MidiOutputRelay::MidiOutputRelay() : thread_([this] { Run(); }) {}
 
 MidiOutputRelay::~MidiOutputRelay() {
-    stop_ = true;
+    {
+        std::lock_guard lock(outputMutex_);
+        stop_ = true;
+    }
+    outputChanged_.notify_all();
     thread_.join();
 }
 
@@ -41,8 +45,11 @@ bool MidiOutputRelay::Push(const uint8_t* bytes, size_t size) noexcept {
 }
 
 void MidiOutputRelay::SetOutput(mirelume::audio::MidiOutput* output) {
-    std::lock_guard lock(outputMutex_);
-    output_ = output;
+    {
+        std::lock_guard lock(outputMutex_);
+        output_ = output;
+    }
+    outputChanged_.notify_all();
 }
 
 void MidiOutputRelay::Flush() { Drain(); }
@@ -60,17 +67,30 @@ void MidiOutputRelay::Drain() {
     }
 }
 
+void MidiOutputRelay::DropQueued() noexcept {
+    size_t tail = tail_.load(std::memory_order_relaxed);
+    while (tail != head_.load(std::memory_order_acquire)) {
+        if (ring_[tail].size > 3) sysexFree_.fetch_add(1, std::memory_order_acq_rel);
+        tail = (tail + 1) % ring_.size();
+        tail_.store(tail, std::memory_order_release);
+    }
+}
+
 void MidiOutputRelay::Run() {
-    // A millisecond of polling keeps the audio thread free of any wake-up call; without a port
-    // there is nothing to be prompt about.
+    // A millisecond of polling keeps the audio thread free of any wake-up call while there is a
+    // port to send to. Without one every message would only be dropped, so the thread sleeps
+    // until it is given a port (or told to stop) and drops what queued meanwhile: an idle program
+    // without MIDI devices does not wake for it.
     while (!stop_.load()) {
-        Drain();
-        bool hasOutput;
         {
-            std::lock_guard lock(outputMutex_);
-            hasOutput = output_ != nullptr;
+            std::unique_lock lock(outputMutex_);
+            if (output_ == nullptr) {
+                outputChanged_.wait(lock, [this] { return output_ != nullptr || stop_.load(); });
+                DropQueued();
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(hasOutput ? 1 : 20));
+        Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Drain();
 }
