@@ -56,7 +56,11 @@ void TapeTexture::Init(float sampleRate, float seconds) {
         // the views (and through them the displays) only below, and Init never runs beside a
         // render or a display's read (the memory it replaces is freed here).
         const uint8_t silence = FormatOf(activeTapeMode_).silenceByte;
-        std::vector<int16_t> fresh(words, static_cast<int16_t>(silence * 0x0101));
+        // Zero silence (the 16-bit formats, and every new engine) is the value-initialised vector,
+        // which the library clears with one memset.
+        std::vector<int16_t> fresh =
+            silence == 0 ? std::vector<int16_t>(words)
+                         : std::vector<int16_t>(words, static_cast<int16_t>(silence * 0x0101));
         tape_.swap(fresh);
         sampleRate_ = rate; // only once the memory is had, so a failed allocation is tried again
         tailLeft_.assign(texture::kCrossfadeTailSize, 0);
