@@ -1,5 +1,6 @@
 #include "MidiOutputRelay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -54,9 +55,10 @@ void MidiOutputRelay::SetOutput(mirelume::audio::MidiOutput* output) {
 
 void MidiOutputRelay::Flush() { Drain(); }
 
-void MidiOutputRelay::Drain() {
+bool MidiOutputRelay::Drain() {
     std::lock_guard lock(outputMutex_);
     size_t tail = tail_.load(std::memory_order_relaxed);
+    const bool any = tail != head_.load(std::memory_order_acquire);
     while (tail != head_.load(std::memory_order_acquire)) {
         const Record& r = ring_[tail];
         const uint8_t* bytes = r.size <= 3 ? r.bytes : sysex_[r.sysexSlot].data();
@@ -65,6 +67,7 @@ void MidiOutputRelay::Drain() {
         tail = (tail + 1) % ring_.size();
         tail_.store(tail, std::memory_order_release);
     }
+    return any;
 }
 
 void MidiOutputRelay::DropQueued() noexcept {
@@ -80,7 +83,11 @@ void MidiOutputRelay::Run() {
     // A millisecond of polling keeps the audio thread free of any wake-up call while there is a
     // port to send to. Without one every message would only be dropped, so the thread sleeps
     // until it is given a port (or told to stop) and drops what queued meanwhile: an idle program
-    // without MIDI devices does not wake for it.
+    // without MIDI devices does not wake for it. After a second with nothing to send it polls every
+    // 5 ms instead, about one audio period of a usual server: the first message after a pause may
+    // leave that much later, and every one after it at the millisecond again.
+    constexpr int kQuietPolls = 1000;
+    int quietPolls = 0;
     while (!stop_.load()) {
         {
             std::unique_lock lock(outputMutex_);
@@ -89,8 +96,8 @@ void MidiOutputRelay::Run() {
                 DropQueued();
             }
         }
-        Drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        quietPolls = Drain() ? 0 : std::min(quietPolls + 1, kQuietPolls);
+        std::this_thread::sleep_for(std::chrono::milliseconds(quietPolls >= kQuietPolls ? 5 : 1));
     }
     Drain();
 }

@@ -41,7 +41,8 @@ private:
         uint8_t sysexSlot;
     };
     void Run();
-    void Drain();
+    // Sends what is queued; whether there was anything.
+    bool Drain();
     // Takes every queued message without sending it; with outputMutex_ held.
     void DropQueued() noexcept;
 
