@@ -83,9 +83,12 @@ void QvFitToHeight::showEvent(QShowEvent*) {
     proxy_->show();
 }
 
-void QvFitToHeight::hideEvent(QHideEvent* event) {
-    // A hidden view still holds a visible proxy; hide it so nothing routes to the content.
-    if (!event->spontaneous()) proxy_->hide();
+void QvFitToHeight::hideEvent(QHideEvent*) {
+    // A hidden view still holds a visible proxy; hide it so nothing routes to the content. The
+    // content sits in the proxy's window of its own, which never hears that the editor's window
+    // was minimised: hidden here, its views stop their timers then too (the window's spontaneous
+    // show brings them back through showEvent).
+    proxy_->hide();
 }
 
 bool QvFitToHeight::eventFilter(QObject* watched, QEvent* event) {

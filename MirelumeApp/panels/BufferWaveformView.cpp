@@ -383,9 +383,6 @@ BufferWaveformView::BufferWaveformView(BufferWaveformInputs inputs, QWidget* par
     if (in.clockStore)
         watches_.push_back(in.clockStore->clock.subscribe(
             [this](const OrvaneKit::ParticlesClock&) { refresh(); }, {.dropFirst = 1}));
-    // The pill follows a freeze set elsewhere; the chips the end of the lock-out.
-    refreshTimer_ =
-        foundation::MainQueue::main().startTimer(BufferWaveformModel::kLockOutSeconds, [this] { refresh(); });
     refresh();
 }
 
@@ -446,8 +443,18 @@ void BufferWaveformView::showEvent(QShowEvent* event) {
     if (!shownOnce_) {
         shownOnce_ = true;
         model_.reseed();
-        refresh();
     }
+    refresh();
+    // While shown, the pill follows a freeze set elsewhere and the chips the end of the lock-out.
+    refreshTimer_ =
+        foundation::MainQueue::main().startTimer(BufferWaveformModel::kLockOutSeconds, [this] { refresh(); });
+}
+
+bool BufferWaveformView::refreshing() const { return refreshTimer_.active() || canvas_->framing(); }
+
+void BufferWaveformView::hideEvent(QHideEvent* event) {
+    refreshTimer_.cancel();
+    QWidget::hideEvent(event);
 }
 
 void BufferWaveformView::refresh() {

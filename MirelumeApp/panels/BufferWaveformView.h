@@ -50,6 +50,8 @@ public:
     QSize sizeHint() const override { return {200, 78}; }
     // The last frame drawn.
     const TapeFrame& lastFrame() const { return frame_; }
+    // Frames are drawn only while the canvas is shown.
+    bool framing() const { return timer_.active(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,11 +100,14 @@ public:
     OrvaneFader* divisionFader() const { return divisionFader_; }
     OrvaneFader* secondsFader() const { return secondsFader_; }
     QLabel* lengthValue() const { return lengthValue_; }
+    // The view's own refresh and its canvas's frames run only while it is shown.
+    bool refreshing() const;
 
     void refresh();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildLength(QWidget* host, bool header);

@@ -738,6 +738,21 @@ void CloudControls::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         reseed();
     }
+    startHostTempoPoll();
+}
+
+void CloudControls::hideEvent(QHideEvent* event) {
+    hostTempoTimer_.cancel();
+    QWidget::hideEvent(event);
+}
+
+void CloudControls::startHostTempoPoll() {
+    if (!bpmHeader_) return;
+    updateHostTempo();
+    // While shown, the host form re-reads the engine's tempo every half second.
+    hostTempoTimer_ = foundation::MainQueue::main().startTimer(CloudControlsModel::kTempoPollSeconds, [this] {
+        if (model_.inputs().hostOwnsTempo) updateHostTempo();
+    });
 }
 
 void CloudControls::reseed() {
@@ -1177,10 +1192,6 @@ void CloudControls::buildBpmHeader(QVBoxLayout* root) {
     const bool host = model_.inputs().hostOwnsTempo;
     tempoDown_->setVisible(!host);
     tempoUp_->setVisible(!host);
-    // The host form re-reads the engine's tempo every half second.
-    hostTempoTimer_ = foundation::MainQueue::main().startTimer(CloudControlsModel::kTempoPollSeconds, [this] {
-        if (model_.inputs().hostOwnsTempo) updateHostTempo();
-    });
     updateHostTempo();
     root->addWidget(bpmHeader_);
 }

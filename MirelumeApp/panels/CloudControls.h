@@ -230,15 +230,19 @@ public:
     OrvaneKnob* headOneLength() const { return headOneLength_; }
     QWidget* jitterRow() const { return jitterRow_; }
     bool tempoPollRunning() const { return tempoPoll_.active(); }
+    // The BPM header re-reads the host's tempo only while the panel is shown.
+    bool hostTempoPollRunning() const { return hostTempoTimer_.active(); }
 
     // Re-reads everything the panel shows (labels, selections, dimming, readouts).
     void refresh();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void startHostTempoPoll();
     void build();
     void buildGrouped(QVBoxLayout* root);
     void buildFlat(QVBoxLayout* root);

@@ -1,5 +1,8 @@
 #include "shell/QvEditorRootView.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
+
 #include "kit/DarkAppearance.h"
 #include "kit/OvColor.h"
 #include "kit/ViewEnvironment.h"
@@ -269,6 +272,18 @@ void QvEditorRootView::disappear() {
 }
 
 void QvEditorRootView::resizeEvent(QResizeEvent*) { layOut(); }
+
+// The modulation values only move the views' rings and dots: while the editor's window is
+// minimised (a spontaneous hide) nothing shows them, so the poll rests until it is back.
+void QvEditorRootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() && appeared_ && inputs_.facade) inputs_.facade->modPoll().activate();
+}
+
+void QvEditorRootView::hideEvent(QHideEvent* event) {
+    if (event->spontaneous() && appeared_ && inputs_.facade) inputs_.facade->modPoll().deactivate();
+    QWidget::hideEvent(event);
+}
 
 void QvEditorRootView::layOut() {
     if (content_) content_->setGeometry(rect());

@@ -95,6 +95,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool drawnByVizHost(OrvaneKit::VisualizerSkinID skin) const;

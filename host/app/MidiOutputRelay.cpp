@@ -1,5 +1,6 @@
 #include "MidiOutputRelay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -8,7 +9,11 @@ namespace iplug {
 MidiOutputRelay::MidiOutputRelay() : thread_([this] { Run(); }) {}
 
 MidiOutputRelay::~MidiOutputRelay() {
-    stop_ = true;
+    {
+        std::lock_guard lock(outputMutex_);
+        stop_ = true;
+    }
+    outputChanged_.notify_all();
     thread_.join();
 }
 
@@ -41,15 +46,19 @@ bool MidiOutputRelay::Push(const uint8_t* bytes, size_t size) noexcept {
 }
 
 void MidiOutputRelay::SetOutput(mirelume::audio::MidiOutput* output) {
-    std::lock_guard lock(outputMutex_);
-    output_ = output;
+    {
+        std::lock_guard lock(outputMutex_);
+        output_ = output;
+    }
+    outputChanged_.notify_all();
 }
 
 void MidiOutputRelay::Flush() { Drain(); }
 
-void MidiOutputRelay::Drain() {
+bool MidiOutputRelay::Drain() {
     std::lock_guard lock(outputMutex_);
     size_t tail = tail_.load(std::memory_order_relaxed);
+    const bool any = tail != head_.load(std::memory_order_acquire);
     while (tail != head_.load(std::memory_order_acquire)) {
         const Record& r = ring_[tail];
         const uint8_t* bytes = r.size <= 3 ? r.bytes : sysex_[r.sysexSlot].data();
@@ -58,19 +67,37 @@ void MidiOutputRelay::Drain() {
         tail = (tail + 1) % ring_.size();
         tail_.store(tail, std::memory_order_release);
     }
+    return any;
+}
+
+void MidiOutputRelay::DropQueued() noexcept {
+    size_t tail = tail_.load(std::memory_order_relaxed);
+    while (tail != head_.load(std::memory_order_acquire)) {
+        if (ring_[tail].size > 3) sysexFree_.fetch_add(1, std::memory_order_acq_rel);
+        tail = (tail + 1) % ring_.size();
+        tail_.store(tail, std::memory_order_release);
+    }
 }
 
 void MidiOutputRelay::Run() {
-    // A millisecond of polling keeps the audio thread free of any wake-up call; without a port
-    // there is nothing to be prompt about.
+    // A millisecond of polling keeps the audio thread free of any wake-up call while there is a
+    // port to send to. Without one every message would only be dropped, so the thread sleeps
+    // until it is given a port (or told to stop) and drops what queued meanwhile: an idle program
+    // without MIDI devices does not wake for it. After a second with nothing to send it polls every
+    // 5 ms instead, about one audio period of a usual server: the first message after a pause may
+    // leave that much later, and every one after it at the millisecond again.
+    constexpr int kQuietPolls = 1000;
+    int quietPolls = 0;
     while (!stop_.load()) {
-        Drain();
-        bool hasOutput;
         {
-            std::lock_guard lock(outputMutex_);
-            hasOutput = output_ != nullptr;
+            std::unique_lock lock(outputMutex_);
+            if (output_ == nullptr) {
+                outputChanged_.wait(lock, [this] { return output_ != nullptr || stop_.load(); });
+                DropQueued();
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(hasOutput ? 1 : 20));
+        quietPolls = Drain() ? 0 : std::min(quietPolls + 1, kQuietPolls);
+        std::this_thread::sleep_for(std::chrono::milliseconds(quietPolls >= kQuietPolls ? 5 : 1));
     }
     Drain();
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -40,7 +41,10 @@ private:
         uint8_t sysexSlot;
     };
     void Run();
-    void Drain();
+    // Sends what is queued; whether there was anything.
+    bool Drain();
+    // Takes every queued message without sending it; with outputMutex_ held.
+    void DropQueued() noexcept;
 
     std::array<Record, kShortCapacity + 1> ring_{};
     std::array<std::array<uint8_t, kSysExBytes>, kSysExCapacity> sysex_{};
@@ -48,6 +52,7 @@ private:
     std::atomic<size_t> sysexNext_{0}, sysexFree_{kSysExCapacity};
     std::atomic<uint64_t> dropped_{0};
     std::mutex outputMutex_; // sender thread and main thread only
+    std::condition_variable outputChanged_;
     mirelume::audio::MidiOutput* output_ = nullptr;
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -102,12 +102,13 @@ int GranularVoice::GetGrainSnapshots(GrainSnapshot* out, int maxCount) const noe
     return count;
 }
 
-void GranularVoice::PublishGrains(float loopLength) noexcept {
+void GranularVoice::PublishGrains(float loopLength, bool silentReel) noexcept {
     publishedLoopLength_ = static_cast<uint64_t>(loopLength);
     for (int slot = 0; slot < kGrainSlots; ++slot) {
         const Grain& grain = grains_[static_cast<std::size_t>(slot)];
         PublishedGrain& copy = published_[static_cast<std::size_t>(slot)];
-        copy.active = grain.active;
+        // A grain reading silence adds nothing to the sound, so a display has nothing to show.
+        copy.active = grain.active && !silentReel;
         if (!grain.active) continue;
         copy.position = grain.position / loopLength;
         copy.phase = grain.phase;

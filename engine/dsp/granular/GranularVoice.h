@@ -75,7 +75,8 @@ public:
     void ProcessCurrentFilter(float& left, float& right) noexcept;
 
     // --- Any thread ---
-    // One snapshot per active grain in slot order, at most maxCount; returns the count.
+    // One snapshot per active grain in slot order, at most maxCount; returns the count. Grains over
+    // a reel that holds only silence sound nothing and are not shown: then the count is 0.
     int GetGrainSnapshots(GrainSnapshot* out, int maxCount) const noexcept;
 
     // --- Texture setters (any thread; out-of-range and non-finite values are clamped) ---
@@ -153,7 +154,7 @@ private:
     bool RenderGrain(Grain& grain, const ReelReader& reader, const BlockSettings& block, float& sumLeft,
                      float& sumRight, bool silentReel) noexcept;
     void RenderSilence(float* left, float* right, int32_t n, uint64_t loopLength) noexcept;
-    void PublishGrains(float loopLength) noexcept;
+    void PublishGrains(float loopLength, bool silentReel) noexcept;
     void ClearGrains() noexcept;
 
     const WindowTable& window_;

@@ -132,7 +132,7 @@ void GranularVoice::Render(float* left, float* right, int32_t frames) noexcept {
         right[i] = std::tanh(r);
     }
     activeGrainCount_ = active;
-    PublishGrains(block.loopLength);
+    PublishGrains(block.loopLength, reel->Silent());
 }
 
 bool GranularVoice::RenderGrain(Grain& grain, const ReelReader& reader, const BlockSettings& block,

@@ -65,7 +65,9 @@ void ReelBuffer::Configure(float sampleRateHz) noexcept {
     }
     feedback_ = 0.0f;
     writeIndex_ = 0;
-    silentRun_ = 0;
+    // Memory just zeroed holds a whole loop of silence already.
+    storageSeen_ = Storage() != nullptr;
+    silentRun_ = storageSeen_ ? loopLength_ + shadow_.length : 0;
     recording_.store(true, std::memory_order_relaxed);
 }
 
@@ -87,6 +89,11 @@ void ReelBuffer::RecordSampleWithFeedback(float left, float right) noexcept {
     if (!IsRecording() || loopLength_ == 0) return;
     const uint64_t w = writeIndex_ < loopLength_ ? writeIndex_ : 0;
     if (float* block = Storage()) {
+        // Memory that appeared since the last preparation comes zeroed from the system.
+        if (!storageSeen_) {
+            storageSeen_ = true;
+            silentRun_ = loopLength_ + shadow_.length;
+        }
         float* leftChannel = block;
         float* rightChannel = block + capacityFrames_;
         const float oldLeft = leftChannel[w];

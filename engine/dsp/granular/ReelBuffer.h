@@ -70,7 +70,8 @@ private:
     float feedback_ = 0.0f;
     std::atomic<bool> recording_{false};
     LiveSeamShadow shadow_;
-    uint64_t silentRun_ = 0; // frames in a row recorded as silence into memory
+    uint64_t silentRun_ = 0;   // frames in a row recorded as silence into memory
+    bool storageSeen_ = false; // the recorder has met the memory since it was zeroed
     // One block: left and right channels of capacityFrames_ each, then the two seam rings.
     std::atomic<float*> storage_{nullptr};
 };

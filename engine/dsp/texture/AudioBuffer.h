@@ -53,11 +53,17 @@ public:
     // Binds the view to memory of size + 8 samples and a tail of 257 words, fills the memory with
     // silence and resets the cursors. `size` is also the largest ring a later Resize may ask for.
     void Init(Sample* memory, int32_t size, int16_t* tail) noexcept {
+        Bind(memory, size, tail);
+        FillRelaxed(samples_, int64_t{size_} + kInterpolationTail, kSilence);
+    }
+
+    // Init without the fill, for memory that its owner fills (several views of different formats
+    // may share one block of memory, and only the owner knows which format's silence it holds).
+    void Bind(Sample* memory, int32_t size, int16_t* tail) noexcept {
         samples_ = memory;
         tail_ = tail;
         capacity_ = size < 1 ? 1 : size;
         size_ = capacity_;
-        FillRelaxed(samples_, int64_t{size_} + kInterpolationTail, kSilence);
         writeHead_ = 0;
         crossfadeCounter_ = 0;
         fadeLength_ = 0;

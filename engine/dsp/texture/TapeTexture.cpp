@@ -30,22 +30,6 @@ int32_t SixteenSeconds(float sampleRate) noexcept {
 } // namespace
 
 void TapeTexture::Init(float sampleRate, float seconds) {
-    const float rate = UsableSampleRate(sampleRate);
-    bool rebuilt = false;
-    if (tape_.empty() || rate != sampleRate_) {
-        sampleRate_ = rate;
-        // Two 16-second 16-bit channels and the interpolation tails: every format fits in it.
-        const auto words = static_cast<std::size_t>(SixteenSeconds(rate)) * 2 + 16;
-        tape_.assign(words, 0);
-        tailLeft_.assign(texture::kCrossfadeTailSize, 0);
-        tailRight_.assign(texture::kCrossfadeTailSize, 0);
-        tapeBytes_ = static_cast<int32_t>(words * 2) & ~1;
-        InitTapeViews();
-        const auto areaFloats = static_cast<std::size_t>(kSpectralArenaBytesPerChannel) / sizeof(float);
-        for (std::vector<float>& area : spectralWorkAreas_) area.assign(areaFloats, 0.0f);
-        rebuilt = true;
-    }
-
     if (!initialised_) {
         requestedTapeMode = 0;
         requestedEngineMode = 0;
@@ -61,11 +45,37 @@ void TapeTexture::Init(float sampleRate, float seconds) {
     const bool wasClearing = transitionState_ == kClearing;
     activeTapeMode_ = IsValidMode(requestedTapeMode) ? requestedTapeMode.load() : 0;
     activeEngineMode_ = IsValidMode(requestedEngineMode) ? requestedEngineMode.load() : 0;
-    const bool cleared = rebuilt || activeTapeMode_ != previousTapeMode || wasClearing;
-    if (cleared) {
-        FillTape(0, tapeBytes_, activeTapeMode_);
-        freeze = false;
+
+    const float rate = UsableSampleRate(sampleRate);
+    const bool rebuilt = tape_.empty() || rate != sampleRate_;
+    if (rebuilt) {
+        // Two 16-second 16-bit channels and the interpolation tails: every format fits in it.
+        const auto words = static_cast<std::size_t>(SixteenSeconds(rate)) * 2 + 16;
+        // New memory, filled once with the active format's silence by plain stores. Relaxed ones are
+        // needed only where a display may read, and no display can read this block yet: it reaches
+        // the views (and through them the displays) only below, and Init never runs beside a
+        // render or a display's read (the memory it replaces is freed here).
+        const uint8_t silence = FormatOf(activeTapeMode_).silenceByte;
+        // Zero silence (the 16-bit formats, and every new engine) is the value-initialised vector,
+        // which the library clears with one memset.
+        std::vector<int16_t> fresh =
+            silence == 0 ? std::vector<int16_t>(words)
+                         : std::vector<int16_t>(words, static_cast<int16_t>(silence * 0x0101));
+        tape_.swap(fresh);
+        sampleRate_ = rate; // only once the memory is had, so a failed allocation is tried again
+        tailLeft_.assign(texture::kCrossfadeTailSize, 0);
+        tailRight_.assign(texture::kCrossfadeTailSize, 0);
+        tapeBytes_ = static_cast<int32_t>(words * 2) & ~1;
+        InitTapeViews();
+        const auto areaFloats = static_cast<std::size_t>(kSpectralArenaBytesPerChannel) / sizeof(float);
+        for (std::vector<float>& area : spectralWorkAreas_) area.assign(areaFloats, 0.0f);
     }
+
+    const bool cleared = rebuilt || activeTapeMode_ != previousTapeMode || wasClearing;
+    // Kept memory that changes format: a display may be reading it, so it is cleared as a
+    // running clear does it.
+    if (cleared && !rebuilt) FillTape(0, tapeBytes_, activeTapeMode_);
+    if (cleared) freeze = false;
 
     transitionState_ = kIdle;
     fadeGain_ = 1.0f;
@@ -200,14 +210,16 @@ void TapeTexture::InitTapeViews() noexcept {
     auto* bytes = reinterpret_cast<uint8_t*>(words);
     const int32_t half = tapeBytes_ / 2; // bytes
     const int32_t tail = texture::kInterpolationTail;
-    stereo16Views_[0].Init(words, tapeBytes_ / 4 - tail, tailLeft_.data());
-    stereo16Views_[1].Init(words + half / 2, tapeBytes_ / 4 - tail, tailRight_.data());
-    mono16Views_[0].Init(words, tapeBytes_ / 2 - tail, tailLeft_.data());
-    mono16Views_[1].Init(words, tapeBytes_ / 2 - tail, tailRight_.data());
-    muLawStereoViews_[0].Init(bytes, tapeBytes_ / 2 - tail, tailLeft_.data());
-    muLawStereoViews_[1].Init(bytes + half, tapeBytes_ / 2 - tail, tailRight_.data());
-    muLawMonoViews_[0].Init(bytes, tapeBytes_ - tail, tailLeft_.data());
-    muLawMonoViews_[1].Init(bytes, tapeBytes_ - tail, tailRight_.data());
+    // The eight views share the one tape, which Init has already filled with the silence of the
+    // active format; each view filling it with its own silence would only be overwritten.
+    stereo16Views_[0].Bind(words, tapeBytes_ / 4 - tail, tailLeft_.data());
+    stereo16Views_[1].Bind(words + half / 2, tapeBytes_ / 4 - tail, tailRight_.data());
+    mono16Views_[0].Bind(words, tapeBytes_ / 2 - tail, tailLeft_.data());
+    mono16Views_[1].Bind(words, tapeBytes_ / 2 - tail, tailRight_.data());
+    muLawStereoViews_[0].Bind(bytes, tapeBytes_ / 2 - tail, tailLeft_.data());
+    muLawStereoViews_[1].Bind(bytes + half, tapeBytes_ / 2 - tail, tailRight_.data());
+    muLawMonoViews_[0].Bind(bytes, tapeBytes_ - tail, tailLeft_.data());
+    muLawMonoViews_[1].Bind(bytes, tapeBytes_ - tail, tailRight_.data());
 }
 
 void TapeTexture::FillTape(int32_t beginByte, int32_t endByte, int32_t tapeMode) noexcept {

@@ -34,7 +34,9 @@ OrvaneGrainSnapshotC GrainRecord(const texture::Grain& grain, int32_t head) noex
 void TapeTexture::PublishGrainSnapshot() noexcept {
     OrvaneGrainSnapshotC* records = grainSnapshots_.WriteSlot();
     int32_t count = 0;
-    if (activeEngineMode_ == kEngineGranular) {
+    // Grains over a tape that reads as silence everywhere add nothing to the sound: a display
+    // that drew them would show activity while nothing plays.
+    if (activeEngineMode_ == kEngineGranular && !TapeSilent()) {
         for (int32_t h = 0; h < kHeads && count < kGrainSnapshotCapacity; ++h) {
             if (!headEnabled[h]) continue;
             const texture::GrainPlayer& player = grainPlayers_[Index(h)];
@@ -54,6 +56,8 @@ void TapeTexture::PublishLoopTelemetry(uint64_t frames) noexcept {
     OrvaneLoopTapC* records = loopTaps_.WriteSlot();
     int32_t count = 0;
     const int32_t length = activeLength_;
+    // Taps reading a silent tape play nothing: they keep their places but carry no level.
+    const float amplitude = TapeSilent() ? 0.0f : 1.0f;
     if (activeEngineMode_ == kEngineLoopingDelay && length > 0) {
         for (int32_t h = 0; h < kHeads; ++h) {
             if (!headEnabled[h]) continue;
@@ -62,7 +66,7 @@ void TapeTexture::PublishLoopTelemetry(uint64_t frames) noexcept {
             float& last = lastTapPosition_[Index(h)];
             const float velocity = dt <= 0.0f || reset ? 0.0f : (position - last) / dt;
             last = position;
-            records[count++] = OrvaneLoopTapC{position, velocity, 1.0f, h};
+            records[count++] = OrvaneLoopTapC{position, velocity, amplitude, h};
         }
     }
     loopTaps_.Publish(count, telemetryGeneration.load(std::memory_order_acquire));

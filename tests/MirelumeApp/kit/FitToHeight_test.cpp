@@ -11,6 +11,7 @@
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 
 #include <cmath>
 #include <vector>
@@ -160,6 +161,22 @@ TEST_F(FitToHeight, AsksForNothingOfItsOwn) {
     EXPECT_EQ(f->sizeHint(), QSize(10, 10));
     EXPECT_DOUBLE_EQ(QvFitToHeight::scale(400, 800), 0.5);
     EXPECT_DOUBLE_EQ(QvFitToHeight::scale(400, 0), 1.0);
+}
+
+// The content lives in the proxy's own window, which never hears of the editor's window being
+// minimised: the fit hides it then, so the content's views stop what they run only while shown.
+TEST_F(FitToHeight, AMinimisedWindowHidesTheContentUntilItIsBack) {
+    FlowContent* content = nullptr;
+    fit(300, &content);
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->isVisible(); }, 10000));
+
+    window->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !content->isVisible(); }, 10000)) << "minimised";
+
+    window->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return content->isVisible(); }, 10000)) << "restored";
+    EXPECT_TRUE(content->cells.front()->isVisible());
 }
 
 } // namespace

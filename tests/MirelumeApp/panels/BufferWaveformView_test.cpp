@@ -142,6 +142,21 @@ TEST_F(TapeView, TapeChipsLockOutAndClearTheFreeze) {
     EXPECT_TRUE(view->tapeChip(0)->isEnabled());
 }
 
+TEST_F(TapeView, RefreshesOnlyWhileShown) {
+    make(studio());
+    EXPECT_TRUE(view->refreshing());
+    view->hide();
+    EXPECT_FALSE(view->refreshing()) << "a hidden view polls nothing";
+    // A freeze set elsewhere while hidden is not followed until the view is back.
+    facade->setFreeze(true);
+    driver.advance(0.2);
+    turn();
+    view->show();
+    turn();
+    EXPECT_TRUE(view->refreshing());
+    EXPECT_TRUE(view->freezePill()->isChecked()) << "shown again, the view reads what it missed";
+}
+
 TEST_F(TapeView, TheFreezePillGoesThroughTheFacade) {
     make(studio());
     ASSERT_NE(view->freezePill(), nullptr);

@@ -250,6 +250,17 @@ TEST_F(CloudPanel, TheBpmHeaderInBothForms) {
     turn();
     EXPECT_EQ(panel->tempoText()->text(), QString::fromUtf8("HOST \u00B7 120.0"));
     EXPECT_FALSE(panel->tempoStep(+1)->isVisible());
+
+    // The host's tempo is read for the header only while it can be seen.
+    EXPECT_TRUE(panel->hostTempoPollRunning());
+    panel->hide();
+    EXPECT_FALSE(panel->hostTempoPollRunning());
+    panel->model().setBpm(90);
+    real.render(1);
+    panel->show();
+    turn();
+    EXPECT_TRUE(panel->hostTempoPollRunning());
+    EXPECT_EQ(panel->tempoText()->text(), QString::fromUtf8("HOST \u00B7 90.0"));
 }
 
 TEST_F(CloudPanel, KnobReadoutsAndIdentifiers) {

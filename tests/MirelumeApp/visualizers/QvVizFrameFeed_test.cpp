@@ -1,11 +1,13 @@
 // The frame feed: its time steps, the frame without an engine, and the live road through a real
-// engine (onsets from played notes, stage scopes on request).
+// engine (onsets from played notes, stage scopes on request, nothing to draw over silence).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "orvane.h"
+#include "telemetry/StereoPushBuffer.h"
 #include "visualizers/QvVizFrameFeed.h"
 
 using namespace MirelumeApp;
@@ -121,4 +123,102 @@ TEST(QvVizFrameFeed, VocalLinkIsRefreshedAndSharedWithAnEngine) {
     EXPECT_EQ(frame.vocal, link);
     EXPECT_FALSE(link->active);
     EXPECT_EQ(link->sungWord, -1);
+}
+
+namespace {
+
+// The parts of a frame that come from the sound and its analysis: the particles, the voices and
+// onsets, the scopes. The playheads are left out: they are places on the tape that travel with
+// the audio clock (and the looping taps are published only once blocks run), sound or none.
+void expectSameEngineInput(const VizFrameInput& running, const VizFrameInput& quiet, const char* mode,
+                           int frame) {
+    EXPECT_EQ(running.impulses, quiet.impulses) << mode << ", frame " << frame;
+    EXPECT_EQ(running.voices, quiet.voices) << mode << ", frame " << frame;
+    EXPECT_EQ(running.noteOnsets, quiet.noteOnsets) << mode << ", frame " << frame;
+    EXPECT_EQ(running.scope, quiet.scope) << mode << ", frame " << frame;
+    EXPECT_EQ(running.scopeDry, quiet.scopeDry) << mode << ", frame " << frame;
+}
+
+struct RestMode {
+    const char* name;
+    std::function<void(OrvaneEngine*)> setUp;
+};
+
+const RestMode kRestModes[] = {
+    {"default patch", [](OrvaneEngine*) {}},
+    {"tape, granular heads",
+     [](OrvaneEngine* e) {
+         orve_set_cloud_engine(e, 0);
+         orve_set_cloud_engine_mode(e, 0);
+         for (int head = 0; head < 3; ++head) orve_set_cloud_head_enabled(e, head, true);
+     }},
+    {"tape, looping heads",
+     [](OrvaneEngine* e) {
+         orve_set_cloud_engine(e, 0);
+         orve_set_cloud_engine_mode(e, 1);
+         for (int head = 0; head < 3; ++head) orve_set_cloud_head_enabled(e, head, true);
+     }},
+    {"tape, spectral", [](OrvaneEngine* e) { orve_set_cloud_engine_mode(e, 3); }},
+    {"granular voice", [](OrvaneEngine* e) { orve_set_cloud_engine(e, 1); }},
+};
+
+// Renders the blocks of one display frame and pushes them into the analysis ring, as the plug-in
+// does on its audio thread.
+void renderFrameOfAudio(OrvaneEngine* e, qvviz::AnalysisPushBuffer& ring) {
+    std::vector<float> left(400), right(400);
+    for (int b = 0; b < 2; ++b) {
+        orve_render(e, nullptr, left.data(), right.data(), 400);
+        ring.push(left.data(), right.data(), 400);
+    }
+}
+
+} // namespace
+
+TEST(QvVizFrameFeed, AtRestRunningAudioGivesTheInputOfNoAudio) {
+    for (const RestMode& mode : kRestModes) {
+        Engine quiet, running;
+        mode.setUp(quiet.e);
+        mode.setUp(running.e);
+        const auto quietRing = std::make_unique<qvviz::AnalysisPushBuffer>();
+        const auto runningRing = std::make_unique<qvviz::AnalysisPushBuffer>();
+        QvVizFrameFeed quietFeed(quiet.e, quietRing.get());
+        QvVizFrameFeed runningFeed(running.e, runningRing.get());
+        // Two seconds of frames: the resting bed's grains come and go the same way in both.
+        for (int frame = 0; frame < 120; ++frame) {
+            renderFrameOfAudio(running.e, *runningRing);
+            const double now = 10.0 + frame / 60.0;
+            expectSameEngineInput(frameAt(runningFeed, now), frameAt(quietFeed, now), mode.name, frame);
+        }
+    }
+}
+
+TEST(QvVizFrameFeed, OnceTheSoundHasDiedAwayOnlyTheRestingBedIsLeft) {
+    for (const RestMode& mode : kRestModes) {
+        Engine quiet, played;
+        mode.setUp(quiet.e);
+        mode.setUp(played.e);
+        const auto quietRing = std::make_unique<qvviz::AnalysisPushBuffer>();
+        const auto playedRing = std::make_unique<qvviz::AnalysisPushBuffer>();
+        QvVizFrameFeed quietFeed(quiet.e, quietRing.get());
+        QvVizFrameFeed playedFeed(played.e, playedRing.get());
+        orve_note_on(played.e, 60, 110);
+        std::vector<float> left(400), right(400);
+        // The sound dies away within a minute or two; the tape then holds it for one loop at most.
+        bool settled = false;
+        int silentBlocks = 0;
+        for (int b = 0; b < 150 * 48000 / 400 && !settled; ++b) {
+            orve_render(played.e, nullptr, left.data(), right.data(), 400);
+            bool silent = true;
+            for (int i = 0; i < 400; ++i) silent = silent && left[i] == 0.0f && right[i] == 0.0f;
+            silentBlocks = silent ? silentBlocks + 1 : 0;
+            settled = silentBlocks > 17 * 48000 / 400;
+        }
+        ASSERT_TRUE(settled) << mode.name << ": the engine never fell silent";
+        for (int frame = 0; frame < 120; ++frame) {
+            renderFrameOfAudio(played.e, *playedRing);
+            const double now = 10.0 + frame / 60.0;
+            EXPECT_EQ(frameAt(playedFeed, now).impulses, frameAt(quietFeed, now).impulses)
+                << mode.name << ", frame " << frame;
+        }
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace apphost_testing {
@@ -220,6 +222,52 @@ TEST(AppHostMidi, FullOutputRingDropsAndCounts) {
     EXPECT_EQ(relay.Dropped() + accepted, 4 * iplug::MidiOutputRelay::kShortCapacity);
     std::vector<uint8_t> tooLong(513, 0xF0);
     EXPECT_FALSE(relay.Push(tooLong.data(), tooLong.size()));
+}
+
+// A port that keeps what it is sent, read by the test while the relay's thread writes.
+class KeepingPort final : public mirelume::audio::MidiOutput {
+public:
+    unsigned getPortCount() override { return 1; }
+    std::string getPortName(unsigned) override { return "keeping"; }
+    bool openPort(unsigned, const std::string&) override { return true; }
+    bool openVirtualPort(const std::string&) override { return true; }
+    void closePort() override {}
+    bool isPortOpen() const override { return true; }
+    void abandon() override {}
+    bool sendMessage(const uint8_t* bytes, size_t size) override {
+        std::lock_guard lock(mutex_);
+        sent_.emplace_back(bytes, bytes + size);
+        return true;
+    }
+    std::vector<std::vector<uint8_t>> Sent() {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<uint8_t>> sent_;
+};
+
+// Without a port the sender has nothing to do and sleeps instead of polling: given a port later,
+// it wakes for it and sends what comes, without anyone flushing it.
+TEST(AppHostMidi, WithoutAPortTheSenderSleepsUntilItIsGivenOne) {
+    iplug::MidiOutputRelay relay;
+    const uint8_t early[] = {0x90, 60, 100};
+    ASSERT_TRUE(relay.Push(early, 3));
+    KeepingPort port;
+    relay.SetOutput(&port);
+    const uint8_t later[] = {0x90, 64, 100};
+    // What queued before the port may be dropped, so keep sending until something arrives.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (port.Sent().empty() && std::chrono::steady_clock::now() < deadline) {
+        relay.Push(later, 3);
+        std::this_thread::sleep_for(1ms);
+    }
+    relay.SetOutput(nullptr);
+    const auto sent = port.Sent();
+    ASSERT_FALSE(sent.empty()) << "the sender never woke for its port";
+    EXPECT_EQ(sent.back(), (std::vector<uint8_t>{0x90, 64, 100}));
 }
 
 } // namespace

@@ -69,6 +69,47 @@ TEST(TapeTextureTelemetry, OtherEnginesPublishEmptyGrainSnapshotsEveryCall) {
     EXPECT_EQ(tape->CopyGrainSnapshot(grains, 96), 0);
 }
 
+// Over a tape that holds only silence the grains and taps sound nothing, so a display must not
+// show them as activity; once sound reaches the tape they are reported again, and when a whole
+// loop of silence has replaced it they go quiet again.
+TEST(TapeTextureTelemetry, AQuietTapeReportsNoSoundingGrainsOrTaps) {
+    for (const int32_t tapeMode : {0, 1, 2, 3}) {
+        auto granular = MakeTape(tapeMode, 0);
+        auto looping = MakeTape(tapeMode, 1);
+        looping->SetVizTelemetryEnabled(true);
+        for (auto* tape : {granular.get(), looping.get()})
+            for (int32_t h = 0; h < 3; ++h) tape->headEnabled[h] = true;
+        OrvaneGrainSnapshotC grains[96];
+        OrvaneLoopTapC taps[3];
+        const auto loopFrames = [&] { return granular->activeLength(); };
+
+        struct Stage {
+            const char* what;
+            tape_test::Stereo input;
+            bool sounding;
+        };
+        const Stage stages[] = {
+            {"a fresh tape fed silence", tape_test::Constant(24000, 0.0f, 0.0f), false},
+            {"sound on the tape", tape_test::Sine(4096, 200.0f), true},
+            {"less than a loop of silence since", tape_test::Constant(4096, 0.0f, 0.0f), true},
+            {"a whole loop of silence since", tape_test::Constant(loopFrames() + 4096, 0.0f, 0.0f), false},
+        };
+        for (const Stage& stage : stages) {
+            Drive(*granular, stage.input);
+            Drive(*looping, stage.input);
+            const int32_t n = granular->CopyGrainSnapshot(grains, 96);
+            if (stage.sounding)
+                EXPECT_GT(n, 0) << "tape mode " << tapeMode << ", " << stage.what;
+            else
+                EXPECT_EQ(n, 0) << "tape mode " << tapeMode << ", " << stage.what;
+            ASSERT_EQ(looping->CopyLoopTelemetry(taps, 3), 3) << "taps keep their places";
+            for (const OrvaneLoopTapC& tap : taps)
+                EXPECT_EQ(tap.amplitude, stage.sounding ? 1.0f : 0.0f)
+                    << "tape mode " << tapeMode << ", " << stage.what;
+        }
+    }
+}
+
 TEST(TapeTextureTelemetry, LoopTapsReportPositionAndVelocityWhileTelemetryIsOn) {
     auto tape = MakeTape(0, 1);
     tape->headEnabled[1] = true;
