@@ -130,16 +130,36 @@ bool shownInWindow(const QWidget* w) {
     return true;
 }
 
-// The widget's rectangle clipped by each ancestor, in the coordinates of its top-level. One walk up
-// the parents, moving the rectangle into each parent's coordinates (no repeated mapTo).
-QRectF clippedInTopLevel(const QWidget* w) {
-    QRectF r(QPointF(0, 0), QSizeF(w->size()));
+// A rectangle of the widget's coordinates cut to the widget and to each ancestor, in the
+// coordinates of its top-level. One walk up the parents, moving the rectangle into each parent's
+// coordinates (no repeated mapTo).
+QRectF clippedInTopLevel(const QWidget* w, QRectF r) {
+    r = r.intersected(QRectF(QPointF(0, 0), QSizeF(w->size())));
+    if (r.isEmpty()) return {};
     for (const QWidget* cur = w; !cur->isWindow() && cur->parentWidget(); cur = cur->parentWidget()) {
         r.translate(cur->pos());
         r = r.intersected(QRectF(QPointF(0, 0), QSizeF(cur->parentWidget()->size())));
         if (r.isEmpty()) return {};
     }
     return r;
+}
+
+// A rectangle of the widget's coordinates in the window it appears in, cut by everything on the
+// way. A panel shown through a graphics proxy continues in the viewport of the view showing it,
+// which may itself sit in a panel shown through another proxy (the effects dock inside the
+// particles column): each crossing maps through its proxy's scene and its view, then goes on up.
+QRectF windowRect(const QWidget* w, const QRectF& local) {
+    const QRectF r = clippedInTopLevel(w, local);
+    if (r.isEmpty()) return {};
+    const QWidget* top = w->window();
+    auto* proxy = top->graphicsProxyWidget();
+    if (!proxy) return r;
+    auto* view = viewEmbedding(top);
+    if (!view) return {};
+    // Top-level coordinates are the proxy's item coordinates.
+    const QRectF inScene = proxy->sceneTransform().mapRect(r);
+    const QRectF inViewport = view->viewportTransform().mapRect(inScene);
+    return windowRect(view->viewport(), inViewport);
 }
 
 } // namespace
@@ -206,25 +226,7 @@ QWindow* windowOf(const QWidget* widget) {
 
 QRectF clippedWindowRect(const QWidget* widget) {
     if (!widget) return {};
-    QRectF r = clippedInTopLevel(widget);
-    if (r.isEmpty()) return {};
-    const QWidget* top = widget->window();
-    if (auto* proxy = top->graphicsProxyWidget()) {
-        auto* view = viewEmbedding(top);
-        if (!view) return {};
-        // Top-level coordinates are the proxy's item coordinates; map them through the scene into
-        // the view's viewport, which clips them in turn.
-        const QRectF inScene = proxy->sceneTransform().mapRect(r);
-        QWidget* viewport = view->viewport();
-        const QRectF inViewport = view->viewportTransform().mapRect(inScene);
-        const QRectF viewportInWindow = clippedWindowRect(viewport);
-        if (viewportInWindow.isEmpty()) return {};
-        const QPointF origin(viewport->mapTo(viewport->window(), QPoint(0, 0)));
-        const QRectF mapped = inViewport.translated(origin);
-        r = mapped.intersected(viewportInWindow);
-        return r.isEmpty() ? QRectF() : r;
-    }
-    return r;
+    return windowRect(widget, QRectF(QPointF(0, 0), QSizeF(widget->size())));
 }
 
 DesktopPointerBeacon* beacon(QWindow* window, QPointF point) {

@@ -92,8 +92,15 @@ void QvFitToHeight::hideEvent(QHideEvent*) {
 }
 
 bool QvFitToHeight::eventFilter(QObject* watched, QEvent* event) {
-    // The content's layout changed (children came or went, size hints moved): fit again.
-    if (watched == content_ && event->type() == QEvent::LayoutRequest) refit();
+    // The content's layout changed (children came or went, size hints moved): search again. A
+    // change deep inside reaches the content's size hints one layout level per turn, so an earlier
+    // request may have measured the wider widths half-way through; the answer then cached would
+    // stand for good, as the height at the slot's width alone can come back unchanged (an engine
+    // switched there and back again left the particles column scaled down).
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        layout_.invalidate();
+        refit();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -92,8 +92,17 @@ QvEngineFacade::QvEngineFacade(Passkey, OrvaneKit::EngineHandle handle, void* pl
 
     // Steps 5 and 6: the document the plug-in kept, else the defaults; the exciter mode is always
     // the plug-in's, which its audio block already plays.
-    OrvanePresetParams starting = restoredEditorParams(port_, plugin).value_or(startingDefaults());
+    const std::optional<OrvanePresetParams> restored = restoredEditorParams(port_, plugin);
+    OrvanePresetParams starting = restored.value_or(startingDefaults());
     starting.exciterMode = port_.getExciterModeShadow(plugin);
+    // Without a document the plug-in never pushed an editor patch into its engine, which plays the
+    // plug-in's own parameter values (the effect edition starts without bloom): the fields the host
+    // carries start from them, so the controls show what sounds and the first host report of each
+    // value is the editor's own.
+    if (!restored && plugin)
+        for (const QvParamField field : automatableFields())
+            if (const auto index = paramIndex(field))
+                writeHostValue(field, port_.getParamValue(plugin, static_cast<unsigned>(*index)), starting);
 
     // Step 7: a document without tuning of its own takes the application's.
     if (!starting.hasHostTuningState) {

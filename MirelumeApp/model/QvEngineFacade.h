@@ -221,6 +221,9 @@ public:
     void applyHostAuto(int index, double plain);
     void reseedAutoFromPlugin();
 
+    // Writes the plug-in's current plain value of a host-routed field into `params` (rounded for
+    // the integer fields); a value that is not finite leaves the field as it is.
+    static void writeHostValue(QvParamField field, double plain, OrvaneKit::OrvanePresetParams& params);
     // Fields the facade rounds when the host writes them.
     static bool isIntegerHostField(QvParamField field);
     // Halves away from zero, as the host steps its integer parameters; saturated at the 64-bit

@@ -50,6 +50,13 @@ std::int64_t QvEngineFacade::roundHalfAway(double value) {
     return static_cast<std::int64_t>(r);
 }
 
+void QvEngineFacade::writeHostValue(QvParamField field, double plain, OrvanePresetParams& params) {
+    if (!std::isfinite(plain)) return;
+    const QvRoutedValue value = isIntegerHostField(field) ? QvRoutedValue::ofInt(roundHalfAway(plain))
+                                                          : QvRoutedValue::ofFloat(static_cast<float>(plain));
+    write(field, value, params);
+}
+
 bool QvEngineFacade::isIntegerHostField(QvParamField field) {
     return field == QvParamField::resonatorModel || field == QvParamField::resonatorPolyphony ||
            field == QvParamField::resonatorChord;
@@ -164,12 +171,7 @@ void QvEngineFacade::reseedFromHostRestoredState() {
     for (const QvParamField field : automatableFields()) {
         const auto index = paramIndex(field);
         if (!index || !port_.isParamHostDirty(p, static_cast<unsigned>(*index))) continue;
-        const double plain = port_.getParamValue(p, static_cast<unsigned>(*index));
-        if (!std::isfinite(plain)) continue;
-        const QvRoutedValue value = isIntegerHostField(field)
-                                        ? QvRoutedValue::ofInt(roundHalfAway(plain))
-                                        : QvRoutedValue::ofFloat(static_cast<float>(plain));
-        write(field, value, params);
+        writeHostValue(field, port_.getParamValue(p, static_cast<unsigned>(*index)), params);
     }
 
     lastParams_ = params;

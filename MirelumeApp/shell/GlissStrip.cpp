@@ -228,6 +228,8 @@ void GlissStrip::settingsChanged() {
     if (header_) header_->update();
 }
 
+void GlissStrip::refresh() { settingsChanged(); }
+
 void GlissStrip::syncPopovers() {
     const bool key = model_->showKeyPanel();
     const bool play = model_->showAutoPanel();

@@ -74,6 +74,9 @@ public:
     QvPopover* settingsPopover() const { return settingsPopover_; }
     // Opens or closes the popovers to match the model's anchor.
     void syncPopovers();
+    // After the sound was re-read from outside (a preset or a state load): the key, the ribbon and
+    // the picker show the key and scale the layout now holds.
+    void refresh();
 
     static constexpr int kPopoverWidth = 460;
     static constexpr int kPopoverHeight = 240;

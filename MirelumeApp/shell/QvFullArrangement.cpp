@@ -286,6 +286,7 @@ void QvFullArrangement::refreshPanels() {
     waveform_->setInputs(std::move(wave));
     if (reverb_) reverb_->setInputs({&facade_.engine(), &facade_.patch(), token, false});
     if (delay_) delay_->setInputs({&facade_.engine(), &facade_.patch(), token, false});
+    ribbon_->refresh();
 }
 
 void QvFullArrangement::refreshCover() {

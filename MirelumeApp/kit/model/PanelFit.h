@@ -59,6 +59,9 @@ public:
     FitRect place(const HeightAtWidth& heightAt, FitRect bounds);
 
     const Cache& cache() const { return cache_; }
+    // Forgets the cached answer: the content changed, so its heights at other widths may have too
+    // even where its height at the slot's width did not.
+    void invalidate() { cache_ = Cache{}; }
 
 private:
     Cache cache_;

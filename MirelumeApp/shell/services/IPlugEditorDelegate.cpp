@@ -33,4 +33,13 @@ void IPlugEditorDelegate::OnParamChangeUI(int paramIdx, double normalizedValue) 
         receiver->hostParamChanged(paramIdx, normalizedValue);
 }
 
+void IPlugEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {
+    if (!normalized) {
+        const iplug::IParam* p = plugin_.GetParam(paramIdx);
+        if (!p) return;
+        value = p->ToNormalized(value);
+    }
+    OnParamChangeUI(paramIdx, value);
+}
+
 } // namespace MirelumeApp

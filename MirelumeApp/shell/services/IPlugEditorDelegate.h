@@ -30,7 +30,9 @@ public:
 private:
     // iplug::IEditorReceiver, any thread.
     void OnParamChangeUI(int paramIdx, double normalizedValue) override;
-    void SendParameterValueFromDelegate(int, double, bool) override {}
+    // Values the plug-in set itself (controllers mirrored into parameters, every value as the
+    // editor opens) reach the editor as a host's change does, so its controls show them.
+    void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
 
     iplug::IPluginBase& plugin_;
     std::atomic<QvHostChangeReceiver*> receiver_{nullptr};

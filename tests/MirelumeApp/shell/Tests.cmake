@@ -37,6 +37,7 @@ if(TARGET mirelume_editor_services AND TARGET mirelume_kit_testing)
                  ${CMAKE_CURRENT_LIST_DIR}/services/GlissSettingsOnPlugin_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/services/ExportOnPlugin_test.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/services/BenchOnEditor_test.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/services/StudioControlsOnPlugin_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/host/PluginFixture.cpp ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   mirelume_private_user_folders(editor_services_tests KEEP_CACHE)
   target_link_libraries(editor_services_tests PRIVATE mirelume_editor_services mirelume_kit_testing GTest::gtest

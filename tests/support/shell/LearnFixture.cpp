@@ -5,6 +5,9 @@
 
 #include "model/plugin_port/FlatPluginPort.h"
 #include "shell/QvEditorRootView.h"
+#include "shell/services/QvEditorShellServices.h"
+
+#include <qv_editor.h>
 
 #include <QApplication>
 
@@ -42,6 +45,21 @@ void LearnFixture::open(iplug::EEdition edition) {
     window_->resize(520, 140);
     MirelumeApp::QvEditorRootView::writeLearnEnvironment(window_.get(), facade_);
     audio_ = std::thread([this] { audioLoop(); });
+}
+
+MirelumeApp::QvEditorRootView* LearnFixture::openEditor(iplug::EEdition edition) {
+    MirelumeApp::registerEditorShellServices();
+    start(edition);
+    editorSuite_ = foundation::PreferenceSuite::open(foundation::PreferenceSuite::kEditorSuite);
+    window_ = std::make_unique<QWidget>();
+    window_->setObjectName(QStringLiteral("editor-test-window"));
+    window_->resize(1280, 760);
+    window_->show();
+    editor_ =
+        dynamic_cast<MirelumeApp::QvEditorRootView*>(static_cast<QWidget*>(plug->OpenWindow(window_.get())));
+    audio_ = std::thread([this] { audioLoop(); });
+    turn();
+    return editor_;
 }
 
 MirelumeApp::OrvaneKnob* LearnFixture::addKnob(std::optional<OrvaneKit::OrvaneParamAddress> address) {
@@ -128,6 +146,11 @@ void LearnFixture::turn() {
 }
 
 void LearnFixture::closeEditor() {
+    if (editor_) {
+        plug->CloseWindow();
+        editor_ = nullptr;
+        qv::registerEditorServices(nullptr);
+    }
     window_.reset();
     facade_.reset();
     QApplication::processEvents();

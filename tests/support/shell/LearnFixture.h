@@ -2,9 +2,12 @@
 // MIDI learn as a user meets it: the real plug-in object of either edition (made as its host makes
 // it, preferences in the test's own config folder), a real facade over it through the flat plug-in
 // port with the editor suite of that folder, and a window carrying the root view's learn
-// environment around knobs bound to parameter addresses. The object's blocks run on an audio
-// thread of the fixture's own, which hands the queued MIDI messages to the object before each
-// block as a host's audio thread does; the main queue runs on the fake clock, driven by the test.
+// environment around knobs bound to parameter addresses. Or the whole editor the object opens
+// itself through its editor hook (its view controller, facade and studio layout). The object's
+// blocks run on an audio thread of the fixture's own, which hands the queued MIDI messages to the
+// object before each block as a host's audio thread does; the main queue runs on the fake clock,
+// driven by the test (the object's idle timer, which mirrors controllers into its parameters,
+// runs on it too).
 #include "PluginFixture.h"
 
 #include "kit/OrvaneKnob.h"
@@ -12,6 +15,10 @@
 #include "model/QvParamStore.h"
 
 #include <QWidget>
+
+namespace MirelumeApp {
+class QvEditorRootView;
+}
 
 #include <condition_variable>
 #include <memory>
@@ -29,6 +36,9 @@ protected:
 
     // Makes the object of the edition and the facade over it; starts the audio thread.
     void open(iplug::EEdition edition);
+    // Makes the object of the edition and lets it open its own editor in the window (1280 × 760,
+    // shown); starts the audio thread. `facade()` is not available in this form.
+    MirelumeApp::QvEditorRootView* openEditor(iplug::EEdition edition);
     // A knob in the learn window, bound to an address (or none), placed in a row from the left.
     MirelumeApp::OrvaneKnob* addKnob(std::optional<OrvaneKit::OrvaneParamAddress> address);
     // Shows the window (after the knobs are in).
@@ -56,6 +66,9 @@ protected:
     // Drops the window and the facade (the editor closing), keeping the object.
     void closeEditor();
 
+    // The editor the object opened (null without `openEditor`).
+    MirelumeApp::QvEditorRootView* editor() const { return editor_; }
+
 private:
     void audioLoop();
     void stopAudio();
@@ -64,6 +77,7 @@ private:
     std::shared_ptr<foundation::PreferenceSuite> editorSuite_;
     std::shared_ptr<MirelumeApp::QvEngineFacade> facade_;
     std::unique_ptr<QWidget> window_;
+    MirelumeApp::QvEditorRootView* editor_ = nullptr;
     std::vector<float> knobValues_;
     int knobCount_ = 0;
 

@@ -8,7 +8,8 @@ if(TARGET mirelume_editor_services AND TARGET mirelume_gesture_testing)
   mirelume_private_user_folders(editor_midi_tests KEEP_CACHE)
   target_link_libraries(editor_midi_tests PRIVATE mirelume_editor_services mirelume_gesture_testing GTest::gtest
                         GTest::gtest_main mirelume_options)
-  target_include_directories(editor_midi_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host)
+  target_include_directories(editor_midi_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/host
+                             ${PROJECT_SOURCE_DIR}/engine/qvbrain)
   gtest_discover_tests(editor_midi_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gui TIMEOUT 120
                        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
