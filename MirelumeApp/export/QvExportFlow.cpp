@@ -77,6 +77,19 @@ bool QvExportFlow::runSavePanel(const fs::path& take, const OrvaneKit::QvExportS
     return true;
 }
 
+bool QvExportFlow::runSaveKeptPanel(QvExportSession& exportSession) {
+    const auto kept = exportSession.keptExportURL.get();
+    if (!kept) return false;
+    OrvaneKit::QvExportSettings settings;
+    settings.format = kept->extension() == ".mp4" ? OrvaneKit::ExportContainerFormat::mp4
+                                                  : OrvaneKit::ExportContainerFormat::mov;
+    auto dialog = makeSaveDialog(*kept, settings, QApplication::activeWindow());
+    const auto chosen = dialogRunner() ? dialogRunner()(*dialog) : runModally(*dialog);
+    if (!chosen) return false;
+    exportSession.saveKeptExport(withContainerExtension(*chosen, settings.format));
+    return true;
+}
+
 double QvExportFlow::takeDuration(const fs::path& audioFile) { return exportTakeDuration(audioFile); }
 
 } // namespace MirelumeApp

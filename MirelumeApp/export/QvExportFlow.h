@@ -30,6 +30,10 @@ struct QvExportFlow {
     // container's extension): true then; false when the dialog was cancelled, the session untouched.
     static bool runSavePanel(const std::filesystem::path& take, const OrvaneKit::QvExportSettings& settings,
                              QvExportSession& exportSession);
+    // Asks where the kept video of a failed save goes (its own name proposed, its container's type)
+    // and has the session move it there: true then; false when the dialog was cancelled or nothing
+    // is kept.
+    static bool runSaveKeptPanel(QvExportSession& exportSession);
     // The take's length in seconds for its audio file (0 when its telemetry cannot be opened).
     static double takeDuration(const std::filesystem::path& audioFile);
 };

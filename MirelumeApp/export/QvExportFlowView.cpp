@@ -27,6 +27,7 @@ QvExportFlowView::QvExportFlowView(QvExportFlowViewInputs inputs, QWidget* paren
     bag_.push_back(session.isExporting.subscribe(changed, {.dropFirst = 1}));
     bag_.push_back(session.lastExportURL.subscribe(changed, {.dropFirst = 1}));
     bag_.push_back(session.lastError.subscribe(changed, {.dropFirst = 1}));
+    bag_.push_back(session.keptExportURL.subscribe(changed, {.dropFirst = 1}));
 }
 
 QvExportFlowView::~QvExportFlowView() { bag_.clear(); }
@@ -105,12 +106,23 @@ void QvExportFlowView::build(QvExportSheetState state) {
 }
 
 void QvExportFlowView::showError(const std::optional<std::string>& message) {
-    if (message == shownError_ && (errorLine_ != nullptr) == message.has_value()) return;
+    QvExportSession& session = *inputs_.exportSession;
+    const bool kept = session.keptExportURL.get().has_value();
+    if (message == shownError_ && kept == shownKept_ && (errorLine_ != nullptr) == message.has_value())
+        return;
     shownError_ = message;
-    delete errorLine_;
+    shownKept_ = kept;
+    // The line may hold the button whose click led here: it goes once that is over.
+    if (errorLine_) {
+        errorLine_->hide();
+        errorLine_->deleteLater();
+    }
     errorLine_ = nullptr;
     if (!message) return;
-    errorLine_ = new QvExportErrorLine(QString::fromStdString(*message), kErrorWidth, body_);
+    std::function<void()> saveElsewhere;
+    if (kept) saveElsewhere = [&session] { QvExportFlow::runSaveKeptPanel(session); };
+    errorLine_ = new QvExportErrorLine(QString::fromStdString(*message), kErrorWidth, body_,
+                                       QString::fromUtf8(kSaveElsewhere), std::move(saveElsewhere));
     // Above the settings, the settings view's own inset beside it.
     auto* column = static_cast<QVBoxLayout*>(body_->layout());
     column->insertWidget(0, errorLine_, 0, Qt::AlignLeft);

@@ -36,6 +36,7 @@ public:
     static constexpr int kProgressWidth = 260;
     static constexpr int kCompletionWidth = 300;
     static constexpr int kErrorWidth = 300;
+    static constexpr const char* kSaveElsewhere = "Save Elsewhere\u2026";
 
     explicit QvExportFlowView(QvExportFlowViewInputs inputs, QWidget* parent = nullptr);
     ~QvExportFlowView() override;
@@ -52,6 +53,7 @@ protected:
 private:
     void follow();
     void build(QvExportSheetState state);
+    // The last failure's line above the settings; with a kept video, its "Save Elsewhere…".
     void showError(const std::optional<std::string>& message);
 
     QvExportFlowViewInputs inputs_;
@@ -60,6 +62,7 @@ private:
     QvExportSettingsView* settings_ = nullptr;
     QvExportErrorLine* errorLine_ = nullptr;
     std::optional<std::string> shownError_;
+    bool shownKept_ = false;
     std::vector<foundation::Subscription> bag_;
 };
 

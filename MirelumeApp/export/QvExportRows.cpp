@@ -1,6 +1,7 @@
 #include "export/QvExportRows.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -182,7 +183,8 @@ QvExportCompletionRow::QvExportCompletionRow(const std::filesystem::path& url, s
     });
 }
 
-QvExportErrorLine::QvExportErrorLine(const QString& message, int maxTextWidth, QWidget* parent)
+QvExportErrorLine::QvExportErrorLine(const QString& message, int maxTextWidth, QWidget* parent,
+                                     const QString& actionTitle, std::function<void()> action)
     : QWidget(parent) {
     setObjectName(QStringLiteral("qv-export-error-line"));
     auto* row = new QHBoxLayout(this);
@@ -204,7 +206,20 @@ QvExportErrorLine::QvExportErrorLine(const QString& message, int maxTextWidth, Q
     }
     tint(text_, ovColor(OvTheme::inkDim));
     row->addWidget(octagon, 0, Qt::AlignTop);
-    row->addWidget(text_, 1, Qt::AlignTop);
+    if (!action) {
+        row->addWidget(text_, 1, Qt::AlignTop);
+        return;
+    }
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    action_ =
+        new QvExportTextButton(actionTitle, ovFont(11, OvWeight::semibold), ovColor(OvTheme::accent), this);
+    action_->setObjectName(QStringLiteral("qv-export-error-action"));
+    connect(action_, &QAbstractButton::clicked, this, [cb = std::move(action)] { cb(); });
+    column->addWidget(text_, 0, Qt::AlignTop);
+    column->addWidget(action_, 0, Qt::AlignLeft);
+    row->addLayout(column, 1);
 }
 
 } // namespace MirelumeApp

@@ -112,11 +112,16 @@ private:
 // it needs (at most `maxTextWidth` wide when given).
 class QvExportErrorLine final : public QWidget {
 public:
-    QvExportErrorLine(const QString& message, int maxTextWidth = 0, QWidget* parent = nullptr);
+    // With `action`, a text button titled `actionTitle` stands under the message (the way out of
+    // the failure, such as saving a kept video elsewhere).
+    QvExportErrorLine(const QString& message, int maxTextWidth = 0, QWidget* parent = nullptr,
+                      const QString& actionTitle = {}, std::function<void()> action = {});
     QLabel* text() const { return text_; }
+    QAbstractButton* actionButton() const { return action_; }
 
 private:
     QLabel* text_;
+    QAbstractButton* action_ = nullptr;
 };
 
 } // namespace MirelumeApp

@@ -20,6 +20,12 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+std::string joined(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const auto& key : keys) text += (text.empty() ? "" : ", ") + key;
+    return text;
+}
+
 } // namespace
 
 PresetBrowserModel::PresetBrowserModel(PresetBrowserInputs inputs, PresetBrowserSetup setup)
@@ -41,6 +47,7 @@ SoundBrowserSheetInputs PresetBrowserModel::sheetInputs() {
     s.dismiss = [this] { dismiss(); };
     s.onBaseline = [this](const std::string& name, const OrvanePresetParams& p) { applyBaseline(name, p); };
     s.userPresetSubtitles = [this] { return userSubtitles.get(); };
+    s.userPresetProblems = [this] { return userProblems.get(); };
     s.fxFactoryPresets = inputs_.fxFactoryPresets;
     s.onFXFactoryPreset = inputs_.onFXFactoryPreset;
     s.fxUserPresets = [this] { return fxUserNames.get(); };
@@ -61,16 +68,39 @@ void PresetBrowserModel::refresh() {
         inputs_.favorites.pruneStaleUserSounds(names);
     }
     std::map<std::string, std::string> subtitles;
+    std::map<std::string, std::string> problems;
     std::set<std::string> fx;
     for (const auto& name : names) {
-        const auto loaded = inputs_.store.load(name);
-        if (!loaded) continue; // listed, without summary or edition
+        std::vector<std::string> ignored;
+        const auto loaded = inputs_.store.load(name, &ignored);
+        if (!loaded) {
+            // Listed, without summary or edition, saying why. A file that vanished since the
+            // listing is simply gone by the next refresh.
+            if (loaded.error().presetError != OrvaneKit::OrvanePresetError::notFound) {
+                problems[name] = kUnreadablePrefix + loaded.error().message;
+                if (reported_[name] != problems[name]) {
+                    reported_[name] = problems[name];
+                    report("preset \"" + oneLine(name) +
+                           "\" cannot be read: " + oneLine(loaded.error().message));
+                }
+            }
+            continue;
+        }
         subtitles[name] = SoundBrowserRules::paramSubtitle(*loaded);
+        if (!ignored.empty()) problems[name] = kIgnoredPrefix + joined(ignored);
         if (loaded->fxInput) fx.insert(name);
     }
+    // A file mended since is told again should it break again.
+    std::erase_if(reported_, [&problems](const auto& entry) { return !problems.contains(entry.first); });
     userNames.set(std::move(names));
     userSubtitles.set(std::move(subtitles));
+    userProblems.set(std::move(problems));
     fxUserNames.set(std::move(fx));
+}
+
+void PresetBrowserModel::report(const std::string& line) {
+    *errors_ << "Mirelume: " << line << '\n';
+    errors_->flush();
 }
 
 void PresetBrowserModel::applyToEngineAndPatch(const OrvanePresetParams& params) {
@@ -110,8 +140,16 @@ void PresetBrowserModel::applyBaseline(const std::string& name, const OrvanePres
 }
 
 void PresetBrowserModel::applyUserPreset(const std::string& name) {
-    auto loaded = inputs_.store.load(name);
-    if (!loaded) return;
+    std::vector<std::string> ignored;
+    auto loaded = inputs_.store.load(name, &ignored);
+    if (!loaded) {
+        // The sound stays as it is; the row already shows why.
+        report("preset \"" + oneLine(name) + "\" cannot be read: " + oneLine(loaded.error().message));
+        return;
+    }
+    if (!ignored.empty())
+        report("preset \"" + oneLine(name) +
+               "\" loaded without the settings it held in a form that was ignored: " + joined(ignored));
     OrvanePresetParams params = std::move(*loaded);
     // The current patch never holds an effect-input routing: the effect edition takes it apart.
     const auto routing = params.fxInput;
@@ -138,9 +176,7 @@ void PresetBrowserModel::saveUserPreset(const std::string& name) {
         labelChanged(name);
     } else {
         // Renaming the sound would mark it as stored; keep the label and say why.
-        *errors_ << "Mirelume: could not save preset \"" << oneLine(name)
-                 << "\": " << oneLine(saved.error().message) << '\n';
-        errors_->flush();
+        report("could not save preset \"" + oneLine(name) + "\": " + oneLine(saved.error().message));
     }
     refresh();
 }

@@ -64,6 +64,12 @@ public:
     foundation::Published<std::vector<std::string>> userNames{this};
     foundation::Published<std::set<std::string>> fxUserNames{this};
     foundation::Published<std::map<std::string, std::string>> userSubtitles{this};
+    // Stored presets whose file cannot be used ("Can't be read: it is a named pipe") or whose
+    // document held settings in a form that was ignored ("Settings ignored: bloom, delaySync").
+    foundation::Published<std::map<std::string, std::string>> userProblems{this};
+
+    static constexpr const char* kUnreadablePrefix = "Can't be read: ";
+    static constexpr const char* kIgnoredPrefix = "Settings ignored: ";
 
     const PresetBrowserInputs& inputs() const { return inputs_; }
     // True exactly when the effect edition's save hook is given.
@@ -74,7 +80,9 @@ public:
     SoundBrowserSheetInputs sheetInputs();
 
     // Lists the folder, forgets favourites of deleted presets (only after a listing that
-    // succeeded), and reads every stored preset once for its summary and its edition.
+    // succeeded), and reads every stored preset once for its summary and its edition. A preset
+    // that cannot be read stays listed with its reason in `userProblems` and on the error stream
+    // (each reason once per browser); nothing in the folder can stop or hang the refresh.
     void refresh();
 
     // ---- the choices ----
@@ -90,6 +98,10 @@ private:
     void applyToEngineAndPatch(const OrvaneKit::OrvanePresetParams& params);
     void labelChanged(const std::string& name);
     void applied(const OrvaneKit::OrvanePresetParams& params);
+    void report(const std::string& line);
+
+    // The problem lines already written to the error stream, by preset name.
+    std::map<std::string, std::string> reported_;
 
     PresetBrowserInputs inputs_;
     std::shared_ptr<foundation::PreferenceSuite> prefs_;

@@ -2,30 +2,18 @@
 
 #include "model/QvUIScriptRunner.h"
 
+#include <foundation/UserFile.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <utility>
 
 namespace MirelumeApp {
 
 std::optional<std::string> QvPresetFile::read(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxBytes) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    // Read at most one byte past the limit: a file that grew since the size check is refused too.
-    std::string bytes(static_cast<std::size_t>(kMaxBytes) + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) return std::nullopt;
-    const auto got = static_cast<std::size_t>(file.gcount());
-    if (got > kMaxBytes) return std::nullopt;
-    bytes.resize(got);
-    return bytes;
+    foundation::UserFileRead file = foundation::UserFile::read(path, kMaxBytes);
+    if (file.state != foundation::UserFileRead::State::read) return std::nullopt;
+    return std::move(file.bytes);
 }
 
 bool QvScriptedStart::startWithSharedRunner(std::string_view text) {

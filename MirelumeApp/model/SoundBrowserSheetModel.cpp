@@ -115,6 +115,7 @@ SoundBrowserItem SoundBrowserSheetModel::baselineItem(const OrvanePreset& preset
 
 SoundBrowserItem SoundBrowserSheetModel::userItem(const std::string& name,
                                                   const std::map<std::string, std::string>& subtitles,
+                                                  const std::map<std::string, std::string>& problems,
                                                   bool inFavorites) const {
     SoundBrowserItem item = plain(Kind::userRow);
     item.name = name;
@@ -122,6 +123,9 @@ SoundBrowserItem SoundBrowserSheetModel::userItem(const std::string& name,
     if (inputs_.surface == OrvaneKit::OrvaneMode::studio) {
         if (const auto it = subtitles.find(name); it != subtitles.end()) item.subtitle = it->second;
     }
+    // What is wrong with the stored file shows on every surface: it explains a row that loads
+    // nothing, or a sound that lost some of its settings.
+    if (const auto it = problems.find(name); it != problems.end()) item.problem = it->second;
     item.deletable = true;
     item.favorite = isFavorite(SoundKind::user, name);
     item.inFavorites = inFavorites;
@@ -138,6 +142,8 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
     const auto users = inputs_.userPresets ? inputs_.userPresets() : std::vector<std::string>{};
     const auto subtitles =
         inputs_.userPresetSubtitles ? inputs_.userPresetSubtitles() : std::map<std::string, std::string>{};
+    const auto problems =
+        inputs_.userPresetProblems ? inputs_.userPresetProblems() : std::map<std::string, std::string>{};
 
     // FAVORITES: curated, then baselines (only with a baseline callback), then the user's.
     std::vector<SoundBrowserItem> favourites;
@@ -149,7 +155,8 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
                 favourites.push_back(baselineItem(preset, true));
     }
     for (const auto& name : users)
-        if (isFavorite(SoundKind::user, name)) favourites.push_back(userItem(name, subtitles, true));
+        if (isFavorite(SoundKind::user, name))
+            favourites.push_back(userItem(name, subtitles, problems, true));
     if (!favourites.empty()) {
         list.push_back(plain(Kind::favoritesTitle));
         for (auto& item : favourites) list.push_back(std::move(item));
@@ -198,7 +205,7 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
     bool anyYours = false;
     for (const auto& name : users) {
         if (fx.contains(name) == inputs_.hostIsFX) {
-            list.push_back(userItem(name, subtitles, false));
+            list.push_back(userItem(name, subtitles, problems, false));
             anyYours = true;
         } else {
             other.push_back(name);
@@ -213,7 +220,7 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
         disclosure.expanded = showOtherPluginPresets_;
         list.push_back(std::move(disclosure));
         if (showOtherPluginPresets_)
-            for (const auto& name : other) list.push_back(userItem(name, subtitles, false));
+            for (const auto& name : other) list.push_back(userItem(name, subtitles, problems, false));
     }
     return list;
 }

@@ -63,6 +63,9 @@ struct SoundBrowserSheetInputs {
     // Optional: without it baseline favourites are not listed and a baseline press only dismisses.
     std::function<void(const std::string&, const OrvaneKit::OrvanePresetParams&)> onBaseline;
     std::function<std::map<std::string, std::string>()> userPresetSubtitles;
+    // Optional: user presets whose file cannot be used, or lost settings on reading, with the line
+    // that says so ("Can't be read: it is a named pipe").
+    std::function<std::map<std::string, std::string>()> userPresetProblems;
     std::vector<FXFactoryPresetRow> fxFactoryPresets;
     // Optional: without it an effect row press only dismisses.
     std::function<void(std::int64_t, const std::string&)> onFXFactoryPreset;
@@ -104,9 +107,10 @@ struct SoundBrowserItem {
     float heat = 0.0f;
     bool selected = false;
     std::optional<std::string> subtitle;
-    std::optional<bool> favorite; // absent: no star
-    bool deletable = false;       // user rows
-    bool inFavorites = false;     // the row is the favourites section's twin
+    std::optional<std::string> problem; // user rows: what is wrong with the stored file
+    std::optional<bool> favorite;       // absent: no star
+    bool deletable = false;             // user rows
+    bool inFavorites = false;           // the row is the favourites section's twin
     // What the row stands for (one of them, by kind).
     const OrvaneKit::EasyPreset* curated = nullptr;
     const OrvaneKit::OrvanePreset* baseline = nullptr;
@@ -176,7 +180,7 @@ private:
     SoundBrowserItem curatedItem(const OrvaneKit::EasyPreset& preset, bool inFavorites) const;
     SoundBrowserItem baselineItem(const OrvaneKit::OrvanePreset& preset, bool inFavorites) const;
     SoundBrowserItem userItem(const std::string& name, const std::map<std::string, std::string>& subtitles,
-                              bool inFavorites) const;
+                              const std::map<std::string, std::string>& problems, bool inFavorites) const;
     bool isFavorite(OrvaneKit::OrvaneFavoritesStore::SoundKind kind, const std::string& name) const;
     void changed();
 

@@ -313,9 +313,18 @@ UserPresetRowCard::UserPresetRowCard(const QString& name, bool selected, std::op
     }
 }
 
+void UserPresetRowCard::setProblem(const QString& problem) {
+    problem_ = problem;
+    setAccessibleDescription(problem);
+    cachedWidth_ = -1;
+    updateGeometry();
+    update();
+}
+
 double UserPresetRowCard::textHeight(double) const {
     double h = lineHeight(nameFont());
     if (subtitle_) h += kLineGap + lineHeight(captionFont());
+    if (problem_) h += kLineGap + lineHeight(captionFont());
     return h;
 }
 
@@ -330,9 +339,14 @@ void UserPresetRowCard::paintLeading(QPainter& p, const QRectF& square) const {
 
 void UserPresetRowCard::paintText(QPainter& p, const QRectF& column) const {
     drawLine(p, nameFont(), OvTheme::inkPrimary, column.left(), column.top(), column.width(), name_);
-    if (subtitle_)
-        drawLine(p, captionFont(), OvTheme::inkFaint, column.left(),
-                 column.top() + lineHeight(nameFont()) + kLineGap, column.width(), *subtitle_);
+    double y = column.top() + lineHeight(nameFont());
+    if (subtitle_) {
+        drawLine(p, captionFont(), OvTheme::inkFaint, column.left(), y + kLineGap, column.width(),
+                 *subtitle_);
+        y += kLineGap + lineHeight(captionFont());
+    }
+    if (problem_)
+        drawLine(p, captionFont(), OvTheme::accent, column.left(), y + kLineGap, column.width(), *problem_);
 }
 
 // ---- section header ----

@@ -117,6 +117,11 @@ public:
                       std::function<void()> onToggleFavorite, std::function<void()> onPress = {},
                       QWidget* parent = nullptr);
 
+    // A line under the summary, in the accent colour, saying what is wrong with the stored file;
+    // also the card's accessible description. Set before the card is shown.
+    void setProblem(const QString& problem);
+    const std::optional<QString>& problem() const { return problem_; }
+
 protected:
     double textHeight(double textWidth) const override;
     void paintLeading(QPainter& p, const QRectF& square) const override;
@@ -124,6 +129,7 @@ protected:
 
 private:
     std::optional<QString> subtitle_;
+    std::optional<QString> problem_;
 };
 
 // A section title: the 3 × 10 bar in `color`, the tracked title, the note, `topPadding` above.

@@ -472,6 +472,7 @@ void SoundBrowserSheet::rebuildBody() {
                     [&model, name = item.name] { model.pressDelete(name); }, item.favorite,
                     [&model, item] { model.toggleFavorite(item); }, [&model, item] { model.pressRow(item); },
                     body);
+                if (item.problem) card->setProblem(qs(*item.problem));
                 tagRow(card, item);
                 v->addWidget(card);
                 break;

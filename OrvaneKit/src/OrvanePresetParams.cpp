@@ -78,17 +78,23 @@ template <class T> std::optional<std::vector<T>> read(const json& v, std::vector
 template <class T> std::size_t fittedLength(const std::vector<T>&) { return kOrvaneHeadCount; }
 std::size_t fittedLength(const std::vector<OrvaneModSlot>&) { return OrvaneModSlot::slotCount; }
 
-template <class T> void readField(const json& value, T& field) {
+// False when the value was present but could not be taken (the field keeps its default). A null
+// optional field is simply absent: that is no loss worth telling.
+template <class T> bool readField(const json& value, T& field) {
     if constexpr (IsVector<T>::value) {
-        if (auto got = read(value, static_cast<T*>(nullptr))) {
-            field = fit(std::move(*got), fittedLength(field), field); // the field still holds its default
-        }
+        auto got = read(value, static_cast<T*>(nullptr));
+        if (!got) return false;
+        field = fit(std::move(*got), fittedLength(field), field); // the field still holds its default
     } else if constexpr (requires { typename T::value_type; } && !std::is_same_v<T, std::string>) {
         // An optional field: present when readable, absent otherwise.
         field = read(value, static_cast<typename T::value_type*>(nullptr));
-    } else if (auto got = read(value, static_cast<T*>(nullptr))) {
+        return field.has_value() || value.is_null();
+    } else {
+        auto got = read(value, static_cast<T*>(nullptr));
+        if (!got) return false;
         field = std::move(*got);
     }
+    return true;
 }
 
 // Version 10 and older stored the cloud and playhead positions mirrored.
@@ -108,7 +114,7 @@ void migrateLegacy(const json& document, OrvanePresetParams& p) {
     }
 }
 
-Expected<OrvanePresetParams> decodeDocument(std::string_view bytes) {
+Expected<OrvanePresetParams> decodeDocument(std::string_view bytes, std::vector<std::string>* ignored) {
     const json_prepass::Result scanned = json_prepass::scan(bytes);
     if (scanned.maxDepth > kMaxDocumentDepth) {
         return kitFailure(KitError::Layer::jsonReader, "the document nests deeper than a patch can");
@@ -126,8 +132,8 @@ Expected<OrvanePresetParams> decodeDocument(std::string_view bytes) {
     OrvanePresetParams p;
     preset_fields::forEach([&](const char* key, auto member) {
         const auto it = document.find(key);
-        if (it != document.end()) {
-            readField(*it, p.*member);
+        if (it != document.end() && !readField(*it, p.*member) && ignored) {
+            ignored->emplace_back(key);
         }
     });
     migrateLegacy(document, p);
@@ -207,13 +213,28 @@ bool sameField(const std::string& a, const std::string& b) {
 
 } // namespace
 
-Expected<OrvanePresetParams> OrvanePresetParams::decode(std::string_view bytes) {
+Expected<OrvanePresetParams> OrvanePresetParams::decode(std::string_view bytes,
+                                                        std::vector<std::string>* ignoredKeys) {
+    if (ignoredKeys) ignoredKeys->clear();
     try {
-        return decodeDocument(bytes);
+        return decodeDocument(bytes, ignoredKeys);
     } catch (const std::bad_alloc&) {
         return kitFailure(KitError::Layer::jsonReader, "out of memory while reading the document");
     } catch (const std::exception& e) {
         return kitFailure(KitError::Layer::jsonReader, e.what());
+    }
+}
+
+std::optional<OrvaneFXInputState> OrvaneFXInputState::decode(std::string_view text) noexcept {
+    try {
+        const json_prepass::Result scanned = json_prepass::scan(text);
+        if (scanned.maxDepth > kMaxDocumentDepth) return std::nullopt;
+        const std::string_view clean = scanned.rewritten ? std::string_view(scanned.text) : text;
+        const json value = json::parse(clean.begin(), clean.end(), nullptr, false);
+        if (value.is_discarded()) return std::nullopt;
+        return read(value, static_cast<OrvaneFXInputState*>(nullptr));
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 

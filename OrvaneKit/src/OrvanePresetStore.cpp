@@ -3,16 +3,12 @@
 #include "UnicodeText.h"
 
 #include <foundation/Folders.h>
+#include <foundation/UserFile.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace OrvaneKit {
 
@@ -31,80 +27,6 @@ Expected<fs::path> ensureFolder(const fs::path& folder) {
         return systemFailure("cannot create " + folder.string(), ec.value());
     }
     return folder;
-}
-
-bool writeAll(int fd, const std::string& bytes, int& error) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes a temporary file beside the target (its name never ends in ".json", so a listing never
-// shows it), flushes it and renames it over the target; on any failure the temporary file goes.
-Expected<std::monostate> writeAtomically(const fs::path& target, const std::string& bytes) {
-    // A short fixed name, so a preset name near the file system's length limit still saves.
-    std::string pattern = (target.parent_path() / ".preset-save-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        return systemFailure("cannot create a temporary file for " + target.string(), errno);
-    }
-    int error = 0;
-    bool ok = writeAll(fd, bytes, error);
-    if (ok && ::fsync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (ok && ::rename(pattern.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(pattern.c_str());
-        return systemFailure("cannot write " + target.string(), error);
-    }
-    return std::monostate{};
-}
-
-Expected<std::string> readAll(const fs::path& file, bool& missing) {
-    missing = false;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        return systemFailure("cannot open " + file.string(), errno);
-    }
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            return systemFailure("cannot read " + file.string(), error);
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 } // namespace
@@ -176,28 +98,44 @@ Expected<fs::path> OrvanePresetStore::save(const OrvanePresetParams& params, std
     if (!bytes) {
         return Failure{bytes.error()};
     }
-    auto written = writeAtomically(*file, *bytes);
-    if (!written) {
-        return Failure{written.error()};
+    // Through a link to its target, keeping the file's permissions (a new file gets the user's
+    // umask): a preset kept in a dotfiles folder stays linked and as shared as the user made it.
+    std::string error;
+    if (!foundation::UserFile::replace(*file, *bytes, &error)) {
+        return kitFailure(KitError::Layer::systemCall, error);
     }
     return file;
 }
 
-Expected<OrvanePresetParams> OrvanePresetStore::load(std::string_view name) const {
+Expected<OrvanePresetParams> OrvanePresetStore::load(std::string_view name,
+                                                     std::vector<std::string>* ignoredKeys) const {
+    if (ignoredKeys) {
+        ignoredKeys->clear();
+    }
     auto file = fileFor(name);
     if (!file) {
         return Failure{file.error()};
     }
-    bool missing = false;
-    auto bytes = readAll(*file, missing);
-    if (!bytes) {
-        if (missing) {
+    // Only a regular file of a size a sound can have, opened without waiting: a named pipe, a link
+    // to a device or a huge file among the presets must not hang or exhaust the browser.
+    foundation::UserFileRead read = foundation::UserFile::read(*file, kMaxFileBytes);
+    switch (read.state) {
+        case foundation::UserFileRead::State::read:
+            break;
+        case foundation::UserFileRead::State::missing:
             return Failure{KitError{KitError::Layer::presetStore, "no preset named " + sanitize(name), 0,
                                     OrvanePresetError::notFound}};
-        }
-        return Failure{bytes.error()};
+        case foundation::UserFileRead::State::tooLarge:
+        case foundation::UserFileRead::State::notRegular:
+        case foundation::UserFileRead::State::unreadable:
+            return kitFailure(KitError::Layer::systemCall, read.problem);
     }
-    return decode(*bytes);
+    auto params = OrvanePresetParams::decode(read.bytes, ignoredKeys);
+    if (!params) {
+        return kitFailure(KitError::Layer::jsonReader,
+                          "it is not a sound document (" + params.error().message + ")");
+    }
+    return params;
 }
 
 Expected<std::vector<std::string>> OrvanePresetStore::listChecked() const {

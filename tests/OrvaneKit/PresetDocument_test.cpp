@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,65 @@ TEST(PresetDocument, ReadsEachKeyTolerantly) {
         const OrvanePresetParams p = decoded(c.document);
         EXPECT_EQ(p.presetVersion, 13);
         c.check(p);
+    }
+}
+
+// What a stored sound lost on reading is named, so the user can be told: every key of the table
+// that was present in a form the reader could not take, in table order; never a key that was read,
+// absent, unknown or an optional one given as null.
+TEST(PresetDocument, NamesTheKeysItCouldNotTake) {
+    using Keys = std::vector<std::string>;
+    const struct {
+        const char* document;
+        Keys ignored;
+    } cases[] = {
+        {R"({"delaySync":1,"tempoBpm":null,"resonatorModel":"x","bloom":0.1})",
+         Keys{"resonatorModel", "tempoBpm", "delaySync"}},
+        {R"({"headPan":[0.1,"x"],"headEnabled":[],"modSlots":[3]})", Keys{"headPan", "modSlots"}},
+        {R"({"tempoBpm":1e400,"tuningRefA4":-1e999,"delayMix":1e-400,"resonatorPolyphony":2.5})",
+         Keys{"resonatorPolyphony", "tempoBpm", "tuningRefA4"}},
+        {R"({"motorRateHz":null,"fxInput":null,"customScaleIntervals":[1,2.5]})",
+         Keys{"customScaleIntervals"}},
+        {R"({"motorRateHz":"fast","fxInput":{"toParticlesSend":0.5,"toResonatorSend":0.25,"particlesResonatorSend":0.1,"freeze":1}})",
+         Keys{"motorRateHz", "fxInput"}},
+        {R"({"unknownKey":[1,2],"scaleID":23,"presetVersion":13})", Keys{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        Keys ignored{"stale"};
+        ASSERT_TRUE(OrvanePresetParams::decode(c.document, &ignored).hasValue());
+        EXPECT_EQ(ignored, c.ignored);
+    }
+    Keys ignored{"stale"};
+    EXPECT_FALSE(OrvanePresetParams::decode("{", &ignored).hasValue());
+    EXPECT_TRUE(ignored.empty());
+}
+
+TEST(PresetDocument, TheInputRoutingReadsAloneAsInsideAPatch) {
+    const struct {
+        const char* text;
+        std::optional<OrvaneFXInputState> routing;
+    } cases[] = {
+        {R"({"toParticlesSend":0.5,"toResonatorSend":0.25,"particlesResonatorSend":0.1,"freeze":true,"x":1})",
+         OrvaneFXInputState{0.5f, 0.25f, 0.1f, true}},
+        {R"({"toParticlesSend":0.5,"particlesResonatorSend":0.1,"freeze":true})", std::nullopt},
+        {R"({"toParticlesSend":0.5,"toResonatorSend":0.25,"particlesResonatorSend":0.1,"freeze":1})",
+         std::nullopt},
+        {R"({"toParticlesSend":1e39,"toResonatorSend":0,"particlesResonatorSend":0,"freeze":false})",
+         std::nullopt},
+        {R"({"toParticlesSend":1e400,"toResonatorSend":0,"particlesResonatorSend":0,"freeze":false})",
+         std::nullopt},
+        {"[0.5, 0.25, 0.1, true]", std::nullopt},
+        {"{\"toParticlesSend\":0.5", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OrvaneFXInputState::decode(c.text), c.routing);
+        const auto patch = OrvanePresetParams::decode(std::string(R"({"fxInput":)") + c.text + "}");
+        if (patch) {
+            EXPECT_EQ(patch->fxInput, c.routing);
+        }
     }
 }
 

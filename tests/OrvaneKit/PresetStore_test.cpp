@@ -5,6 +5,8 @@
 
 #include <foundation/Folders.h>
 
+#include "UnprivilegedFileAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +14,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,4 +262,191 @@ TEST(PresetRecords, EqualityThroughThePatch) {
     const OrvanePreset sameBits = nan;
     EXPECT_NE(nan, sameBits);
     EXPECT_EQ(rawValue(OrvanePresetError::notFound), 2);
+}
+
+namespace {
+
+mode_t modeOf(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+    return info.st_mode;
+}
+
+// Loads on a thread of its own, so a read that waits on a pipe fails the test instead of hanging
+// it (the pipe's write end is opened to wake it). `asUser`: with an ordinary user's file access.
+Expected<OrvanePresetParams> loadWithoutHanging(const OrvanePresetStore& s, const std::string& name,
+                                                const fs::path& file, std::vector<std::string>* ignored,
+                                                bool asUser) {
+    auto pending = std::async(std::launch::async, [&] {
+        std::optional<test_support::UnprivilegedFileAccess> user;
+        if (asUser) user.emplace();
+        return s.load(name, ignored);
+    });
+    if (pending.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "loading " << name << " waits";
+        const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    return pending.get();
+}
+
+} // namespace
+
+// Whatever stands in the folder under a preset's name, loading answers at once with the sound or
+// a reason a user can read, and leaves the file as it was.
+TEST_F(PresetStoreTest, LoadingReadsOnlyRegularFilesOfAPresetsSizeAndChangesNothing) {
+    const auto s = store();
+    fs::create_directories(folder);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(root / "dotfiles");
+    OrvanePresetParams sound;
+    sound.bloom = 0.25f;
+    const std::string document = *sound.encode(OrvanePresetParams::Form::indented);
+    std::ofstream(root / "dotfiles" / "Linked.json", std::ios::binary) << document;
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file)> make;
+        bool loads;
+        bool notFound;
+        std::string reason; // a part of the message
+        bool asUser = false;
+    };
+    const Case cases[] = {
+        {"Good", [&](const fs::path& f) { std::ofstream(f, std::ios::binary) << document; }, true, false, ""},
+        {"Link to good", [&](const fs::path& f) { fs::create_symlink(root / "dotfiles" / "Linked.json", f); },
+         true, false, ""},
+        {"Bravo Pipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, false, false,
+         "it is a named pipe"},
+        {"Endless", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, false, false,
+         "it is a device"},
+        {"A folder", [](const fs::path& f) { fs::create_directory(f); }, false, false, "it is a folder"},
+        {"Dangling", [](const fs::path& f) { fs::create_symlink("gone.json", f); }, false, true, ""},
+        {"Huge",
+         [](const fs::path& f) {
+             std::ofstream(f, std::ios::binary) << "{}";
+             fs::resize_file(f, 60'000'000);
+         },
+         false, false, "it is larger than 1048576 bytes"},
+        {"Locked",
+         [&](const fs::path& f) {
+             std::ofstream(f, std::ios::binary) << document;
+             ::chmod(f.c_str(), 0);
+         },
+         false, false, "Permission denied", true},
+        {"Not JSON", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "{bloom: 1"; }, false,
+         false, "it is not a sound document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / (std::string(c.name) + ".json");
+        c.make(file);
+        const bool wasLink = fs::is_symlink(file);
+        struct stat before {};
+        ::lstat(file.c_str(), &before);
+        std::vector<std::string> ignored{"stale"};
+        const auto loaded = loadWithoutHanging(s, c.name, file, &ignored, c.asUser);
+        EXPECT_EQ(loaded.hasValue(), c.loads);
+        if (loaded) {
+            EXPECT_EQ(loaded->bloom, 0.25f);
+            EXPECT_TRUE(ignored.empty());
+        } else {
+            EXPECT_EQ(loaded.error().presetError == OrvanePresetError::notFound, c.notFound)
+                << loaded.error().message;
+            EXPECT_NE(loaded.error().message.find(c.reason), std::string::npos) << loaded.error().message;
+        }
+        struct stat after {};
+        ::lstat(file.c_str(), &after);
+        EXPECT_EQ(fs::is_symlink(file), wasLink);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    EXPECT_EQ(contents(root / "dotfiles" / "Linked.json"), document);
+}
+
+TEST_F(PresetStoreTest, FieldsOfTheWrongFormAreNamedWhenLoaded) {
+    writeFile("Odd.json", R"({"bloom": "loud", "delaySync": 1, "reverbMix": 0.4, "headPan": [0.1, "left"],
+                             "motorRateHz": null, "somethingNew": 3})");
+    std::vector<std::string> ignored;
+    const auto loaded = store().load("Odd", &ignored);
+    ASSERT_TRUE(loaded.hasValue());
+    EXPECT_EQ(ignored, (std::vector<std::string>{"bloom", "headPan", "delaySync"}))
+        << "in the document's table order";
+    EXPECT_EQ(loaded->bloom, OrvanePresetParams{}.bloom);
+    EXPECT_EQ(loaded->reverbMix, 0.4f);
+}
+
+// Saving goes through a link to its target and keeps the permissions the user gave; a new file
+// gets the user's umask. A folder that cannot be written fails with the reason and loses nothing.
+TEST_F(PresetStoreTest, SavingWritesThroughLinksAndKeepsPermissions) {
+    const auto s = store();
+    fs::create_directories(folder);
+    fs::create_directories(root / "dotfiles");
+    OrvanePresetParams changed;
+    changed.bloom = 0.75f;
+    const std::string written = *changed.encode(OrvanePresetParams::Form::indented);
+    const mode_t oldMask = ::umask(027);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file)> make;
+        fs::path target; // where the document must land (empty: the file itself)
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"New", [](const fs::path&) {}, {}, 0640},
+        {"Shared",
+         [](const fs::path& f) {
+             std::ofstream(f) << "{}";
+             ::chmod(f.c_str(), 0644);
+         },
+         {},
+         0644},
+        {"Mine",
+         [&](const fs::path& f) {
+             std::ofstream(root / "dotfiles" / "Mine.json") << "{}";
+             ::chmod((root / "dotfiles" / "Mine.json").c_str(), 0644);
+             fs::create_symlink(root / "dotfiles" / "Mine.json", f);
+         },
+         root / "dotfiles" / "Mine.json", 0644},
+        {"Not yet", [&](const fs::path& f) { fs::create_symlink("../dotfiles/Later.json", f); },
+         root / "dotfiles" / "Later.json", 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / (std::string(c.name) + ".json");
+        c.make(file);
+        const bool wasLink = fs::is_symlink(file);
+        const auto saved = s.save(changed, c.name);
+        ASSERT_TRUE(saved.hasValue()) << saved.error().message;
+        const fs::path target = c.target.empty() ? file : c.target;
+        EXPECT_EQ(fs::is_symlink(file), wasLink) << "the link stays a link";
+        EXPECT_EQ(contents(target), written);
+        EXPECT_EQ(modeOf(target) & 07777, c.mode);
+        EXPECT_EQ(s.load(c.name)->bloom, 0.75f);
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(filesInFolder(),
+              (std::vector<std::string>{"Mine.json", "New.json", "Not yet.json", "Shared.json"}))
+        << "no temporary file stays";
+
+    // A folder the user cannot write: a clear reason, the earlier preset whole, nothing left.
+    const std::string before = contents(folder / "Shared.json");
+    ::chmod(root.c_str(), 0755);
+    ::chmod(folder.c_str(), 0555);
+    {
+        test_support::UnprivilegedFileAccess asUser;
+        const auto saved = s.save(OrvanePresetParams{}, "Shared");
+        ASSERT_FALSE(saved.hasValue());
+        EXPECT_NE(saved.error().message.find("Permission denied"), std::string::npos)
+            << saved.error().message;
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(contents(folder / "Shared.json"), before);
+    EXPECT_EQ(filesInFolder(),
+              (std::vector<std::string>{"Mine.json", "New.json", "Not yet.json", "Shared.json"}));
 }

@@ -43,6 +43,12 @@ mirelume_fuzz_target(custom_scale_prefs SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz
   LINK orvane_kit orvane_engine)
 mirelume_fuzz_target(preset_name SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/preset_name_fuzz.cpp
   LINK orvane_kit orvane_engine)
+# User preset files as the browser reads them (the store's file layer), and the effect edition's
+# input routing stored inside them.
+mirelume_fuzz_target(preset_store_file SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/preset_store_file_fuzz.cpp
+  LINK orvane_kit orvane_engine)
+mirelume_fuzz_target(fx_input_routing SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/fx_input_routing_fuzz.cpp
+  LINK orvane_kit orvane_engine)
 # Restored host state pushes untrusted patch bytes straight into the engine.
 mirelume_fuzz_target(state_restore SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/state_restore_fuzz.cpp
   LINK orvane_kit orvane_engine)

@@ -13,3 +13,5 @@ endif()
 
 # The preference suite reads files anyone may have damaged.
 mirelume_fuzz_target(prefs_suite SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/prefs_suite_fuzz.cpp LINK foundation)
+# Take identifiers are read back from file names anyone may have renamed.
+mirelume_fuzz_target(uuid_parse SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/targets/uuid_parse_fuzz.cpp LINK foundation)

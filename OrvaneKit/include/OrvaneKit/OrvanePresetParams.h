@@ -138,7 +138,11 @@ struct OrvanePresetParams {
     // Reads a document tolerantly: fails only on bytes that are not JSON (or nest deeper than any
     // patch could) or on a top level that is not an object. Unreadable keys keep their defaults,
     // lists are fitted, documents of version 10 or less are migrated, and the version becomes 13.
-    static Expected<OrvanePresetParams> decode(std::string_view bytes);
+    // `ignoredKeys`, when given, receives the keys of the table that were present but could not be
+    // taken (a wrong type, a number out of range, an unreadable list element), in table order, so
+    // a caller can tell the user what of a stored sound was lost; unknown keys are not listed.
+    static Expected<OrvanePresetParams> decode(std::string_view bytes,
+                                               std::vector<std::string>* ignoredKeys = nullptr);
     // Writes the document with keys in ascending byte order; fails only on a non-finite float.
     Expected<std::string> encode(Form form = Form::compact) const;
 

@@ -5,6 +5,7 @@
 #include "OrvaneKit/KitError.h"
 #include "OrvaneKit/OrvanePresetParams.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,10 +31,21 @@ public:
     static Expected<std::string> encode(const OrvanePresetParams& params);
     static Expected<OrvanePresetParams> decode(std::string_view bytes);
 
-    // Written atomically: an earlier file of that name stays whole when the write fails.
+    // Written atomically: an earlier file of that name stays whole when the write fails. A link is
+    // written through to its target and stays a link; an existing file keeps its permissions.
     Expected<std::filesystem::path> save(const OrvanePresetParams& params, std::string_view name) const;
-    // notFound (layer presetStore) when no file has that name; otherwise the read or reader error.
-    Expected<OrvanePresetParams> load(std::string_view name) const;
+    // The largest preset file read: far above any sound (a long custom Scala text included), far
+    // below what could strain memory.
+    static constexpr std::size_t kMaxFileBytes = 1'048'576;
+
+    // notFound (layer presetStore) when no file has that name. A file that cannot be used fails
+    // with the reason as the end of a sentence ("it is a named pipe", "it is larger than …",
+    // "it is not a sound document (…)"): systemCall for the file, jsonReader for its contents.
+    // Never opens anything but a regular file (links to one are followed) and never waits.
+    // `ignoredKeys`, when given, receives the keys the document held in a form that could not be
+    // taken (OrvanePresetParams::decode).
+    Expected<OrvanePresetParams> load(std::string_view name,
+                                      std::vector<std::string>* ignoredKeys = nullptr) const;
     // The stored names, ordered without regard to case; every failure gives an empty list.
     std::vector<std::string> list() const;
     // The same names, or the failure that kept the folder from being listed. Give only a

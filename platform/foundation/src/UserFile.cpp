@@ -62,9 +62,17 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 // `created`.
 int createTemporary(const fs::path& near, fs::path& created, mode_t mode) {
     static std::atomic<unsigned> serial{0};
+    // A name at the file system's length limit leaves no room for a suffix: then a short hidden
+    // name in the same folder (never with the target's extension, so listings skip it).
+    constexpr std::size_t kMaxNameBytes = 255;
     for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string suffix =
+            ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
         fs::path candidate = near;
-        candidate += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+        if (near.filename().native().size() + suffix.size() > kMaxNameBytes)
+            candidate.replace_filename(suffix);
+        else
+            candidate += suffix;
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             created = std::move(candidate);

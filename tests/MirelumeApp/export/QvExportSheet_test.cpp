@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -241,6 +242,42 @@ TEST_F(FlowSheet, AFailedExportShowsItsMessageAboveFreshSettings) {
     savePicture(view.get(), "export_sheet_settings_error");
     click(view->settingsView(), "qv-export-run");
     EXPECT_EQ(exported, std::vector<QvExportSettings>{QvExportSettings{}});
+}
+
+// A finished video that could not be put in a folder that has gone: the line says where it is
+// kept and why, and "Save Elsewhere…" asks for another place and moves it there.
+TEST_F(FlowSheet, AVideoThatCouldNotBeSavedIsOfferedForSavingElsewhere) {
+    auto view = sheet(take("take-K"));
+    session->exportTake(take("take-K"), {}, folder / "gone" / "out.mov");
+    held.release();
+    pumpUntil([&] { return !session->isExporting.get(); });
+    settle(view.get());
+    const fs::path kept = foundation::Folders::cache().path / "Exports" / "sheet.mov";
+    ASSERT_EQ(view->state(), QvExportSheetState::settings);
+    ASSERT_TRUE(view->errorLine());
+    EXPECT_EQ(view->errorLine()->text()->text().toStdString(),
+              std::string(QvExportSession::kSaveFailedPrefix) + "No such file or directory. " +
+                  QvExportSession::kKeptAtPrefix + kept.string() + ".");
+    ASSERT_TRUE(view->errorLine()->actionButton());
+    EXPECT_EQ(view->errorLine()->actionButton()->text(), QString::fromUtf8(QvExportFlowView::kSaveElsewhere));
+    savePicture(view.get(), "export_sheet_kept_video");
+
+    std::vector<QString> proposed;
+    QvExportFlow::setDialogRunner([&](QFileDialog& d) -> std::optional<fs::path> {
+        proposed.push_back(d.selectedFiles().value(0));
+        return folder / "elsewhere";
+    });
+    click(view.get(), "qv-export-error-action");
+    pumpUntil([&] { return session->lastExportURL.get().has_value(); });
+    settle(view.get());
+    ASSERT_EQ(proposed.size(), 1u);
+    EXPECT_TRUE(proposed[0].endsWith("sheet.mov") || proposed[0].endsWith("sheet"))
+        << proposed[0].toStdString();
+    EXPECT_EQ(session->lastExportURL.get(), folder / "elsewhere.mov");
+    EXPECT_EQ(view->state(), QvExportSheetState::finished);
+    std::ifstream in(folder / "elsewhere.mov");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "movie");
+    EXPECT_FALSE(fs::exists(kept));
 }
 
 TEST_F(FlowSheet, CancellingTheExportLeadsBackToSettingsWithoutAMessage) {

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -564,6 +566,61 @@ TEST_F(BrowserTest, AFileWhoseNameIsNotItsSanitisedFormIsListedButInert) {
     EXPECT_EQ(patch.params.get(), before);
     b->deleteUserPreset("  Pad");
     EXPECT_TRUE(fs::exists(folder / "  Pad.json"));
+}
+
+// A pipe, a link to an endless device, a folder and a huge file among the presets: the refresh
+// answers at once, lists them with their reasons (said once on the error stream), and choosing one
+// changes nothing. A preset that lost settings on reading says which, in its row and when applied.
+TEST_F(BrowserTest, UnusablePresetFilesAreListedWithTheirReasonAndNeverStopTheBrowser) {
+    OrvanePresetParams good;
+    good.bloom = 0.45f;
+    writeFile("Alpha.json", *OrvanePresetStore::encode(good));
+    ASSERT_EQ(::mkfifo((folder / "Bravo Pipe.json").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", folder / "Charlie Zero.json");
+    fs::create_directory(folder / "Delta Folder.json");
+    writeFile("Echo Huge.json", "{}");
+    fs::resize_file(folder / "Echo Huge.json", 60'000'000);
+    writeFile("Foxtrot Odd.json", R"({"bloom": "loud", "delaySync": 1})");
+
+    auto b = browser(false);
+    for (int pass = 0; pass < 2; ++pass) b->refresh();
+    EXPECT_EQ(b->userNames.get(), (std::vector<std::string>{"Alpha", "Bravo Pipe", "Charlie Zero",
+                                                            "Delta Folder", "Echo Huge", "Foxtrot Odd"}));
+    const std::map<std::string, std::string> problems{
+        {"Bravo Pipe", "Can't be read: it is a named pipe"},
+        {"Charlie Zero", "Can't be read: it is a device"},
+        {"Delta Folder", "Can't be read: it is a folder"},
+        {"Echo Huge", "Can't be read: it is larger than 1048576 bytes"},
+        {"Foxtrot Odd", "Settings ignored: bloom, delaySync"},
+    };
+    EXPECT_EQ(b->userProblems.get(), problems);
+    EXPECT_EQ(b->userSubtitles.get().count("Alpha"), 1u);
+    EXPECT_EQ(b->userSubtitles.get().count("Foxtrot Odd"), 1u) << "it still loads";
+    EXPECT_EQ(b->userSubtitles.get().count("Bravo Pipe"), 0u);
+    EXPECT_EQ(errors.str(),
+              "Mirelume: preset \"Bravo Pipe\" cannot be read: it is a named pipe\n"
+              "Mirelume: preset \"Charlie Zero\" cannot be read: it is a device\n"
+              "Mirelume: preset \"Delta Folder\" cannot be read: it is a folder\n"
+              "Mirelume: preset \"Echo Huge\" cannot be read: it is larger than 1048576 bytes\n")
+        << "each reason once, however often the list is refreshed";
+
+    // The sheet's rows carry the lines.
+    SoundBrowserSheetModel sheet(b->sheetInputs(), prefs);
+    std::map<std::string, std::string> shown;
+    for (const auto& item : sheet.items())
+        if (item.kind == Kind::userRow && item.problem) shown[item.name] = *item.problem;
+    EXPECT_EQ(shown, problems);
+
+    errors.str("");
+    const OrvanePresetParams before = patch.params.get();
+    b->applyUserPreset("Bravo Pipe");
+    EXPECT_EQ(patch.params.get(), before);
+    EXPECT_TRUE(calls.empty());
+    b->applyUserPreset("Foxtrot Odd");
+    EXPECT_EQ(label, "Foxtrot Odd");
+    EXPECT_EQ(errors.str(), "Mirelume: preset \"Bravo Pipe\" cannot be read: it is a named pipe\n"
+                            "Mirelume: preset \"Foxtrot Odd\" loaded without the settings it held in a form "
+                            "that was ignored: bloom, delaySync\n");
 }
 
 TEST_F(BrowserTest, FavouritesOfDeletedPresetsGoButAFailedListingKeepsThem) {

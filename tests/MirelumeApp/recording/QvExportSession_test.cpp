@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "UnprivilegedFileAccess.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -280,18 +287,142 @@ TEST_F(ExportSessionTest, EveryFailureHasItsText) {
     again->closeAndWait();
 }
 
-TEST_F(ExportSessionTest, AnUnwritableDestinationKeepsNothingInTheStagingFolder) {
-    session->exportTake(take("take-H"), {}, folder / "no such folder" / "out.mov");
-    finishExport();
-    ASSERT_TRUE(session->lastError.get());
-    EXPECT_EQ(session->lastError.get()->rfind(QvExportSession::kSaveFailedPrefix, 0), 0u)
-        << *session->lastError.get();
-    EXPECT_GT(session->lastError.get()->size(), std::string(QvExportSession::kSaveFailedPrefix).size());
-    EXPECT_FALSE(session->lastExportURL.get());
-    EXPECT_TRUE(exportsEmpty());
+// The text of a save that failed for `reason`, naming where the video is kept.
+std::string keptText(const std::string& reason, const fs::path& kept) {
+    return QvExportSession::kSaveFailedPrefix + reason + ". " + QvExportSession::kKeptAtPrefix +
+           kept.string() + ".";
 }
 
-TEST_F(ExportSessionTest, MovingReplacesAcrossFileSystemsAndAFailedMoveKeepsTheOldFile) {
+// A small memory file system of the test's own, when the test may mount one (as root): a disk
+// that really fills up.
+class TinyDisk {
+public:
+    explicit TinyDisk(const fs::path& at) : at_(at) {
+        fs::create_directories(at_);
+        mounted_ =
+            ::geteuid() == 0 &&
+            std::system(("mount -t tmpfs -o size=64k tiny '" + at_.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~TinyDisk() {
+        if (mounted_) (void)std::system(("umount '" + at_.string() + "'").c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+TEST_F(ExportSessionTest, AFailedMoveKeepsTheVideoAndGivesTheFirstFailingCallsReason) {
+    const fs::path staged = folder / "staged.mp4";
+    const std::string video(200'000, 'v'); // larger than the tiny disk
+    TinyDisk tiny(folder / "tiny");
+    QvExportSession::FileMover crossAndFull = QvExportSession::FileMover::standard();
+    crossAndFull.rename = [](const fs::path&, const fs::path&) { return EXDEV; };
+    crossAndFull.copy = [](const fs::path&, const fs::path& to) {
+        writeAll(to, "part");
+        return ENOSPC;
+    };
+    struct Case {
+        const char* what;
+        std::function<fs::path()> destination; // makes the place and names the file
+        std::string reason;
+        QvExportSession::FileMover mover = QvExportSession::FileMover::standard();
+        bool asUser = false;
+        bool needsTinyDisk = false;
+    };
+    const Case cases[] = {
+        {"a read-only folder",
+         [&] {
+             fs::create_directories(folder / "read-only");
+             writeAll(folder / "read-only" / "clip.mp4", "older");
+             ::chmod((folder / "read-only").c_str(), 0555);
+             return folder / "read-only" / "clip.mp4";
+         },
+         "Permission denied", QvExportSession::FileMover::standard(), true},
+        {"a folder that was removed",
+         [&] {
+             fs::create_directories(folder / "gone");
+             fs::remove(folder / "gone");
+             return folder / "gone" / "clip.mp4";
+         },
+         "No such file or directory"},
+        {"a full disk on another file system",
+         [&] {
+             writeAll(folder / "tiny" / "clip.mp4", "older");
+             return folder / "tiny" / "clip.mp4";
+         },
+         "No space left on device", QvExportSession::FileMover::standard(), false, true},
+        {"a full disk met by the copy", [&] { return folder / "full.mp4"; }, "No space left on device",
+         crossAndFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsTinyDisk && !tiny.mounted()) continue;
+        writeAll(staged, video);
+        const fs::path to = c.destination();
+        const bool hadOlder = fs::exists(to);
+        std::optional<std::string> error;
+        {
+            std::optional<test_support::UnprivilegedFileAccess> user;
+            if (c.asUser) {
+                ::chmod(folder.c_str(), 0777); // the staged file may move out, only the destination refuses
+                user.emplace();
+            }
+            error = QvExportSession::moveExportedFile(staged, to, c.mover);
+        }
+        EXPECT_EQ(error, keptText(c.reason, staged));
+        EXPECT_EQ(readAll(staged), video) << "the finished video survives";
+        if (hadOlder) {
+            EXPECT_EQ(readAll(to), "older") << "the older file is untouched";
+        }
+        if (fs::is_directory(to.parent_path())) {
+            for (const auto& entry : fs::directory_iterator(to.parent_path())) {
+                EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
+                    << entry.path();
+            }
+        }
+    }
+    ::chmod((folder / "read-only").c_str(), 0755);
+}
+
+// Through the session: the failed save keeps the video, says where and why, offers it for saving
+// elsewhere, and saving it there makes it the last export.
+TEST_F(ExportSessionTest, AKeptVideoCanBeSavedElsewhere) {
+    QvExportSession::FileMover full = QvExportSession::FileMover::standard();
+    std::atomic<int> refusals{1};
+    full.rename = [&](const fs::path& from, const fs::path& to) {
+        if (refusals-- > 0) return ENOSPC;
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    };
+    session = QvExportSession::make({held.exporter(), {}}, full);
+    session->exportTake(take("take-H"), {}, folder / "out.mov");
+    finishExport();
+    const fs::path kept = exportsFolder() / "out.mov";
+    EXPECT_EQ(session->lastError.get(), keptText("No space left on device", kept));
+    EXPECT_EQ(session->keptExportURL.get(), kept);
+    EXPECT_FALSE(session->lastExportURL.get());
+    EXPECT_EQ(readAll(kept), "movie");
+
+    // Into a folder that is gone: still kept, with the new reason.
+    session->saveKeptExport(folder / "gone" / "clip.mov");
+    pumpUntil([&] { return !session->isExporting.get(); });
+    EXPECT_EQ(session->lastError.get(), keptText("No such file or directory", kept));
+    EXPECT_EQ(session->keptExportURL.get(), kept);
+
+    session->saveKeptExport(folder / "elsewhere.mov");
+    pumpUntil([&] { return !session->isExporting.get(); });
+    EXPECT_FALSE(session->lastError.get());
+    EXPECT_FALSE(session->keptExportURL.get());
+    EXPECT_EQ(session->lastExportURL.get(), folder / "elsewhere.mov");
+    EXPECT_EQ(readAll(folder / "elsewhere.mov"), "movie");
+    EXPECT_TRUE(exportsEmpty());
+
+    session->saveKeptExport(folder / "again.mov");
+    EXPECT_FALSE(session->hasTask()) << "nothing is kept any more";
+}
+
+TEST_F(ExportSessionTest, MovingReplacesAcrossFileSystems) {
     const fs::path staged = folder / "staged.mp4";
     // Within one file system.
     writeAll(staged, "new");
@@ -300,14 +431,14 @@ TEST_F(ExportSessionTest, MovingReplacesAcrossFileSystemsAndAFailedMoveKeepsTheO
     EXPECT_EQ(readAll(folder / "kept.mp4"), "new");
     EXPECT_FALSE(fs::exists(staged));
 
-    // A destination that cannot be replaced (a folder): the old one stays, the staged file goes.
+    // A destination that cannot be replaced (a folder): the old one stays, and so does the video.
     writeAll(staged, "new");
     fs::create_directories(folder / "taken.mp4" / "inside");
     const auto error = QvExportSession::moveExportedFile(staged, folder / "taken.mp4");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->rfind(QvExportSession::kSaveFailedPrefix, 0), 0u);
     EXPECT_TRUE(fs::exists(folder / "taken.mp4" / "inside"));
-    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_EQ(readAll(staged), "new");
 
     // Onto another file system (a memory file system), over an older file, leaving no part file.
     const fs::path shm = "/dev/shm";

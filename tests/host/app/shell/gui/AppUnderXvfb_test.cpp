@@ -1,5 +1,6 @@
 // The real program on an X server of the test's own (Xvfb, no window manager): where the window
-// lands, that the desktop's keys reach its menus, and that a drag across the gliss ribbon plays.
+// lands, that the desktop's keys reach its menus, that a drag across the gliss ribbon plays, and
+// that the sound browser survives whatever stands in the user's preset folder.
 #include "AppProcess.h"
 #include "XvfbServer.h"
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -332,3 +334,82 @@ TEST(AppUnderXvfb, ADragAcrossTheRibbonPrintsItsGlissLines) {
 }
 
 } // namespace
+
+namespace {
+
+// The popover of the sound browser: a 380 x 560 panel under its 8-point arrow, an override-redirect
+// window of the program's own; its id, or nothing while none is mapped.
+std::string BrowserPopover(const std::string& x) {
+    const std::string tree = Output(x + "xwininfo -root -tree 2>/dev/null");
+    const auto at = tree.find("380x568+");
+    if (at == std::string::npos) return {};
+    const auto start = tree.rfind("0x", at);
+    return tree.substr(start, tree.find(' ', start) - start);
+}
+
+} // namespace
+
+// A named pipe, a link to an endless device and a 60 MB file among the user's presets: clicking the
+// sound's name opens the browser at once, the bad presets are listed with their reasons, and the
+// window still answers (Escape closes the browser, the program ends cleanly when asked).
+TEST(AppUnderXvfb, TheSoundBrowserListsUnusablePresetsAndKeepsAnswering) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool") || !HasProgram("xwininfo"))
+        GTEST_SKIP() << "Xvfb, xdotool and xwininfo are needed";
+    app_testing::AppProcess app;
+    const auto presets = app.settingsFolder().parent_path().parent_path() / "data" / "Mirelume" / "Presets";
+    std::filesystem::create_directories(presets);
+    std::ofstream(presets / "Alpha.json") << "{\"bloom\": 0.45}";
+    ASSERT_EQ(::mkfifo((presets / "Bravo Pipe.json").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", presets / "Charlie Zero.json");
+    std::ofstream(presets / "Delta Huge.json") << "{}";
+    std::filesystem::resize_file(presets / "Delta Huge.json", 60'000'000);
+
+    Xvfb server;
+    ASSERT_TRUE(server.Ready());
+    app.start({"--no-io"}, server.Display());
+    const std::string x = "DISPLAY=" + server.Display() + " ";
+    std::string window = WaitForWindow(app, [&] {
+        return Output(x + "xdotool search --onlyvisible --name '^Mirelume$' 2>/dev/null | head -n 1");
+    });
+    ASSERT_FALSE(window.empty()) << app.wait(1s).errors;
+    window.erase(window.find_last_not_of("\n") + 1);
+    const int menuBar = Field(Output(x + "xwininfo -id " + window), "Height") - 760;
+    ASSERT_GE(menuBar, 0);
+
+    // The sound's name stands at the chrome row's start, between the two chevrons.
+    std::string id;
+    for (int i = 0; i < 400 && id.empty(); ++i) {
+        // Clicked again until it shows: a click that arrives before the editor is laid out misses.
+        if (i % 20 == 0)
+            Output(x + "xdotool mousemove --window " + window + " 70 " + std::to_string(menuBar + 19) +
+                   " click 1");
+        std::this_thread::sleep_for(50ms);
+        id = BrowserPopover(x);
+    }
+    ASSERT_FALSE(id.empty()) << "the browser never showed\n" << app.errors();
+
+    const auto logged = [&](const std::string& line) {
+        for (int i = 0; i < 400; ++i) {
+            if (app.errors().find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    EXPECT_TRUE(logged("Mirelume: preset \"Bravo Pipe\" cannot be read: it is a named pipe")) << app.errors();
+    EXPECT_TRUE(logged("Mirelume: preset \"Charlie Zero\" cannot be read: it is a device")) << app.errors();
+    EXPECT_TRUE(logged("Mirelume: preset \"Delta Huge\" cannot be read: it is larger than 1048576 bytes"))
+        << app.errors();
+    EXPECT_EQ(app.errors().find("\"Alpha\""), std::string::npos) << app.errors();
+
+    // Still answering: Escape closes the browser, and the program ends cleanly when asked.
+    Output(x + "xdotool key Escape");
+    bool gone = false;
+    for (int i = 0; i < 400 && !gone; ++i) {
+        std::this_thread::sleep_for(50ms);
+        gone = Output(x + "xwininfo -id " + id + " 2>&1").find("IsViewable") == std::string::npos;
+    }
+    EXPECT_TRUE(gone) << "Escape left the browser mapped";
+    app.terminate();
+    const app_testing::Outcome run = app.wait(10s);
+    EXPECT_EQ(run.status, std::optional(0)) << run.errors;
+}
