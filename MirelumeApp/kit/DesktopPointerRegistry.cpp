@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -55,7 +57,7 @@ protected:
         if (type == QEvent::Wheel) {
             auto* wheel = static_cast<QWheelEvent*>(event);
             auto* b = DesktopPointerRegistry::beacon(window_, wheel->position());
-            if (!b) return false;
+            if (!b || DesktopPointerRegistry::wheelScrollsAround(b->control())) return false;
             report(b, 22, wheel->position());
             if (b->onScroll) b->onScroll(wheel);
             return true;
@@ -193,6 +195,23 @@ void DesktopPointerBeacon::syncWindow() {
 }
 
 namespace DesktopPointerRegistry {
+
+namespace {
+constexpr const char* kWheelScrolls = "qvWheelScrolls";
+}
+
+void letWheelScroll(QWidget* window) {
+    if (window) window->setProperty(kWheelScrolls, true);
+}
+
+bool wheelScrollsAround(const QWidget* control) {
+    if (!control || !control->window()->property(kWheelScrolls).toBool()) return false;
+    for (const QWidget* w = control->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(w);
+        if (area && area->verticalScrollBar()->maximum() > area->verticalScrollBar()->minimum()) return true;
+    }
+    return false;
+}
 
 QWindow* windowOf(const QWidget* widget) {
     if (!widget) return nullptr;

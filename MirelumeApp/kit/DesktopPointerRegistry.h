@@ -56,6 +56,12 @@ QRectF clippedWindowRect(const QWidget* widget);
 // The QWindow a widget appears in (through a graphics proxy's view when embedded), or null.
 QWindow* windowOf(const QWidget* widget);
 
+// Marks a popover's or sheet's window: there a wheel over content that can scroll scrolls it,
+// instead of stepping the control under the pointer (which the user may not even see whole).
+void letWheelScroll(QWidget* window);
+// Whether a wheel over `control` goes to a scrolling area around it rather than to the control.
+bool wheelScrollsAround(const QWidget* control);
+
 // The beacon that receives events at a point of a window, or null.
 DesktopPointerBeacon* beacon(QWindow* window, QPointF windowPoint);
 
