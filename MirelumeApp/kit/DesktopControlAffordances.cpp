@@ -2,6 +2,7 @@
 
 #include "kit/DarkAppearance.h"
 #include "kit/ViewEnvironment.h"
+#include "kit/PlainText.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -78,7 +79,7 @@ void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalP
     if (menu_) menu_->deleteLater();
     auto* qmenu = new IndentingMenu(control_);
     menu_ = qmenu;
-    qmenu->setTitle(QString::fromStdString(menu.title));
+    qmenu->setTitle(plainText(menu.title));
     applyDarkAppearance(qmenu);
     const auto& offer = menu.offer;
     using A = ControlMenuItem::Action;
@@ -87,7 +88,7 @@ void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalP
             qmenu->addSeparator();
             continue;
         }
-        QAction* action = qmenu->addAction(QString::fromStdString(item.title));
+        QAction* action = qmenu->addAction(plainText(item.title));
         action->setEnabled(item.enabled());
         if (item.checked) {
             action->setCheckable(true);

@@ -3,6 +3,7 @@
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
 #include "model/OvTheme.h"
 
 #include <QEvent>
@@ -57,7 +58,7 @@ void OrvaneMenuPicker::openMenu() {
     menu->setFont(pickerFont());
     const std::int64_t current = selection_.get ? selection_.get() : 0;
     for (const MenuPickerRow& row : rows_) {
-        QAction* action = menu->addAction(row.text);
+        QAction* action = menu->addAction(plainText(row.text));
         action->setCheckable(true);
         action->setChecked(row.tag == current);
         action->setEnabled(row.enabled);

@@ -8,6 +8,7 @@
 #include "kit/OrvaneKnob.h"
 #include "kit/OrvaneSelector.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
 #include "panels/CardDecor.h"
 
 #include <QAccessible>
@@ -158,7 +159,7 @@ TrackingMenuFace::TrackingMenuFace(std::function<std::int64_t()> mode,
     menu_->setAccessibleName(QStringLiteral("Viz Resonator tracking"));
     auto* group = new QActionGroup(menu_);
     for (const BloomBusModel::LayerMode& m : BloomBusModel::layerModes()) {
-        QAction* item = menu_->addAction(QString::fromUtf8(m.name));
+        QAction* item = menu_->addAction(plainText(m.name));
         item->setCheckable(true);
         item->setActionGroup(group);
         const std::int64_t value = m.value;

@@ -9,6 +9,7 @@
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
 #include "model/OvTheme.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
@@ -208,7 +209,7 @@ void EngineMenuButton::rebuildMenu() {
     for (std::int64_t m : offered_ ? offered_() : std::vector<std::int64_t>{}) {
         const QString title = QString::fromStdString(CloudControlsModel::engineMenuTitle(
             CloudControlsModel::engineLabels[static_cast<std::size_t>(m)]));
-        QAction* action = menu_->addAction(title);
+        QAction* action = menu_->addAction(plainText(title));
         action->setCheckable(true);
         action->setChecked(m == now);
         QObject::connect(action, &QAction::triggered, this, [this, m] {

@@ -3,6 +3,7 @@
 #include "kit/KitFonts.h"
 #include "kit/OrvaneChip.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -169,8 +170,7 @@ CustomScaleEditor::CustomScaleEditor(CustomScaleEditorInputs inputs, QWidget* pa
                            ovColor(OvTheme::accent), this);
     menu_ = new QMenu(this);
     for (OrvaneKit::GlissScale scale : CustomScaleEditorModel::copyScales()) {
-        QAction* item = menu_->addAction(QString::fromUtf8(
-            OrvaneKit::label(scale).data(), static_cast<qsizetype>(OrvaneKit::label(scale).size())));
+        QAction* item = menu_->addAction(plainText(OrvaneKit::label(scale)));
         QObject::connect(item, &QAction::triggered, this, [this, scale] {
             model_.copy(scale);
             showState();
