@@ -49,8 +49,7 @@ QStyle* fusionStyle() {
     return fusion;
 }
 
-// Sees every menu of the process as it is polished, before its first showing: its look, and a
-// window of its own (checked when it is shown, so set here in time).
+// Sees every menu of the process as it is polished, before its first showing.
 class MenuTheme final : public QObject {
 public:
     using QObject::QObject;
@@ -61,18 +60,10 @@ protected:
         auto* menu = qobject_cast<QMenu*>(watched);
         if (!menu || menu->property("qvThemed").toBool()) return false;
         menu->setProperty("qvThemed", true);
-        keepOwnWindow(menu);
         if (QStyle* fusion = fusionStyle(); fusion && menu->style() != fusion) menu->setStyle(fusion);
         menu->setPalette(ovDarkPalette());
         if (!menu->testAttribute(Qt::WA_SetFont)) menu->setFont(ovFont(OvTextStyle::body));
         return false;
-    }
-
-private:
-    static void keepOwnWindow(QMenu* menu) {
-        if (menu->isVisible()) return;
-        if (!(menu->windowFlags() & Qt::BypassGraphicsProxyWidget))
-            menu->setWindowFlags(menu->windowFlags() | Qt::BypassGraphicsProxyWidget);
     }
 };
 

@@ -13,8 +13,7 @@ QPalette ovDarkPalette();
 void applyDarkAppearance(QWidget* widget);
 
 // Every menu of the process opens in the dark appearance (the body font only where the menu chose
-// none), and as a window of its own even when its owner sits in a panel shown through a graphics
-// proxy. A menu is a window: it takes nothing from the editor it opens over, so without this Qt's
+// none). A menu is a window: it takes nothing from the editor it opens over, so without this Qt's
 // light default shows. Installed once by the editor's root view, in the application and inside a
 // plug-in host alike; idempotent.
 void themeEveryMenu();

@@ -3,6 +3,7 @@
 #include "kit/DarkAppearance.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/PlainText.h"
+#include "kit/ScreenRoom.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -77,7 +78,7 @@ void DesktopControlAffordances::contextMenuRequested(QMouseEvent* event) {
 
 void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalPos, float current) {
     if (menu_) menu_->deleteLater();
-    auto* qmenu = new IndentingMenu(control_);
+    auto* qmenu = ownWindow(new IndentingMenu, control_);
     menu_ = qmenu;
     qmenu->setTitle(plainText(menu.title));
     applyDarkAppearance(qmenu);
@@ -118,8 +119,9 @@ void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalP
 }
 
 void DesktopControlAffordances::openTypedValueDialog(float current) {
-    // The sheet's window: the control's, else the application's active window; none, nothing.
-    QWidget* anchor = control_ ? control_->window() : nullptr;
+    // The sheet's window: the one the control is seen in (past a graphics proxy, which would draw a
+    // dialog parented inside it into its scene), else the application's active window; none, nothing.
+    QWidget* anchor = control_ ? presentingWindow(control_) : nullptr;
     if (!anchor) anchor = QApplication::activeWindow();
     if (!anchor) return;
     if (dialog_) dialog_->deleteLater();

@@ -5,6 +5,7 @@
 #include "kit/OvColor.h"
 #include "kit/PlainText.h"
 #include "model/OvTheme.h"
+#include "kit/ScreenRoom.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -52,7 +53,7 @@ void OrvaneMenuPicker::refresh() {
 
 void OrvaneMenuPicker::openMenu() {
     if (menu_) menu_->close();
-    auto* menu = new QMenu(this);
+    auto* menu = ownWindow(new QMenu, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(objectName() + QStringLiteral("-menu"));
     menu->setFont(pickerFont());

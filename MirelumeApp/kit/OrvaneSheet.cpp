@@ -227,21 +227,6 @@ void GearSheet::present() {
     d->open();
 }
 
-QRect GearSheet::sheetGeometry(const QWidget* owner, QSize wanted) {
-    // Over the window it belongs to (in global pixels: inside a plug-in the editor's window sits in
-    // a host's window), wholly on that window's screen, with room for the frame the window system
-    // gives a window like the owner; the content scrolls.
-    QRect room = availableRoom(owner);
-    const QRect window = owner ? globalBounds(owner) : room;
-    if (owner && owner->isWindow()) {
-        const QRect frame = owner->frameGeometry();
-        const QRect inner = owner->geometry();
-        room.adjust(inner.left() - frame.left(), inner.top() - frame.top(), inner.right() - frame.right(),
-                    inner.bottom() - frame.bottom());
-    }
-    return fromPlacement(placeSheet(toPlacement(window), toPlacement(room), wanted.width(), wanted.height()));
-}
-
 void GearSheet::dialogFinished(QDialog* d) {
     if (d != dialog_) return;
     dialog_ = nullptr;

@@ -79,9 +79,6 @@ public:
 
     QSize sizeHint() const override;
 
-    // Where the sheet's dialog goes over `owner` (a window, or null for the primary screen).
-    static QRect sheetGeometry(const QWidget* owner, QSize wanted);
-
     static constexpr qreal kIconSize = 13;
     static constexpr qreal kPadding = 6;
     static constexpr qreal kRadius = 6;

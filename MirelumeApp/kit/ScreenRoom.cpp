@@ -1,7 +1,9 @@
 #include "kit/ScreenRoom.h"
 
+#include "kit/DarkAppearance.h"
 #include "kit/ProxyCrossing.h"
 
+#include <QDialog>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,6 +39,38 @@ QWidget* presentingWindow(QWidget* widget) {
         top = view->window();
     }
     return top;
+}
+
+void attachOwnWindow(QWidget* window, QWidget* owner) {
+    if (window) window->setParent(owner, window->windowFlags() | Qt::BypassGraphicsProxyWidget);
+}
+
+QRect sheetGeometry(const QWidget* owner, QSize wanted) {
+    // In global pixels: inside a plug-in the editor's window sits in a host's window. Room is kept
+    // for the frame the window system gives a window like the owner.
+    QRect room = availableRoom(owner);
+    const QRect window = owner ? globalBounds(owner) : room;
+    if (owner && owner->isWindow()) {
+        const QRect frame = owner->frameGeometry();
+        const QRect inner = owner->geometry();
+        room.adjust(inner.left() - frame.left(), inner.top() - frame.top(), inner.right() - frame.right(),
+                    inner.bottom() - frame.bottom());
+    }
+    return fromPlacement(placeSheet(toPlacement(window), toPlacement(room), wanted.width(), wanted.height()));
+}
+
+void presentOverPopovers(QDialog* dialog, QWidget* owner) {
+    if (!dialog) return;
+    dialog->setWindowFlags(Qt::Popup);
+    attachOwnWindow(dialog, owner);
+    applyDarkAppearance(dialog);
+    // Over the editor's window (the first one up the chain that is not a popup itself).
+    QWidget* editor = presentingWindow(owner);
+    while (editor && editor->windowType() == Qt::Popup && editor->parentWidget())
+        editor = presentingWindow(editor->parentWidget());
+    dialog->setGeometry(sheetGeometry(editor, dialog->sizeHint()));
+    dialog->show();
+    dialog->activateWindow();
 }
 
 PlacementRect toPlacement(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }

@@ -8,6 +8,7 @@
 #include "model/QvEngineFacade.h"
 #include "modulation/model/QvModRailRules.h"
 #include "modulation/model/QvModRouteRules.h"
+#include "kit/ScreenRoom.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -105,7 +106,7 @@ QvModTargetMenuButton::QvModTargetMenuButton(QWidget* parent) : QAbstractButton(
 
 void QvModTargetMenuButton::openMenu() {
     if (menu_) menu_->close();
-    auto* menu = new QMenu(this);
+    auto* menu = ownWindow(new QMenu, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (build_) build_(*menu);
     menu_ = menu;

@@ -10,6 +10,7 @@
 #include "kit/OvColor.h"
 #include "kit/PlainText.h"
 #include "panels/CardDecor.h"
+#include "kit/ScreenRoom.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -155,7 +156,7 @@ TrackingMenuFace::TrackingMenuFace(std::function<std::int64_t()> mode,
     setAccessibleName(QStringLiteral("Viz Resonator tracking"));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    menu_ = new QMenu(this);
+    menu_ = ownWindow(new QMenu, this);
     menu_->setAccessibleName(QStringLiteral("Viz Resonator tracking"));
     auto* group = new QActionGroup(menu_);
     for (const BloomBusModel::LayerMode& m : BloomBusModel::layerModes()) {

@@ -19,6 +19,7 @@
 #include "OrvaneKit/OrvanePatch.h"
 #include "OrvaneKit/ParticlesClockSweep.h"
 #include "OrvaneKit/StretchHeadsLockStore.h"
+#include "kit/ScreenRoom.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -196,7 +197,7 @@ EngineMenuButton::EngineMenuButton(bool refined, std::function<std::vector<std::
     setFocusPolicy(Qt::NoFocus);
     setFont(ovFont(11, OvWeight::regular, OvFontDesign::monospaced));
     if (refined_) setAccessibleName(QStringLiteral("Engine"));
-    menu_ = new QMenu(this);
+    menu_ = ownWindow(new QMenu, this);
     QObject::connect(this, &QAbstractButton::clicked, this, [this] {
         rebuildMenu();
         menu_->popup(mapToGlobal(QPoint(0, height())));

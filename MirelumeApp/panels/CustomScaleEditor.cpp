@@ -4,6 +4,7 @@
 #include "kit/OrvaneChip.h"
 #include "kit/OvColor.h"
 #include "kit/PlainText.h"
+#include "kit/ScreenRoom.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -168,7 +169,7 @@ CustomScaleEditor::CustomScaleEditor(CustomScaleEditorInputs inputs, QWidget* pa
     copyRow->setSpacing(6);
     copy_ = new TextButton(QString::fromUtf8(CustomScaleEditorModel::kCopyTitle), mono(9, OvWeight::semibold),
                            ovColor(OvTheme::accent), this);
-    menu_ = new QMenu(this);
+    menu_ = ownWindow(new QMenu, this);
     for (OrvaneKit::GlissScale scale : CustomScaleEditorModel::copyScales()) {
         QAction* item = menu_->addAction(plainText(OrvaneKit::label(scale)));
         QObject::connect(item, &QAction::triggered, this, [this, scale] {

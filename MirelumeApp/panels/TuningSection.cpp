@@ -1,11 +1,9 @@
 #include "panels/TuningSection.h"
 
-#include "kit/DarkAppearance.h"
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OvColor.h"
-#include "kit/OrvaneSheet.h"
 #include "kit/PaintHelpers.h"
 #include "kit/ScreenRoom.h"
 #include "kit/model/ChipGridLayout.h"
@@ -302,12 +300,9 @@ int TuningSection::heightForWidth(int width) const {
 
 void TuningSection::showImporter() {
     if (importer_) return;
-    // The section usually lives in a popover. A dialog window of its own would make Qt close every
-    // open popup, and with them this section and the dialog, before the user could pick anything.
-    // As a popup stacked over the popover, the picker keeps the popover (and the error line it
-    // answers to) open; a click outside it or Escape cancels it.
-    auto* dialog = new QFileDialog(this, QStringLiteral("Load a Scala scale"));
-    dialog->setWindowFlags(Qt::Popup | Qt::BypassGraphicsProxyWidget);
+    // The section usually lives in a popover, which must stay open under the picker: it is what
+    // the error line answers in.
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Load a Scala scale"));
     dialog->setObjectName(QStringLiteral("qv-tuning-importer"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -315,19 +310,12 @@ void TuningSection::showImporter() {
     // Any file may be picked: the content decides.
     dialog->setNameFilters({QStringLiteral("Scala scales (*.scl)"), QStringLiteral("All files (*)")});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    applyDarkAppearance(dialog);
     importer_ = dialog;
     const QPointer<TuningSection> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
         if (self) self->handleImport(path);
     });
-    // Over the editor's window, wholly on its screen.
-    QWidget* editor = presentingWindow(this);
-    while (editor && editor->windowType() == Qt::Popup && editor->parentWidget())
-        editor = presentingWindow(editor->parentWidget());
-    dialog->setGeometry(GearSheet::sheetGeometry(editor, dialog->sizeHint()));
-    dialog->show();
-    dialog->activateWindow();
+    presentOverPopovers(dialog, this);
 }
 
 void TuningSection::setImportError(std::optional<QString> error) {

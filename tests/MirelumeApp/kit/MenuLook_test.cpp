@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QGraphicsProxyWidget>
 #include <QMenu>
+#include <QWindow>
 
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QGraphicsProxyWidget>
 #include <QScreen>
+#include <QWindow>
 #include <QFontInfo>
 #include <QLabel>
 #include <QScrollArea>
