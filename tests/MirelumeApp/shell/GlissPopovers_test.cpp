@@ -10,6 +10,7 @@
 #include "KitPictures.h"
 
 #include "autoplay/AutoPlayPanelMac.h"
+#include "autoplay/AutoPanelControls.h"
 #include "autoplay/AutoPlayViews.h"
 #include "gliss/GlissRibbon.h"
 #include "gliss/GlissSettingsViews.h"
@@ -28,6 +29,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,8 +108,9 @@ protected:
         click(panel->tuningButton());
         QvPopover* tuning = panel->tuningPopup();
         if (!tuning || !tuning->isOpen() || !tuning->content()) return nullptr;
-        auto* content = tuning->content()->findChild<GlissTuningContent*>();
-        return content ? content->tuningSection() : nullptr;
+        for (QWidget* w : tuning->content()->findChildren<QWidget*>())
+            if (auto* content = dynamic_cast<GlissTuningContent*>(w)) return content->tuningSection();
+        return nullptr;
     }
     fs::path file(const std::string& name, const std::string& bytes) {
         const fs::path p = folder / name;
@@ -184,8 +187,9 @@ TEST_F(StripPopovers, TheWheelScrollsACutPanelInsteadOfTurningAFader) {
         if (area->verticalScrollBar()->maximum() > 0) bars.push_back(area->verticalScrollBar());
     ASSERT_FALSE(bars.empty());
     OrvaneFader* fader = nullptr;
-    for (OrvaneFader* f : panel->findChildren<OrvaneFader*>())
-        if (f->isVisible() && !f->visibleRegion().isEmpty()) {
+    // (The kit's widgets have no meta-objects of their own: found by their C++ type.)
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<OrvaneFader*>(w); f && f->isVisible() && !f->visibleRegion().isEmpty()) {
             fader = f;
             break;
         }
@@ -194,8 +198,11 @@ TEST_F(StripPopovers, TheWheelScrollsACutPanelInsteadOfTurningAFader) {
     std::vector<int> positions;
     for (QScrollBar* bar : bars) positions.push_back(bar->value());
     const QPointF at = Ev::centreInWindow(fader);
+    const QPointer<OrvaneFader> watched(fader);
     Ev::wheelLines(Ev::windowOf(fader), at, -3);
     QApplication::processEvents();
+    ASSERT_TRUE(settings->isOpen()) << "the wheel leaves the popover open";
+    ASSERT_FALSE(watched.isNull());
     EXPECT_EQ(fader->model().value(), before) << "the fader under the pointer stays";
     bool scrolled = false;
     for (std::size_t i = 0; i < bars.size(); ++i) scrolled = scrolled || bars[i]->value() != positions[i];
