@@ -117,18 +117,20 @@ protected:
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-    // Load .scl…, then the path typed into the dialog's file name field and Return.
-    QFileDialog* pick(TuningSection* section, const fs::path& path) {
+    // Load .scl…, then the path typed into the dialog's file name field and Return. False when no
+    // dialog showed; where it showed is kept.
+    bool pick(TuningSection* section, const fs::path& path) {
         click(section->importButton());
         QFileDialog* dialog = section->importer();
-        if (!dialog || !dialog->isVisible()) return nullptr;
+        if (!dialog || !dialog->isVisible()) return false;
+        dialogGeometry = dialog->geometry();
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (!name) return nullptr;
+        if (!name) return false;
         QTest::keyClicks(name, QString::fromStdString(path.string()));
-        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClick(name, Qt::Key_Return); // the dialog closes and goes
         QApplication::processEvents();
         fx.advance(0.05);
-        return dialog;
+        return true;
     }
 
     MirelumeTest::GestureFixture fx;
@@ -136,6 +138,7 @@ protected:
     std::int64_t base = 48;
     GlissStrip* strip = nullptr;
     fs::path folder;
+    QRect dialogGeometry;
 };
 
 // Near the screen's bottom, in the middle and at the top: every popover stays on the screen, and
@@ -221,11 +224,10 @@ TEST_F(StripPopovers, AScalaFilePickedInTheDialogRetunesTheStrip) {
 
     const fs::path five =
         file("five.scl", "! five.scl\nfive equal steps\n 5\n!\n240.0\n480.0\n720.0\n960.0\n2/1\n");
-    QFileDialog* dialog = pick(section, five);
-    ASSERT_NE(dialog, nullptr) << "the file dialog opened";
+    ASSERT_TRUE(pick(section, five)) << "the file dialog opened";
+    EXPECT_TRUE(room().contains(dialogGeometry));
     EXPECT_TRUE(strip->keyPopover()->isOpen());
     ASSERT_TRUE(panel->tuningPopup()->isOpen());
-    EXPECT_TRUE(room().contains(dialog->geometry()) || dialog->isHidden());
     auto& tuning = fx.facade().tuningModel();
     ASSERT_EQ(tuning.customScaleName.get(), std::optional<std::string>("five"));
     EXPECT_FALSE(section->importError().has_value());
@@ -245,7 +247,7 @@ TEST_F(StripPopovers, AScalaFilePickedInTheDialogRetunesTheStrip) {
     section = openTuning(panel);
     ASSERT_NE(section, nullptr);
     const fs::path bad = file("notes.txt", "shopping list\nmilk\n");
-    ASSERT_NE(pick(section, bad), nullptr);
+    ASSERT_TRUE(pick(section, bad));
     ASSERT_TRUE(panel->tuningPopup()->isOpen());
     EXPECT_EQ(section->importError(), std::optional<QString>(TuningSection::refusal));
     bool shown = false;
