@@ -338,7 +338,10 @@ TEST_F(GlissSettingsOnPlugin, ACustomScaleSavedInThePopoverReachesTheRibbonAndTh
     ASSERT_NE(panel, nullptr);
     click(panel->tuningButton());
     ASSERT_NE(panel->tuningPopup(), nullptr);
-    auto* content = panel->tuningPopup()->findChild<GlissTuningContent*>();
+    // (The editor's widgets have no meta-objects of their own: found by their C++ type.)
+    GlissTuningContent* content = nullptr;
+    for (QWidget* w : panel->tuningPopup()->findChildren<QWidget*>())
+        if (!content) content = dynamic_cast<GlissTuningContent*>(w);
     ASSERT_NE(content, nullptr);
     ASSERT_NE(content->editor(), nullptr);
     EXPECT_EQ(content->editor()->inputs().slot, 1);
