@@ -82,6 +82,11 @@ void QvPopover::fit(QWidget* anchor) {
     if (content_) {
         size = content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
         size = size.expandedTo(QSize(0, 0));
+        // Content that wraps (a grid of chips) is as tall as it needs at that width.
+        if (content_->hasHeightForWidth()) {
+            const int h = content_->heightForWidth(size.width());
+            if (h > 0) size.setHeight(std::clamp(h, content_->minimumHeight(), content_->maximumHeight()));
+        }
     }
     QRect hangsFrom = globalBounds(anchor);
     if (attach_ == Attach::bottomEdge)

@@ -355,6 +355,9 @@ TEST_F(GlissSettingsOnPlugin, ACustomScaleSavedInThePopoverReachesTheRibbonAndTh
     Pic::save(Pic::widget(panel->tuningPopup(), 8, 1), "-tuning-custom2");
 
     const int revision = strip->model().scaleRevision();
+    // The popover may be cut to the screen's room: scrolled to the chip first, as a user would.
+    panel->tuningPopup()->scrollArea()->ensureWidgetVisible(content->editor()->chip(10));
+    turn();
     click(content->editor()->chip(10)); // 10 off: [0, 3, 7]
     EXPECT_EQ(driver().patch().params.get().customScaleIntervals, (std::vector<std::int64_t>{0, 3, 7}));
     EXPECT_EQ(strip->model().scaleRevision(), revision + 1);
