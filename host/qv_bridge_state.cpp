@@ -59,7 +59,8 @@ extern "C" {
 const char* qv_product_name(void) { return "Mirelume"; }
 const char* qv_product_version(void) { return "1.4.1"; }
 const char* qv_product_copyright(void) {
-    return "Mirelume 1.4.1 \xC2\xA9 2026 Brackwell. All rights reserved.";
+    // The product ships under the GPL (it links Debian's GPL-licensed FFmpeg and x264 as well).
+    return "Mirelume 1.4.1 \xC2\xA9 2026 Brackwell. Licence: GPL-3.0-or-later.";
 }
 const char* qv_product_website_url(void) { return "https://www.brackwell.com"; }
 const char* qv_product_credits(void) { return kCredits; }

@@ -9,7 +9,10 @@
 #include "kit/OrvaneFader.h"
 #include "kit/OrvaneSelector.h"
 #include "kit/OrvaneStepper.h"
+#include "kit/PlainText.h"
 #include "model/TuningModel.h"
+#include "kit/QvPopover.h"
+#include "kit/ScreenRoom.h"
 
 #include <OrvaneKit/AutoDivision.h>
 #include <OrvaneKit/EnumSupport.h>
@@ -131,12 +134,12 @@ private:
     DriftDegreeCellsView* lane_ = nullptr;
 };
 
-// The tuning popover: the caller's content padded 16 and 320 wide on the panel's background, in a
-// popup window under the button.
+// The tuning popover's content: the caller's content padded 16 and 320 wide on the panel's
+// background.
 class TuningPopup final : public QFrame {
 public:
-    explicit TuningPopup(QWidget* parent) : QFrame(parent, Qt::Popup) {
-        setObjectName(QStringLiteral("qv-auto-tuning-popover"));
+    explicit TuningPopup(QWidget* parent) : QFrame(parent) {
+        setObjectName(QStringLiteral("qv-auto-tuning-content"));
         setAutoFillBackground(true);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, ovColor(OvTheme::background));
@@ -149,11 +152,10 @@ public:
 } // namespace
 
 std::optional<double> AutoPlayPanelMac::realScreenHeight(const QWidget* editor) {
-    QScreen* screen = nullptr;
-    if (editor && editor->window()) screen = editor->window()->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return std::nullopt;
-    return static_cast<double>(screen->availableGeometry().height());
+    // The screen the editor is seen on (inside a plug-in, wherever the host's window is).
+    const QRect room = availableRoom(editor);
+    if (room.isEmpty()) return std::nullopt;
+    return static_cast<double>(room.height());
 }
 
 AutoPlayPanelMac::AutoPlayPanelMac(Inputs inputs, QWidget* parent)
@@ -478,7 +480,7 @@ void AutoPlayPanelMac::fillKeyMenu() {
     const std::int64_t current = model_.rootPitchClass();
     const auto names = AutoPlayPanelModel::keyNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        QAction* action = menu->addAction(QString::fromStdString(names[i]));
+        QAction* action = menu->addAction(plainText(names[i]));
         action->setCheckable(true);
         action->setChecked(static_cast<std::int64_t>(i) == current);
         group->addAction(action);
@@ -498,7 +500,7 @@ void AutoPlayPanelMac::fillScaleMenu() {
     for (const auto& section : AutoPlayPanelModel::scaleSections()) {
         menu->addSection(QString::fromStdString(section.title));
         for (const auto& [label, scale] : section.rows) {
-            QAction* action = menu->addAction(QString::fromStdString(label));
+            QAction* action = menu->addAction(plainText(label));
             action->setCheckable(true);
             action->setChecked(scale == current);
             group->addAction(action);
@@ -517,8 +519,7 @@ void AutoPlayPanelMac::fillRateMenu() {
     if (model_.sync()) {
         auto* group = new QActionGroup(menu);
         for (const auto division : OrvaneKit::EnumCases<OrvaneKit::AutoDivision>::values) {
-            QAction* action =
-                menu->addAction(QString::fromStdString(std::string(OrvaneKit::displayName(division))));
+            QAction* action = menu->addAction(plainText(OrvaneKit::displayName(division)));
             action->setCheckable(true);
             action->setChecked(division == model_.division());
             group->addAction(action);
@@ -528,7 +529,7 @@ void AutoPlayPanelMac::fillRateMenu() {
         return;
     }
     for (const double seconds : AutoPlayPanelModel::freeTimes()) {
-        QAction* action = menu->addAction(QString::fromStdString(AutoPlayPanelModel::secondsLabel(seconds)));
+        QAction* action = menu->addAction(plainText(AutoPlayPanelModel::secondsLabel(seconds)));
         // The entry within half a millisecond of the stored time carries the check mark.
         action->setCheckable(true);
         action->setChecked(model_.freeTimeChecked(seconds));
@@ -540,22 +541,25 @@ void AutoPlayPanelMac::fillRateMenu() {
 // ---- state ----
 
 void AutoPlayPanelMac::toggleTuning() {
-    if (tuningPopup_ && tuningPopup_->isVisible()) {
-        tuningPopup_->hide();
+    if (tuningPopup_ && tuningPopup_->isOpen()) {
+        tuningPopup_->dismiss();
         return;
     }
     if (!tuningPopup_) {
-        auto* popup = new TuningPopup(this);
-        if (inputs_.tuningContent) {
-            if (QWidget* body = inputs_.tuningContent(popup)) popup->layout()->addWidget(body);
-        }
-        tuningPopup_ = popup;
+        tuningPopup_ = new QvPopover(
+            QStringLiteral("qv-auto-tuning-popover"),
+            [this]() -> QWidget* {
+                auto* popup = new TuningPopup(nullptr);
+                if (inputs_.tuningContent) {
+                    if (QWidget* body = inputs_.tuningContent(popup)) popup->layout()->addWidget(body);
+                }
+                popup->adjustSize();
+                return popup;
+            },
+            {}, this);
     }
-    tuningPopup_->adjustSize();
-    const QPoint below =
-        tuningButton_->mapToGlobal(QPoint(tuningButton_->width() / 2, tuningButton_->height()));
-    tuningPopup_->move(below.x() - tuningPopup_->width() / 2, below.y() + 4);
-    tuningPopup_->show();
+    // Below the button where the screen has room, like every popover kept on the screen.
+    tuningPopup_->open(tuningButton_);
 }
 
 void AutoPlayPanelMac::setBpm(double bpm) {

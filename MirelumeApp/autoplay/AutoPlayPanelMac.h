@@ -5,7 +5,7 @@
 // screen's ceiling. Built once: each publication of the driver, the tuning model or the velocity
 // setting shows, hides and re-reads its rows (the model reads everything afresh), so a fader under
 // the pointer is never replaced mid-drag. A widget of its own: whoever presents it (a popover)
-// places it; the tuning popover it opens itself is a plain popup window over the caller's content.
+// places it; the tuning popover it opens itself is the kit's popover over the caller's content.
 #include "autoplay/model/AutoPlayPanelModel.h"
 
 #include <foundation/MainQueue.h>
@@ -38,6 +38,7 @@ class PanelDropdown;
 class TuringPatternCellsView;
 class AutoLengthStepper;
 class AutoTuningButton;
+class QvPopover;
 class AutoDisclosureButton;
 
 class AutoPlayPanelMac final : public QWidget {
@@ -80,7 +81,8 @@ public:
     PanelDropdown* keyDropdown() const { return key_; }
     PanelDropdown* scaleDropdown() const { return scale_; }
     AutoTuningButton* tuningButton() const { return tuningButton_; }
-    QWidget* tuningPopup() const { return tuningPopup_; }
+    // The tuning popover (null until first asked for); its content is made anew on each opening.
+    QvPopover* tuningPopup() const { return tuningPopup_; }
     AutoNewLoopButton* newLoopButton() const { return newLoop_; }
     TuringPatternCellsView* turingCells() const { return turingCells_; }
     QWidget* driftLane() const { return driftLane_; }
@@ -147,7 +149,7 @@ private:
     PanelDropdown* key_ = nullptr;
     PanelDropdown* scale_ = nullptr;
     AutoTuningButton* tuningButton_ = nullptr;
-    QPointer<QWidget> tuningPopup_;
+    QvPopover* tuningPopup_ = nullptr;
     AutoNewLoopButton* newLoop_ = nullptr;
     TuringPatternCellsView* turingCells_ = nullptr;
     QWidget* driftLane_ = nullptr;

@@ -3,6 +3,7 @@
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
 #include "kit/OvColor.h"
+#include "kit/ScreenRoom.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -20,7 +21,7 @@ QFont titleFont() { return ovFont(11, OvWeight::semibold, OvFontDesign::monospac
 PanelDropdown::PanelDropdown(const QString& title, int minWidth, std::optional<int> maxWidth,
                              const QString& accessibilityLabel, QWidget* parent)
     : QAbstractButton(parent), minWidth_(std::max(minWidth, kMinimumHeight)), maxWidth_(maxWidth) {
-    menu_ = new QMenu(this);
+    menu_ = ownWindow(new QMenu, this);
     setAccessibleName(accessibilityLabel);
     setTitle(title);
     setCursor(Qt::PointingHandCursor);

@@ -36,6 +36,9 @@ bool BleedLayer::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Resize:
             case QEvent::Show:
             case QEvent::Hide:
+            // A control hidden or shown while its window is not on screen yet hears only these.
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
             case QEvent::ParentChange:
             case QEvent::ZOrderChange:
                 follow();

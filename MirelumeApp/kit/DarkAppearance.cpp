@@ -3,6 +3,9 @@
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -38,12 +41,46 @@ QPalette ovDarkPalette() {
     return p;
 }
 
-void applyDarkAppearance(QWidget* widget) {
+namespace {
+
+QStyle* fusionStyle() {
     // One Fusion style object for the process; widgets do not own a style set on them.
     static QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-    if (fusion) widget->setStyle(fusion);
+    return fusion;
+}
+
+// Sees every menu of the process as it is polished, before its first showing.
+class MenuTheme final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Polish) return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || menu->property("qvThemed").toBool()) return false;
+        menu->setProperty("qvThemed", true);
+        if (QStyle* fusion = fusionStyle(); fusion && menu->style() != fusion) menu->setStyle(fusion);
+        menu->setPalette(ovDarkPalette());
+        if (!menu->testAttribute(Qt::WA_SetFont)) menu->setFont(ovFont(OvTextStyle::body));
+        return false;
+    }
+};
+
+} // namespace
+
+void applyDarkAppearance(QWidget* widget) {
+    if (QStyle* fusion = fusionStyle()) widget->setStyle(fusion);
     widget->setPalette(ovDarkPalette());
     widget->setFont(ovFont(OvTextStyle::body));
+}
+
+void themeEveryMenu() {
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance()) return;
+    installed = true;
+    // The application object owns the filter and takes it along when it goes.
+    QCoreApplication::instance()->installEventFilter(new MenuTheme(QCoreApplication::instance()));
 }
 
 } // namespace MirelumeApp

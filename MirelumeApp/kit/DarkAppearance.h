@@ -12,4 +12,10 @@ QPalette ovDarkPalette();
 // dialog).
 void applyDarkAppearance(QWidget* widget);
 
+// Every menu of the process opens in the dark appearance (the body font only where the menu chose
+// none). A menu is a window: it takes nothing from the editor it opens over, so without this Qt's
+// light default shows. Installed once by the editor's root view, in the application and inside a
+// plug-in host alike; idempotent.
+void themeEveryMenu();
+
 } // namespace MirelumeApp

@@ -2,6 +2,8 @@
 
 #include "kit/DarkAppearance.h"
 #include "kit/ViewEnvironment.h"
+#include "kit/PlainText.h"
+#include "kit/ScreenRoom.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -76,9 +78,9 @@ void DesktopControlAffordances::contextMenuRequested(QMouseEvent* event) {
 
 void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalPos, float current) {
     if (menu_) menu_->deleteLater();
-    auto* qmenu = new IndentingMenu(control_);
+    auto* qmenu = ownWindow(new IndentingMenu, control_);
     menu_ = qmenu;
-    qmenu->setTitle(QString::fromStdString(menu.title));
+    qmenu->setTitle(plainText(menu.title));
     applyDarkAppearance(qmenu);
     const auto& offer = menu.offer;
     using A = ControlMenuItem::Action;
@@ -87,7 +89,7 @@ void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalP
             qmenu->addSeparator();
             continue;
         }
-        QAction* action = qmenu->addAction(QString::fromStdString(item.title));
+        QAction* action = qmenu->addAction(plainText(item.title));
         action->setEnabled(item.enabled());
         if (item.checked) {
             action->setCheckable(true);
@@ -117,8 +119,9 @@ void DesktopControlAffordances::showMenu(const ControlMenu& menu, QPoint globalP
 }
 
 void DesktopControlAffordances::openTypedValueDialog(float current) {
-    // The sheet's window: the control's, else the application's active window; none, nothing.
-    QWidget* anchor = control_ ? control_->window() : nullptr;
+    // The sheet's window: the one the control is seen in (past a graphics proxy, which would draw a
+    // dialog parented inside it into its scene), else the application's active window; none, nothing.
+    QWidget* anchor = control_ ? presentingWindow(control_) : nullptr;
     if (!anchor) anchor = QApplication::activeWindow();
     if (!anchor) return;
     if (dialog_) dialog_->deleteLater();

@@ -9,6 +9,9 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -56,6 +59,11 @@ protected:
             auto* wheel = static_cast<QWheelEvent*>(event);
             auto* b = DesktopPointerRegistry::beacon(window_, wheel->position());
             if (!b) return false;
+            // In a cut popover or sheet the wheel scrolls it; the control under the pointer stays.
+            if (QAbstractScrollArea* area = DesktopPointerRegistry::wheelScrollTarget(b->control(), wheel)) {
+                QCoreApplication::sendEvent(area->verticalScrollBar(), wheel);
+                return true;
+            }
             report(b, 22, wheel->position());
             if (b->onScroll) b->onScroll(wheel);
             return true;
@@ -213,6 +221,32 @@ void DesktopPointerBeacon::syncWindow() {
 }
 
 namespace DesktopPointerRegistry {
+
+namespace {
+constexpr const char* kWheelScrolls = "qvWheelScrolls";
+}
+
+void letWheelScroll(QWidget* window) {
+    if (window) window->setProperty(kWheelScrolls, true);
+}
+
+QAbstractScrollArea* wheelScrollTarget(const QWidget* control, const QWheelEvent* wheel) {
+    if (!control || !control->window()->property(kWheelScrolls).toBool()) return nullptr;
+    const int delta =
+        wheel ? (wheel->pixelDelta().y() != 0 ? wheel->pixelDelta().y() : wheel->angleDelta().y()) : 0;
+    QAbstractScrollArea* scrolling = nullptr;
+    for (QWidget* w = control->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (!area) continue;
+        const QScrollBar* bar = area->verticalScrollBar();
+        if (bar->maximum() <= bar->minimum()) continue;
+        // The innermost area that can still move this way; else the innermost that scrolls at all.
+        const bool moves = delta < 0 ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
+        if (moves) return area;
+        if (!scrolling) scrolling = area;
+    }
+    return scrolling;
+}
 
 QWindow* windowOf(const QWidget* widget) {
     if (!widget) return nullptr;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractScrollArea;
 class QMouseEvent;
 class QWheelEvent;
 class QWidget;
@@ -55,6 +56,14 @@ namespace DesktopPointerRegistry {
 QRectF clippedWindowRect(const QWidget* widget);
 // The QWindow a widget appears in (through a graphics proxy's view when embedded), or null.
 QWindow* windowOf(const QWidget* widget);
+
+// Marks a popover's or sheet's window: there a wheel over content that can scroll scrolls it,
+// instead of stepping the control under the pointer (which the user may not even see whole).
+void letWheelScroll(QWidget* window);
+// The scrolling area around `control` that a wheel over it scrolls instead of stepping it (only in
+// a marked window), or null: the innermost one that can still move the wheel's way, else the
+// innermost that scrolls at all.
+QAbstractScrollArea* wheelScrollTarget(const QWidget* control, const QWheelEvent* wheel);
 
 // The beacon that receives events at a point of a window, or null.
 DesktopPointerBeacon* beacon(QWindow* window, QPointF windowPoint);

@@ -3,7 +3,9 @@
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
 #include "model/OvTheme.h"
+#include "kit/ScreenRoom.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -51,13 +53,13 @@ void OrvaneMenuPicker::refresh() {
 
 void OrvaneMenuPicker::openMenu() {
     if (menu_) menu_->close();
-    auto* menu = new QMenu(this);
+    auto* menu = ownWindow(new QMenu, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(objectName() + QStringLiteral("-menu"));
     menu->setFont(pickerFont());
     const std::int64_t current = selection_.get ? selection_.get() : 0;
     for (const MenuPickerRow& row : rows_) {
-        QAction* action = menu->addAction(row.text);
+        QAction* action = menu->addAction(plainText(row.text));
         action->setCheckable(true);
         action->setChecked(row.tag == current);
         action->setEnabled(row.enabled);

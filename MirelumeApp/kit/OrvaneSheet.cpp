@@ -1,10 +1,12 @@
 #include "kit/OrvaneSheet.h"
 
 #include "kit/DarkAppearance.h"
+#include "kit/DesktopPointerRegistry.h"
 #include "kit/KitFonts.h"
 #include "kit/KitIcons.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
+#include "kit/ScreenRoom.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -202,21 +204,23 @@ void GearSheet::setOpen(bool open) {
 }
 
 void GearSheet::present() {
-    auto* d = new QDialog(window());
+    // A window of its own on the editor's real window: the gear may sit in a panel shown through a
+    // graphics proxy, which would draw a dialog parented there into its scene instead.
+    QWidget* owner = presentingWindow(this);
+    auto* d = new QDialog(owner, Qt::Dialog | Qt::BypassGraphicsProxyWidget);
+    d->setObjectName(QStringLiteral("qv-kit-sheet-dialog"));
     d->setWindowModality(Qt::WindowModal);
     d->setAttribute(Qt::WA_DeleteOnClose, false);
     d->setWindowTitle(title_);
     applyDarkAppearance(d);
+    DesktopPointerRegistry::letWheelScroll(d);
     auto* layout = new QVBoxLayout(d);
     layout->setContentsMargins(0, 0, 0, 0);
     // Each opening builds the sheet and its content anew.
     auto* sheet = new OrvaneSheet(
         title_, [this] { setOpen(false); }, content_, d);
     layout->addWidget(sheet);
-    // The sheet's ideal size, no taller than the window it belongs to (the content scrolls).
-    QSize size = sheet->sizeHint();
-    if (window()->height() > 0) size.setHeight(std::min(size.height(), std::max(window()->height(), 200)));
-    d->resize(size);
+    d->setGeometry(sheetGeometry(owner, sheet->sizeHint()));
     dialog_ = d;
     // A close by the window system (or Escape) clears `open` as well.
     connect(d, &QDialog::finished, this, [this, d] { dialogFinished(d); });

@@ -62,7 +62,8 @@ private:
 
 // The gear: the symbol on a small dark rounded square, named "<title> settings" for assistive tools
 // (no text drawn). A click opens a window-modal dialog with an OrvaneSheet of the title and a fresh
-// content; "Done" or the window system's close clears `open`.
+// content, on the editor's real window and wholly on its screen; "Done", Escape or the window
+// system's close clears `open`.
 class GearSheet final : public QAbstractButton {
 public:
     GearSheet(const QString& title, const QString& systemImage, OrvaneSheet::Content content,

@@ -1,14 +1,17 @@
 #include "kit/QvPopover.h"
 
+#include "kit/DarkAppearance.h"
+#include "kit/DesktopPointerRegistry.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
+#include "kit/ScreenRoom.h"
 #include "model/OvTheme.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -16,10 +19,23 @@ namespace MirelumeApp {
 
 QvPopover::QvPopover(QString objectName, ContentMaker makeContent, std::function<void()> closed,
                      QWidget* owner, Arrow arrow)
-    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), makeContent_(std::move(makeContent)),
-      closed_(std::move(closed)), arrow_(arrow) {
+    // A window of its own even when the owner sits in a panel shown through a graphics proxy (which
+    // would otherwise draw it into its scene).
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::BypassGraphicsProxyWidget),
+      makeContent_(std::move(makeContent)), closed_(std::move(closed)), arrow_(arrow) {
     setObjectName(objectName);
     setAttribute(Qt::WA_TranslucentBackground);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(objectName + QStringLiteral("-scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->viewport()->setAutoFillBackground(false);
+    applyDarkAppearance(scroll_->verticalScrollBar());
+    // Where the content is cut, the wheel scrolls it.
+    DesktopPointerRegistry::letWheelScroll(this);
 }
 
 QvPopover::~QvPopover() {
@@ -41,7 +57,11 @@ void QvPopover::open(QWidget* anchor, Attach attach) {
     content_ = makeContent_ ? makeContent_() : nullptr;
     attach_ = attach;
     if (content_) {
-        content_->setParent(this);
+        // The scroll area makes its widget fill its background; the content keeps its own choice
+        // (most draw on the popover's shape).
+        const bool fills = content_->autoFillBackground();
+        scroll_->setWidget(content_);
+        content_->setAutoFillBackground(fills);
         // Content that changes its size while shown (an export's states) is fitted again.
         content_->installEventFilter(this);
     }
@@ -54,20 +74,48 @@ void QvPopover::open(QWidget* anchor, Attach attach) {
 }
 
 void QvPopover::fit(QWidget* anchor) {
+    // Resizing the content below reports back here; one fitting at a time.
+    if (fitting_ || !anchor) return;
+    fitting_ = true;
+    anchor_ = anchor;
     QSize size(0, 0);
     if (content_) {
         size = content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
         size = size.expandedTo(QSize(0, 0));
+        // Content that wraps (a grid of chips) is as tall as it needs at that width.
+        if (content_->hasHeightForWidth()) {
+            const int h = content_->heightForWidth(size.width());
+            if (h > 0) size.setHeight(std::clamp(h, content_->minimumHeight(), content_->maximumHeight()));
+        }
     }
-    resize(size.width(), size.height() + kArrow);
-    place(anchor, attach_);
-    if (content_) content_->setGeometry(0, pointsUp_ ? kArrow : 0, size.width(), size.height());
+    QRect hangsFrom = globalBounds(anchor);
+    if (attach_ == Attach::bottomEdge)
+        hangsFrom = QRect(hangsFrom.left(), hangsFrom.bottom() + 1, hangsFrom.width(), 0);
+    PopoverRequest request;
+    request.anchor = toPlacement(hangsFrom);
+    request.room = toPlacement(availableRoom(anchor));
+    request.contentWidth = size.width();
+    request.contentHeight = size.height();
+    request.arrow = kArrow;
+    request.align = arrow_ == Arrow::centred ? PopoverAlign::centred : PopoverAlign::leading;
+    request.leadingArrowX = kLeadingArrowX;
+    request.arrowMargin = static_cast<int>(kCornerRadius) + kArrow;
+    request.scrollBarWidth = scroll_->verticalScrollBar()->sizeHint().width();
+    const PopoverPlacement placed = placePopover(request);
+    pointsUp_ = placed.side == PopoverSide::below;
+    arrowX_ = placed.arrowX;
+    setGeometry(fromPlacement(placed.frame));
+    scroll_->setVerticalScrollBarPolicy(placed.scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scroll_->setGeometry(0, pointsUp_ ? kArrow : 0, placed.frame.width, placed.contentHeight);
+    if (content_) content_->resize(size);
     update();
+    fitting_ = false;
 }
 
 bool QvPopover::eventFilter(QObject* watched, QEvent* event) {
-    // The content's own layout changed (its items came or went).
-    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible() && anchor_) fit(anchor_);
+    // The content's own layout changed (its items came or went), or it took another size itself.
+    const bool resized = event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize;
+    if (watched == content_ && resized && isVisible() && anchor_) fit(anchor_);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -79,30 +127,6 @@ bool QvPopover::event(QEvent* event) {
 
 void QvPopover::dismiss() {
     if (isVisible()) close();
-}
-
-void QvPopover::place(QWidget* anchor, Attach attach) {
-    anchor_ = anchor;
-    const QRect bounds(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    const QRect room =
-        screen ? screen->availableGeometry() : QRect(bounds.topLeft(), QSize(1 << 20, 1 << 20));
-    const int centreX = bounds.x() + bounds.width() / 2;
-
-    int x = arrow_ == Arrow::centred ? centreX - width() / 2 : centreX - kLeadingArrowX;
-    x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - width()));
-    // The arrow stays off the rounded corners, wherever the screen's edge pushed the panel.
-    const int arrowMin = static_cast<int>(kCornerRadius) + kArrow;
-    arrowX_ = std::clamp(centreX - x, arrowMin, std::max(arrowMin, width() - arrowMin));
-
-    int y = bounds.y() + bounds.height();
-    pointsUp_ = true;
-    const bool noRoomBelow = y + height() > room.bottom() + 1;
-    if (attach == Attach::bounds && noRoomBelow && bounds.y() - height() >= room.top()) {
-        y = bounds.y() - height();
-        pointsUp_ = false;
-    }
-    move(x, y);
 }
 
 void QvPopover::paintEvent(QPaintEvent*) {
@@ -141,6 +165,10 @@ void QvPopover::hideEvent(QHideEvent* event) {
     // The content may be what asked for the closing (a button inside it): it goes on the next turn.
     if (content_) {
         content_->hide();
+        // Out of the scroll area first, which would otherwise delete it at once on the next opening.
+        content_->removeEventFilter(this);
+        scroll_->takeWidget();
+        content_->setParent(this);
         content_->deleteLater();
         content_ = nullptr;
     }

@@ -4,9 +4,11 @@
 #include "kit/KitIcons.h"
 #include "kit/OrvaneFader.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
 #include "model/QvEngineFacade.h"
 #include "modulation/model/QvModRailRules.h"
 #include "modulation/model/QvModRouteRules.h"
+#include "kit/ScreenRoom.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -104,7 +106,7 @@ QvModTargetMenuButton::QvModTargetMenuButton(QWidget* parent) : QAbstractButton(
 
 void QvModTargetMenuButton::openMenu() {
     if (menu_) menu_->close();
-    auto* menu = new QMenu(this);
+    auto* menu = ownWindow(new QMenu, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (build_) build_(*menu);
     menu_ = menu;
@@ -187,11 +189,11 @@ void QvModRouteRow::buildMenu(QMenu& menu) {
         if (!first) menu.addSeparator();
         first = false;
         if (section.label) {
-            QAction* header = menu.addAction(QString::fromStdString(*section.label));
+            QAction* header = menu.addAction(plainText(*section.label));
             header->setEnabled(false);
         }
         for (const OrvaneModTarget t : section.targets) {
-            QAction* a = menu.addAction(QString::fromStdString(QvModRouteRules::targetName(t)));
+            QAction* a = menu.addAction(plainText(QvModRouteRules::targetName(t)));
             QObject::connect(a, &QAction::triggered, this,
                              [this, t] { QvModRouteRules::retarget(*facade_, slotIndex_, routeIndex_, t); });
         }

@@ -8,7 +8,9 @@
 #include "kit/OrvaneKnob.h"
 #include "kit/OrvaneSelector.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
 #include "panels/CardDecor.h"
+#include "kit/ScreenRoom.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -154,11 +156,11 @@ TrackingMenuFace::TrackingMenuFace(std::function<std::int64_t()> mode,
     setAccessibleName(QStringLiteral("Viz Resonator tracking"));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    menu_ = new QMenu(this);
+    menu_ = ownWindow(new QMenu, this);
     menu_->setAccessibleName(QStringLiteral("Viz Resonator tracking"));
     auto* group = new QActionGroup(menu_);
     for (const BloomBusModel::LayerMode& m : BloomBusModel::layerModes()) {
-        QAction* item = menu_->addAction(QString::fromUtf8(m.name));
+        QAction* item = menu_->addAction(plainText(m.name));
         item->setCheckable(true);
         item->setActionGroup(group);
         const std::int64_t value = m.value;

@@ -9,6 +9,7 @@
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OrvaneKnob.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
 #include "model/OvTheme.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
@@ -18,6 +19,7 @@
 #include "OrvaneKit/OrvanePatch.h"
 #include "OrvaneKit/ParticlesClockSweep.h"
 #include "OrvaneKit/StretchHeadsLockStore.h"
+#include "kit/ScreenRoom.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -195,7 +197,7 @@ EngineMenuButton::EngineMenuButton(bool refined, std::function<std::vector<std::
     setFocusPolicy(Qt::NoFocus);
     setFont(ovFont(11, OvWeight::regular, OvFontDesign::monospaced));
     if (refined_) setAccessibleName(QStringLiteral("Engine"));
-    menu_ = new QMenu(this);
+    menu_ = ownWindow(new QMenu, this);
     QObject::connect(this, &QAbstractButton::clicked, this, [this] {
         rebuildMenu();
         menu_->popup(mapToGlobal(QPoint(0, height())));
@@ -208,7 +210,7 @@ void EngineMenuButton::rebuildMenu() {
     for (std::int64_t m : offered_ ? offered_() : std::vector<std::int64_t>{}) {
         const QString title = QString::fromStdString(CloudControlsModel::engineMenuTitle(
             CloudControlsModel::engineLabels[static_cast<std::size_t>(m)]));
-        QAction* action = menu_->addAction(title);
+        QAction* action = menu_->addAction(plainText(title));
         action->setCheckable(true);
         action->setChecked(m == now);
         QObject::connect(action, &QAction::triggered, this, [this, m] {

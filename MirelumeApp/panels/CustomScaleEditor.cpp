@@ -3,6 +3,8 @@
 #include "kit/KitFonts.h"
 #include "kit/OrvaneChip.h"
 #include "kit/OvColor.h"
+#include "kit/PlainText.h"
+#include "kit/ScreenRoom.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -167,10 +169,9 @@ CustomScaleEditor::CustomScaleEditor(CustomScaleEditorInputs inputs, QWidget* pa
     copyRow->setSpacing(6);
     copy_ = new TextButton(QString::fromUtf8(CustomScaleEditorModel::kCopyTitle), mono(9, OvWeight::semibold),
                            ovColor(OvTheme::accent), this);
-    menu_ = new QMenu(this);
+    menu_ = ownWindow(new QMenu, this);
     for (OrvaneKit::GlissScale scale : CustomScaleEditorModel::copyScales()) {
-        QAction* item = menu_->addAction(QString::fromUtf8(
-            OrvaneKit::label(scale).data(), static_cast<qsizetype>(OrvaneKit::label(scale).size())));
+        QAction* item = menu_->addAction(plainText(OrvaneKit::label(scale)));
         QObject::connect(item, &QAction::triggered, this, [this, scale] {
             model_.copy(scale);
             showState();

@@ -5,6 +5,7 @@
 #include "kit/OrvaneFader.h"
 #include "kit/OvColor.h"
 #include "kit/PaintHelpers.h"
+#include "kit/ScreenRoom.h"
 #include "kit/model/ChipGridLayout.h"
 #include "model/OvTheme.h"
 
@@ -299,10 +300,11 @@ int TuningSection::heightForWidth(int width) const {
 
 void TuningSection::showImporter() {
     if (importer_) return;
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Load a Scala scale"));
+    // The section usually lives in a popover, which must stay open under the picker: it is what
+    // the error line answers in.
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Load a Scala scale"));
     dialog->setObjectName(QStringLiteral("qv-tuning-importer"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Any file may be picked: the content decides.
@@ -313,7 +315,7 @@ void TuningSection::showImporter() {
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
         if (self) self->handleImport(path);
     });
-    dialog->open();
+    presentOverPopovers(dialog, this);
 }
 
 void TuningSection::setImportError(std::optional<QString> error) {

@@ -173,10 +173,10 @@ GlissStrip::GlissStrip(GlissStripInputs inputs, QWidget* parent)
     });
     const auto panel = [this]() -> QWidget* {
         if (!inputs_.autoDriver) return emptyPanel();
-        QWidget* made = makeGlissAutoPlayPanel(*model_, *inputs_.autoDriver, tuningModel(),
-                                               [this] { settingsChanged(); });
-        made->installEventFilter(this);
-        return made;
+        // The popover follows the panel's height as it changes (the arpeggio's chips, the playing
+        // options).
+        return makeGlissAutoPlayPanel(*model_, *inputs_.autoDriver, tuningModel(),
+                                      [this] { settingsChanged(); });
     };
     keyPopover_ = new QvPopover(
         QStringLiteral("qv-gliss-key-popover"), panel,
@@ -236,26 +236,14 @@ void GlissStrip::syncPopovers() {
     // Close the one that lost the anchor first, so its closing does not take the anchor away.
     if (!key) keyPopover_->dismiss();
     if (!play) settingsPopover_->dismiss();
-    if (key) keyPopover_->open(keyButton_, QvPopover::Attach::bottomEdge);
-    if (play && transport_)
-        settingsPopover_->open(transport_->settingsChevron(), QvPopover::Attach::bottomEdge);
+    // Both hang from their button's bounds: the strip lies low in the window, so they usually open
+    // above it.
+    if (key) keyPopover_->open(keyButton_);
+    if (play && transport_) settingsPopover_->open(transport_->settingsChevron());
     if (transport_) transport_->refresh();
 }
 
 TuningModel* GlissStrip::tuningModel() const { return ViewEnvironment::get(this, Env::tuningModel); }
-
-bool GlissStrip::eventFilter(QObject* watched, QEvent* event) {
-    // The panel follows its content's height (the arpeggio's chips, the playing options): the
-    // popover showing it, sized at its opening, grows and shrinks with it.
-    if (event->type() == QEvent::Resize) {
-        for (QvPopover* popover : {keyPopover_, settingsPopover_})
-            if (popover && popover->content() == watched) {
-                const QSize size = static_cast<QWidget*>(watched)->size();
-                popover->resize(size.width(), size.height() + QvPopover::kArrow);
-            }
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 bool GlissStrip::event(QEvent* event) {
     if (event->type() == EnvironmentChangeEvent::eventType()) {

@@ -3,6 +3,7 @@
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
 #include "shell/SettingsWidgets.h"
+#include "kit/ScreenRoom.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -248,7 +249,7 @@ SettingsTextButton* MidiSettingsView::rowButton(std::int64_t cc) const {
 
 void MidiSettingsView::askReset() {
     if (confirmation_) return;
-    auto* box = new QMessageBox(this);
+    auto* box = new QMessageBox();
     box->setObjectName(QStringLiteral("qv-midi-reset-confirmation"));
     box->setWindowTitle(QString::fromLatin1(MidiSettingsModel::kResetTitle));
     box->setText(QString::fromLatin1(MidiSettingsModel::kResetTitle));
@@ -257,7 +258,6 @@ void MidiSettingsView::askReset() {
         box->addButton(QString::fromLatin1(MidiSettingsModel::kResetAction), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
-    box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::buttonClicked, this, [this, reset](QAbstractButton* clicked) {
         if (clicked == reset) MidiSettingsModel::reset(*inputs_.session);
@@ -265,7 +265,9 @@ void MidiSettingsView::askReset() {
     QObject::connect(box, &QObject::destroyed, this, [this] { confirmation_ = nullptr; });
     QObject::connect(box, &QDialog::finished, this, [this] { confirmation_ = nullptr; });
     confirmation_ = box;
-    box->open();
+    // The view sits in the settings popover: a window of its own would close the popover, and with
+    // it this view and the question, before it could be answered.
+    presentOverPopovers(box, this);
 }
 
 } // namespace MirelumeApp

@@ -101,6 +101,9 @@ QvEditorRootView::QvEditorRootView(Inputs inputs, Setup setup, QWidget* parent)
     setObjectName(QStringLiteral("qv-editor-root"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     applyDarkAppearance(this);
+    // Menus are windows of their own and take nothing from the editor: they get its look here,
+    // where the application and a plug-in's editor both start.
+    themeEveryMenu();
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, ovColor(OvTheme::background));

@@ -392,6 +392,9 @@ TEST(EditorBridgeNull, FunctionsGiveTheirNeutralValuesForANullPlugin) {
     EXPECT_STREQ(qv_product_version(), "1.4.1");
     EXPECT_EQ(std::string(qv_product_website_url()).rfind("https://", 0), 0u);
     EXPECT_NE(std::string(qv_product_copyright()).find("Brackwell"), std::string::npos);
+    // The product is free software: the notice says under which licence, and claims no more.
+    EXPECT_NE(std::string(qv_product_copyright()).find("Licence: GPL-3.0-or-later"), std::string::npos);
+    EXPECT_EQ(std::string(qv_product_copyright()).find("All rights reserved"), std::string::npos);
     EXPECT_NE(std::string(qv_product_credits()).find("KISS FFT"), std::string::npos);
 }
 

@@ -169,6 +169,29 @@ TEST_F(ViewEnvironmentTest, BleedLayerDrawsPastTheFrameButTakesNoInput) {
     EXPECT_TRUE(content->findChildren<BleedLayer*>().isEmpty());
 }
 
+// A control hidden or shown before its window first shows (a panel choosing which knobs it needs
+// as it is built) takes its layer along: no ghost of a hidden control is drawn where it lay.
+TEST_F(ViewEnvironmentTest, BleedLayerFollowsAControlHiddenBeforeItsWindowShows) {
+    auto* panel = new QWidget(window.get());
+    panel->setGeometry(0, 0, 200, 150);
+    const auto make = [panel](int x) {
+        auto* control = new QWidget(panel);
+        control->setGeometry(x, 20, 40, 40);
+        new BleedLayer(control, 8, [](QPainter& p, const QRectF& frame) { p.fillRect(frame, Qt::red); });
+        return control;
+    };
+    QWidget* hidden = make(10);
+    QWidget* shownAgain = make(70);
+    hidden->hide();
+    shownAgain->hide();
+    shownAgain->show();
+    showWindow();
+    EXPECT_FALSE(hidden->isVisible());
+    EXPECT_FALSE(BleedLayer::of(hidden)->isVisible());
+    EXPECT_TRUE(shownAgain->isVisible());
+    EXPECT_TRUE(BleedLayer::of(shownAgain)->isVisible());
+}
+
 TEST_F(ViewEnvironmentTest, BubbleOverlayStaysAboveEveryWidgetOfItsWindow) {
     showWindow();
     BubbleOverlay* overlay = BubbleOverlay::forWidget(window.get());

@@ -1,5 +1,6 @@
 // The kit's popover presenter on Qt's offscreen platform: placement under its anchor (and over it
-// when the screen has no room below), its size from the content, the content made anew on every
+// when the screen has no room below, cut to the screen and scrolling when neither side holds it),
+// its size from the content, the content made anew on every
 // opening and gone after each closing, one report per closing whoever closed it (Escape, an
 // outside click, the owner), and no window left behind when the owner goes while it is open.
 #include "kit/QvPopover.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -48,6 +51,11 @@ protected:
     }
     static QRect room() { return QGuiApplication::primaryScreen()->availableGeometry(); }
     QRect anchorBounds() const { return {anchor->mapToGlobal(QPoint(0, 0)), anchor->size()}; }
+    // Where the content shows, in the popover's coordinates.
+    QRect contentRect() const {
+        QWidget* c = popover->content();
+        return c ? QRect(c->mapTo(popover, QPoint(0, 0)), c->size()) : QRect();
+    }
 
     std::unique_ptr<QWidget> owner;
     QWidget* anchor = nullptr;
@@ -63,7 +71,7 @@ TEST_F(Popover, HangsBelowItsAnchorSizedToItsContent) {
     EXPECT_TRUE(popover->isWindow());
     EXPECT_EQ(popover->windowType(), Qt::Popup);
     EXPECT_EQ(popover->size(), QSize(200, 120 + QvPopover::kArrow));
-    EXPECT_EQ(popover->content()->geometry(), QRect(0, QvPopover::kArrow, 200, 120));
+    EXPECT_EQ(contentRect(), QRect(0, QvPopover::kArrow, 200, 120));
     const QRect a = anchorBounds();
     EXPECT_EQ(popover->y(), a.bottom() + 1);
     EXPECT_EQ(popover->x() + popover->arrowTip().x(), a.center().x() + (a.width() % 2 ? 0 : 1));
@@ -81,7 +89,7 @@ TEST_F(Popover, FollowsItsContentsSizeWhileOpen) {
     lastContent->setFixedSize(260, 180);
     QApplication::processEvents();
     EXPECT_EQ(popover->size(), QSize(260, 180 + QvPopover::kArrow));
-    EXPECT_EQ(popover->content()->geometry(), QRect(0, QvPopover::kArrow, 260, 180));
+    EXPECT_EQ(contentRect(), QRect(0, QvPopover::kArrow, 260, 180));
     EXPECT_EQ(popover->y(), top) << "still hanging from its anchor";
     const QRect a = anchorBounds();
     EXPECT_EQ(popover->x() + popover->arrowTip().x(), a.center().x() + (a.width() % 2 ? 0 : 1));
@@ -114,15 +122,52 @@ TEST_F(Popover, EveryClosingIsReportedOnceAndTheContentIsMadeAnew) {
     EXPECT_EQ(closings, 3);
 }
 
-TEST_F(Popover, GoesAboveWhenThereIsNoRoomBelowUnlessItHangsFromTheBottomEdge) {
+TEST_F(Popover, GoesAboveWhenThereIsNoRoomBelowWhateverItHangsFrom) {
     owner->move(room().left() + 40, room().bottom() - 80);
     QApplication::processEvents();
     popover->open(anchor);
     const QRect a = anchorBounds();
+    EXPECT_FALSE(popover->isBelowAnchor());
     EXPECT_EQ(popover->y() + popover->height(), a.top());
+    EXPECT_EQ(contentRect().top(), 0) << "the arrow strip is at the bottom";
+    EXPECT_EQ(popover->arrowTip().y(), popover->height());
     popover->dismiss();
+    // Hung from the bottom edge it covers the anchor rather than leave the screen.
     popover->open(anchor, QvPopover::Attach::bottomEdge);
-    EXPECT_EQ(popover->y(), a.bottom() + 1);
+    EXPECT_EQ(popover->y() + popover->height(), a.bottom() + 1);
+    EXPECT_TRUE(room().contains(popover->geometry()));
+}
+
+// Content taller than the screen: the popover takes the side with more room, stays on the screen,
+// still points at its anchor, and the content scrolls inside it.
+TEST_F(Popover, ContentTallerThanTheScreenScrollsInsideIt) {
+    auto* tall = new QvPopover(
+        QStringLiteral("tall"),
+        [this] {
+            auto* content = new QWidget;
+            content->setFixedSize(300, room().height() * 2);
+            return content;
+        },
+        {}, owner.get());
+    for (int top : {room().top(), room().top() + room().height() / 2 - 150, room().bottom() - 300}) {
+        SCOPED_TRACE(top);
+        owner->move(room().left() + 40, top);
+        QApplication::processEvents();
+        tall->open(anchor);
+        const QRect a = anchorBounds();
+        EXPECT_TRUE(room().contains(tall->geometry()));
+        const int below = room().bottom() + 1 - (a.bottom() + 1);
+        const int above = a.top() - room().top();
+        EXPECT_EQ(tall->isBelowAnchor(), below >= above);
+        EXPECT_EQ(tall->height(), std::max(below, above));
+        EXPECT_EQ(tall->x() + tall->arrowTip().x(), a.center().x() + (a.width() % 2 ? 0 : 1));
+        QScrollBar* bar = tall->scrollArea()->verticalScrollBar();
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_TRUE(tall->scrollArea()->viewport()->isVisible());
+        EXPECT_GE(tall->scrollArea()->viewport()->width(), 300) << "the scroll bar takes no content width";
+        tall->dismiss();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Popover, ALeadingArrowOpensThePanelToTheRight) {

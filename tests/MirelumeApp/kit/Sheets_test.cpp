@@ -6,8 +6,12 @@
 
 #include "kit/KitFonts.h"
 #include "kit/OrvaneSheet.h"
+#include "kit/QvFitToHeight.h"
 
 #include <QAccessible>
+#include <QGraphicsProxyWidget>
+#include <QScreen>
+#include <QWindow>
 #include <QFontInfo>
 #include <QLabel>
 #include <QScrollArea>
@@ -208,6 +212,50 @@ TEST_F(Sheets, AClosingByTheWindowSystemClearsOpen) {
     click(gear);
     gear->setOpen(false);
     EXPECT_EQ(gear->dialog(), nullptr);
+}
+
+// A gear in a panel shown scaled through a graphics proxy (as the resonator's is): its sheet is a
+// window of its own over the editor's window, not a band drawn into the panel's scene, wholly on
+// the screen however tall its content, and Done and Escape close it.
+TEST_F(Sheets, AGearInAScaledPanelOpensItsSheetAsAWindowOnTheScreen) {
+    auto* panel = new QWidget();
+    panel->setMinimumSize(400, 300);
+    auto* gear = new GearSheet(
+        "ORVANE", "slider.horizontal.3", [] { return block(0, 3000); }, panel);
+    gear->setGeometry(QRect(QPoint(340, 10), gear->sizeHint()));
+    auto* fit = new QvFitToHeight(panel, window.get());
+    window->resize(500, 260);
+    fit->setGeometry(0, 0, 300, 250);
+    showWindow();
+    ASSERT_NE(gear->window()->graphicsProxyWidget(), nullptr) << "the panel is shown through a proxy";
+
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto opened = [&]() -> QDialog* {
+        Ev::press(Ev::windowOf(gear), Ev::centreInWindow(gear));
+        Ev::release(Ev::windowOf(gear), Ev::centreInWindow(gear));
+        QApplication::processEvents();
+        return gear->isOpen() ? gear->dialog() : nullptr;
+    };
+    QDialog* dialog = opened();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_EQ(dialog->graphicsProxyWidget(), nullptr);
+    EXPECT_EQ(dialog->parentWidget(), window.get()) << "on the editor's own window";
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    EXPECT_TRUE(dialog->windowHandle()->isVisible());
+    EXPECT_TRUE(room.contains(dialog->geometry()));
+    EXPECT_LE(dialog->height(), room.height());
+    EXPECT_GT(gear->sheet()->scrollArea()->verticalScrollBar()->maximum(), 0) << "the content scrolls";
+    EXPECT_EQ(gear->sheet()->title(), "ORVANE");
+    Pic::save(Pic::widget(dialog, 0, 1), "_scaled_panel");
+
+    click(gear->sheet()->doneButton());
+    EXPECT_FALSE(gear->isOpen());
+    dialog = opened();
+    ASSERT_NE(dialog, nullptr);
+    Ev::key(dialog->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(gear->isOpen());
 }
 
 } // namespace

@@ -73,7 +73,8 @@ protected:
     static std::vector<QString> rows(QMenu* menu, bool disabledOnly = false) {
         std::vector<QString> out;
         for (QAction* a : menu->actions())
-            if (!disabledOnly || !a->isEnabled()) out.push_back(a->text());
+            // What the menu shows: Qt's reading of the entry, "&&" as one "&".
+            if (!disabledOnly || !a->isEnabled()) out.push_back(a->iconText());
         return out;
     }
     static double opacity(QWidget* w) {

@@ -109,7 +109,8 @@ protected:
         click(section->importButton());
         QFileDialog* dialog = section->importer();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        // Stacked over whatever popover holds the section, so that it stays open.
+        EXPECT_EQ(dialog->windowType(), Qt::Popup);
         EXPECT_EQ(dialog->nameFilters(), (QStringList{"Scala scales (*.scl)", "All files (*)"}));
         // Typed into the file name field, as a user may (the dialog's listing loads later).
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");

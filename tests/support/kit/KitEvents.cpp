@@ -122,7 +122,8 @@ void key(QWindow* window, int k, Qt::KeyboardModifiers modifiers, const QString&
 bool chooseMenuItem(QMenu* menu, const QString& text) {
     if (!menu) return false;
     for (QAction* action : menu->actions()) {
-        if (action->isSeparator() || action->text() != text) continue;
+        // The entry as written, or as the menu shows it (a model's "S&H" is stored as "S&&H").
+        if (action->isSeparator() || (action->text() != text && action->iconText() != text)) continue;
         if (!action->isEnabled()) return false;
         menu->close();
         action->trigger();

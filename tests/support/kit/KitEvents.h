@@ -48,7 +48,8 @@ void doubleClick(QWindow* window, QPointF point, Qt::KeyboardModifiers modifiers
 void key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
          const QString& text = {});
 
-// Triggers the enabled item with exactly this text and closes the menu; false when there is none.
+// Triggers the enabled item with exactly this text (as set, or as the menu shows it) and closes the
+// menu; false when there is none.
 bool chooseMenuItem(QMenu* menu, const QString& text);
 // Types into the open typed-value dialog and presses "Set" (or "Cancel"); false when none is open.
 bool answerTypedValue(MirelumeApp::DesktopControlAffordances& affordances, const QString& text,

@@ -12,6 +12,7 @@
 #include "kit/OrvaneChip.h"
 #include "kit/OrvaneChipGrid.h"
 #include "kit/OrvaneFader.h"
+#include "kit/QvPopover.h"
 #include "kit/OrvaneSelector.h"
 #include "kit/OrvaneStepper.h"
 #include "model/TuningModel.h"

@@ -176,7 +176,8 @@ TEST_F(MidiSettings, ResetAsksFirstAndCancelChangesNothing) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "Reset the CC map?");
     EXPECT_EQ(box->informativeText(), "Learned CCs are removed and cleared CCs come back.");
-    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    // Stacked over the settings popover the view lives in, which then stays open under it.
+    EXPECT_EQ(box->windowType(), Qt::Popup);
     ASSERT_EQ(box->buttons().size(), 2);
     box->button(QMessageBox::Cancel)->click();
     turn();

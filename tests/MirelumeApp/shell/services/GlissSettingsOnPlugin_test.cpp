@@ -338,7 +338,10 @@ TEST_F(GlissSettingsOnPlugin, ACustomScaleSavedInThePopoverReachesTheRibbonAndTh
     ASSERT_NE(panel, nullptr);
     click(panel->tuningButton());
     ASSERT_NE(panel->tuningPopup(), nullptr);
-    auto* content = panel->tuningPopup()->findChild<GlissTuningContent*>();
+    // (The editor's widgets have no meta-objects of their own: found by their C++ type.)
+    GlissTuningContent* content = nullptr;
+    for (QWidget* w : panel->tuningPopup()->findChildren<QWidget*>())
+        if (!content) content = dynamic_cast<GlissTuningContent*>(w);
     ASSERT_NE(content, nullptr);
     ASSERT_NE(content->editor(), nullptr);
     EXPECT_EQ(content->editor()->inputs().slot, 1);
@@ -352,6 +355,9 @@ TEST_F(GlissSettingsOnPlugin, ACustomScaleSavedInThePopoverReachesTheRibbonAndTh
     Pic::save(Pic::widget(panel->tuningPopup(), 8, 1), "-tuning-custom2");
 
     const int revision = strip->model().scaleRevision();
+    // The popover may be cut to the screen's room: scrolled to the chip first, as a user would.
+    panel->tuningPopup()->scrollArea()->ensureWidgetVisible(content->editor()->chip(10));
+    turn();
     click(content->editor()->chip(10)); // 10 off: [0, 3, 7]
     EXPECT_EQ(driver().patch().params.get().customScaleIntervals, (std::vector<std::int64_t>{0, 3, 7}));
     EXPECT_EQ(strip->model().scaleRevision(), revision + 1);
