@@ -35,16 +35,8 @@ using namespace std::chrono_literals;
 // fault's number out once its mend has merged, and the entry once it is empty.
 // JOURNEYS_KNOWN_FAULTS=run runs them anyway.
 const std::map<std::string, std::vector<int>> kKnownFaults = {
-    {"1280x800_main_window", {1}},   // the window with its title and menu bars is taller than 800
-    {"resonator_model_menu", {6}},   // a light system menu on the dark editor
-    {"exciter_menu", {6}},           // a light system menu on the dark editor
-    {"engine_menu", {6}},            // a light system menu on the dark editor
-    {"gliss_key", {1}},              // the KEY popover hangs below the screen
-    {"auto_play_panel", {1}},        // the auto-play panel hangs below the screen
-    {"tuning_scale_file", {1, 2}},   // the tuning popover off screen; Load .scl opens no dialog
-    {"record_and_export", {10}},     // the main loop stalls 1-3 s around the export
-    {"resonator_sheet", {3}},        // the gear sheet's window never maps
-    {"plugin_auto_play_panel", {1}}, // the auto-play panel hangs below the screen
+    {"1280x800_main_window", {1}}, // the window with its title and menu bars is taller than 800
+    {"record_and_export", {10}},   // the main loop stalls 1-3 s around the export
 };
 
 // Why the journey is skipped, while a fault it needs mended is listed above.
