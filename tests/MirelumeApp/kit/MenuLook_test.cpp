@@ -24,7 +24,10 @@ using namespace MirelumeApp;
 namespace Ev = MirelumeTest::KitEvents;
 namespace Pic = MirelumeTest::KitPictures;
 
-TEST(PlainText, AmpersandsReadAsWrittenWhereQtLooksForMnemonics) {
+// An action needs the application object, which the window fixture makes.
+class PlainText : public KitWindowTest {};
+
+TEST_F(PlainText, AmpersandsReadAsWrittenWhereQtLooksForMnemonics) {
     const std::vector<std::pair<std::string, QString>> cases{{"S&H", "S&H"}, {"A&&B", "A&&B"},
                                                              {"&", "&"},     {"Modal", "Modal"},
                                                              {"", ""},       {"Ext/Voice", "Ext/Voice"}};
