@@ -5,6 +5,7 @@
 #include "IPlugAPPHost.h"
 #include "IPlugAPPHostedPlug.h"
 #include "PreferencesDialog.h"
+#include "WindowFit.h"
 #include "WindowScreenshot.h"
 
 #include <QAction>
@@ -15,7 +16,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
+#include <QWindow>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <iostream>
@@ -132,12 +135,9 @@ QAction* AppMainWindow::actionFor(int commandId) const {
 }
 
 void AppMainWindow::showCentred() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->geometry();
-        // Integer division rounds towards 0, also when the window is larger than the screen.
-        move(available.x() + (available.width() - width()) / 2,
-             available.y() + (available.height() - height()) / 2);
-    }
+    // The frame is not known before the window manager has framed the window: the first fit is of
+    // the client alone, and the frame is fitted in as soon as it is measured (see event()).
+    fitToScreen(std::nullopt);
     show();
     if (host_ && !host_->ScreenshotPath().empty())
         screenshotTimer_ = startTimer(kScreenshotDelayMs, Qt::PreciseTimer);
@@ -237,6 +237,48 @@ void AppMainWindow::finishScreenshotMode() {
 void AppMainWindow::editorAreaResized(int width, int height) {
     if (!geometry_.hostResize || isMinimized()) return;
     if (iplug::IPlugAPP* plug = PluginOf(host_)) plug->OnParentWindowResize(width, height);
+}
+
+bool AppMainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+        // Framing moves the client (or resizes it), and the window manager activates the window
+        // it has just framed: the first of these after mapping finds the frame's margins.
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (!fittedWithFrame_ && isVisible() && windowHandle() &&
+                !windowHandle()->frameMargins().isNull()) {
+                fittedWithFrame_ = true;
+                if (!isMaximized() && !isFullScreen()) fitToScreen(geometry().topLeft());
+            }
+            break;
+        default:
+            break;
+    }
+    return handled;
+}
+
+void AppMainWindow::fitToScreen(std::optional<QPoint> at) {
+    // An offscreen platform draws into memory: its nominal screen cuts nothing off, and pictures
+    // of the editor are taken there at the editor's own size.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+    QScreen* screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
+                                                                 : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const int menu = menuBar()->sizeHint().height();
+    WindowFitRequest request;
+    request.available = screen->availableGeometry();
+    request.frame = isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    request.wanted = isVisible() ? size() : QSize(geometry_.width, geometry_.height + menu);
+    request.minimum = QSize(geometry_.minWidth, geometry_.minHeight + menu);
+    const WindowFit fit = FitWindow(request, at);
+    // A screen too small for the editor's minimum wins over it: the window stays on the screen.
+    if (editorArea_ && fit.minimum != request.minimum)
+        editorArea_->setMinimumSize(fit.minimum.width(), std::max(0, fit.minimum.height() - menu));
+    if (fit.client != geometry()) setGeometry(fit.client);
 }
 
 void AppMainWindow::closeEvent(QCloseEvent* event) {

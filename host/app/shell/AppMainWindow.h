@@ -5,9 +5,11 @@
 #include "AppMessages.h"
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -51,8 +53,9 @@ public:
     AppMainWindow(iplug::IPlugAPPHost* host, AppWindowServices services);
     ~AppMainWindow() override;
 
-    // Centres the window on the primary screen, shows it and, in screenshot mode, arms the
-    // screenshot timer.
+    // Centres the window in its screen's available area (shrunk to fit it), shows it and, in
+    // screenshot mode, arms the screenshot timer. Once the window manager has framed the window, the
+    // frame is fitted inside that area too.
     void showCentred();
 
     // The one place commands are dispatched; false for an id it does not know.
@@ -67,6 +70,7 @@ public:
     void destroyHostAndQuit(int status = 0);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
@@ -76,6 +80,9 @@ private:
     void saveScreenshotCommand();
     void finishScreenshotMode();
     void editorAreaResized(int width, int height);
+    // Places the window so that it and its frame lie inside its screen's available area (see
+    // WindowFit.h); `at` keeps the client's top-left where it can, none centres it.
+    void fitToScreen(std::optional<QPoint> at);
 
     iplug::IPlugAPPHost* host_;
     AppWindowServices services_;
@@ -86,6 +93,8 @@ private:
     int screenshotTimer_ = 0;
     int screenshotWaitedMs_ = 0;
     int streamWatchTimer_ = 0;
+    // The window manager's frame has been measured and the window fitted with it.
+    bool fittedWithFrame_ = false;
 };
 
 } // namespace mirelume::app

@@ -35,10 +35,9 @@ using namespace std::chrono_literals;
 // fault's number out once its mend has merged, and the entry once it is empty.
 // JOURNEYS_KNOWN_FAULTS=run runs them anyway.
 const std::map<std::string, std::vector<int>> kKnownFaults = {
-    {"1280x800_main_window", {1}}, // the window with its title and menu bars is taller than 800
-    {"record_and_export", {10}},   // the main loop stalls 1-3 s around the export
-    {"knob_affordances", {7}},     // the reverb's DAMPING is still missing from the dump
-    {"tuning_scale_file", {2}},    // the imported scale does not reach notes played from MIDI
+    {"record_and_export", {10}}, // the main loop stalls 1-3 s around the export
+    {"knob_affordances", {7}},   // the reverb's DAMPING is still missing from the dump
+    {"tuning_scale_file", {2}},  // the imported scale does not reach notes played from MIDI
     {"next_sound", {1}}, // after the sheet and menu journeys the click on "Next sound" changes nothing
 };
 
