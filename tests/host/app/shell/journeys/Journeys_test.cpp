@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -36,7 +37,6 @@ using namespace std::chrono_literals;
 // JOURNEYS_KNOWN_FAULTS=run runs them anyway.
 const std::map<std::string, std::vector<int>> kKnownFaults = {
     {"record_and_export", {10}}, // the main loop stalls 1-3 s around the export
-    {"knob_affordances", {7}},   // the reverb's DAMPING is still missing from the dump
     {"tuning_scale_file", {2}},  // the imported scale does not reach notes played from MIDI
     {"next_sound", {1}}, // after the sheet and menu journeys the click on "Next sound" changes nothing
 };
@@ -370,6 +370,35 @@ void VisitMenu(Trip& t, const std::string& what, QPoint opener, QRect area) {
     t.Shot(what + "-closed");
 }
 
+// A control's pointer affordances, as a user reaches them: the wheel over it steps it (one way or
+// the other, whichever its value leaves room for), and "Set to Default" in its right-click menu
+// puts back the default the geometry dump gives for it.
+void ExpectAffordances(Trip& t, const std::string& label) {
+    const auto control = t.s.FindControl(label);
+    ASSERT_TRUE(control) << label << " is on screen but not in the geometry dump";
+    const auto from = Clock::now();
+    t.X().Wheel(control->Centre(), 1);
+    t.X().Wheel(control->Centre(), -1);
+    EXPECT_TRUE(t.s.Output().WaitFor("CTLEDIT via=scroll label=" + label + " ", from, 5s))
+        << "the wheel missed " << label;
+    const auto asked = Clock::now();
+    t.X().Click(control->Centre(), 3);
+    ASSERT_TRUE(t.s.Output().WaitFor("CTLMENU label=" + label + " ", asked, 5s)) << "no menu for " << label;
+    t.Shot("menu-" + label);
+    // The header is disabled: the first item the keys reach is "Set to Default".
+    t.X().Key("Down");
+    t.X().Key("Return");
+    char value[32];
+    std::snprintf(value, sizeof value, "%.4f", control->resetTarget);
+    EXPECT_TRUE(t.s.Output().WaitFor("CTLMENU action=default label=" + label + " value=" + value, asked, 5s))
+        << "\"Set to Default\" of " << label << " did not restore " << value;
+}
+
+// Waits for a geometry dump that lists the control (or, with `listed` false, no longer does).
+bool WaitForDump(Trip& t, const std::string& label, bool listed) {
+    return WaitUntil([&] { return (t.s.Controls().count(label) > 0) == listed; }, 10s);
+}
+
 // The editor's own pictures of the studio layout, drawn by the shell's view test.
 QImage StudioPicture(const std::string& test, const std::string& suffix) {
     return ReferencePicture("StudioLayout." + test + suffix + ".png", EDITOR_SHELL_TESTS,
@@ -519,15 +548,43 @@ const std::vector<Journey>& Table() {
         {"knob_affordances",
          [](Trip& t) {
              // The wheel over the reverb's WET knob turns it, and every knob on screen is in the dump
-             // (its reset target is the host's default of its parameter where it has one).
+             // (its reset target is the host's default of its parameter where it has one). The dump
+             // names a control by its label, not by the caption drawn from it: the reverb's DAMP
+             // knob reads "DAMPING" on screen, the resonator's BRIGHT "BRIGHTNESS".
              const auto from = Clock::now();
              t.X().Wheel(t.E(at::reverbWet.x(), at::reverbWet.y()), 1);
              EXPECT_TRUE(t.s.Output().WaitFor("CTLEDIT via=scroll label=WET", from, 5s))
                  << "the wheel missed WET";
              t.X().Wheel(t.E(at::reverbWet.x(), at::reverbWet.y()), -1);
              const auto controls = t.s.Controls();
-             for (const char* label : {"HARMONICS", "BRIGHT", "SUSTAIN", "WET", "SIZE", "DAMPING"})
+             for (const char* label : {"HARMONICS", "BRIGHT", "SUSTAIN", "WET", "SIZE", "DAMP"})
                  EXPECT_TRUE(controls.count(label)) << label << " is on screen but not in the geometry dump";
+             ExpectAffordances(t, "DAMP");
+
+             // The exciter chain editor's envelope knobs while it is open, and gone once it closes.
+             // The starting sound's envelope is inert (its knobs dimmed and disabled), so the
+             // pointer's round is made on the filter's CUTOFF, which is live.
+             t.X().Click(t.E(at::exciterEdit.x(), at::exciterEdit.y()));
+             ASSERT_TRUE(WaitForDump(t, "ATTACK", true))
+                 << "the exciter chain editor's ATTACK is not in the dump";
+             t.Shot("exciter-chain");
+             const auto open = t.s.Controls();
+             for (const char* label : {"DELAY", "ATTACK", "DECAY", "SUS", "RELEASE", "SPREAD"})
+                 EXPECT_TRUE(open.count(label)) << label << " is on screen but not in the geometry dump";
+             ExpectAffordances(t, "CUTOFF");
+             t.X().Key("Escape");
+             EXPECT_TRUE(WaitForDump(t, "ATTACK", false))
+                 << "ATTACK stays in the dump after the editor closed";
+
+             // The modulation overlay's faders, the same way.
+             t.X().Click(t.E(at::modulation.x(), at::modulation.y()));
+             ASSERT_TRUE(WaitForDump(t, "Breathe depth", true)) << "\"Breathe depth\" is not in the dump";
+             t.Shot("modulation");
+             ExpectAffordances(t, "Breathe depth");
+             t.X().Key("Escape");
+             EXPECT_TRUE(WaitForDump(t, "Breathe depth", false))
+                 << "\"Breathe depth\" stays in the dump after the overlay closed";
+             t.Shot("closed");
          }},
         {"maximise",
          [](Trip& t) {
