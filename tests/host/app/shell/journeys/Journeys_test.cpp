@@ -38,7 +38,6 @@ using namespace std::chrono_literals;
 const std::map<std::string, std::vector<int>> kKnownFaults = {
     {"record_and_export", {10}}, // the main loop stalls 1-3 s around the export
     {"tuning_scale_file", {2}},  // the imported scale does not reach notes played from MIDI
-    {"next_sound", {1}}, // after the sheet and menu journeys the click on "Next sound" changes nothing
 };
 
 // Why the journey is skipped, while a fault it needs mended is listed above.
@@ -428,6 +427,24 @@ const QPoint tuningLoad{62, 205}, tuningStandard{62, 66};
 const QPoint exportSave{241, 358};
 } // namespace in
 
+// The "Next sound" arrow where the chrome draws it now. It follows the sound's name: the dot an
+// edited sound shows before the name moves it 11 points right (a click where it stood for the
+// unedited sound then lands in the gap between the name and the arrow), and so does every longer
+// name. It is the right-most mark in the left half of the chrome's row.
+QPoint NextSoundArrow(Trip& t) {
+    const QRect band = QRect(0, 8, 640, 22).translated(t.s.Editor().topLeft());
+    const QImage row = t.X().Capture(band).convertToFormat(QImage::Format_RGB32);
+    int right = -1;
+    for (int y = 0; y < row.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(row.constScanLine(y));
+        for (int x = right + 1; x < row.width(); ++x)
+            if (qGray(p[x]) > 70) right = x;
+    }
+    // The chevron's tip is its right-most pixel; its middle lies three pixels to the left.
+    if (right < 0) return t.E(at::nextSound.x(), at::nextSound.y());
+    return band.topLeft() + QPoint(right - 3, band.height() / 2);
+}
+
 // A Scala file of seven equal steps to the octave: neighbouring keys lie 171 cents apart.
 std::filesystem::path WriteSevenStepScale(const std::filesystem::path& folder) {
     const auto file = folder / "seven.scl";
@@ -741,8 +758,9 @@ const std::vector<Journey>& Table() {
         {"next_sound",
          [](Trip& t) {
              const QRect name = at::chrome.translated(t.s.Editor().topLeft());
+             const QPoint next = NextSoundArrow(t);
              t.Reacts(
-                 name, [&] { t.X().Click(t.E(at::nextSound.x(), at::nextSound.y())); }, "next");
+                 name, [&] { t.X().Click(next); }, "next");
          }},
     };
     return journeys;
