@@ -620,8 +620,9 @@ const std::vector<Journey>& Table() {
              // Back to standard tuning for the journeys after this one.
              const auto again = openTuning();
              ASSERT_TRUE(again);
-             t.X().Click(again->frame.topLeft() + in::tuningStandard);
-             t.Shot("standard-again");
+             t.Reacts(
+                 again->frame, [&] { t.X().Click(again->frame.topLeft() + in::tuningStandard); },
+                 "standard-again");
              t.Tidy();
          }},
         // Before the take: a take adds rows to the picker.
