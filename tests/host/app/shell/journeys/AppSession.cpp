@@ -257,6 +257,42 @@ Heard AppSession::Play(int note) {
     return heard;
 }
 
+Heard AppSession::Hold(const std::function<void()>& press, const std::function<void()>& release) {
+    Heard heard;
+    constexpr uint64_t kWindow = 4800, kLength = 48000 * 2 / 5;
+    // A tail still ringing from an earlier note would be taken for this one's beginning.
+    const auto recentPeak = [&] {
+        const uint64_t now = probe_->Now();
+        return testing_support::Peak(probe_->Recorded(0, now > kWindow ? now - kWindow : 0, now));
+    };
+    WaitUntil([&] { return recentPeak() < 5e-4f; }, 15s);
+    const float threshold = std::max(2e-3f, 4.0f * recentPeak());
+    const uint64_t pressed = probe_->Now();
+    press();
+    std::optional<uint64_t> onset;
+    WaitUntil(
+        [&] {
+            const std::vector<float> sound = probe_->Recorded(0, pressed, probe_->Now());
+            const auto loud =
+                std::find_if(sound.begin(), sound.end(), [&](float x) { return std::abs(x) >= threshold; });
+            if (loud != sound.end()) onset = pressed + uint64_t(loud - sound.begin());
+            return onset.has_value();
+        },
+        10s);
+    if (onset) probe_->WaitForFrames(*onset + kLength + 1024, 20s);
+    release();
+    if (!onset) return heard;
+    const std::vector<float> sound = probe_->Recorded(0, *onset, *onset + kLength);
+    heard.levelDb = testing_support::RmsDbfs(sound);
+    heard.pitchHz = testing_support::Fundamental(sound, 48000.0);
+    return heard;
+}
+
+void AppSession::SendNote(int note, int velocity) {
+    probe_->Schedule(probe_->Now() + 512,
+                     {uint8_t(velocity > 0 ? 0x90 : 0x80), uint8_t(note), uint8_t(std::max(velocity, 0))});
+}
+
 void AppSession::SendCc(int controller, int value) {
     probe_->Schedule(probe_->Now() + 512, {0xB0, uint8_t(controller), uint8_t(value)});
     probe_->WaitForFrames(probe_->Now() + 1024, 10s);

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,11 @@ public:
     // Plays a note at velocity 100 for 0.4 s and listens.
     Heard Play(int note);
     Heard PlayA4() { return Play(69); }
+    // Listens to a note the test plays on the screen: once the output is quiet, `press` starts the
+    // note (a touch held down); it is held for 0.4 s of sound from its onset, then `release` lets go.
+    Heard Hold(const std::function<void()>& press, const std::function<void()>& release);
+    // Sends a note on (velocity above 0) or note off (velocity 0) on channel 1.
+    void SendNote(int note, int velocity);
     // Sends a control change on channel 1.
     void SendCc(int controller, int value);
 

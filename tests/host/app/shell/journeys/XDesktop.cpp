@@ -190,6 +190,14 @@ void XDesktop::Drag(QPoint from, QPoint to) const {
     Button(1, false);
 }
 
+void XDesktop::Press(QPoint at) const {
+    Move(at + QPoint(1, 1));
+    Move(at);
+    Button(1, true);
+}
+
+void XDesktop::Release() const { Button(1, false); }
+
 void XDesktop::Wheel(QPoint at, int notches) const {
     Move(at + QPoint(1, 1));
     Move(at);

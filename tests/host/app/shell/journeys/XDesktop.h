@@ -47,6 +47,9 @@ public:
     void Move(QPoint at) const;
     void Click(QPoint at, unsigned button = 1) const;
     void Drag(QPoint from, QPoint to) const;
+    // A touch held down: the left button pressed at the spot, and let go by Release.
+    void Press(QPoint at) const;
+    void Release() const;
     // Wheel notches: positive turns away from the user (button 4), negative towards (button 5).
     void Wheel(QPoint at, int notches) const;
     // A key by its keysym name ("Escape", "Return", "a"), with modifiers held ("Control_L", …).
