@@ -27,6 +27,10 @@ std::atomic<int64_t> gDestroyed{0};
 constexpr int kFirstLyricIndex = 1000;
 constexpr std::size_t kScheduleLimit = vocalith::engine::Engine::kScratchCapacity;
 
+// Control ticks per tract measurement of a fast voice: the largest count that keeps the fast
+// voice within its measured tolerances of the reference.
+constexpr unsigned kFastTicksPerCommit = 2;
+
 double clean_weight(double w) { return std::isfinite(w) ? std::clamp(w, 0.0, 1.0) : 0.0; }
 
 // Written so that NaN is refused too.
@@ -182,6 +186,10 @@ void vocalith_set_tone(VocalithVoice voice, double a, double b, double c) {
 
 void vocalith_set_vibrato_rate(VocalithVoice voice, double hz) {
     update_one(voice, &vocalith::SourceUpdate::vibratoRate, hz);
+}
+
+void vocalith_set_fast(VocalithVoice voice, int fast) {
+    if (voice) voice->engine.voice().set_ticks_per_commit(fast != 0 ? kFastTicksPerCommit : 1u);
 }
 
 void vocalith_set_vowel(VocalithVoice voice, int vowel) {

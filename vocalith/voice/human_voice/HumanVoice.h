@@ -45,6 +45,14 @@ public:
     // Writes n output samples. No allocation.
     void render(float* out, std::size_t n) noexcept;
 
+    // How many control ticks share one measurement of the tract (1, the default, measures it
+    // every tick; 0 counts as 1). Between measurements the tube network ramps towards the last
+    // one over the whole span. Measuring less often saves most of the tract's cost at the price
+    // of articulation that follows the gestures in coarser steps; takes effect at the next
+    // measurement. Real-time safe.
+    void set_ticks_per_commit(unsigned n) noexcept { ticks_per_commit_ = n < 1 ? 1u : (n > 64 ? 64u : n); }
+    unsigned ticks_per_commit() const noexcept { return ticks_per_commit_; }
+
     // --- parts ---
     ArticulatorBank& bank() noexcept { return bank_; }
     const ArticulatorBank& bank() const noexcept { return bank_; }
@@ -114,6 +122,8 @@ private:
     double now_ = 0.0;
     std::int64_t countdown_ = 0; // the first internal sample runs a control tick
     double contact_margin_;
+    unsigned ticks_per_commit_ = 1;
+    unsigned ticks_to_commit_ = 0; // ticks left before the next measurement (0: this one)
 };
 
 } // namespace vocalith

@@ -84,11 +84,17 @@ void HumanVoice::control_tick() noexcept {
     }
     now_ += dt;
 
-    if (dt > 0.0) airway_.save_previous_targets();
-    commit_tract(dt);
-    if (correct_contact(airway_.contact(), body_.scale, contact_margin_, bank_)) commit_tract(dt);
-
-    airway_.network().begin_block(static_cast<std::size_t>(period_));
+    if (ticks_to_commit_ == 0) {
+        // One measurement serves the next `ticks_per_commit_` ticks: its slew limit and the
+        // network's ramp both span them.
+        const double span = dt * static_cast<double>(ticks_per_commit_);
+        if (span > 0.0) airway_.save_previous_targets();
+        commit_tract(span);
+        if (correct_contact(airway_.contact(), body_.scale, contact_margin_, bank_)) commit_tract(span);
+        airway_.network().begin_block(static_cast<std::size_t>(period_) * ticks_per_commit_);
+        ticks_to_commit_ = ticks_per_commit_;
+    }
+    --ticks_to_commit_;
     countdown_ = period_;
 
     lungs_.tick(request, gate_, settings_.pressure, dt, static_cast<double>(period_));
