@@ -40,7 +40,8 @@ struct Steps {
 inline Steps sample_steps(std::span<const float> x) {
     std::vector<double> steps;
     steps.reserve(x.size());
-    for (std::size_t i = 1; i < x.size(); ++i) steps.push_back(std::fabs(static_cast<double>(x[i]) - x[i - 1]));
+    for (std::size_t i = 1; i < x.size(); ++i)
+        steps.push_back(std::fabs(static_cast<double>(x[i]) - x[i - 1]));
     if (steps.empty()) return {};
     const auto at = static_cast<std::ptrdiff_t>(static_cast<double>(steps.size() - 1) * 0.999);
     std::nth_element(steps.begin(), steps.begin() + at, steps.end());
@@ -50,35 +51,67 @@ inline Steps sample_steps(std::span<const float> x) {
     return s;
 }
 
-// Fundamental of one frame from its normalised autocorrelation, or none when the frame is not
-// clearly periodic. The first lag whose correlation comes close to the best one wins, which keeps
-// the estimate off multiples of the period; a parabola through the peak refines the lag.
-inline std::optional<double> frame_pitch(std::span<const float> x, double rate, double low_hz, double high_hz) {
-    const auto min_lag = static_cast<std::size_t>(rate / high_hz);
-    const auto max_lag = static_cast<std::size_t>(rate / low_hz);
-    if (x.size() < 2 * max_lag + 2) return std::nullopt;
+// Normalised autocorrelation of x at `lag` over the first x.size() − max_lag samples.
+inline double correlation(std::span<const float> x, std::size_t lag, std::size_t max_lag) {
     const std::size_t n = x.size() - max_lag - 1;
-    std::vector<double> r(max_lag + 2, 0.0);
-    for (std::size_t lag = min_lag - 1; lag <= max_lag + 1; ++lag) {
-        double xy = 0.0, xx = 0.0, yy = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double a = x[i], b = x[i + lag];
-            xy += a * b;
-            xx += a * a;
-            yy += b * b;
-        }
-        r[lag] = xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = x[i], b = x[i + lag];
+        xy += a * b;
+        xx += a * a;
+        yy += b * b;
     }
-    double best = 0.0;
-    for (std::size_t lag = min_lag; lag <= max_lag; ++lag) best = std::max(best, r[lag]);
-    if (best < 0.8) return std::nullopt;
+    return xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+
+// The lag of the strongest correlation peak between min_lag and max_lag, refined by a parabola,
+// with its correlation; none when no peak lies inside.
+struct Peak {
+    double lag = 0.0, strength = 0.0;
+};
+inline std::optional<Peak> strongest_peak(std::span<const float> x, std::size_t min_lag, std::size_t max_lag,
+                                          std::size_t reach) {
+    std::vector<double> r(max_lag + 2, 0.0);
+    for (std::size_t lag = min_lag - 1; lag <= max_lag + 1; ++lag) r[lag] = correlation(x, lag, reach);
+    std::optional<Peak> best;
     for (std::size_t lag = min_lag; lag <= max_lag; ++lag) {
-        if (r[lag] < 0.95 * best || r[lag] < r[lag - 1] || r[lag] < r[lag + 1]) continue;
+        if (r[lag] < r[lag - 1] || r[lag] < r[lag + 1] || (best && r[lag] <= best->strength)) continue;
         const double curve = r[lag - 1] - 2.0 * r[lag] + r[lag + 1];
         const double shift = curve < 0.0 ? 0.5 * (r[lag - 1] - r[lag + 1]) / curve : 0.0;
-        return rate / (static_cast<double>(lag) + shift);
+        best = Peak{static_cast<double>(lag) + shift, r[lag]};
     }
-    return std::nullopt;
+    return best;
+}
+
+// Fundamental of one frame, or none when the frame is not clearly periodic. The shortest lag
+// whose peak comes close to the strongest one is the period, which keeps the estimate off its
+// multiples.
+inline std::optional<double> frame_pitch(std::span<const float> x, double rate, double low_hz,
+                                         double high_hz) {
+    const auto min_lag = std::max<std::size_t>(2, static_cast<std::size_t>(rate / high_hz));
+    const auto max_lag = static_cast<std::size_t>(std::ceil(rate / low_hz));
+    if (x.size() < 2 * max_lag + 2) return std::nullopt;
+    const auto overall = strongest_peak(x, min_lag, max_lag, max_lag + 1);
+    if (!overall || overall->strength < 0.8) return std::nullopt;
+    for (std::size_t lag = min_lag; lag <= max_lag; ++lag) {
+        if (correlation(x, lag, max_lag + 1) < 0.95 * overall->strength) continue;
+        // The peak of this lobe: within 3 % of the lag.
+        const auto lobe = strongest_peak(x, std::max(min_lag, lag * 97 / 100),
+                                         std::min(max_lag, lag * 103 / 100 + 1), max_lag + 1);
+        if (lobe) return rate / lobe->lag;
+    }
+    return rate / overall->lag;
+}
+
+// The fundamental of x near `around_hz` (within a quarter tone): the strongest peak there.
+inline std::optional<double> pitch_near(std::span<const float> x, double rate, double around_hz) {
+    const auto min_lag = std::max<std::size_t>(2, static_cast<std::size_t>(rate / (around_hz * 1.0145)));
+    const auto max_lag = static_cast<std::size_t>(std::ceil(rate / (around_hz / 1.0145)));
+    const auto reach = static_cast<std::size_t>(std::ceil(rate / 70.0)) + 1;
+    if (x.size() < 2 * reach + 2) return std::nullopt;
+    const auto peak = strongest_peak(x, min_lag, max_lag, reach);
+    if (!peak) return std::nullopt;
+    return rate / peak->lag;
 }
 
 struct PitchComparison {
@@ -93,8 +126,12 @@ inline PitchComparison compare_pitch(std::span<const float> a, std::span<const f
     PitchComparison c;
     double sum = 0.0;
     for (std::size_t at = 0; at + kFrame <= std::min(a.size(), b.size()); at += kHop) {
-        const auto pa = frame_pitch(a.subspan(at, kFrame), rate, 70.0, 900.0);
-        const auto pb = frame_pitch(b.subspan(at, kFrame), rate, 70.0, 900.0);
+        const auto rough = frame_pitch(a.subspan(at, kFrame), rate, 70.0, 900.0);
+        if (!rough) continue;
+        // Both are measured the same way within a quarter tone of a's period, so that an octave
+        // slip of the estimator in one of them does not count as a change of pitch.
+        const auto pa = pitch_near(a.subspan(at, kFrame), rate, *rough);
+        const auto pb = pitch_near(b.subspan(at, kFrame), rate, *rough);
         if (!pa || !pb) continue;
         const double cents = 1200.0 * std::log2(*pb / *pa);
         sum += cents;
@@ -116,8 +153,10 @@ inline std::vector<double> formants(std::span<const float> x, double rate) {
     const double cutoff = 0.45 / static_cast<double>(kDown); // cycles per input sample
     for (std::size_t k = 0; k < kTaps; ++k) {
         const double m = static_cast<double>(k) - static_cast<double>(kTaps - 1) / 2.0;
-        const double sinc = m == 0.0 ? 2.0 * cutoff : std::sin(2.0 * std::numbers::pi * cutoff * m) / (std::numbers::pi * m);
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / (kTaps - 1));
+        const double sinc =
+            m == 0.0 ? 2.0 * cutoff : std::sin(2.0 * std::numbers::pi * cutoff * m) / (std::numbers::pi * m);
+        const double hann =
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / (kTaps - 1));
         taps[k] = sinc * hann;
     }
     std::vector<double> y;
@@ -130,7 +169,8 @@ inline std::vector<double> formants(std::span<const float> x, double rate) {
     for (std::size_t i = y.size() - 1; i > 0; --i) y[i] -= 0.9 * y[i - 1];
     y[0] = 0.0;
     for (std::size_t i = 0; i < y.size(); ++i)
-        y[i] *= 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(y.size() - 1));
+        y[i] *= 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                     static_cast<double>(y.size() - 1));
 
     std::vector<double> r(kOrder + 1, 0.0);
     for (std::size_t lag = 0; lag <= kOrder; ++lag)

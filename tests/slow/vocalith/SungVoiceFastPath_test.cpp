@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,7 @@ struct Pair {
             vocalith_set_gate(v, 1.0);
         }
     }
-    template <typename F>
-    void both(F&& call) {
+    template <typename F> void both(F&& call) {
         call(reference.get());
         call(fast.get());
     }

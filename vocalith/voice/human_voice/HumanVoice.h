@@ -93,7 +93,10 @@ private:
 
     void control_tick() noexcept;
     std::optional<LungDriveRequest> apply_source_slots() noexcept;
-    void commit_tract(double dt) noexcept;
+    void commit_tract(double dt, double lead) noexcept;
+    // Whether every articulator moves by less than kGlideFraction of its range per tick.
+    bool gliding(double dt) const noexcept;
+    static constexpr double kGlideFraction = 3e-4;
 
     BodyPreset body_;
     unsigned oversampling_;
@@ -124,6 +127,7 @@ private:
     double contact_margin_;
     unsigned ticks_per_commit_ = 1;
     unsigned ticks_to_commit_ = 0; // ticks left before the next measurement (0: this one)
+    bool contact_last_ = false;    // the last measurement pushed the tongue off the palate
 };
 
 } // namespace vocalith
