@@ -30,6 +30,8 @@ constexpr std::size_t kScheduleLimit = vocalith::engine::Engine::kScratchCapacit
 // Control ticks per tract measurement of a fast voice: the largest count that keeps the fast
 // voice within its measured tolerances of the reference.
 constexpr unsigned kFastTicksPerCommit = 2;
+// Samples of the tube network per move of its shapes in a fast voice.
+constexpr unsigned kFastGeometryStride = 2;
 
 double clean_weight(double w) { return std::isfinite(w) ? std::clamp(w, 0.0, 1.0) : 0.0; }
 
@@ -189,7 +191,10 @@ void vocalith_set_vibrato_rate(VocalithVoice voice, double hz) {
 }
 
 void vocalith_set_fast(VocalithVoice voice, int fast) {
-    if (voice) voice->engine.voice().set_ticks_per_commit(fast != 0 ? kFastTicksPerCommit : 1u);
+    if (!voice) return;
+    vocalith::HumanVoice& v = voice->engine.voice();
+    v.set_ticks_per_commit(fast != 0 ? kFastTicksPerCommit : 1u);
+    v.airway().network().set_geometry_stride(fast != 0 ? kFastGeometryStride : 1u);
 }
 
 void vocalith_set_vowel(VocalithVoice voice, int vowel) {

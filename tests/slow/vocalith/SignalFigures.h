@@ -51,6 +51,24 @@ inline Steps sample_steps(std::span<const float> x) {
     return s;
 }
 
+// Steps of b that stand out as clicks: beyond twice b's 99.9th percentile of steps and beyond
+// 1.25 times the largest step a takes within `reach` samples (a plosive's burst in both renders
+// is part of the phrase, not a click).
+inline std::size_t new_clicks(std::span<const float> a, std::span<const float> b, std::size_t reach) {
+    const std::size_t n = std::min(a.size(), b.size());
+    const double usual = sample_steps(b.first(n)).usual;
+    std::size_t clicks = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double step = std::fabs(static_cast<double>(b[i]) - b[i - 1]);
+        if (step <= 2.0 * usual) continue;
+        double nearby = 0.0;
+        for (std::size_t j = i > reach ? i - reach : 1; j < std::min(n, i + reach + 1); ++j)
+            nearby = std::max(nearby, std::fabs(static_cast<double>(a[j]) - a[j - 1]));
+        if (step > 1.25 * nearby) ++clicks;
+    }
+    return clicks;
+}
+
 // Normalised autocorrelation of x at `lag` over the first x.size() − max_lag samples.
 inline double correlation(std::span<const float> x, std::size_t lag, std::size_t max_lag) {
     const std::size_t n = x.size() - max_lag - 1;

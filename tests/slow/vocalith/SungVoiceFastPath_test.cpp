@@ -93,7 +93,6 @@ struct Tolerances {
     static constexpr double kLevelDb = 0.3;
     static constexpr double kDifferenceDb = -40.0;
     static constexpr double kFormant = 0.02;
-    static constexpr double kStepsOverUsual = 2.0;
 };
 
 // Level, difference, pitch and steps of one pair, printed and checked.
@@ -102,19 +101,18 @@ void expect_close(const std::string& name, std::span<const float> reference, std
     const double difference = sf::difference_db(reference, fast);
     const sf::PitchComparison pitch = sf::compare_pitch(reference, fast, kRate);
     const sf::Steps ref_steps = sf::sample_steps(reference), fast_steps = sf::sample_steps(fast);
-    std::printf("%-34s level %+.4f dB  difference %7.2f dB  pitch %+.4f cents (worst %.4f, %zu frames)  "
-                "largest step %.4f (reference %.4f) = %.2f x usual\n",
-                name.c_str(), level, difference, pitch.mean_cents, pitch.worst_cents, pitch.frames,
-                fast_steps.largest, ref_steps.largest, fast_steps.largest / fast_steps.usual);
+    const std::size_t clicks = sf::new_clicks(reference, fast, static_cast<std::size_t>(0.0025 * kRate));
+    std::printf(
+        "%-34s level %+.4f dB  difference %7.2f dB  pitch %+.4f cents (worst frame %.2f, %zu frames)  "
+        "largest step %.4f (reference %.4f) = %.2f x usual, new clicks %zu\n",
+        name.c_str(), level, difference, pitch.mean_cents, pitch.worst_cents, pitch.frames,
+        fast_steps.largest, ref_steps.largest, fast_steps.largest / fast_steps.usual, clicks);
     EXPECT_GT(sf::rms(reference), 1e-3) << name << ": a silent render compares nothing";
     EXPECT_LE(std::fabs(level), Tolerances::kLevelDb) << name;
     EXPECT_LE(difference, Tolerances::kDifferenceDb) << name;
     EXPECT_GT(pitch.frames, 10u) << name;
     EXPECT_LE(std::fabs(pitch.mean_cents), Tolerances::kCents) << name;
-    // A step the reference takes too is part of the phrase (a stop's burst), not a click.
-    EXPECT_LE(fast_steps.largest,
-              std::max(Tolerances::kStepsOverUsual * fast_steps.usual, 1.05 * ref_steps.largest))
-        << name;
+    EXPECT_EQ(clicks, 0u) << name;
 }
 
 TEST(SungVoiceFastPath, PhrasesInEnglishAndKoreanStayCloseToTheReference) {
