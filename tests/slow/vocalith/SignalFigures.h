@@ -121,14 +121,15 @@ inline std::optional<double> frame_pitch(std::span<const float> x, double rate, 
     return rate / overall->lag;
 }
 
-// The fundamental of x near `around_hz` (within a quarter tone): the strongest peak there.
+// The fundamental of x near `around_hz` (within a quarter tone): the strongest peak there, when
+// it is strong enough for a sharp estimate (a frame across a glide or a consonant is not).
 inline std::optional<double> pitch_near(std::span<const float> x, double rate, double around_hz) {
     const auto min_lag = std::max<std::size_t>(2, static_cast<std::size_t>(rate / (around_hz * 1.0145)));
     const auto max_lag = static_cast<std::size_t>(std::ceil(rate / (around_hz / 1.0145)));
     const auto reach = static_cast<std::size_t>(std::ceil(rate / 70.0)) + 1;
     if (x.size() < 2 * reach + 2) return std::nullopt;
     const auto peak = strongest_peak(x, min_lag, max_lag, reach);
-    if (!peak) return std::nullopt;
+    if (!peak || peak->strength < 0.9) return std::nullopt;
     return rate / peak->lag;
 }
 

@@ -105,7 +105,8 @@ TEST(AirwayGeometryStride, StrideOfOneChangesNothingAndStridesStayInRange) {
     line.net->begin_block(kBlock);
     for (std::size_t k = 0; k < kBlock; ++k) ASSERT_EQ(line.net->step(), plain[k]) << k;
 
-    for (auto [asked, held] : {std::pair{0u, 1u}, std::pair{3u, 3u}, std::pair{17u, 16u}, std::pair{~0u, 16u}}) {
+    for (auto [asked, held] :
+         {std::pair{0u, 1u}, std::pair{3u, 3u}, std::pair{17u, 16u}, std::pair{~0u, 16u}}) {
         line.net->set_geometry_stride(asked);
         EXPECT_EQ(line.net->geometry_stride(), held) << asked;
     }
