@@ -27,12 +27,6 @@ std::atomic<int64_t> gDestroyed{0};
 constexpr int kFirstLyricIndex = 1000;
 constexpr std::size_t kScheduleLimit = vocalith::engine::Engine::kScratchCapacity;
 
-// Control ticks per tract measurement of a fast voice: the largest count that keeps the fast
-// voice within its measured tolerances of the reference.
-constexpr unsigned kFastTicksPerCommit = 2;
-// Samples of the tube network per move of its shapes in a fast voice.
-constexpr unsigned kFastGeometryStride = 2;
-
 double clean_weight(double w) { return std::isfinite(w) ? std::clamp(w, 0.0, 1.0) : 0.0; }
 
 // Written so that NaN is refused too.
@@ -191,10 +185,7 @@ void vocalith_set_vibrato_rate(VocalithVoice voice, double hz) {
 }
 
 void vocalith_set_fast(VocalithVoice voice, int fast) {
-    if (!voice) return;
-    vocalith::HumanVoice& v = voice->engine.voice();
-    v.set_ticks_per_commit(fast != 0 ? kFastTicksPerCommit : 1u);
-    v.airway().network().set_geometry_stride(fast != 0 ? kFastGeometryStride : 1u);
+    if (voice) voice->engine.voice().set_fast(fast != 0);
 }
 
 void vocalith_set_vowel(VocalithVoice voice, int vowel) {

@@ -53,6 +53,16 @@ public:
     void set_ticks_per_commit(unsigned n) noexcept { ticks_per_commit_ = n < 1 ? 1u : (n > 64 ? 64u : n); }
     unsigned ticks_per_commit() const noexcept { return ticks_per_commit_; }
 
+    // The fast voice: ticks share a measurement in pairs and the tube shapes move every second
+    // sample, the largest savings that keep the voice within its measured tolerances of the
+    // reference (the slow tests' comparison). Off again gives the reference voice. Real-time safe.
+    static constexpr unsigned kFastTicksPerCommit = 2;
+    static constexpr unsigned kFastGeometryStride = 2;
+    void set_fast(bool fast) noexcept {
+        set_ticks_per_commit(fast ? kFastTicksPerCommit : 1u);
+        airway_.network().set_geometry_stride(fast ? kFastGeometryStride : 1u);
+    }
+
     // --- parts ---
     ArticulatorBank& bank() noexcept { return bank_; }
     const ArticulatorBank& bank() const noexcept { return bank_; }
