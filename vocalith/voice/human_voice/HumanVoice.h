@@ -45,11 +45,11 @@ public:
     // Writes n output samples. No allocation.
     void render(float* out, std::size_t n) noexcept;
 
-    // How many control ticks share one measurement of the tract (1, the default, measures it
-    // every tick; 0 counts as 1). Between measurements the tube network ramps towards the last
-    // one over the whole span. Measuring less often saves most of the tract's cost at the price
-    // of articulation that follows the gestures in coarser steps; takes effect at the next
-    // measurement. Real-time safe.
+    // How many control ticks may share one measurement of the tract (1, the default, measures it
+    // every tick; 0 counts as 1). Ticks share only while every articulator glides slowly and the
+    // tongue is clear of the palate; the measurement is then taken where the articulators are
+    // heading and the tube network ramps towards it over the whole span. Takes effect at the
+    // next measurement. Real-time safe.
     void set_ticks_per_commit(unsigned n) noexcept { ticks_per_commit_ = n < 1 ? 1u : (n > 64 ? 64u : n); }
     unsigned ticks_per_commit() const noexcept { return ticks_per_commit_; }
 
