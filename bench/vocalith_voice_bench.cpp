@@ -37,8 +37,8 @@ void articulate(vocalith::engine::Engine& e) {
 }
 
 // `shared_body`: every voice on the first body, as the engine's voices of one patch are;
-// otherwise each on a body of its own.
-void run_voices(benchmark::State& state, bool shared_body) {
+// otherwise each on a body of its own. `fast`: the fast voice the engine sings with.
+void run_voices(benchmark::State& state, bool shared_body, bool fast = false) {
     const fpenv::ScopedFlushDenormals flush;
     const auto count = static_cast<std::size_t>(state.range(0));
     std::vector<std::unique_ptr<vocalith::engine::Engine>> voices;
@@ -46,6 +46,7 @@ void run_voices(benchmark::State& state, bool shared_body) {
         voices.push_back(std::make_unique<vocalith::engine::Engine>(
             kSampleRate, vocalith::BodyMix{shared_body ? 0.0 : 0.3 * static_cast<double>(i), 0.0}));
         voices.back()->set_gate(1.0);
+        voices.back()->voice().set_fast(fast);
     }
     std::vector<float> out(kBlock);
     // Past the onset, so the measurement sees a sounding voice.
@@ -72,5 +73,8 @@ void BM_VocalithVoices(benchmark::State& state) { run_voices(state, false); }
 void BM_VocalithVoicesOneBody(benchmark::State& state) { run_voices(state, true); }
 BENCHMARK(BM_VocalithVoices)->ArgName("voices")->Arg(1)->Arg(4);
 BENCHMARK(BM_VocalithVoicesOneBody)->ArgName("voices")->Arg(4);
+// The same four voices of one body as the engine's fast voices.
+void BM_VocalithVoicesOneBodyFast(benchmark::State& state) { run_voices(state, true, true); }
+BENCHMARK(BM_VocalithVoicesOneBodyFast)->ArgName("voices")->Arg(4);
 
 } // namespace

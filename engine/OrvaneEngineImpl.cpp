@@ -31,6 +31,7 @@ void OrvaneEngineImpl::Prepare(double rate, int32_t block) {
             slot.live =
                 vocalith_create_with_words(voiceWords.c_str(), sampleRate, static_cast<double>(voiceBodyA),
                                            static_cast<double>(voiceBodyB));
+            vocalith_set_fast(slot.live, 1);
             if (k == 0) {
                 syllableCount = static_cast<int32_t>(vocalith_words_syllables(slot.live));
                 syllableCursor = 0;

@@ -32,6 +32,7 @@ void OrvaneEngineImpl::voiceSimRebuild() {
     for (int k = 0; k < kSungVoices; ++k) {
         VocalithVoice voice = vocalith_create_with_words(voiceWords.c_str(), rate, a, b);
         if (!voice) continue; // out of memory: the slot keeps its current voice
+        vocalith_set_fast(voice, 1);
         if (k == 0) {
             const auto n = static_cast<int32_t>(vocalith_words_syllables(voice));
             syllableToWord.resize(static_cast<size_t>(n));

@@ -184,6 +184,10 @@ void vocalith_set_vibrato_rate(VocalithVoice voice, double hz) {
     update_one(voice, &vocalith::SourceUpdate::vibratoRate, hz);
 }
 
+void vocalith_set_fast(VocalithVoice voice, int fast) {
+    if (voice) voice->engine.voice().set_fast(fast != 0);
+}
+
 void vocalith_set_vowel(VocalithVoice voice, int vowel) {
     if (!voice) return;
     const auto symbol = vocalith_ffi::PRESET_VOWELS[static_cast<std::size_t>(std::clamp(vowel, 0, 4))];

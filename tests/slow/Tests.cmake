@@ -22,3 +22,11 @@ gtest_discover_tests(shipped_sounds_tests TEST_FILTER "Every/ShippedSounds.*:Shi
   PROPERTIES LABELS slow TIMEOUT 900)
 gtest_discover_tests(shipped_sounds_tests TEST_FILTER "OneOfEachModel/ShippedSoundsQuick.*:ShippedSoundsRuler.*:ShippedSoundsRunaway.*:ShippedSoundsPlacement.*" DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300)
+
+# The fast sung voice against the reference one, side by side over phrases and held vowels.
+file(GLOB _slow_vocalith CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/vocalith/*_test.cpp)
+if(_slow_vocalith)
+  add_executable(vocalith_slow_tests ${_slow_vocalith})
+  target_link_libraries(vocalith_slow_tests PRIVATE vocalith GTest::gtest GTest::gtest_main mirelume_options)
+  gtest_discover_tests(vocalith_slow_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS slow TIMEOUT 1800)
+endif()

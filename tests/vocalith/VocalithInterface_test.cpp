@@ -272,6 +272,7 @@ TEST(VocalithInterface, NullHandlesAreHarmless) {
     vocalith_set_gate(nullptr, 1.0);
     vocalith_set_tone(nullptr, 1, 1, 1);
     vocalith_set_vowel(nullptr, 1);
+    vocalith_set_fast(nullptr, 1);
     vocalith_syllable_on(nullptr, 1);
     vocalith_syllable_off(nullptr, 1);
     vocalith_syllable_resume(nullptr, 1);

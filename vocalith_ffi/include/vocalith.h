@@ -57,6 +57,12 @@ void vocalith_set_pressure(VocalithVoice voice, double pressure);
 void vocalith_set_tone(VocalithVoice voice, double a, double b, double c);
 void vocalith_set_vibrato_rate(VocalithVoice voice, double hz);
 void vocalith_set_vowel(VocalithVoice voice, int vowel);
+// The simulation a voice runs. A new voice runs the reference one, whose samples stay the same
+// bit for bit; a fast voice (fast != 0) measures its tract less often while it glides and moves
+// its tube shapes every second sample, which costs about a fifth less and stays within small
+// tolerances of the reference (pitch, formants, level, the difference far below the signal), but
+// not bit for bit. Real-time safe; the change takes hold within a few milliseconds.
+void vocalith_set_fast(VocalithVoice voice, int fast);
 void vocalith_syllable_on(VocalithVoice voice, int index);
 void vocalith_syllable_on_legato(VocalithVoice voice, int index);
 void vocalith_syllable_off(VocalithVoice voice, int index);

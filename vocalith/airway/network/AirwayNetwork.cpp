@@ -310,11 +310,14 @@ void AirwayNetwork::begin_block(std::size_t n) {
     ramp_left_ = n > 1 ? n : 1;
     ramps_live_ = true;
     const double s = n > 1 ? 1.0 / static_cast<double>(n) : 1.0;
+    // The geometry moves on every stride-th sample, by as many samples' steps.
+    const double g = stride_ > 1 ? std::min(1.0, static_cast<double>(stride_) * s) : s;
+    stride_phase_ = 0;
     const std::size_t ns = p_.size();
     for (std::size_t i = 0; i < ns; ++i) {
-        area_step_[i] = (area_target_[i] - area_[i]) * s;
-        open_step_[i] = (open_target_[i] - open_[i]) * s;
-        length_step_[i] = (length_target_[i] - length_[i]) * s;
+        area_step_[i] = (area_target_[i] - area_[i]) * g;
+        open_step_[i] = (open_target_[i] - open_[i]) * g;
+        length_step_[i] = (length_target_[i] - length_[i]) * g;
     }
     double max_p = 0.0;
     for (std::size_t i = 0; i < ns; ++i) {

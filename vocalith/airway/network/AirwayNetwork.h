@@ -100,6 +100,14 @@ public:
     // give the same samples; switching it off is for comparing the two.
     void set_four_lanes(bool on) noexcept { wide_ = on && wide::available(); }
     bool four_lanes() const noexcept { return wide_; }
+    // How often the tube shapes move: every `n`-th sample (0 counts as 1, at most 16), by n
+    // samples' worth of their ramps, the volume they displace spread over the n samples. 1, the
+    // default, moves them every sample; more saves most of the cost of moving shapes for
+    // slightly coarser motion. Blocks should be whole multiples of n samples (a block's ramp then
+    // ends on its target). Takes effect at the next `begin_block`.
+    void set_geometry_stride(unsigned n) noexcept { stride_ = n < 1 ? 1u : (n > 16 ? 16u : n); }
+    unsigned geometry_stride() const noexcept { return stride_; }
+
     // Tubes the last `step` skipped in its bulk passes.
     std::size_t tubes_skipped() const noexcept { return skipped_count_; }
 
@@ -286,6 +294,8 @@ private:
     std::vector<NoiseSource> active_noise_, spare_noise_;
     Mulberry32 rng_;
     std::size_t ramp_left_ = 0; // samples of the current block's ramps still to run
+    unsigned stride_ = 1;       // samples per geometry update
+    unsigned stride_phase_ = 0; // samples since the last geometry update (0: this one updates)
     bool ramps_live_ = false;
     double total_ = 0.0;
     double prev_total_ = 0.0;

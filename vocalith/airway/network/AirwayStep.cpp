@@ -97,7 +97,9 @@ void AirwayNetwork::step_geometry() {
         const double* __restrict perimeter = perimeter_term_.data();
         const double* __restrict loss = loss_.data();
         const double min_len = min_length_, root_floor = root_floor_, root_volume = root_volume_;
-        const double dt = dt_, sr = sr_;
+        // With a geometry stride the volume change of n samples is spread over them: the
+        // sources written here stay in place until the next geometry sample.
+        const double dt = dt_, sr = stride_ > 1 ? sr_ / static_cast<double>(stride_) : sr_;
         double closed_before = 0.0, closed_after = 0.0, shared = 0.0;
         std::size_t i = lo;
         if (wide_) {
@@ -810,7 +812,13 @@ double AirwayNetwork::step() {
         stop_ramps();
         ramps_live_ = false;
     }
-    step_geometry();
+    if (stride_phase_ == 0) {
+        step_geometry();
+    } else {
+        // Between geometry samples the shape holds: no coefficients to renew.
+        touch_lo_ = touch_hi_ = 0;
+    }
+    if (++stride_phase_ >= stride_) stride_phase_ = 0;
     choose_skips();
     step_walls_and_filters();
     step_noise();

@@ -45,6 +45,24 @@ public:
     // Writes n output samples. No allocation.
     void render(float* out, std::size_t n) noexcept;
 
+    // How many control ticks may share one measurement of the tract (1, the default, measures it
+    // every tick; 0 counts as 1). Ticks share only while every articulator glides slowly and the
+    // tongue is clear of the palate; the measurement is then taken where the articulators are
+    // heading and the tube network ramps towards it over the whole span. Takes effect at the
+    // next measurement. Real-time safe.
+    void set_ticks_per_commit(unsigned n) noexcept { ticks_per_commit_ = n < 1 ? 1u : (n > 64 ? 64u : n); }
+    unsigned ticks_per_commit() const noexcept { return ticks_per_commit_; }
+
+    // The fast voice: ticks share a measurement in pairs and the tube shapes move every second
+    // sample, the largest savings that keep the voice within its measured tolerances of the
+    // reference (the slow tests' comparison). Off again gives the reference voice. Real-time safe.
+    static constexpr unsigned kFastTicksPerCommit = 2;
+    static constexpr unsigned kFastGeometryStride = 2;
+    void set_fast(bool fast) noexcept {
+        set_ticks_per_commit(fast ? kFastTicksPerCommit : 1u);
+        airway_.network().set_geometry_stride(fast ? kFastGeometryStride : 1u);
+    }
+
     // --- parts ---
     ArticulatorBank& bank() noexcept { return bank_; }
     const ArticulatorBank& bank() const noexcept { return bank_; }
@@ -85,7 +103,10 @@ private:
 
     void control_tick() noexcept;
     std::optional<LungDriveRequest> apply_source_slots() noexcept;
-    void commit_tract(double dt) noexcept;
+    void commit_tract(double dt, double lead) noexcept;
+    // Whether every articulator moves by less than kGlideFraction of its range per tick.
+    bool gliding(double dt) const noexcept;
+    static constexpr double kGlideFraction = 3e-4;
 
     BodyPreset body_;
     unsigned oversampling_;
@@ -114,6 +135,9 @@ private:
     double now_ = 0.0;
     std::int64_t countdown_ = 0; // the first internal sample runs a control tick
     double contact_margin_;
+    unsigned ticks_per_commit_ = 1;
+    unsigned ticks_to_commit_ = 0; // ticks left before the next measurement (0: this one)
+    bool contact_last_ = false;    // the last measurement pushed the tongue off the palate
 };
 
 } // namespace vocalith

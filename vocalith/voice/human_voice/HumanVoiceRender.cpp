@@ -5,6 +5,7 @@
 #include "voice/human_voice/PitchGlide.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vocalith {
 
@@ -61,10 +62,27 @@ std::optional<LungDriveRequest> HumanVoice::apply_source_slots() noexcept {
     return std::nullopt;
 }
 
-void HumanVoice::commit_tract(double dt) noexcept {
+void HumanVoice::commit_tract(double dt, double lead) noexcept {
     // Commit a copy: the contact correction below may move the bank's positions.
-    const HumanAirway::Articulators positions = bank_.position;
+    HumanAirway::Articulators positions = bank_.position;
+    // A measurement that serves several ticks is taken where the articulators are heading, so
+    // that the ramp towards it ends about where the articulators will be.
+    if (lead > 0.0)
+        for (std::size_t m = 0; m < positions.size(); ++m) {
+            const ArticulatorLimits& limits = kArticulatorLimits[m];
+            positions[m] =
+                std::clamp(positions[m] + bank_.velocity[m] * lead, limits.minimum, limits.maximum);
+        }
     airway_.commit(positions, dt);
+}
+
+bool HumanVoice::gliding(double dt) const noexcept {
+    for (std::size_t m = 0; m < bank_.velocity.size(); ++m) {
+        const ArticulatorLimits& limits = kArticulatorLimits[m];
+        if (std::fabs(bank_.velocity[m]) * dt > kGlideFraction * (limits.maximum - limits.minimum))
+            return false;
+    }
+    return true;
 }
 
 void HumanVoice::control_tick() noexcept {
@@ -84,11 +102,26 @@ void HumanVoice::control_tick() noexcept {
     }
     now_ += dt;
 
-    if (dt > 0.0) airway_.save_previous_targets();
-    commit_tract(dt);
-    if (correct_contact(airway_.contact(), body_.scale, contact_margin_, bank_)) commit_tract(dt);
-
-    airway_.network().begin_block(static_cast<std::size_t>(period_));
+    if (ticks_to_commit_ == 0) {
+        // One measurement may serve several ticks while the articulators glide slowly and the
+        // tongue is clear of the palate; its slew limit and the network's ramp then span them.
+        // The first tick, which carries the network from its built shape into the tract's, keeps
+        // the pace of the reference: that jump is loud.
+        const bool share =
+            ticks_per_commit_ > 1 && airway_.has_previous_targets() && !contact_last_ && gliding(dt);
+        const unsigned ticks = share ? ticks_per_commit_ : 1u;
+        const double span = dt * static_cast<double>(ticks);
+        const double lead = span - dt;
+        if (span > 0.0) airway_.save_previous_targets();
+        commit_tract(span, lead);
+        contact_last_ = correct_contact(airway_.contact(), body_.scale, contact_margin_, bank_);
+        if (contact_last_) commit_tract(span, lead);
+        ticks_to_commit_ = ticks;
+    }
+    // Every tick starts a block, so the network's silence flush and its check for tubes at rest
+    // keep their pace; within a shared measurement the ramp carries on to the same target.
+    airway_.network().begin_block(static_cast<std::size_t>(period_) * ticks_to_commit_);
+    --ticks_to_commit_;
     countdown_ = period_;
 
     lungs_.tick(request, gate_, settings_.pressure, dt, static_cast<double>(period_));
