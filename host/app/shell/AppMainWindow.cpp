@@ -9,11 +9,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QHideEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimerEvent>
 
 #include <ctime>
@@ -244,8 +247,32 @@ void AppMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void AppMainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) followVisibility();
+}
+
+void AppMainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    followVisibility();
+}
+
+void AppMainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    followVisibility();
+}
+
+// Its only work is keeping the parameters (and the editor showing them) in step with controller
+// moves the engine has already taken: with nobody looking it waits, and catches up on the way back.
+void AppMainWindow::followVisibility() {
+    if (destroyed_) return;
+    if (iplug::IPlugAPP* plug = PluginOf(host_)) plug->SetIdlePaused(isMinimized() || !isVisible());
+}
+
 void AppMainWindow::destroyHostAndQuit(int status) {
     if (destroyed_) return;
+    // Whatever the idle work held back while the window was away reaches the plug-in's state first.
+    if (iplug::IPlugAPP* plug = PluginOf(host_)) plug->SetIdlePaused(false);
     destroyed_ = true;
     if (screenshotTimer_) killTimer(screenshotTimer_);
     screenshotTimer_ = 0;

@@ -69,6 +69,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildMenus();
@@ -76,6 +79,8 @@ private:
     void saveScreenshotCommand();
     void finishScreenshotMode();
     void editorAreaResized(int width, int height);
+    // The plug-in's idle work rests while the window is minimised or hidden.
+    void followVisibility();
 
     iplug::IPlugAPPHost* host_;
     AppWindowServices services_;
