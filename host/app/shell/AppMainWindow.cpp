@@ -262,11 +262,21 @@ void AppMainWindow::hideEvent(QHideEvent* event) {
     followVisibility();
 }
 
-// Its only work is keeping the parameters (and the editor showing them) in step with controller
-// moves the engine has already taken: with nobody looking it waits, and catches up on the way back.
+// The plug-in's idle work only keeps the parameters (and the editor showing them) in step with
+// controller moves the engine has already taken: with nobody looking it waits, and catches up on
+// the way back. The stream watch rests too while there is no stream to watch (no devices, or one
+// already lost); a running stream keeps it, so a lost device is still handled at once.
 void AppMainWindow::followVisibility() {
     if (destroyed_) return;
-    if (iplug::IPlugAPP* plug = PluginOf(host_)) plug->SetIdlePaused(isMinimized() || !isVisible());
+    const bool away = isMinimized() || !isVisible();
+    if (iplug::IPlugAPP* plug = PluginOf(host_)) plug->SetIdlePaused(away);
+    const bool watch = host_ && (!away || host_->AudioStreamWatched());
+    if (!watch && streamWatchTimer_ != 0) {
+        killTimer(streamWatchTimer_);
+        streamWatchTimer_ = 0;
+    } else if (watch && streamWatchTimer_ == 0) {
+        streamWatchTimer_ = startTimer(kStreamWatchIntervalMs);
+    }
 }
 
 void AppMainWindow::destroyHostAndQuit(int status) {

@@ -61,6 +61,8 @@ public:
 
     QWidget* editorArea() const { return editorArea_; }
     bool editorOpened() const { return editorOpened_; }
+    // Whether the window looks for a lost audio stream a few times a second.
+    bool watchingAudioStream() const { return streamWatchTimer_ != 0; }
     // The file a Save Screenshot at `when` writes.
     std::string screenshotPathAt(std::chrono::system_clock::time_point when) const;
     // The closing path: the plug-in closes its editor, the host is deleted, the loop is asked to end.
@@ -79,7 +81,7 @@ private:
     void saveScreenshotCommand();
     void finishScreenshotMode();
     void editorAreaResized(int width, int height);
-    // The plug-in's idle work rests while the window is minimised or hidden.
+    // The plug-in's idle work and an idle stream watch rest while the window is minimised or hidden.
     void followVisibility();
 
     iplug::IPlugAPPHost* host_;

@@ -230,7 +230,7 @@ TEST_F(AppWindow, AFailedScreenshotSaysSo) {
     EXPECT_TRUE(opened_.empty());
 }
 
-TEST_F(AppWindow, ThePlugInsIdleTimerRestsWhileTheWindowIsMinimisedOrHidden) {
+TEST_F(AppWindow, IdleTimersRestWhileTheWindowIsMinimisedOrHidden) {
     auto* hosted = dynamic_cast<iplug::IPlugAPPHostedPlug*>(host_->GetPlug());
     ASSERT_NE(hosted, nullptr);
     iplug::IPlugAPP* plug = hosted->Plug();
@@ -238,8 +238,10 @@ TEST_F(AppWindow, ThePlugInsIdleTimerRestsWhileTheWindowIsMinimisedOrHidden) {
     window_->showCentred();
     QApplication::processEvents();
     EXPECT_TRUE(plug->IdleRunning()) << "shown";
+    EXPECT_TRUE(window_->watchingAudioStream()) << "shown";
 
     // Each way away and back, in the order a user meets them.
+    // Without devices there is no stream to watch either: the watch rests with the idle work.
     struct Step {
         const char* what;
         std::function<void(QWidget&)> act;
@@ -264,6 +266,7 @@ TEST_F(AppWindow, ThePlugInsIdleTimerRestsWhileTheWindowIsMinimisedOrHidden) {
         step.act(*window_);
         QApplication::processEvents();
         EXPECT_EQ(plug->IdleRunning(), step.running) << step.what;
+        EXPECT_EQ(window_->watchingAudioStream(), step.running) << step.what;
     }
 }
 
