@@ -59,7 +59,9 @@ std::vector<OrvanePreset> buildFactoryPresets() {
     frozen.cloudSpread = 0.85f;
     frozen.bufferSync = true;
     frozen.bufferSyncBeats = 8.0f;
-    frozen.reverbMix = 0.55f;
+    // The strings ring up after the notes and the reel's heads bring the chord back: with more of
+    // the reverb on top the tail touched -0.45 dBFS.
+    frozen.reverbMix = 0.5f;
     frozen.reverbSize = 0.85f;
     frozen.reverbShimmer = 12.0f;
 

@@ -88,7 +88,8 @@ done
 ticks=$(getconf CLK_TCK)
 # utime + stime of a process or thread directory; the name in field 2 may hold spaces.
 cpu_ticks() { sed 's/^.*) //' "$1/stat" | awk '{print $12 + $13}'; }
-frames() { grep '^QVVIZDIAG' "$work/app.log" | grep -o ' frame=[0-9]*' | tail -1 | cut -d= -f2; }
+# Without the counter's lines (no --fps) grep finds nothing, which must not end the script.
+frames() { { grep '^QVVIZDIAG' "$work/app.log" || true; } | grep -o ' frame=[0-9]*' | tail -1 | cut -d= -f2 || true; }
 
 measure() {
     local state=$1

@@ -104,10 +104,13 @@ constexpr FactoryPreset kFactoryPresets[kFactoryPresetCount] = {
                      {{resonatorModel, 1.0f}, {resonatorStructure, 0.5f}, {resonatorDamping, 0.7f},
                       {resonatorPolyphony, 4.0f}, {bloom, 0.0f}, {cloudSize, 0.9f}, {cloudDensity, 0.75f},
                       {reverbMix, 0.7f}, {reverbSize, 0.8f}, {reverbDamping, 0.35f}, {textureMix, 0.5f}}),
+    // Its grains replay the held chord above the level it went onto the tape, and the long reverb
+    // piles onto that: at a reverb mix of 0.6 the output sat in its limiter a few seconds after the
+    // last note. At 0.4 it holds its soup below -0.5 dBFS.
     instrumentPreset("Runaway Chorus", 48, GlissScale::Dorian,
                      {{resonatorModel, 1.0f}, {resonatorBrightness, 0.48f}, {resonatorDamping, 0.95f},
                       {resonatorPolyphony, 4.0f}, {bloom, 1.0f}, {cloudTexture, 0.7f}, {cloudSize, 0.8f},
-                      {cloudDensity, 0.85f}, {cloudSpread, 1.0f}, {reverbMix, 0.6f}, {reverbSize, 0.9f},
+                      {cloudDensity, 0.85f}, {cloudSpread, 1.0f}, {reverbMix, 0.4f}, {reverbSize, 0.9f},
                       {textureMix, 0.85f}}),
 };
 // clang-format on

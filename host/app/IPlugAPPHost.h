@@ -107,6 +107,8 @@ public:
     // closed without us) and tells the user once. True when it found the loss on this call.
     bool WatchAudioStream();
     bool AudioStreamLost() const { return mStreamLost; }
+    // Whether a started stream is there for WatchAudioStream to look after.
+    bool AudioStreamWatched() const { return mStreamStarted && !mStreamLost; }
     // What the preferences' Apply does: finds the devices and ports again, opens the chosen audio
     // devices and reopens every MIDI route whose chosen port is not the one open. After a lost
     // stream the audio and JACK MIDI library objects are made anew, as their connection to the

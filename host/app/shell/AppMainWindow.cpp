@@ -10,11 +10,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QHideEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimerEvent>
 #include <QWindow>
 
@@ -286,8 +289,42 @@ void AppMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void AppMainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) followVisibility();
+}
+
+void AppMainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    followVisibility();
+}
+
+void AppMainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    followVisibility();
+}
+
+// The plug-in's idle work only keeps the parameters (and the editor showing them) in step with
+// controller moves the engine has already taken: with nobody looking it waits, and catches up on
+// the way back. The stream watch rests too while there is no stream to watch (no devices, or one
+// already lost); a running stream keeps it, so a lost device is still handled at once.
+void AppMainWindow::followVisibility() {
+    if (destroyed_) return;
+    const bool away = isMinimized() || !isVisible();
+    if (iplug::IPlugAPP* plug = PluginOf(host_)) plug->SetIdlePaused(away);
+    const bool watch = host_ && (!away || host_->AudioStreamWatched());
+    if (!watch && streamWatchTimer_ != 0) {
+        killTimer(streamWatchTimer_);
+        streamWatchTimer_ = 0;
+    } else if (watch && streamWatchTimer_ == 0) {
+        streamWatchTimer_ = startTimer(kStreamWatchIntervalMs);
+    }
+}
+
 void AppMainWindow::destroyHostAndQuit(int status) {
     if (destroyed_) return;
+    // Whatever the idle work held back while the window was away reaches the plug-in's state first.
+    if (iplug::IPlugAPP* plug = PluginOf(host_)) plug->SetIdlePaused(false);
     destroyed_ = true;
     if (screenshotTimer_) killTimer(screenshotTimer_);
     screenshotTimer_ = 0;

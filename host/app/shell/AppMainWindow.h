@@ -64,6 +64,8 @@ public:
 
     QWidget* editorArea() const { return editorArea_; }
     bool editorOpened() const { return editorOpened_; }
+    // Whether the window looks for a lost audio stream a few times a second.
+    bool watchingAudioStream() const { return streamWatchTimer_ != 0; }
     // The file a Save Screenshot at `when` writes.
     std::string screenshotPathAt(std::chrono::system_clock::time_point when) const;
     // The closing path: the plug-in closes its editor, the host is deleted, the loop is asked to end.
@@ -73,6 +75,9 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildMenus();
@@ -83,6 +88,8 @@ private:
     // Places the window so that it and its frame lie inside its screen's available area (see
     // WindowFit.h); `at` keeps the client's top-left where it can, none centres it.
     void fitToScreen(std::optional<QPoint> at);
+    // The plug-in's idle work and an idle stream watch rest while the window is minimised or hidden.
+    void followVisibility();
 
     iplug::IPlugAPPHost* host_;
     AppWindowServices services_;

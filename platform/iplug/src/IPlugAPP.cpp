@@ -17,8 +17,23 @@ IPlugAPP::IPlugAPP(const InstanceInfo& info, const Config& config)
 IPlugAPP::~IPlugAPP() { StopIdleTimer(); }
 
 void IPlugAPP::StopIdleTimer() noexcept {
+    idleStopped_ = true;
     if (idleTimer_) idleTimer_->cancel();
 }
+
+void IPlugAPP::SetIdlePaused(bool paused) {
+    if (idleStopped_ || paused == idlePaused_) return;
+    idlePaused_ = paused;
+    if (paused) {
+        if (idleTimer_) idleTimer_->cancel();
+        return;
+    }
+    OnIdle();
+    idleTimer_ = std::make_unique<foundation::Timer>(
+        foundation::MainQueue::main().startTimer(kIdleIntervalSeconds, [this] { OnIdle(); }));
+}
+
+bool IPlugAPP::IdleRunning() const noexcept { return idleTimer_ && idleTimer_->active(); }
 
 void IPlugAPP::AppProcess(double** inputs, double** outputs, int nFrames) {
     if (!inputs) inputs = nullChannels_;

@@ -249,7 +249,7 @@ TEST_F(FactoryBank, ReferenceSoundsKeepTheirExactValues) {
                                        {cloudSize, 0.8f},
                                        {cloudDensity, 0.85f},
                                        {cloudSpread, 1},
-                                       {reverbMix, 0.6f},
+                                       {reverbMix, 0.4f},
                                        {reverbSize, 0.9f},
                                        {textureMix, 0.85f}});
     expectValues(kFXFactoryPresets[24], {{resonatorModel, 1},

@@ -207,3 +207,28 @@ TEST_F(PluginBase, IdleRunsEvery20MillisecondsOnTheMainQueueWhileTheInstanceLive
     clock.advance(0.1); // the destroyed instance's timer never fires (checked by the sanitizers)
     EXPECT_EQ(plug.idleCount, 11);
 }
+
+TEST_F(PluginBase, PausedIdleStaysQuietAndCatchesUpOnceWhenResumed) {
+    plug.SetIdlePaused(true);
+    EXPECT_TRUE(plug.IdlePaused());
+    EXPECT_FALSE(plug.IdleRunning());
+    plug.SetIdlePaused(true); // a second pause changes nothing
+    clock.advance(1.0);
+    EXPECT_EQ(plug.idleCount, 0) << "nothing wakes while paused";
+
+    plug.SetIdlePaused(false);
+    EXPECT_EQ(plug.idleCount, 1) << "one pass at once on the way back";
+    EXPECT_TRUE(plug.IdleRunning());
+    plug.SetIdlePaused(false); // already running: no extra pass, no second timer
+    EXPECT_EQ(plug.idleCount, 1);
+    clock.advance(0.1);
+    EXPECT_EQ(plug.idleCount, 6) << "then every 20 ms again";
+
+    // Once stopped for good (as a product's destructor does) neither call brings it back.
+    plug.StopIdleTimer();
+    plug.SetIdlePaused(true);
+    plug.SetIdlePaused(false);
+    clock.advance(0.1);
+    EXPECT_EQ(plug.idleCount, 6);
+    EXPECT_FALSE(plug.IdleRunning());
+}

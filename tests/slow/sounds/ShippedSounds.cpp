@@ -225,12 +225,12 @@ Take playNote60(const Sound& sound, double seconds) {
     return take;
 }
 
-Take playChord(const Sound& sound, double totalSeconds) {
+Take playChord(const Sound& sound, double totalSeconds, double heldSeconds) {
     static constexpr int kNotes[4] = {48, 55, 60, 64};
     const auto player = sound.load();
     Take take;
     for (int note : kNotes) player->noteOn(note, 100);
-    renderInto(*player, take, kChordEnd);
+    renderInto(*player, take, heldSeconds);
     for (int note : kNotes) player->noteOff(note);
     renderInto(*player, take, totalSeconds - take.seconds());
     return take;

@@ -62,9 +62,10 @@ inline constexpr double kPhraseEnd = 1.75;
 Take playPhrase(const Sound& sound, double totalSeconds);
 // Note 60 alone at velocity 100, held 0.5 s, rendered for `seconds`.
 Take playNote60(const Sound& sound, double seconds);
-// The chord 48, 55, 60, 64 at velocity 100, held 1 s, then silence up to `totalSeconds`.
+// The chord 48, 55, 60, 64 at velocity 100, held `heldSeconds` (1 s unless given), then silence up
+// to `totalSeconds`.
 inline constexpr double kChordEnd = 1.0;
-Take playChord(const Sound& sound, double totalSeconds);
+Take playChord(const Sound& sound, double totalSeconds, double heldSeconds = kChordEnd);
 
 // Measurements.
 double peak(const Take& take, double from, double to);

@@ -7,6 +7,10 @@
 //   unless the sound's text makes it sustain or feed itself;
 // - once the notes have stopped the level never rises by more than 1 dB over 2 s, unless a head
 //   playing the recorded reel reaches a louder part of it (named below);
+// - after the last note no sample reaches -0.5 dBFS: a level that swells towards full scale once
+//   nothing is played is a loop that gains;
+// - a sound that sustains holds at or below its played level: a chord held until the sound has
+//   reached its held level, then let go, never rises more than 1 dB above that level;
 // - with the sung voice on, the voice bus is silent once a released voice's gate and tail are over;
 // - a single note is centred within 3 dB where the resonator does not place its voices on purpose.
 // The exceptions below each name the sound and say why; a renamed or removed sound fails the check
@@ -31,6 +35,11 @@ using namespace shipped_sounds;
 
 constexpr double kNote60Hz = 261.6256;
 constexpr double kTailSeconds = 17.0; // after the last note-off: the check looks at +15 .. +17 s
+// After the last note every sample stays below this.
+constexpr double kTailPeakDbfs = -0.5;
+// A sustaining sound's chord is held this long, by which time its particles and its loops have
+// joined in, and its level after the release is followed for as long again.
+constexpr double kHoldSeconds = 10.0;
 
 struct Exception {
     const char* origin; // as Sound::origin; "*" for every origin that ships the name
@@ -220,6 +229,24 @@ void CheckSungVoiceEnds(const Sound& s) {
     EXPECT_LT(dbfs(bus), -90.0) << "the voice bus after the released voice's tail";
 }
 
+// The loudest RMS over 0.5 s windows, a window every 0.25 s, within [from, to).
+double loudestWindowDb(const Take& take, double from, double to) {
+    double loudest = -300.0;
+    for (double t = from; t + 0.5 <= to + 1e-9; t += 0.25)
+        loudest = std::max(loudest, rmsDb(take, t, t + 0.5));
+    return loudest;
+}
+
+void CheckHoldsAtOrBelowItsPlayedLevel(const Sound& s) {
+    const Take held = playChord(s, kHoldSeconds + kHoldSeconds, kHoldSeconds);
+    ASSERT_TRUE(allFinite(held));
+    const double played = loudestWindowDb(held, 0.0, kHoldSeconds);
+    const double after = loudestWindowDb(held, kHoldSeconds, held.seconds());
+    EXPECT_LE(after, played + 1.0) << "dBFS RMS after a chord held " << kHoldSeconds << " s, against "
+                                   << played << " while it was held";
+    EXPECT_LT(dbfs(peak(held, kHoldSeconds, held.seconds())), kTailPeakDbfs) << "after the held chord";
+}
+
 void CheckSound(const Sound& s, double tailSeconds) {
     SCOPED_TRACE(s.label());
     const Take phrase = playPhrase(s, kPhraseEnd + tailSeconds);
@@ -259,6 +286,7 @@ void CheckSound(const Sound& s, double tailSeconds) {
         if (!mayRingOn) {
             EXPECT_LT(dbfs(peak(*take, end + 15.0, end + 17.0)), -60.0);
         }
+        EXPECT_LT(dbfs(peak(*take, end, take->seconds())), kTailPeakDbfs) << "peak after the last note";
         // Once the notes have stopped nothing feeds the sound: it does not swell (audible rises only).
         double at = 0.0;
         const double rise = largestRiseOver2s(*take, end, -70.0, &at);
@@ -271,6 +299,9 @@ void CheckSound(const Sound& s, double tailSeconds) {
             EXPECT_LE(rise, 1.0) << "dB over 2 s from " << at - end << " s after the last note";
         }
     }
+
+    // A sound that sustains holds at or below what it reached while played.
+    if (Find(kSustaining, s)) CheckHoldsAtOrBelowItsPlayedLevel(s);
 
     // The sung voice ends with its tail.
     CheckSungVoiceEnds(s);

@@ -67,11 +67,22 @@ public:
     // a half-destroyed object; the base destructor calls it too.
     void StopIdleTimer() noexcept;
 
+    // Main thread. While the window that shows the instance is minimised or hidden nothing needs
+    // the idle work promptly, so its timer stops and the process can sleep. Resuming runs one idle
+    // pass at once (what arrived meanwhile, such as controller moves, reaches the parameters then)
+    // and restarts the timer. Nothing happens after StopIdleTimer.
+    void SetIdlePaused(bool paused);
+    bool IdlePaused() const noexcept { return idlePaused_; }
+    // Whether the idle timer is running.
+    bool IdleRunning() const noexcept;
+
 private:
     SpscRing<IMidiMsg, kMidiRingSlots> midiRing_;
     SpscRing<SysExRecord, kSysExRingSlots> sysexRing_;
     IPlugAPPHostInterface* appHost_ = nullptr;
     std::unique_ptr<foundation::Timer> idleTimer_;
+    bool idlePaused_ = false;
+    bool idleStopped_ = false;
     double* nullChannels_[kMaxChannels] = {};
 };
 

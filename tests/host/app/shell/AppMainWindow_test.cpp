@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -227,6 +228,46 @@ TEST_F(AppWindow, AFailedScreenshotSaysSo) {
     EXPECT_EQ(messages_.boxes[0].text, "Failed to save screenshot");
     EXPECT_EQ(messages_.boxes[0].title, "Error");
     EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(AppWindow, IdleTimersRestWhileTheWindowIsMinimisedOrHidden) {
+    auto* hosted = dynamic_cast<iplug::IPlugAPPHostedPlug*>(host_->GetPlug());
+    ASSERT_NE(hosted, nullptr);
+    iplug::IPlugAPP* plug = hosted->Plug();
+    ASSERT_NE(plug, nullptr);
+    window_->showCentred();
+    QApplication::processEvents();
+    EXPECT_TRUE(plug->IdleRunning()) << "shown";
+    EXPECT_TRUE(window_->watchingAudioStream()) << "shown";
+
+    // Each way away and back, in the order a user meets them.
+    // Without devices there is no stream to watch either: the watch rests with the idle work.
+    struct Step {
+        const char* what;
+        std::function<void(QWidget&)> act;
+        bool running;
+    };
+    const Step steps[] = {
+        {"minimised", [](QWidget& w) { w.setWindowState(w.windowState() | Qt::WindowMinimized); }, false},
+        {"restored", [](QWidget& w) { w.setWindowState(w.windowState() & ~Qt::WindowMinimized); }, true},
+        {"hidden", [](QWidget& w) { w.hide(); }, false},
+        {"shown again", [](QWidget& w) { w.show(); }, true},
+        {"minimised, then hidden",
+         [](QWidget& w) {
+             w.setWindowState(w.windowState() | Qt::WindowMinimized);
+             w.hide();
+         },
+         false},
+        {"shown, still minimised", [](QWidget& w) { w.show(); }, false},
+        {"restored once more", [](QWidget& w) { w.setWindowState(w.windowState() & ~Qt::WindowMinimized); },
+         true},
+    };
+    for (const Step& step : steps) {
+        step.act(*window_);
+        QApplication::processEvents();
+        EXPECT_EQ(plug->IdleRunning(), step.running) << step.what;
+        EXPECT_EQ(window_->watchingAudioStream(), step.running) << step.what;
+    }
 }
 
 TEST_F(AppWindow, QuitDeletesTheHostOnce) {
