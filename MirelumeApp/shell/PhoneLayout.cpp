@@ -1,6 +1,6 @@
 #include "shell/PhoneLayout.h"
 
-#include "shell/BufferWaveformView.h"
+#include "panels/BufferWaveformView.h"
 #include "shell/GlissStrip.h"
 
 #include "autoplay/AutoConfigContent.h"
@@ -265,7 +265,7 @@ QWidget* PhoneLayout::buildPageContent() {
             break;
         }
         case PhonePage::particles: {
-            BufferWaveformViewInputs wave;
+            BufferWaveformInputs wave;
             wave.engine = inputs_.engine;
             wave.headPos = inputs_.headPos;
             wave.patch = inputs_.patch;

@@ -1,8 +1,8 @@
 #include "shell/QvFullArrangement.h"
 
 #include "panels/BloomBus.h"
-#include "shell/BufferWaveformView.h"
-#include "shell/CloudControls.h"
+#include "panels/BufferWaveformView.h"
+#include "panels/CloudControls.h"
 #include "panels/DelayPanel.h"
 #include "shell/GlissStrip.h"
 #include "panels/ReverbTailPanel.h"
@@ -155,7 +155,7 @@ QvFullArrangement::QvFullArrangement(QvStudioLayoutModel& model, QWidget* parent
     // Row 2: the waveform and the playheads row.
     row2_ = new QWidget(this);
     row2_->setObjectName(QStringLiteral("qv-studio-row2"));
-    BufferWaveformViewInputs wave;
+    BufferWaveformInputs wave;
     wave.engine = &facade_.engine();
     wave.headPos = {[this] { return model_.headPos.get(); },
                     [this](std::vector<float> v) { model_.headPos.set(std::move(v)); }};

@@ -21,7 +21,7 @@
 #include "shell/QvChromeBar.h"
 #include "shell/QvChromeEdition.h"
 #include "shell/QvEditorRootView.h"
-#include "shell/CloudControls.h"
+#include "panels/CloudControls.h"
 #include "export/QvExportChip.h"
 #include "export/QvExportFlow.h"
 #include "export/QvExportRows.h"
