@@ -1,7 +1,7 @@
 #include "shell/PhoneLayout.h"
 
 #include "panels/BufferWaveformView.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 
 #include "autoplay/AutoConfigContent.h"
 #include "kit/KitFonts.h"

@@ -4,7 +4,7 @@
 #include "panels/BufferWaveformView.h"
 #include "panels/CloudControls.h"
 #include "panels/DelayPanel.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 #include "panels/ReverbTailPanel.h"
 
 #include "kit/KitFonts.h"

@@ -20,7 +20,7 @@
 #include "model/AutoPlayerDriver.h"
 #include "model/TuningModel.h"
 #include "panels/TuningSection.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 
 #include <orvane.h>
 

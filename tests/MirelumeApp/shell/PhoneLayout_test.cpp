@@ -16,7 +16,7 @@
 #include "panels/ReverbTailPanel.h"
 #include "panels/BufferWaveformView.h"
 #include "panels/CloudControls.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 #include "shell/PhoneLayout.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvFullArrangement.h"

@@ -24,7 +24,7 @@
 #include "panels/DelayPanel.h"
 #include "gliss/GlissRibbon.h"
 #include "gliss/model/GlissStripModel.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 #include "shell/PhoneLayout.h"
 #include "shell/QvAboutLicense.h"
 #include "shell/QvEditorRootView.h"

@@ -13,7 +13,7 @@
 #include "model/QvStudioLayoutModel.h"
 #include "panels/ResonatorPanel.h"
 #include "gliss/model/GlissStripModel.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 #include "shell/QvChromeBar.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvFullArrangement.h"

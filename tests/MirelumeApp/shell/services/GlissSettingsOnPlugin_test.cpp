@@ -23,7 +23,7 @@
 #include "model/TuningModel.h"
 #include "panels/CustomScaleEditor.h"
 #include "panels/TuningSection.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 #include "shell/services/QvEditorShellServices.h"
 
 #include <OrvaneKit/CustomScaleStore.h>

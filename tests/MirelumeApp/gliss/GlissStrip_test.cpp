@@ -11,7 +11,7 @@
 #include "kit/ViewEnvironment.h"
 #include "model/AutoPlayerDriver.h"
 #include "model/TuningModel.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 
 #include <orvane.h>
 

@@ -1,4 +1,4 @@
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 
 #include "gliss/GlissRibbon.h"
 #include "gliss/GlissSettingsViews.h"
