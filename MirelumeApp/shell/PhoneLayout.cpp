@@ -1,6 +1,6 @@
 #include "shell/PhoneLayout.h"
 
-#include "panels/BufferWaveformView.h"
+#include "panels/buffer/BufferWaveformView.h"
 #include "gliss/GlissStrip.h"
 
 #include "autoplay/AutoConfigContent.h"
@@ -8,11 +8,11 @@
 #include "kit/OvColor.h"
 #include "model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
-#include "panels/BloomBus.h"
-#include "panels/CloudControls.h"
-#include "panels/DelayPanel.h"
-#include "panels/ResonatorPanel.h"
-#include "panels/ReverbTailPanel.h"
+#include "panels/effects/BloomBus.h"
+#include "panels/particles/CloudControls.h"
+#include "panels/effects/DelayPanel.h"
+#include "panels/resonator/ResonatorPanel.h"
+#include "panels/effects/ReverbTailPanel.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
 #include "OrvaneKit/CustomScaleStore.h"

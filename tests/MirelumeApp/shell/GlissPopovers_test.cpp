@@ -19,7 +19,7 @@
 #include "kit/ViewEnvironment.h"
 #include "model/AutoPlayerDriver.h"
 #include "model/TuningModel.h"
-#include "panels/TuningSection.h"
+#include "panels/tuning/TuningSection.h"
 #include "gliss/GlissStrip.h"
 
 #include <orvane.h>

@@ -11,7 +11,7 @@
 #include "model/MidiLearnSession.h"
 #include "model/QvPresetBrowserModel.h"
 #include "model/QvStudioLayoutModel.h"
-#include "panels/ResonatorPanel.h"
+#include "panels/resonator/ResonatorPanel.h"
 #include "gliss/model/GlissStripModel.h"
 #include "gliss/GlissStrip.h"
 #include "shell/QvChromeBar.h"

@@ -21,8 +21,8 @@
 #include "kit/QvPopover.h"
 #include "model/AutoPlayerDriver.h"
 #include "model/TuningModel.h"
-#include "panels/CustomScaleEditor.h"
-#include "panels/TuningSection.h"
+#include "panels/tuning/CustomScaleEditor.h"
+#include "panels/tuning/TuningSection.h"
 #include "gliss/GlissStrip.h"
 #include "shell/services/QvEditorShellServices.h"
 
