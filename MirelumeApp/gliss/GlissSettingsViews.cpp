@@ -7,8 +7,8 @@
 #include "kit/OvColor.h"
 #include "model/AutoPlayerDriver.h"
 #include "model/TuningModel.h"
-#include "panels/CustomScaleEditor.h"
-#include "panels/TuningSection.h"
+#include "panels/tuning/CustomScaleEditor.h"
+#include "panels/tuning/TuningSection.h"
 
 #include <OrvaneKit/RidgeDensity.h>
 

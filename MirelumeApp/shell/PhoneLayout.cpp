@@ -1,18 +1,18 @@
 #include "shell/PhoneLayout.h"
 
-#include "shell/BufferWaveformView.h"
-#include "shell/GlissStrip.h"
+#include "panels/buffer/BufferWaveformView.h"
+#include "gliss/GlissStrip.h"
 
 #include "autoplay/AutoConfigContent.h"
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
 #include "model/OvTheme.h"
 #include "model/AutoPlayerDriver.h"
-#include "panels/BloomBus.h"
-#include "panels/CloudControls.h"
-#include "panels/DelayPanel.h"
-#include "panels/ResonatorPanel.h"
-#include "panels/ReverbTailPanel.h"
+#include "panels/effects/BloomBus.h"
+#include "panels/particles/CloudControls.h"
+#include "panels/effects/DelayPanel.h"
+#include "panels/resonator/ResonatorPanel.h"
+#include "panels/effects/ReverbTailPanel.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
 #include "OrvaneKit/CustomScaleStore.h"
@@ -265,7 +265,7 @@ QWidget* PhoneLayout::buildPageContent() {
             break;
         }
         case PhonePage::particles: {
-            BufferWaveformViewInputs wave;
+            BufferWaveformInputs wave;
             wave.engine = inputs_.engine;
             wave.headPos = inputs_.headPos;
             wave.patch = inputs_.patch;

@@ -1,6 +1,6 @@
 #include "shell/QvChromeBar.h"
 
-#include "panels/QvVoiceBlock.h"
+#include "panels/voice/QvVoiceBlock.h"
 #include "shell/QvChromeEdition.h"
 #include "shell/QvGlobalSettings.h"
 #include "soundbrowser/PresetBrowser.h"

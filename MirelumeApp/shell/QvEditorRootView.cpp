@@ -12,7 +12,7 @@
 #include "export/QvDesktopReveal.h"
 #include "export/replay/ReplayExporter.h"
 #include "shell/MidiLearnBanner.h"
-#include "bench/QvBenchView.h"
+#include "signalbench/QvBenchView.h"
 #include "shell/QvStudioLayoutV2.h"
 #include "shell/QvVocalTractView.h"
 #include "visualizers/gpu/SkinDeviceSupport.h"

@@ -6,7 +6,7 @@
 #include "kit/model/DesktopControlProbe.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvRouteLog.h"
-#include "panels/model/VoiceBlockModel.h"
+#include "panels/voice/model/VoiceBlockModel.h"
 #include "visualizers/SplitFlapCorpus.h"
 
 #include <foundation/MainQueue.h>

@@ -1,20 +1,20 @@
 #include "shell/QvFullArrangement.h"
 
-#include "panels/BloomBus.h"
-#include "shell/BufferWaveformView.h"
-#include "shell/CloudControls.h"
-#include "panels/DelayPanel.h"
-#include "shell/GlissStrip.h"
-#include "panels/ReverbTailPanel.h"
+#include "panels/effects/BloomBus.h"
+#include "panels/buffer/BufferWaveformView.h"
+#include "panels/particles/CloudControls.h"
+#include "panels/effects/DelayPanel.h"
+#include "gliss/GlissStrip.h"
+#include "panels/effects/ReverbTailPanel.h"
 
 #include "kit/KitFonts.h"
 #include "kit/OrvaneDarkCard.h"
 #include "kit/OvColor.h"
 #include "kit/QvChromeFade.h"
 #include "kit/QvKeyCatchers.h"
-#include "panels/QvExciterEditorCover.h"
+#include "panels/resonator/QvExciterEditorCover.h"
 #include "kit/QvFitToHeight.h"
-#include "panels/ResonatorPanel.h"
+#include "panels/resonator/ResonatorPanel.h"
 #include "kit/ViewEnvironment.h"
 #include "model/OvTheme.h"
 
@@ -155,7 +155,7 @@ QvFullArrangement::QvFullArrangement(QvStudioLayoutModel& model, QWidget* parent
     // Row 2: the waveform and the playheads row.
     row2_ = new QWidget(this);
     row2_->setObjectName(QStringLiteral("qv-studio-row2"));
-    BufferWaveformViewInputs wave;
+    BufferWaveformInputs wave;
     wave.engine = &facade_.engine();
     wave.headPos = {[this] { return model_.headPos.get(); },
                     [this](std::vector<float> v) { model_.headPos.set(std::move(v)); }};

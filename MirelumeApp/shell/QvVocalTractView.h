@@ -5,8 +5,8 @@
 // with a level meter. While shown, a 1/60 s main-queue tick advances the smoothed state from the
 // engine's sung-voice telemetry and repaints; the state is made when the view first shows and
 // goes with the view (the root view makes a new one at every skin change). The drawing is the
-// plan of `panels/model/VocalTract.h`, painted as it says.
-#include "panels/model/VocalTract.h"
+// plan of `panels/voice/model/VocalTract.h`, painted as it says.
+#include "panels/voice/model/VocalTract.h"
 
 #include <foundation/MainQueue.h>
 

@@ -9,9 +9,9 @@
 #include "OrvaneKit/OrvanePatch.h"
 #include "kit/OrvaneChip.h"
 #include "kit/OvColor.h"
-#include "panels/BloomBus.h"
-#include "panels/CustomScaleEditor.h"
-#include "panels/DelayPanel.h"
+#include "panels/effects/BloomBus.h"
+#include "panels/tuning/CustomScaleEditor.h"
+#include "panels/effects/DelayPanel.h"
 
 #include <foundation/PreferenceSuite.h>
 

@@ -13,7 +13,7 @@
 #include "model/QvEngineFacade.h"
 #include "model/QvParamStore.h"
 #include "model/TuningModel.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 
 #include <foundation/MainQueue.h>
 #include <foundation/PreferenceSuite.h>

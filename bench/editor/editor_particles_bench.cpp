@@ -2,8 +2,8 @@
 // nine knobs in three bands, a repaint of the header, the engine line and the nine knobs at scale 1
 // with warm caches, and one tempo-poll tick without a sweep and with a synced sweep.
 #include "BenchApplication.h"
-#include "panels/CloudControls.h"
-#include "panels/model/CloudLayouts.h"
+#include "panels/particles/CloudControls.h"
+#include "panels/particles/model/CloudLayouts.h"
 
 #include "OrvaneKit/CloudEngineModeStore.h"
 #include "OrvaneKit/CloudQuickPreset.h"

@@ -15,8 +15,8 @@
 #include "model/FakePluginPort.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvParamStore.h"
-#include "panels/QvExciterEditorCover.h"
-#include "panels/ResonatorPanel.h"
+#include "panels/resonator/QvExciterEditorCover.h"
+#include "panels/resonator/ResonatorPanel.h"
 
 #include "OrvaneKit/OrvaneEngine.h"
 #include "OrvaneKit/OrvanePatch.h"

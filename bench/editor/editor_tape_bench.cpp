@@ -2,7 +2,7 @@
 // envelope, write head, heads) on a 1 s and on a 16 s tape of a steady sine and on a 6 s tape
 // whose level jumps from block to block, the copy alone, and one drag change with its pin.
 #include "BenchApplication.h"
-#include "panels/BufferWaveformView.h"
+#include "panels/buffer/BufferWaveformView.h"
 
 #include "OrvaneKit/OrvanePatch.h"
 #include "OrvaneKit/ParticlesClockSweep.h"

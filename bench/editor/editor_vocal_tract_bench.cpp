@@ -7,8 +7,8 @@
 
 #include "kit/OvColor.h"
 #include "OrvaneKit/OrvanePatch.h"
-#include "panels/model/VocalTract.h"
-#include "panels/model/VoiceBlockModel.h"
+#include "panels/voice/model/VocalTract.h"
+#include "panels/voice/model/VoiceBlockModel.h"
 #include "shell/QvVocalTractView.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // What the Signal Bench's drawing benchmarks share: Qt's offscreen platform (with widgets) and the kit's
 // fonts, and the real plug-in object (48 kHz, 64-frame blocks) playing four notes under a poller built as the
 // bench view builds it, ticked once per 1/60 s frame with the frame's blocks processed first.
-#include "bench/model/QvBenchPoll.h"
-#include "bench/model/QvBenchSourceBuilders.h"
+#include "signalbench/model/QvBenchPoll.h"
+#include "signalbench/model/QvBenchSourceBuilders.h"
 #include "kit/KitFonts.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvParamStore.h"

@@ -2,12 +2,12 @@
 // over the real plug-in object playing four notes: the live layer at 880 x 540, scale 1, through a
 // warm text cache with the timeline raster unchanged; a raster rebuild (all 5,760 pixels); and the
 // chrome's render for a new size. The frame's blocks and tick happen outside the timing.
-#include "bench/QvBenchCompact.h"
-#include "bench/QvBenchCompactChrome.h"
-#include "bench/QvBenchTextCache.h"
-#include "bench/QvBenchTimelineRaster.h"
-#include "bench/model/QvBenchDiag.h"
-#include "bench/model/QvBenchPoll.h"
+#include "signalbench/QvBenchCompact.h"
+#include "signalbench/QvBenchCompactChrome.h"
+#include "signalbench/QvBenchTextCache.h"
+#include "signalbench/QvBenchTimelineRaster.h"
+#include "signalbench/model/QvBenchDiag.h"
+#include "signalbench/model/QvBenchPoll.h"
 
 #include "SignalBenchPlaying.h"
 

@@ -4,12 +4,12 @@
 // audio-timing popover (cache refresh, chrome and live); a whole frame (the warm chrome image, then
 // the frame pass) at scales 1 and 2 with 96 grains and eight active modulation slots; and one
 // render of the chrome layer. The frame's blocks and tick happen outside the timing.
-#include "bench/QvBenchFull.h"
-#include "bench/QvBenchFullCache.h"
-#include "bench/QvBenchFullChrome.h"
-#include "bench/QvBenchTextCache.h"
-#include "bench/model/QvBenchDiag.h"
-#include "bench/model/QvBenchPoll.h"
+#include "signalbench/QvBenchFull.h"
+#include "signalbench/QvBenchFullCache.h"
+#include "signalbench/QvBenchFullChrome.h"
+#include "signalbench/QvBenchTextCache.h"
+#include "signalbench/model/QvBenchDiag.h"
+#include "signalbench/model/QvBenchPoll.h"
 
 #include "SignalBenchPlaying.h"
 

@@ -2,10 +2,10 @@
 // the block costs' percentiles over 600 costs (a fresh unsorted copy each time), one scope trace
 // update over a 2048-sample window, one goniometer capture of 256 points, and one frame recorded
 // by the self-measurement without a report.
-#include "bench/model/QvBenchDiag.h"
-#include "bench/model/QvCostStats.h"
-#include "bench/model/QvGonioHistory.h"
-#include "bench/model/QvScopeSmoother.h"
+#include "signalbench/model/QvBenchDiag.h"
+#include "signalbench/model/QvCostStats.h"
+#include "signalbench/model/QvGonioHistory.h"
+#include "signalbench/model/QvScopeSmoother.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // voices, grains, modulation, costs, the visualizer telemetry build and the display state, in the
 // full layout (tape, playheads, target values, scope traces) and the compact one. The frame's
 // blocks are processed outside the timing; the facade is made as the application opens the editor.
-#include "bench/model/QvBenchPoll.h"
-#include "bench/model/QvBenchSourceBuilders.h"
+#include "signalbench/model/QvBenchPoll.h"
+#include "signalbench/model/QvBenchSourceBuilders.h"
 #include "model/QvEngineFacade.h"
 #include "model/QvParamStore.h"
 #include "model/plugin_port/FlatPluginPort.h"

@@ -1,9 +1,9 @@
 // The bench's text on Qt's raster engine (offscreen platform, the shipped JetBrains Mono): a cache
 // hit, the render of a 6-character line at scale 2 (what a miss pays), and 200 bench labels drawn
 // into a 1280 x 766 image from a warm cache against drawing them directly.
-#include "bench/QvBenchPainter.h"
-#include "bench/QvBenchTextCache.h"
-#include "bench/model/QvBenchLabels.h"
+#include "signalbench/QvBenchPainter.h"
+#include "signalbench/QvBenchTextCache.h"
+#include "signalbench/model/QvBenchLabels.h"
 #include "kit/KitFonts.h"
 #include "kit/OvColor.h"
 

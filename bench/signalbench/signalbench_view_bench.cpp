@@ -5,9 +5,9 @@
 // the compact one at 880 x 540.
 #include "SignalBenchPlaying.h"
 
-#include "bench/QvBenchView.h"
-#include "bench/model/QvBenchDiag.h"
-#include "bench/model/QvBenchFullChainGeometry.h"
+#include "signalbench/QvBenchView.h"
+#include "signalbench/model/QvBenchDiag.h"
+#include "signalbench/model/QvBenchFullChainGeometry.h"
 
 #include <benchmark/benchmark.h>
 

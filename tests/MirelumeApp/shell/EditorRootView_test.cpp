@@ -10,7 +10,7 @@
 #include "kit/ViewEnvironment.h"
 #include "model/QvVizHostSkins.h"
 #include "shell/MidiLearnBanner.h"
-#include "bench/QvBenchView.h"
+#include "signalbench/QvBenchView.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvStudioLayoutV2.h"
 #include "shell/QvVocalTractView.h"

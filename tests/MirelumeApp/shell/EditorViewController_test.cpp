@@ -7,7 +7,7 @@
 #include "KitPictures.h"
 #include "model/RouterFixture.h"
 
-#include "panels/model/VoiceBlockModel.h"
+#include "panels/voice/model/VoiceBlockModel.h"
 #include "shell/QvEditorRootView.h"
 #include "visualizers/SplitFlapCorpus.h"
 #include <OrvaneKit/VocalWords.h>

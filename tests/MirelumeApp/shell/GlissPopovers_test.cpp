@@ -19,8 +19,8 @@
 #include "kit/ViewEnvironment.h"
 #include "model/AutoPlayerDriver.h"
 #include "model/TuningModel.h"
-#include "panels/TuningSection.h"
-#include "shell/GlissStrip.h"
+#include "panels/tuning/TuningSection.h"
+#include "gliss/GlissStrip.h"
 
 #include <orvane.h>
 

@@ -19,7 +19,7 @@
 #include "modulation/model/QvModRouteRules.h"
 #include "modulation/model/QvModSlotSummary.h"
 #include "modulation/model/QvModTracePictures.h"
-#include "panels/ResonatorPanel.h"
+#include "panels/resonator/ResonatorPanel.h"
 #include "shell/QvEditorRootView.h"
 #include "shell/QvFullArrangement.h"
 #include "shell/QvModOverlay.h"

@@ -4,7 +4,7 @@
 #include "shell/GestureFixture.h"
 
 #include "kit/OrvaneKnob.h"
-#include "panels/ResonatorPanel.h"
+#include "panels/resonator/ResonatorPanel.h"
 
 #include <orvane.h>
 

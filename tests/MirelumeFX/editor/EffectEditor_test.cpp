@@ -9,7 +9,7 @@
 
 #include "kit/KitPictures.h"
 #include "model/PresetBrowserModel.h"
-#include "panels/QvVoiceBlock.h"
+#include "panels/voice/QvVoiceBlock.h"
 #include "shell/QvChromeBar.h"
 #include "soundbrowser/SoundStepper.h"
 #include "shell/QvChromeEdition.h"

@@ -9,7 +9,7 @@
 #include "gliss/GlissRibbon.h"
 #include "gliss/model/GlissStripModel.h"
 #include "qv_bridge.h"
-#include "shell/GlissStrip.h"
+#include "gliss/GlissStrip.h"
 #include "shell/services/QvEditorShellServices.h"
 
 #include <QApplication>

@@ -21,9 +21,9 @@
 #include "kit/QvPopover.h"
 #include "model/AutoPlayerDriver.h"
 #include "model/TuningModel.h"
-#include "panels/CustomScaleEditor.h"
-#include "panels/TuningSection.h"
-#include "shell/GlissStrip.h"
+#include "panels/tuning/CustomScaleEditor.h"
+#include "panels/tuning/TuningSection.h"
+#include "gliss/GlissStrip.h"
 #include "shell/services/QvEditorShellServices.h"
 
 #include <OrvaneKit/CustomScaleStore.h>
