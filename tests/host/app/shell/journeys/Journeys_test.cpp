@@ -36,7 +36,6 @@ using namespace std::chrono_literals;
 // JOURNEYS_KNOWN_FAULTS=run runs them anyway.
 const std::map<std::string, std::vector<int>> kKnownFaults = {
     {"1280x800_main_window", {1}}, // the window with its title and menu bars is taller than 800
-    {"record_and_export", {10}},   // the main loop stalls 1-3 s around the export
     {"knob_affordances", {7}},     // the reverb's DAMPING is still missing from the dump
     {"tuning_scale_file", {2}},    // the imported scale does not reach notes played from MIDI
     {"next_sound", {1}}, // after the sheet and menu journeys the click on "Next sound" changes nothing
@@ -386,6 +385,8 @@ const QPoint modulationBack{33, 58};
 const QPoint skinChip{403, 60}, recordChip{454, 60}, maximise{836, 60}, engineMenu{973, 80};
 const QPoint delayTab{1172, 326}, reverbTab{971, 326}, reverbWet{908, 398};
 const QPoint key{38, 701}, autoPanel{100, 729}, learnDone{872, 81};
+// The hero's chips, to the right of the skin chip (the record and export chips show there).
+const QRect heroChipRow{420, 42, 400, 38};
 const QRect chrome{0, 0, 1280, 38}, resonatorCard{8, 40, 360, 310}, hero{380, 40, 480, 434},
     leftColumn{0, 40, 378, 440}, rightColumn{866, 40, 414, 440}, particlesCard{872, 40, 400, 272},
     effectsCard{872, 318, 400, 150}, panels{0, 40, 1280, 720};
@@ -398,6 +399,13 @@ const QPoint pickerIndigoInk{121, 406}, pickerCloud{104, 163}, pickerRecord{93, 
 const QPoint autoArp{353, 40}, autoTuring{290, 40}, autoTuning{407, 94};
 const QPoint tuningLoad{62, 205}, tuningStandard{62, 66};
 const QPoint exportSave{241, 358};
+// With a take: the record row's "Export…", and the run button of the settings it opens.
+const QPoint pickerExport{330, 107}, settingsExport{241, 350};
+// The catalogue's last two skins end its first section: their thumbnails lie above the next
+// section's header, found by its accent bar once the list is turned this many notches down.
+const int pickerLastSkinsNotches = 42;
+const std::pair<int, int> pickerHeaderBar{14, 26};
+const QRect pickerBenchThumb{28, -158, 44, 44}, pickerVocalThumb{28, -82, 44, 44}; // from the bar
 } // namespace in
 
 // A Scala file of seven equal steps to the octave: neighbouring keys lie 171 cents apart.
@@ -418,6 +426,103 @@ void AnswerFileDialog(Trip& t, const TopWindow& dialog, const std::filesystem::p
     t.X().Key("a", {"Control_L"});
     t.X().Type(file.string());
     t.X().Key("Return");
+}
+
+// Waits until what `area` shows has kept still for a while (a scroll has ended and nothing
+// deferred moved it again).
+void WaitStill(Trip& t, const QRect& area) {
+    QImage last = t.X().Capture(area);
+    int still = 0;
+    WaitUntil(
+        [&] {
+            std::this_thread::sleep_for(100ms);
+            const QImage now = t.X().Capture(area);
+            still = ChangedShare(last, now) == 0.0 ? still + 1 : 0;
+            last = now;
+            return still >= 4;
+        },
+        10s);
+}
+
+// Turns the wheel over `at` and waits for the list in `area` to move and come to rest. Turned
+// further than the list goes, it rests at that end.
+void WheelAndSettle(Trip& t, QPoint at, const QRect& area, int notches) {
+    const QImage before = t.X().Capture(area);
+    t.X().Wheel(at, notches);
+    WaitUntil([&] { return ChangedShare(before, t.X().Capture(area)) > 0.001; }, 2s);
+    WaitStill(t, area);
+}
+
+// The middle row of the first section header's accent bar (the short orange bar before a title)
+// in a capture of the picker, scanning its columns `bar`; none when no header shows.
+std::optional<int> SectionHeaderAt(const QImage& picker, std::pair<int, int> bar) {
+    int first = -1, last = -1;
+    for (int y = 0; y < picker.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(picker.constScanLine(y));
+        bool orange = false;
+        for (int x = bar.first; x <= bar.second && x < picker.width(); ++x)
+            orange =
+                orange || (qRed(p[x]) > 200 && qGreen(p[x]) > 80 && qGreen(p[x]) < 150 && qBlue(p[x]) < 100);
+        if (orange && first < 0) first = y;
+        if (orange) last = y;
+        if (!orange && first >= 0) break;
+    }
+    if (first < 0 || last - first < 5) return std::nullopt;
+    return (first + last) / 2;
+}
+
+// How much a picture varies: the number of distinct colours (4 bits a channel) and the standard
+// deviation of its brightness. A flat fill has one colour and none.
+struct Variety {
+    int colours = 0;
+    double deviation = 0;
+};
+Variety VarietyOf(const QImage& image) {
+    std::set<int> colours;
+    double sum = 0, squares = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            colours.insert((qRed(p[x]) >> 4) << 8 | (qGreen(p[x]) >> 4) << 4 | qBlue(p[x]) >> 4);
+            const double g = qGray(p[x]);
+            sum += g;
+            squares += g * g;
+        }
+    }
+    const double n = std::max(1.0, double(image.width()) * image.height());
+    return {int(colours.size()), std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)))};
+}
+
+// Where a word in the system's red (a Cancel) shows in a picture: the box of its clearly red
+// pixels, when there are enough of them to be a word rather than a stray particle.
+std::optional<QRect> RedWord(const QImage& image) {
+    QRect red;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qRed(p[x]) >= 200 && qGreen(p[x]) <= 100 && qBlue(p[x]) <= 100) {
+                red |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    }
+    if (count < 15 || red.width() > 90 || red.height() > 20) return std::nullopt;
+    return red;
+}
+
+// Whether the export chip whose Cancel was found at `cancel` still shows in `row`: its film
+// symbol, in the chips' warm grey, sits a fixed way left of the Cancel (past the bar and the
+// percentage). A dimmed Cancel (a cancel under way) still counts as the chip.
+bool ExportChipShows(const QImage& row, const QRect& cancel) {
+    const QRect film = QRect(cancel.left() - 125, cancel.top() - 6, 30, cancel.height() + 12) & row.rect();
+    int count = 0;
+    for (int y = film.top(); y <= film.bottom(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(row.constScanLine(y));
+        for (int x = film.left(); x <= film.right(); ++x)
+            count += qRed(p[x]) >= 130 && qRed(p[x]) - qBlue(p[x]) >= 20 && qRed(p[x]) - qBlue(p[x]) <= 70 &&
+                     std::abs(qRed(p[x]) - qGreen(p[x])) <= 25;
+    }
+    return count >= 15;
 }
 
 const std::vector<Journey>& Table() {
@@ -589,6 +694,22 @@ const std::vector<Journey>& Table() {
              // switch), and Cloud comes back the same way.
              const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
              ASSERT_TRUE(picker);
+             // The last two skins show pictures drawn by their own views, not an empty cell.
+             const QPoint list = picker->frame.topLeft() + QPoint(picker->frame.width() / 2, 300);
+             WheelAndSettle(t, list, picker->frame, 60);
+             WheelAndSettle(t, list, picker->frame, -in::pickerLastSkinsNotches);
+             t.Shot("last-skins");
+             const QImage shown = t.X().Capture(picker->frame);
+             const auto header = SectionHeaderAt(shown, in::pickerHeaderBar);
+             ASSERT_TRUE(header) << "no section header below the last skins";
+             for (const auto& [skin, cell] : {std::pair{"Signal Bench", in::pickerBenchThumb},
+                                              std::pair{"Vocal Tract", in::pickerVocalThumb}}) {
+                 const Variety v = VarietyOf(shown.copy(cell.translated(0, *header).adjusted(4, 4, -4, -4)));
+                 EXPECT_TRUE(v.colours >= 12 && v.deviation >= 8.0)
+                     << skin << "'s thumbnail is empty: " << v.colours << " colours, brightness deviation "
+                     << v.deviation;
+             }
+             WheelAndSettle(t, list, picker->frame, 60);
              t.X().Click(picker->frame.topLeft() + in::pickerIndigoInk);
              std::this_thread::sleep_for(1500ms);
              t.Shot("indigo-ink");
@@ -607,9 +728,9 @@ const std::vector<Journey>& Table() {
              const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
              ASSERT_TRUE(picker);
              t.X().Click(picker->frame.topLeft() + in::pickerRecord);
-             // A second of playing for the take.
-             t.s.PlayA4();
-             t.s.PlayA4();
+             // A few seconds of playing: long enough a take that its second export (below) is still
+             // running when its chip's Cancel is clicked.
+             for (int note = 0; note < 6; ++note) t.s.PlayA4();
              t.Shot("recording");
              const auto exportPanel =
                  t.Open([&] { t.X().Click(t.E(at::recordChip.x(), at::recordChip.y())); }, "export");
@@ -632,6 +753,50 @@ const std::vector<Journey>& Table() {
              EXPECT_TRUE(video && audio) << streams.dump();
              t.Tidy();
              t.Shot("done");
+         }},
+        // After the take: its export from the picker's record row runs on the hero's export chip,
+        // whose Cancel ends it without a movie.
+        {"export_chip_cancel",
+         [](Trip& t) {
+             const QRect chipRow = at::heroChipRow.translated(t.s.Editor().topLeft());
+             const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
+             ASSERT_TRUE(picker);
+             // The record row heads the list.
+             WheelAndSettle(t, picker->frame.topLeft() + QPoint(picker->frame.width() / 2, 300),
+                            picker->frame, 60);
+             const auto settings =
+                 t.Open([&] { t.X().Click(picker->frame.topLeft() + in::pickerExport); }, "export-settings");
+             ASSERT_TRUE(settings);
+             const auto dialog =
+                 t.Open([&] { t.X().Click(settings->frame.topLeft() + in::settingsExport); }, "save-dialog");
+             ASSERT_TRUE(dialog);
+             const auto movie = t.s.App().work() / ("cancelled-" + t.Folder() + ".mov");
+             AnswerFileDialog(t, *dialog, movie);
+             // Nothing opens: the chip with its red Cancel appears in the hero's row, and the
+             // dialog, the settings and the picker are gone.
+             std::optional<QRect> cancel;
+             EXPECT_TRUE(
+                 WaitUntil([&] { return (cancel = RedWord(t.X().Capture(chipRow))).has_value(); }, 10s))
+                 << "no export chip showed in the hero's row";
+             t.Shot("chip");
+             for (const auto& [what, window] :
+                  {std::pair{"the save dialog", *dialog}, std::pair{"the export settings", *settings},
+                   std::pair{"the picker", *picker}})
+                 EXPECT_FALSE(t.X().Viewable(window.id)) << what << " stayed open while the export ran";
+             ASSERT_TRUE(cancel);
+             t.X().Click(chipRow.topLeft() + cancel->center());
+             // The export ends: the chip goes, and neither the movie nor a part of it is left.
+             EXPECT_TRUE(ExportChipShows(t.X().Capture(chipRow), *cancel))
+                 << "no film symbol left of the Cancel";
+             EXPECT_TRUE(WaitUntil([&] { return !ExportChipShows(t.X().Capture(chipRow), *cancel); }, 30s))
+                 << "the chip stayed after its Cancel";
+             t.Shot("cancelled");
+             EXPECT_FALSE(std::filesystem::exists(movie)) << "the cancelled export wrote its movie";
+             std::error_code ignored;
+             for (const auto& file : std::filesystem::recursive_directory_iterator(
+                      t.s.App().temporary().parent_path() / "cache", ignored))
+                 EXPECT_NE(file.path().extension(), ".mov") << "the cancelled export left " << file.path();
+             t.Tidy();
          }},
         // Late: a broken engine change leaves the right-hand cards shrunk.
         {"engine_switch",
