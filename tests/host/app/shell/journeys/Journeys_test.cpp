@@ -387,6 +387,8 @@ const QPoint delayTab{1172, 326}, reverbTab{971, 326}, reverbWet{908, 398};
 const QPoint key{38, 701}, autoPanel{100, 729}, learnDone{872, 81};
 // The hero's chips, to the right of the skin chip (the record and export chips show there).
 const QRect heroChipRow{420, 42, 400, 38};
+// The band of the playheads' knob captions (POSITION, SPEED, PITCH, PAN) of all three heads.
+const QRect playheadCaptions{384, 586, 888, 20};
 const QRect chrome{0, 0, 1280, 38}, resonatorCard{8, 40, 360, 310}, hero{380, 40, 480, 434},
     leftColumn{0, 40, 378, 440}, rightColumn{866, 40, 414, 440}, particlesCard{872, 40, 400, 272},
     effectsCard{872, 318, 400, 150}, panels{0, 40, 1280, 720};
@@ -510,6 +512,26 @@ std::optional<QRect> RedWord(const QImage& image) {
     return red;
 }
 
+// The most pixels in one row that differ clearly (by more than 24 levels in a channel) between a
+// reference and the screen's picture holding it at `offset`.
+int MostDifferentRow(const QImage& screen, const QImage& reference, QPoint offset) {
+    int most = 0;
+    for (int y = 0; y < reference.height(); ++y) {
+        if (y + offset.y() < 0 || y + offset.y() >= screen.height()) continue;
+        const auto* p = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(screen.constScanLine(y + offset.y()));
+        int differing = 0;
+        for (int x = std::max(0, -offset.x()); x < reference.width() && x + offset.x() < screen.width();
+             ++x) {
+            const QRgb a = p[x], b = q[x + offset.x()];
+            differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 24;
+        }
+        most = std::max(most, differing);
+    }
+    return most;
+}
+
 // Whether the export chip whose Cancel was found at `cancel` still shows in `row`: its film
 // symbol, in the chips' warm grey, sits a fixed way left of the Cancel (past the bar and the
 // percentage). A dimmed Cancel (a cancel under way) still counts as the chip.
@@ -532,9 +554,21 @@ const std::vector<Journey>& Table() {
              // The editor as it starts: wholly on the screen, as its own view test draws it.
              t.Shot("start");
              t.ExpectOnScreen(t.s.MainWindow(), "main window");
-             t.ExpectLooksLike(t.s.Editor(),
-                               StudioPicture("FullArrangementGeometryAtTheDefaultSize", "1280x760"), 0,
-                               "main window", 0.75);
+             const QImage studio = StudioPicture("FullArrangementGeometryAtTheDefaultSize", "1280x760");
+             t.ExpectLooksLike(t.s.Editor(), studio, 0, "main window", 0.75);
+             // The playheads' knob captions read once each: no faint second caption over them. No
+             // row of the captions' band differs from the view test's picture in more than a few
+             // pixels (a card's edge coloured by its head's state).
+             ASSERT_FALSE(studio.isNull());
+             const QImage captions = studio.copy(at::playheadCaptions).convertToFormat(QImage::Format_RGB32);
+             const QImage screen = t.X().Capture(
+                 at::playheadCaptions.adjusted(-6, -6, 6, 6).translated(t.s.Editor().topLeft()));
+             SavePicture(captions, t.Folder(), t.Name() + "-captions-reference");
+             SavePicture(screen, t.Folder(), t.Name() + "-captions");
+             const Resemblance r = Compare(screen, captions);
+             ASSERT_TRUE(r.found) << "the playheads' captions are not on the screen";
+             EXPECT_LE(MostDifferentRow(screen, captions, r.offset), 20)
+                 << "the playheads' captions show more than their picture (a second, faint caption?)";
          }},
         {"sound_browser",
          [](Trip& t) {
