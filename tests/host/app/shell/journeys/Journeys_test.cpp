@@ -401,6 +401,8 @@ const QPoint pickerIndigoInk{121, 406}, pickerCloud{104, 163}, pickerRecord{93, 
 const QPoint autoArp{353, 40}, autoTuring{290, 40}, autoTuning{407, 94};
 const QPoint tuningLoad{62, 205}, tuningStandard{62, 66};
 const QPoint exportSave{241, 358};
+// The exciter menu: where its entries' text begins, and the lines of "Flow" and "S&H".
+const int menuTextFrom = 24, menuFlow = 3, menuSampleHold = 6;
 // With a take: the record row's "Export…", and the run button of the settings it opens.
 const QPoint pickerExport{330, 107}, settingsExport{241, 350};
 // The catalogue's last two skins end its first section: their thumbnails lie above the next
@@ -532,6 +534,29 @@ int MostDifferentRow(const QImage& screen, const QImage& reference, QPoint offse
     return most;
 }
 
+// The text lines of a menu's capture, top to bottom: each line's box of clearly light pixels from
+// column `fromX` on (past the check marks).
+std::vector<QRect> TextLines(const QImage& menu, int fromX) {
+    std::vector<QRect> lines;
+    bool inLine = false;
+    for (int y = 0; y < menu.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(menu.constScanLine(y));
+        QRect ink;
+        for (int x = fromX; x < menu.width(); ++x)
+            if (qGray(p[x]) > 120) ink |= QRect(x, y, 1, 1);
+        if (ink.isEmpty()) {
+            inLine = false;
+            continue;
+        }
+        if (inLine)
+            lines.back() |= ink;
+        else
+            lines.push_back(ink);
+        inLine = true;
+    }
+    return lines;
+}
+
 // Whether the export chip whose Cancel was found at `cancel` still shows in `row`: its film
 // symbol, in the chips' warm grey, sits a fixed way left of the Cancel (past the bar and the
 // percentage). A dimmed Cancel (a cancel under way) still counts as the chip.
@@ -633,7 +658,28 @@ const std::vector<Journey>& Table() {
                            }});
          }},
         {"resonator_model_menu", [](Trip& t) { VisitMenu(t, "model-menu", at::modelMenu, at::leftColumn); }},
-        {"exciter_menu", [](Trip& t) { VisitMenu(t, "exciter-menu", at::exciterMenu, at::leftColumn); }},
+        {"exciter_menu",
+         [](Trip& t) {
+             VisitMenu(t, "exciter-menu", at::exciterMenu, at::leftColumn);
+             // The kind "S&H" reads with its ampersand, not as "SH" with the H underlined: in the
+             // menu's monospaced text its line is three characters wide, as "Flow" is four.
+             const QImage bare = t.X().Capture(at::leftColumn.translated(t.s.Editor().topLeft()));
+             const QRect menu = OpenMenu(t, at::exciterMenu, at::leftColumn, bare);
+             t.Shot("exciter-kinds");
+             ASSERT_TRUE(menu.width() >= 60 && menu.height() >= 40) << "no exciter menu";
+             const QImage shown = t.X().Capture(menu);
+             t.X().Key("Escape");
+             const std::vector<QRect> lines = TextLines(shown, in::menuTextFrom);
+             ASSERT_GT(lines.size(), size_t(in::menuSampleHold)) << "the exciter menu lists too few kinds";
+             const double ratio =
+                 double(lines[in::menuSampleHold].width()) / double(std::max(1, lines[in::menuFlow].width()));
+             EXPECT_NEAR(ratio, 3.0 / 4.0, 0.1)
+                 << "\"S&H\" is " << lines[in::menuSampleHold].width() << " pixels wide where \"Flow\" is "
+                 << lines[in::menuFlow].width();
+             const QRect column = at::leftColumn.translated(t.s.Editor().topLeft());
+             EXPECT_TRUE(WaitUntil([&] { return ChangedShare(bare, t.X().Capture(column)) < 0.01; }, 5s))
+                 << "Escape left the exciter menu open";
+         }},
         {"engine_menu", [](Trip& t) { VisitMenu(t, "engine-menu", at::engineMenu, at::rightColumn); }},
         {"exciter_chain_editor",
          [](Trip& t) {
