@@ -387,6 +387,8 @@ const QPoint delayTab{1172, 326}, reverbTab{971, 326}, reverbWet{908, 398};
 const QPoint key{38, 701}, autoPanel{100, 729}, learnDone{872, 81};
 // The hero's chips, to the right of the skin chip (the record and export chips show there).
 const QRect heroChipRow{420, 42, 400, 38};
+// The About window, centred over the whole editor.
+const QRect aboutWindow{410, 170, 460, 420};
 // The band of the playheads' knob captions (POSITION, SPEED, PITCH, PAN) of all three heads.
 const QRect playheadCaptions{384, 586, 888, 20};
 const QRect chrome{0, 0, 1280, 38}, resonatorCard{8, 40, 360, 310}, hero{380, 40, 480, 434},
@@ -403,6 +405,7 @@ const QPoint tuningLoad{62, 205}, tuningStandard{62, 66};
 const QPoint exportSave{241, 358};
 // The exciter menu: where its entries' text begins, and the lines of "Flow" and "S&H".
 const int menuTextFrom = 24, menuFlow = 3, menuSampleHold = 6;
+const QPoint settingsAbout{71, 545};
 // With a take: the record row's "Export…", and the run button of the settings it opens.
 const QPoint pickerExport{330, 107}, settingsExport{241, 350};
 // The catalogue's last two skins end its first section: their thumbnails lie above the next
@@ -633,6 +636,42 @@ const std::vector<Journey>& Table() {
              const Heard high = t.s.PlayA4();
              EXPECT_GT(std::abs(high.levelDb - low.levelDb), 3.0) << "CC 30 did not reach the sound";
              t.s.SendCc(30, 64);
+         }},
+        {"about_window",
+         [](Trip& t) {
+             // From the settings, "About & License…" shows the About window over the editor with the
+             // product's own texts, its notice naming the licence (GPL-3.0-or-later), line for line
+             // as the plug-in's editor test draws it.
+             const auto settings = VisitSurface(t, "settings", {.opener = at::gear}, false);
+             ASSERT_TRUE(settings);
+             const QRect about = at::aboutWindow.translated(t.s.Editor().topLeft());
+             const QImage reference = ReferencePicture(
+                 "EditorOnPlugin.TheEditorOpensOnTheStudioLayoutAndItsAboutWindowShowsTheProductsTextsabout."
+                 "png",
+                 EDITOR_SERVICES_TESTS,
+                 "EditorOnPlugin.TheEditorOpensOnTheStudioLayoutAndItsAboutWindowShowsTheProductsTexts");
+             ASSERT_FALSE(reference.isNull()) << "no picture of the About window";
+             // Inside its rounded corners, which the screen fills with the dimmed editor.
+             const QImage inside = reference.copy(reference.rect().adjusted(12, 12, -12, -12))
+                                       .convertToFormat(QImage::Format_RGB32);
+             SavePicture(inside, t.Folder(), t.Name() + "-reference");
+             Resemblance r;
+             int worst = 0;
+             const auto looksLikeIt = [&] {
+                 const QImage screen = t.X().Capture(about.adjusted(-8, -8, 8, 8));
+                 r = Compare(screen, inside);
+                 worst = r.found ? MostDifferentRow(screen, inside, r.offset) : inside.width();
+                 return worst <= 20;
+             };
+             t.X().Click(settings->frame.topLeft() + in::settingsAbout);
+             const bool shows = WaitUntil(looksLikeIt, 10s);
+             t.Shot("about");
+             EXPECT_TRUE(shows) << "no About window like its picture: a line differs in " << worst
+                                << " pixels (" << r.closeShare * 100 << " % close)";
+             t.X().Key("Escape");
+             EXPECT_TRUE(WaitUntil([&] { return !looksLikeIt(); }, 5s))
+                 << "Escape left the About window open";
+             t.Shot("about-closed");
          }},
         {"midi_cc_follows",
          [](Trip& t) {
