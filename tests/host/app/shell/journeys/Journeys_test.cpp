@@ -500,21 +500,39 @@ Variety VarietyOf(const QImage& image) {
     return {int(colours.size()), std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)))};
 }
 
-// Where a word in the system's red (a Cancel) shows in a picture: the box of its clearly red
-// pixels, when there are enough of them to be a word rather than a stray particle.
+// Where a word in the system's red (a Cancel) shows in a picture: the box of the largest group of
+// clearly red columns lying close together, when it holds enough pixels to be a word rather than
+// a stray particle.
 std::optional<QRect> RedWord(const QImage& image) {
-    QRect red;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qRed(p[x]) >= 200 && qGreen(p[x]) <= 100 && qBlue(p[x]) <= 100) {
-                red |= QRect(x, y, 1, 1);
+    std::vector<QRect> groups;
+    std::vector<int> counts;
+    for (int x = 0; x < image.width(); ++x) {
+        QRect column;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb p = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+            if (qRed(p) >= 200 && qGreen(p) <= 100 && qBlue(p) <= 100) {
+                column |= QRect(x, y, 1, 1);
                 ++count;
             }
+        }
+        if (count == 0) continue;
+        if (!groups.empty() && x - groups.back().right() <= 8) {
+            groups.back() |= column;
+            counts.back() += count;
+        } else {
+            groups.push_back(column);
+            counts.push_back(count);
+        }
     }
-    if (count < 15 || red.width() > 90 || red.height() > 20) return std::nullopt;
-    return red;
+    std::optional<QRect> word;
+    int most = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (counts[i] > most && counts[i] >= 15 && groups[i].width() <= 90 && groups[i].height() <= 20) {
+            most = counts[i];
+            word = groups[i];
+        }
+    return word;
 }
 
 // The most pixels in one row that differ clearly (by more than 24 levels in a channel) between a
