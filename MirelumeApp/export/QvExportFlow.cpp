@@ -4,6 +4,7 @@
 
 #include "export/model/QvExportSheetModel.h"
 #include "foundation/Folders.h"
+#include "foundation/MainQueue.h"
 #include "recording/QvExportSession.h"
 
 namespace MirelumeApp {
@@ -39,7 +40,14 @@ private:
 };
 
 std::optional<fs::path> runModally(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    // The dialog is run from a job of the main queue: its loop runs the queue's timers and jobs
+    // (the export's progress, the meters' polls) for as long as the user takes to answer.
+    int answer = QDialog::Rejected;
+    {
+        foundation::MainQueue::NestedLoop loop;
+        answer = dialog.exec();
+    }
+    if (answer != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
     return fs::path(chosen.front().toStdString());

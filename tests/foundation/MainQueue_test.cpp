@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,44 @@ TEST(MainQueueManual, TimerAfterAStallFiresOnceAndKeepsItsSchedule) {
     // Firings due at 0.2 to 0.5 were missed; the next one keeps the 0.1 s grid.
     EXPECT_EQ(firings, (std::vector<std::int64_t>{100'000'000, 600'000'000, 700'000'000, 800'000'000,
                                                   900'000'000, 1'000'000'000}));
+}
+
+// A job that waits in a nested event loop (a modal dialog) for two seconds of the user's time: while
+// it holds a NestedLoop the probe timer and a posted job run in that loop's turns and the job's own
+// turn goes on afterwards; without one they all wait for the job to end.
+TEST(MainQueueManual, NestedLoopLetsTimersAndJobsRunWhileAJobWaits) {
+    for (const bool nested : {true, false}) {
+        SCOPED_TRACE(nested ? "with a nested loop" : "without");
+        ManualDriver driver;
+        auto& queue = MainQueue::main();
+        std::vector<std::int64_t> probes;
+        Timer probe = queue.startTimer(0.25, [&] { probes.push_back(uptime()); });
+        std::vector<std::string> order;
+        queue.post([&] {
+            order.push_back("dialog opens");
+            queue.post([&] { order.push_back("posted meanwhile"); });
+            {
+                std::optional<MainQueue::NestedLoop> loop;
+                if (nested) loop.emplace();
+                driver.advance(2.0); // the user takes two seconds to answer
+                EXPECT_EQ(queue.inTurn(), !nested);
+            }
+            EXPECT_TRUE(queue.inTurn()) << "the job's own turn goes on";
+            order.push_back("dialog answered");
+        });
+        queue.post([&] { order.push_back("posted before"); });
+        driver.runPending();
+        if (nested) {
+            EXPECT_EQ(probes.size(), 8u) << "a probe every 0.25 s while the dialog was open";
+            EXPECT_EQ(order, (std::vector<std::string>{"dialog opens", "posted before", "posted meanwhile",
+                                                       "dialog answered"}));
+        } else {
+            EXPECT_EQ(probes.size(), 1u) << "one late firing once the job ended";
+            EXPECT_EQ(order, (std::vector<std::string>{"dialog opens", "dialog answered", "posted before",
+                                                       "posted meanwhile"}));
+        }
+        EXPECT_FALSE(queue.inTurn());
+    }
 }
 
 TEST(MainQueueManual, UptimeFollowsTheFakeClockOnlyWhileInstalled) {

@@ -144,6 +144,23 @@ bool MainQueue::inTurn() const {
     return inTurn_;
 }
 
+MainQueue::NestedLoop::NestedLoop(MainQueue& queue) : queue_(queue) {
+    std::shared_ptr<MainQueueDriver> driver;
+    {
+        std::lock_guard lock(queue_.mutex_);
+        heldTurn_ = queue_.inTurn_;
+        queue_.inTurn_ = false;
+        driver = queue_.driver_;
+    }
+    // The driver armed nothing while the job's turn ran: what is waiting may be due already.
+    if (driver) driver->wake();
+}
+
+MainQueue::NestedLoop::~NestedLoop() {
+    std::lock_guard lock(queue_.mutex_);
+    queue_.inTurn_ = heldTurn_;
+}
+
 void MainQueue::clear() {
     std::map<Key, Entry> dropped;
     {

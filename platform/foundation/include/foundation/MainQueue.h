@@ -82,12 +82,29 @@ public:
     // Due time of the earliest waiting job, if any.
     std::optional<std::int64_t> nextDue() const;
     // One turn: runs the jobs due now that were waiting when the turn began, and returns how many
-    // ran. Jobs they post wait for a later turn; a turn started from inside a job runs nothing.
+    // ran. Jobs they post wait for a later turn; a turn started from inside a job runs nothing
+    // (unless the job holds a `NestedLoop`).
     std::size_t runDue();
     // Drops every waiting job (timers included).
     void clear();
     // Whether a turn is running (the caller is then inside a job).
     bool inTurn() const;
+
+    // Held by a job while it runs a nested event loop (a modal dialog waiting for the user): the
+    // jobs and timers falling due meanwhile run in that loop's turns, as they would if the job had
+    // returned, instead of waiting seconds for the user's answer. Main thread, inside a job; the
+    // job's own turn goes on once it is gone.
+    class NestedLoop {
+    public:
+        explicit NestedLoop(MainQueue& queue = MainQueue::main());
+        ~NestedLoop();
+        NestedLoop(const NestedLoop&) = delete;
+        NestedLoop& operator=(const NestedLoop&) = delete;
+
+    private:
+        MainQueue& queue_;
+        bool heldTurn_ = false;
+    };
 
 private:
     struct Entry {

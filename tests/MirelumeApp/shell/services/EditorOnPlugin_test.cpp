@@ -2,6 +2,7 @@
 // makes it: the plug-in opens the view controller into a parent widget, host changes from another
 // thread reach the editor's patch through the object's editor receiver, the flat calls reach the
 // controller, and closing stores the document and detaches the receiver.
+#include "KitPictures.h"
 #include "KitTestApp.h"
 #include "PluginFixture.h"
 
@@ -174,6 +175,8 @@ TEST_F(EditorOnPlugin, TheEditorOpensOnTheStudioLayoutAndItsAboutWindowShowsTheP
     EXPECT_EQ(lines[1]->text(), QStringLiteral("Version 1.4.1"));
     EXPECT_EQ(lines[2]->text(), QString::fromUtf8(qv_product_copyright()));
     EXPECT_EQ(about->link()->accessibleName(), QString::fromUtf8(qv_product_website_url()));
+    // The journeys find the real program's About window by this picture of the product's own texts.
+    MirelumeTest::KitPictures::save(MirelumeTest::KitPictures::widget(about, 0), "about");
     about->tabButton(MirelumeApp::QvAboutLicense::Tab::credits)->click();
     ASSERT_NE(about->credits(), nullptr);
     EXPECT_EQ(about->credits()->toPlainText(), QString::fromUtf8(qv_product_credits()));

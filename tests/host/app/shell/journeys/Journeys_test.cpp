@@ -36,7 +36,6 @@ using namespace std::chrono_literals;
 // fault's number out once its mend has merged, and the entry once it is empty.
 // JOURNEYS_KNOWN_FAULTS=run runs them anyway.
 const std::map<std::string, std::vector<int>> kKnownFaults = {
-    {"record_and_export", {10}}, // the main loop stalls 1-3 s around the export
 };
 
 // Why the journey is skipped, while a fault it needs mended is listed above.
@@ -414,6 +413,12 @@ const QPoint delayTab{1172, 326}, reverbTab{971, 326}, reverbWet{908, 398};
 const QPoint key{38, 701}, autoPanel{100, 729}, learnDone{872, 81};
 // The gliss strip's ribbon; its keys share its width equally.
 const QRect ribbon{140, 690, 1124, 60};
+// The hero's chips, to the right of the skin chip (the record and export chips show there).
+const QRect heroChipRow{420, 42, 400, 38};
+// The About window, centred over the whole editor.
+const QRect aboutWindow{410, 170, 460, 420};
+// The band of the playheads' knob captions (POSITION, SPEED, PITCH, PAN) of all three heads.
+const QRect playheadCaptions{384, 586, 888, 20};
 const QRect chrome{0, 0, 1280, 38}, resonatorCard{8, 40, 360, 310}, hero{380, 40, 480, 434},
     leftColumn{0, 40, 378, 440}, rightColumn{866, 40, 414, 440}, particlesCard{872, 40, 400, 272},
     effectsCard{872, 318, 400, 150}, panels{0, 40, 1280, 720};
@@ -426,6 +431,16 @@ const QPoint pickerIndigoInk{121, 406}, pickerCloud{104, 163}, pickerRecord{93, 
 const QPoint autoArp{353, 40}, autoTuring{290, 40}, autoTuning{407, 94};
 const QPoint tuningLoad{62, 205}, tuningStandard{62, 66};
 const QPoint exportSave{241, 358};
+// The exciter menu: where its entries' text begins, and the lines of "Flow" and "S&H".
+const int menuTextFrom = 24, menuFlow = 3, menuSampleHold = 6;
+const QPoint settingsAbout{71, 545};
+// With a take: the record row's "Export…", and the run button of the settings it opens.
+const QPoint pickerExport{330, 107}, settingsExport{241, 350};
+// The catalogue's last two skins end its first section: their thumbnails lie above the next
+// section's header, found by its accent bar once the list is turned this many notches down.
+const int pickerLastSkinsNotches = 42;
+const std::pair<int, int> pickerHeaderBar{14, 26};
+const QRect pickerBenchThumb{28, -158, 44, 44}, pickerVocalThumb{28, -82, 44, 44}; // from the bar
 } // namespace in
 
 // The "Next sound" arrow where the chrome draws it now. It follows the sound's name: the dot an
@@ -477,6 +492,164 @@ void AnswerFileDialog(Trip& t, const TopWindow& dialog, const std::filesystem::p
     t.X().Key("Return");
 }
 
+// Waits until what `area` shows has kept still for a while (a scroll has ended and nothing
+// deferred moved it again).
+void WaitStill(Trip& t, const QRect& area) {
+    QImage last = t.X().Capture(area);
+    int still = 0;
+    WaitUntil(
+        [&] {
+            std::this_thread::sleep_for(100ms);
+            const QImage now = t.X().Capture(area);
+            still = ChangedShare(last, now) == 0.0 ? still + 1 : 0;
+            last = now;
+            return still >= 4;
+        },
+        10s);
+}
+
+// Turns the wheel over `at` and waits for the list in `area` to move and come to rest. Turned
+// further than the list goes, it rests at that end.
+void WheelAndSettle(Trip& t, QPoint at, const QRect& area, int notches) {
+    const QImage before = t.X().Capture(area);
+    t.X().Wheel(at, notches);
+    WaitUntil([&] { return ChangedShare(before, t.X().Capture(area)) > 0.001; }, 2s);
+    WaitStill(t, area);
+}
+
+// The middle row of the first section header's accent bar (the short orange bar before a title)
+// in a capture of the picker, scanning its columns `bar`; none when no header shows.
+std::optional<int> SectionHeaderAt(const QImage& picker, std::pair<int, int> bar) {
+    int first = -1, last = -1;
+    for (int y = 0; y < picker.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(picker.constScanLine(y));
+        bool orange = false;
+        for (int x = bar.first; x <= bar.second && x < picker.width(); ++x)
+            orange =
+                orange || (qRed(p[x]) > 200 && qGreen(p[x]) > 80 && qGreen(p[x]) < 150 && qBlue(p[x]) < 100);
+        if (orange && first < 0) first = y;
+        if (orange) last = y;
+        if (!orange && first >= 0) break;
+    }
+    if (first < 0 || last - first < 5) return std::nullopt;
+    return (first + last) / 2;
+}
+
+// How much a picture varies: the number of distinct colours (4 bits a channel) and the standard
+// deviation of its brightness. A flat fill has one colour and none.
+struct Variety {
+    int colours = 0;
+    double deviation = 0;
+};
+Variety VarietyOf(const QImage& image) {
+    std::set<int> colours;
+    double sum = 0, squares = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            colours.insert((qRed(p[x]) >> 4) << 8 | (qGreen(p[x]) >> 4) << 4 | qBlue(p[x]) >> 4);
+            const double g = qGray(p[x]);
+            sum += g;
+            squares += g * g;
+        }
+    }
+    const double n = std::max(1.0, double(image.width()) * image.height());
+    return {int(colours.size()), std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)))};
+}
+
+// Where a word in the system's red (a Cancel) shows in a picture: the box of the largest group of
+// clearly red columns lying close together, when it holds enough pixels to be a word rather than
+// a stray particle.
+std::optional<QRect> RedWord(const QImage& image) {
+    std::vector<QRect> groups;
+    std::vector<int> counts;
+    for (int x = 0; x < image.width(); ++x) {
+        QRect column;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb p = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+            if (qRed(p) >= 200 && qGreen(p) <= 100 && qBlue(p) <= 100) {
+                column |= QRect(x, y, 1, 1);
+                ++count;
+            }
+        }
+        if (count == 0) continue;
+        if (!groups.empty() && x - groups.back().right() <= 8) {
+            groups.back() |= column;
+            counts.back() += count;
+        } else {
+            groups.push_back(column);
+            counts.push_back(count);
+        }
+    }
+    std::optional<QRect> word;
+    int most = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (counts[i] > most && counts[i] >= 15 && groups[i].width() <= 90 && groups[i].height() <= 20) {
+            most = counts[i];
+            word = groups[i];
+        }
+    return word;
+}
+
+// The most pixels in one row that differ clearly (by more than 24 levels in a channel) between a
+// reference and the screen's picture holding it at `offset`.
+int MostDifferentRow(const QImage& screen, const QImage& reference, QPoint offset) {
+    int most = 0;
+    for (int y = 0; y < reference.height(); ++y) {
+        if (y + offset.y() < 0 || y + offset.y() >= screen.height()) continue;
+        const auto* p = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(screen.constScanLine(y + offset.y()));
+        int differing = 0;
+        for (int x = std::max(0, -offset.x()); x < reference.width() && x + offset.x() < screen.width();
+             ++x) {
+            const QRgb a = p[x], b = q[x + offset.x()];
+            differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 24;
+        }
+        most = std::max(most, differing);
+    }
+    return most;
+}
+
+// The text lines of a menu's capture, top to bottom: each line's box of clearly light pixels from
+// column `fromX` on (past the check marks).
+std::vector<QRect> TextLines(const QImage& menu, int fromX) {
+    std::vector<QRect> lines;
+    bool inLine = false;
+    for (int y = 0; y < menu.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(menu.constScanLine(y));
+        QRect ink;
+        for (int x = fromX; x < menu.width(); ++x)
+            if (qGray(p[x]) > 120) ink |= QRect(x, y, 1, 1);
+        if (ink.isEmpty()) {
+            inLine = false;
+            continue;
+        }
+        if (inLine)
+            lines.back() |= ink;
+        else
+            lines.push_back(ink);
+        inLine = true;
+    }
+    return lines;
+}
+
+// Whether the export chip whose Cancel was found at `cancel` still shows in `row`: its film
+// symbol, in the chips' warm grey, sits a fixed way left of the Cancel (past the bar and the
+// percentage). A dimmed Cancel (a cancel under way) still counts as the chip.
+bool ExportChipShows(const QImage& row, const QRect& cancel) {
+    const QRect film = QRect(cancel.left() - 125, cancel.top() - 6, 30, cancel.height() + 12) & row.rect();
+    int count = 0;
+    for (int y = film.top(); y <= film.bottom(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(row.constScanLine(y));
+        for (int x = film.left(); x <= film.right(); ++x)
+            count += qRed(p[x]) >= 130 && qRed(p[x]) - qBlue(p[x]) >= 20 && qRed(p[x]) - qBlue(p[x]) <= 70 &&
+                     std::abs(qRed(p[x]) - qGreen(p[x])) <= 25;
+    }
+    return count >= 15;
+}
+
 const std::vector<Journey>& Table() {
     static const std::vector<Journey> journeys = {
         {"main_window",
@@ -484,9 +657,21 @@ const std::vector<Journey>& Table() {
              // The editor as it starts: wholly on the screen, as its own view test draws it.
              t.Shot("start");
              t.ExpectOnScreen(t.s.MainWindow(), "main window");
-             t.ExpectLooksLike(t.s.Editor(),
-                               StudioPicture("FullArrangementGeometryAtTheDefaultSize", "1280x760"), 0,
-                               "main window", 0.75);
+             const QImage studio = StudioPicture("FullArrangementGeometryAtTheDefaultSize", "1280x760");
+             t.ExpectLooksLike(t.s.Editor(), studio, 0, "main window", 0.75);
+             // The playheads' knob captions read once each: no faint second caption over them. No
+             // row of the captions' band differs from the view test's picture in more than a few
+             // pixels (a card's edge coloured by its head's state).
+             ASSERT_FALSE(studio.isNull());
+             const QImage captions = studio.copy(at::playheadCaptions).convertToFormat(QImage::Format_RGB32);
+             const QImage screen = t.X().Capture(
+                 at::playheadCaptions.adjusted(-6, -6, 6, 6).translated(t.s.Editor().topLeft()));
+             SavePicture(captions, t.Folder(), t.Name() + "-captions-reference");
+             SavePicture(screen, t.Folder(), t.Name() + "-captions");
+             const Resemblance r = Compare(screen, captions);
+             ASSERT_TRUE(r.found) << "the playheads' captions are not on the screen";
+             EXPECT_LE(MostDifferentRow(screen, captions, r.offset), 20)
+                 << "the playheads' captions show more than their picture (a second, faint caption?)";
          }},
         {"sound_browser",
          [](Trip& t) {
@@ -527,6 +712,42 @@ const std::vector<Journey>& Table() {
              EXPECT_GT(std::abs(high.levelDb - low.levelDb), 3.0) << "CC 30 did not reach the sound";
              t.s.SendCc(30, 64);
          }},
+        {"about_window",
+         [](Trip& t) {
+             // From the settings, "About & License…" shows the About window over the editor with the
+             // product's own texts, its notice naming the licence (GPL-3.0-or-later), line for line
+             // as the plug-in's editor test draws it.
+             const auto settings = VisitSurface(t, "settings", {.opener = at::gear}, false);
+             ASSERT_TRUE(settings);
+             const QRect about = at::aboutWindow.translated(t.s.Editor().topLeft());
+             const QImage reference = ReferencePicture(
+                 "EditorOnPlugin.TheEditorOpensOnTheStudioLayoutAndItsAboutWindowShowsTheProductsTextsabout."
+                 "png",
+                 EDITOR_SERVICES_TESTS,
+                 "EditorOnPlugin.TheEditorOpensOnTheStudioLayoutAndItsAboutWindowShowsTheProductsTexts");
+             ASSERT_FALSE(reference.isNull()) << "no picture of the About window";
+             // Inside its rounded corners, which the screen fills with the dimmed editor.
+             const QImage inside = reference.copy(reference.rect().adjusted(12, 12, -12, -12))
+                                       .convertToFormat(QImage::Format_RGB32);
+             SavePicture(inside, t.Folder(), t.Name() + "-reference");
+             Resemblance r;
+             int worst = 0;
+             const auto looksLikeIt = [&] {
+                 const QImage screen = t.X().Capture(about.adjusted(-8, -8, 8, 8));
+                 r = Compare(screen, inside);
+                 worst = r.found ? MostDifferentRow(screen, inside, r.offset) : inside.width();
+                 return worst <= 20;
+             };
+             t.X().Click(settings->frame.topLeft() + in::settingsAbout);
+             const bool shows = WaitUntil(looksLikeIt, 10s);
+             t.Shot("about");
+             EXPECT_TRUE(shows) << "no About window like its picture: a line differs in " << worst
+                                << " pixels (" << r.closeShare * 100 << " % close)";
+             t.X().Key("Escape");
+             EXPECT_TRUE(WaitUntil([&] { return !looksLikeIt(); }, 5s))
+                 << "Escape left the About window open";
+             t.Shot("about-closed");
+         }},
         {"midi_cc_follows",
          [](Trip& t) {
              // CC 22 is brightness in the standard map: the BRIGHT knob follows it.
@@ -551,7 +772,28 @@ const std::vector<Journey>& Table() {
                            }});
          }},
         {"resonator_model_menu", [](Trip& t) { VisitMenu(t, "model-menu", at::modelMenu, at::leftColumn); }},
-        {"exciter_menu", [](Trip& t) { VisitMenu(t, "exciter-menu", at::exciterMenu, at::leftColumn); }},
+        {"exciter_menu",
+         [](Trip& t) {
+             VisitMenu(t, "exciter-menu", at::exciterMenu, at::leftColumn);
+             // The kind "S&H" reads with its ampersand, not as "SH" with the H underlined: in the
+             // menu's monospaced text its line is three characters wide, as "Flow" is four.
+             const QImage bare = t.X().Capture(at::leftColumn.translated(t.s.Editor().topLeft()));
+             const QRect menu = OpenMenu(t, at::exciterMenu, at::leftColumn, bare);
+             t.Shot("exciter-kinds");
+             ASSERT_TRUE(menu.width() >= 60 && menu.height() >= 40) << "no exciter menu";
+             const QImage shown = t.X().Capture(menu);
+             t.X().Key("Escape");
+             const std::vector<QRect> lines = TextLines(shown, in::menuTextFrom);
+             ASSERT_GT(lines.size(), size_t(in::menuSampleHold)) << "the exciter menu lists too few kinds";
+             const double ratio =
+                 double(lines[in::menuSampleHold].width()) / double(std::max(1, lines[in::menuFlow].width()));
+             EXPECT_NEAR(ratio, 3.0 / 4.0, 0.1)
+                 << "\"S&H\" is " << lines[in::menuSampleHold].width() << " pixels wide where \"Flow\" is "
+                 << lines[in::menuFlow].width();
+             const QRect column = at::leftColumn.translated(t.s.Editor().topLeft());
+             EXPECT_TRUE(WaitUntil([&] { return ChangedShare(bare, t.X().Capture(column)) < 0.01; }, 5s))
+                 << "Escape left the exciter menu open";
+         }},
         {"engine_menu", [](Trip& t) { VisitMenu(t, "engine-menu", at::engineMenu, at::rightColumn); }},
         {"exciter_chain_editor",
          [](Trip& t) {
@@ -705,6 +947,22 @@ const std::vector<Journey>& Table() {
              // switch), and Cloud comes back the same way.
              const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
              ASSERT_TRUE(picker);
+             // The last two skins show pictures drawn by their own views, not an empty cell.
+             const QPoint list = picker->frame.topLeft() + QPoint(picker->frame.width() / 2, 300);
+             WheelAndSettle(t, list, picker->frame, 60);
+             WheelAndSettle(t, list, picker->frame, -in::pickerLastSkinsNotches);
+             t.Shot("last-skins");
+             const QImage shown = t.X().Capture(picker->frame);
+             const auto header = SectionHeaderAt(shown, in::pickerHeaderBar);
+             ASSERT_TRUE(header) << "no section header below the last skins";
+             for (const auto& [skin, cell] : {std::pair{"Signal Bench", in::pickerBenchThumb},
+                                              std::pair{"Vocal Tract", in::pickerVocalThumb}}) {
+                 const Variety v = VarietyOf(shown.copy(cell.translated(0, *header).adjusted(4, 4, -4, -4)));
+                 EXPECT_TRUE(v.colours >= 12 && v.deviation >= 8.0)
+                     << skin << "'s thumbnail is empty: " << v.colours << " colours, brightness deviation "
+                     << v.deviation;
+             }
+             WheelAndSettle(t, list, picker->frame, 60);
              t.X().Click(picker->frame.topLeft() + in::pickerIndigoInk);
              std::this_thread::sleep_for(1500ms);
              t.Shot("indigo-ink");
@@ -723,9 +981,9 @@ const std::vector<Journey>& Table() {
              const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
              ASSERT_TRUE(picker);
              t.X().Click(picker->frame.topLeft() + in::pickerRecord);
-             // A second of playing for the take.
-             t.s.PlayA4();
-             t.s.PlayA4();
+             // A few seconds of playing: long enough a take that its second export (below) is still
+             // running when its chip's Cancel is clicked.
+             for (int note = 0; note < 6; ++note) t.s.PlayA4();
              t.Shot("recording");
              const auto exportPanel =
                  t.Open([&] { t.X().Click(t.E(at::recordChip.x(), at::recordChip.y())); }, "export");
@@ -748,6 +1006,50 @@ const std::vector<Journey>& Table() {
              EXPECT_TRUE(video && audio) << streams.dump();
              t.Tidy();
              t.Shot("done");
+         }},
+        // After the take: its export from the picker's record row runs on the hero's export chip,
+        // whose Cancel ends it without a movie.
+        {"export_chip_cancel",
+         [](Trip& t) {
+             const QRect chipRow = at::heroChipRow.translated(t.s.Editor().topLeft());
+             const auto picker = VisitSurface(t, "skin-picker", {.opener = at::skinChip}, false);
+             ASSERT_TRUE(picker);
+             // The record row heads the list.
+             WheelAndSettle(t, picker->frame.topLeft() + QPoint(picker->frame.width() / 2, 300),
+                            picker->frame, 60);
+             const auto settings =
+                 t.Open([&] { t.X().Click(picker->frame.topLeft() + in::pickerExport); }, "export-settings");
+             ASSERT_TRUE(settings);
+             const auto dialog =
+                 t.Open([&] { t.X().Click(settings->frame.topLeft() + in::settingsExport); }, "save-dialog");
+             ASSERT_TRUE(dialog);
+             const auto movie = t.s.App().work() / ("cancelled-" + t.Folder() + ".mov");
+             AnswerFileDialog(t, *dialog, movie);
+             // Nothing opens: the chip with its red Cancel appears in the hero's row, and the
+             // dialog, the settings and the picker are gone.
+             std::optional<QRect> cancel;
+             EXPECT_TRUE(
+                 WaitUntil([&] { return (cancel = RedWord(t.X().Capture(chipRow))).has_value(); }, 10s))
+                 << "no export chip showed in the hero's row";
+             t.Shot("chip");
+             for (const auto& [what, window] :
+                  {std::pair{"the save dialog", *dialog}, std::pair{"the export settings", *settings},
+                   std::pair{"the picker", *picker}})
+                 EXPECT_FALSE(t.X().Viewable(window.id)) << what << " stayed open while the export ran";
+             ASSERT_TRUE(cancel);
+             t.X().Click(chipRow.topLeft() + cancel->center());
+             // The export ends: the chip goes, and neither the movie nor a part of it is left.
+             EXPECT_TRUE(ExportChipShows(t.X().Capture(chipRow), *cancel))
+                 << "no film symbol left of the Cancel";
+             EXPECT_TRUE(WaitUntil([&] { return !ExportChipShows(t.X().Capture(chipRow), *cancel); }, 30s))
+                 << "the chip stayed after its Cancel";
+             t.Shot("cancelled");
+             EXPECT_FALSE(std::filesystem::exists(movie)) << "the cancelled export wrote its movie";
+             std::error_code ignored;
+             for (const auto& file : std::filesystem::recursive_directory_iterator(
+                      t.s.App().temporary().parent_path() / "cache", ignored))
+                 EXPECT_NE(file.path().extension(), ".mov") << "the cancelled export left " << file.path();
+             t.Tidy();
          }},
         // Late: a broken engine change leaves the right-hand cards shrunk.
         {"engine_switch",

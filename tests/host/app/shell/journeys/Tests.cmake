@@ -6,7 +6,7 @@
 find_package(X11)
 if(TARGET mirelume AND TARGET mirelume_jack_testing AND X11_FOUND AND X11_XTest_FOUND
    AND TARGET MirelumeFX.vst3 AND TARGET panels_tests AND TARGET autoplay_view_tests
-   AND TARGET editor_shell_tests)
+   AND TARGET editor_shell_tests AND TARGET editor_services_tests)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   set(_journeys ${CMAKE_CURRENT_LIST_DIR})
   add_executable(journey_plugin_host ${_journeys}/PluginHostMain.cpp)
@@ -26,7 +26,8 @@ if(TARGET mirelume AND TARGET mirelume_jack_testing AND X11_FOUND AND X11_XTest_
     MIRELUME_FX_BUNDLE="${CMAKE_BINARY_DIR}/MirelumeFX.vst3"
     JOURNEY_PLUGIN_HOST="$<TARGET_FILE:journey_plugin_host>"
     PANELS_TESTS="$<TARGET_FILE:panels_tests>" AUTOPLAY_VIEW_TESTS="$<TARGET_FILE:autoplay_view_tests>"
-    EDITOR_SHELL_TESTS="$<TARGET_FILE:editor_shell_tests>")
+    EDITOR_SHELL_TESTS="$<TARGET_FILE:editor_shell_tests>"
+    EDITOR_SERVICES_TESTS="$<TARGET_FILE:editor_services_tests>")
   add_dependencies(app_journey_tests mirelume journey_plugin_host MirelumeFX.vst3)
   add_test(NAME app_journey_tests COMMAND app_journey_tests)
   set_tests_properties(app_journey_tests PROPERTIES LABELS "app;jack;gui" TIMEOUT 900 RESOURCE_LOCK jack
