@@ -35,8 +35,7 @@ using namespace std::chrono_literals;
 // only one size fails. A journey listed here is skipped with "fault N not yet mended"; take a
 // fault's number out once its mend has merged, and the entry once it is empty.
 // JOURNEYS_KNOWN_FAULTS=run runs them anyway.
-const std::map<std::string, std::vector<int>> kKnownFaults = {
-};
+const std::map<std::string, std::vector<int>> kKnownFaults = {};
 
 // Why the journey is skipped, while a fault it needs mended is listed above.
 std::optional<std::string> HeldBack(const std::string& key, const std::string& name) {
