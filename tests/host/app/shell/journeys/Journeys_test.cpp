@@ -660,8 +660,11 @@ const std::vector<Journey>& Table() {
              t.ExpectLooksLike(t.s.Editor(), studio, 0, "main window", 0.75);
              // The playheads' knob captions read once each: no faint second caption over them. No
              // row of the captions' band differs from the view test's picture in more than a few
-             // pixels (a card's edge coloured by its head's state).
+             // pixels (a card's edge coloured by its head's state). Only where the editor has the
+             // picture's size: on a smaller screen the window shrinks to fit and the cards move
+             // by fractions of a pixel, which the row count cannot tell from a second caption.
              ASSERT_FALSE(studio.isNull());
+             if (t.s.Editor().size() != studio.size()) return;
              const QImage captions = studio.copy(at::playheadCaptions).convertToFormat(QImage::Format_RGB32);
              const QImage screen = t.X().Capture(
                  at::playheadCaptions.adjusted(-6, -6, 6, 6).translated(t.s.Editor().topLeft()));
