@@ -1356,17 +1356,7 @@ TEST(PluginEditorKey, FollowsTheSoundChosenInTheBrowser) {
         ASSERT_TRUE(browser) << "no browser opened for " << sound;
         // It centres the current sound's row once shown: let it settle before scrolling.
         QImage last;
-        WaitUntil(
-            [&] {
-                const QImage now = host.X().Capture(browser->frame);
-                const bool still = ChangedShare(last, now) < 0.001;
-                last = now;
-                return still;
-            },
-            5s);
-        // From the top of the list, wherever it opened.
-        for (const int turn : {20, -notches}) {
-            host.X().Wheel(browser->frame.topLeft() + QPoint(190, 300), turn);
+        const auto settle = [&] {
             WaitUntil(
                 [&] {
                     const QImage now = host.X().Capture(browser->frame);
@@ -1375,6 +1365,12 @@ TEST(PluginEditorKey, FollowsTheSoundChosenInTheBrowser) {
                     return still;
                 },
                 5s);
+        };
+        settle();
+        // From the top of the list, wherever it opened.
+        for (const int turn : {20, -notches}) {
+            host.X().Wheel(browser->frame.topLeft() + QPoint(190, 300), turn);
+            settle();
         }
         shot(sound + "-in-browser");
         host.X().Click(browser->frame.topLeft() + row);
