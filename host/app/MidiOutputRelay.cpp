@@ -48,6 +48,10 @@ bool MidiOutputRelay::Push(const uint8_t* bytes, size_t size) noexcept {
 void MidiOutputRelay::SetOutput(mirelume::audio::MidiOutput* output) {
     {
         std::lock_guard lock(outputMutex_);
+        // What queued while there was no port is stale: it goes here, when the port comes, and
+        // not when the sender next wakes, which on a busy machine can be after the first messages
+        // meant for the new port were queued.
+        if (output_ == nullptr && output != nullptr) DropQueued();
         output_ = output;
     }
     outputChanged_.notify_all();
@@ -82,19 +86,17 @@ void MidiOutputRelay::DropQueued() noexcept {
 void MidiOutputRelay::Run() {
     // A millisecond of polling keeps the audio thread free of any wake-up call while there is a
     // port to send to. Without one every message would only be dropped, so the thread sleeps
-    // until it is given a port (or told to stop) and drops what queued meanwhile: an idle program
-    // without MIDI devices does not wake for it. After a second with nothing to send it polls every
-    // 5 ms instead, about one audio period of a usual server: the first message after a pause may
-    // leave that much later, and every one after it at the millisecond again.
+    // until it is given a port (or told to stop); what queued meanwhile is dropped as the port
+    // comes (SetOutput). An idle program without MIDI devices does not wake for it. After a second
+    // with nothing to send it polls every 5 ms instead, about one audio period of a usual server: the first
+    // message after a pause may leave that much later, and every one after it at the millisecond again.
     constexpr int kQuietPolls = 1000;
     int quietPolls = 0;
     while (!stop_.load()) {
         {
             std::unique_lock lock(outputMutex_);
-            if (output_ == nullptr) {
+            if (output_ == nullptr)
                 outputChanged_.wait(lock, [this] { return output_ != nullptr || stop_.load(); });
-                DropQueued();
-            }
         }
         quietPolls = Drain() ? 0 : std::min(quietPolls + 1, kQuietPolls);
         std::this_thread::sleep_for(std::chrono::milliseconds(quietPolls >= kQuietPolls ? 5 : 1));

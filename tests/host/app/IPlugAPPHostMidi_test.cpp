@@ -270,5 +270,24 @@ TEST(AppHostMidi, WithoutAPortTheSenderSleepsUntilItIsGivenOne) {
     EXPECT_EQ(sent.back(), (std::vector<uint8_t>{0x90, 64, 100}));
 }
 
+// The port's arrival is the line: what queued before it goes, everything after it is sent, in
+// order, whenever the sender happens to wake (a flush on this thread may come first).
+TEST(AppHostMidi, MessagesQueuedBeforeThePortGoAndAllAfterItAreSent) {
+    iplug::MidiOutputRelay relay;
+    const uint8_t early[] = {0x90, 60, 100};
+    ASSERT_TRUE(relay.Push(early, 3));
+    KeepingPort port;
+    relay.SetOutput(&port);
+    std::vector<std::vector<uint8_t>> expected;
+    for (uint8_t n = 0; n < 20; ++n) {
+        const uint8_t note[] = {0x90, n, 100};
+        ASSERT_TRUE(relay.Push(note, 3));
+        expected.push_back({0x90, n, 100});
+    }
+    relay.Flush();
+    relay.SetOutput(nullptr);
+    EXPECT_EQ(port.Sent(), expected);
+}
+
 } // namespace
 } // namespace apphost_testing
