@@ -11,13 +11,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QHideEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
-#include <QShowEvent>
 #include <QTimerEvent>
 #include <QWindow>
 
@@ -244,21 +242,17 @@ void AppMainWindow::editorAreaResized(int width, int height) {
 
 bool AppMainWindow::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
-    switch (event->type()) {
-        // Framing moves the client (or resizes it), and the window manager activates the window
-        // it has just framed: the first of these after mapping finds the frame's margins.
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::WindowActivate:
-            if (!fittedWithFrame_ && isVisible() && windowHandle() &&
-                !windowHandle()->frameMargins().isNull()) {
-                fittedWithFrame_ = true;
-                if (!isMaximized() && !isFullScreen()) fitToScreen(geometry().topLeft());
-            }
-            break;
-        default:
-            break;
+    const QEvent::Type type = event->type();
+    // Shown, hidden, minimised or restored: the idle work follows whether anyone can see it.
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange) followVisibility();
+    // Framing moves the client (or resizes it), and the window manager activates the window it has
+    // just framed: the first of these after mapping finds the frame's margins.
+    const bool framing = type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
+                         type == QEvent::WindowActivate;
+    if (framing && !fittedWithFrame_ && isVisible() && windowHandle() &&
+        !windowHandle()->frameMargins().isNull()) {
+        fittedWithFrame_ = true;
+        if (!isMaximized() && !isFullScreen()) fitToScreen(geometry().topLeft());
     }
     return handled;
 }
@@ -287,21 +281,6 @@ void AppMainWindow::fitToScreen(std::optional<QPoint> at) {
 void AppMainWindow::closeEvent(QCloseEvent* event) {
     destroyHostAndQuit(0);
     event->accept();
-}
-
-void AppMainWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) followVisibility();
-}
-
-void AppMainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    followVisibility();
-}
-
-void AppMainWindow::hideEvent(QHideEvent* event) {
-    QMainWindow::hideEvent(event);
-    followVisibility();
 }
 
 // The plug-in's idle work only keeps the parameters (and the editor showing them) in step with
