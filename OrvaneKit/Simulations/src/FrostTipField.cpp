@@ -1,6 +1,7 @@
 #include "OrvaneKit/Simulations/FrostTipField.h"
 
 #include "OrvaneKit/Simulations/Checked.h"
+#include "SimMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,19 +12,14 @@ namespace OrvaneKit {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
+using SimMath::distance;
+using SimMath::kPi;
+using SimMath::kTwoPi;
 constexpr float kGrid = 64.0f;
 // Window arithmetic stays far inside 64-bit integers for any finite point or radius.
 constexpr std::int64_t kFar = std::int64_t{1} << 40;
 
 bool finite(Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-float distance(Point2 p, Point2 q) {
-    const float dx = p.x - q.x;
-    const float dy = p.y - q.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
 
 Point2 cellCentre(std::int64_t column, std::int64_t row) {
     return {(static_cast<float>(column) + 0.5f) / kGrid, (static_cast<float>(row) + 0.5f) / kGrid};

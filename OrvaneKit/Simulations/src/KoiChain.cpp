@@ -1,5 +1,7 @@
 #include "OrvaneKit/Simulations/KoiChain.h"
 
+#include "SimMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,7 +10,7 @@ namespace OrvaneKit {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using SimMath::kPi;
 
 // The signed angle wrapped into -pi..pi.
 float wrapped(float angle) { return std::atan2(std::sin(angle), std::cos(angle)); }

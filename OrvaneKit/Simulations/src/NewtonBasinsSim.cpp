@@ -10,7 +10,7 @@ namespace OrvaneKit {
 namespace {
 
 // Twice the single-precision pi the picture was tuned with (3.1415925), not the float nearest 2 pi.
-constexpr float kTwoPi = 6.283185f;
+constexpr float kFullTurn = 6.283185f;
 
 Point2 add(Point2 p, Point2 q) { return {p.x + q.x, p.y + q.y}; }
 Point2 sub(Point2 p, Point2 q) { return {p.x - q.x, p.y - q.y}; }
@@ -70,16 +70,16 @@ NewtonBasinsSim::NewtonBasinsSim(const NewtonBasinsSimConfig& config, std::uint3
             u[k] = rng_.unit();
         }
         Root& r = roots_[i];
-        r.angle = static_cast<float>(i) * kTwoPi / count + (u[3] - 0.5f) * 0.5f;
-        const float speed = kTwoPi / (c.orbitPeriodMin + u[1] * (c.orbitPeriodMax - c.orbitPeriodMin));
+        r.angle = static_cast<float>(i) * kFullTurn / count + (u[3] - 0.5f) * 0.5f;
+        const float speed = kFullTurn / (c.orbitPeriodMin + u[1] * (c.orbitPeriodMax - c.orbitPeriodMin));
         r.angleSpeed = u[4] < 0.5f ? -speed : speed;
         r.baseRadius = c.orbitRadiusMin + u[5] * (c.orbitRadiusMax - c.orbitRadiusMin);
         r.radiusSeed = 10.0f + 900.0f * u[6];
         r.emberSeed = 10.0f + 900.0f * u[7];
-        r.breathPhase = kTwoPi * u[8];
-        r.epiAngle = kTwoPi * u[9];
+        r.breathPhase = kFullTurn * u[8];
+        r.epiAngle = kFullTurn * u[9];
         const float epiSpeed =
-            kTwoPi / (c.epicyclePeriodMin + u[2] * (c.epicyclePeriodMax - c.epicyclePeriodMin));
+            kFullTurn / (c.epicyclePeriodMin + u[2] * (c.epicyclePeriodMax - c.epicyclePeriodMin));
         r.epiSpeed = u[10] < 0.5f ? -epiSpeed : epiSpeed;
         r.epiRadius = c.epicycleRadiusMin + u[11] * (c.epicycleRadiusMax - c.epicycleRadiusMin);
         r.journey = add(scaled({std::cos(r.angle), std::sin(r.angle)}, r.baseRadius),
@@ -260,7 +260,7 @@ void NewtonBasinsSim::noteOnset(std::int64_t rootIndex, float midiNote, float ve
 
     // A NaN velocity from a damaged take counts as silent instead of poisoning the hop for good.
     const float v = unitClamp(velocity);
-    const float theta = kTwoPi * rng_.unit();
+    const float theta = kFullTurn * rng_.unit();
     const float chordFactor = chordSize < 2 ? 1.0f : 1.0f + 0.15f * static_cast<float>(chordSize - 1);
     const float stepLength = (gliss ? c.hopStepGliss : c.hopStep) * (0.6f + 0.7f * v) * chordFactor;
     root.hopTarget.x = std::clamp(root.hopTarget.x + stepLength * std::cos(theta), -c.hopMax, c.hopMax);

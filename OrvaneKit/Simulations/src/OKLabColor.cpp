@@ -1,5 +1,7 @@
 #include "OrvaneKit/Simulations/OKLabColor.h"
 
+#include "SimMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,7 @@ namespace OrvaneKit {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+using SimMath::kPi;
 
 float clamp01(float v) {
     // NaN falls to 0 so that a bad colour never turns into an out-of-range byte.

@@ -1,5 +1,7 @@
 #include "OrvaneKit/Simulations/RadialMandala.h"
 
+#include "SimMath.h"
+
 #include "OrvaneKit/Simulations/Checked.h"
 
 #include <algorithm>
@@ -8,8 +10,7 @@
 namespace OrvaneKit {
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kTwoPi = 2.0f * kPi;
+using SimMath::kTwoPi;
 } // namespace
 
 namespace RadialMandalaOrbit {

@@ -1,5 +1,7 @@
 #include "OrvaneKit/Simulations/SignalFlowLayout.h"
 
+#include "SimMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -134,11 +136,7 @@ const Design kLandscape{{1160, 650}, kLandscapeNodes, kLandscapeWires};
 const Design kPortrait{{650, 1160}, kPortraitNodes, kPortraitWires};
 const Design kChain{{1160, 650}, kChainNodes, kChainWires};
 
-float distance(Point2 p, Point2 q) {
-    const float dx = p.x - q.x;
-    const float dy = p.y - q.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
+using SimMath::distance;
 
 std::set<WireID> wireSet(const Design& design) {
     std::set<WireID> ids;

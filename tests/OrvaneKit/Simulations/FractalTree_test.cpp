@@ -1,5 +1,6 @@
 // The fractal tree's segments: pre-order, the budget, the fading outermost level and the guards.
 #include "OrvaneKit/Simulations/FractalTree.h"
+#include "SimTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ namespace Geometry = OrvaneKit::FractalTreeGeometry;
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using SimTestValues::kInf;
+using SimTestValues::kNaN;
+using SimTestValues::kPi;
 constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
 
 const FractalTreeParams kEven{kPi / 2, 0.4f, 0.4f, 0.7f, 0.7f, 0.0f};

@@ -1,6 +1,7 @@
 // The frost field: fringe tips, fresh and growing crystals, the tip and segment limits with the
 // draws they still take, melting, determinism and the guards against damaged input.
 #include "OrvaneKit/Simulations/FrostTipField.h"
+#include "SimTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ using OrvaneKit::Point2;
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using SimTestValues::kInf;
+using SimTestValues::kNaN;
+using SimTestValues::kPi;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr std::uint64_t kSeed = 0xF1A7E5ULL;
 
@@ -33,7 +34,7 @@ std::uint64_t drawsBetween(const FrostTipField& before, std::uint64_t stateBefor
     return (before.generator().state - stateBefore) * inverse;
 }
 
-float wrapped(float a) { return std::atan2(std::sin(a), std::cos(a)); }
+using SimTestValues::wrapped;
 
 float distance(Point2 p, Point2 q) { return std::hypot(p.x - q.x, p.y - q.y); }
 

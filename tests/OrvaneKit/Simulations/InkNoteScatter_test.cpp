@@ -12,7 +12,7 @@ using OrvaneKit::Point2;
 
 namespace {
 
-constexpr float kGolden = 2.3999631f;
+constexpr float kGoldenAngle = 2.3999631f;
 
 struct Note {
     float midi;
@@ -62,7 +62,7 @@ TEST(InkNoteScatter, PhrasesRowsRepeatsAndMoves) {
                 continue;
             }
             // On the golden-angle spiral around the pitch's spot, pushing outwards.
-            const float phi = static_cast<float>(counter) * kGolden;
+            const float phi = static_cast<float>(counter) * kGoldenAngle;
             const float stir = 60.0f * n.repEnv;
             EXPECT_NEAR(blot.stirVel.x, stir * std::cos(phi), 1e-5f) << row.name << " #" << i;
             EXPECT_NEAR(blot.stirVel.y, stir * std::sin(phi), 1e-5f) << row.name << " #" << i;
@@ -77,7 +77,7 @@ TEST(InkNoteScatter, StirOfTheFirstRepeat) {
     scatter.note(64, 1.0f, 3.0);
     const auto blot = scatter.note(64, 0.1f, 3.5);
     EXPECT_FLOAT_EQ(std::hypot(blot.stirVel.x, blot.stirVel.y), 12.0f);
-    EXPECT_FLOAT_EQ(std::atan2(blot.stirVel.y, blot.stirVel.x), kGolden);
+    EXPECT_FLOAT_EQ(std::atan2(blot.stirVel.y, blot.stirVel.x), kGoldenAngle);
 }
 
 TEST(InkNoteScatter, SettingsChangeTheScatter) {

@@ -1,6 +1,7 @@
 // The koi's spine: a straight start, steering the short way round, and the follow pass keeping
 // every segment its length and within its bend.
 #include "OrvaneKit/Simulations/KoiChain.h"
+#include "SimTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@ using OrvaneKit::Point2;
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using SimTestValues::kPi;
 
-float wrapped(float a) { return std::atan2(std::sin(a), std::cos(a)); }
+using SimTestValues::wrapped;
 
 float segmentAngle(const std::vector<Point2>& joints, std::size_t i) {
     return std::atan2(joints[i + 1].y - joints[i].y, joints[i + 1].x - joints[i].x);

@@ -1,6 +1,7 @@
 // The probe, hue and flow functions as (arguments, result) rows in their argument order; the flow
 // rows are also the reference for the skin's shader code.
 #include "OrvaneKit/Simulations/NewtonBasinsField.h"
+#include "SimTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace Flow = OrvaneKit::NewtonBasinsFlow;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using SimTestValues::kNaN;
 
 void expectRGB(const RGB& actual, const RGB& expected, float tolerance, const char* what) {
     for (int c = 0; c < 3; ++c) {

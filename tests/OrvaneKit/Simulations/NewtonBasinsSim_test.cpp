@@ -15,7 +15,7 @@ using OrvaneKit::Point2;
 namespace {
 
 float length(Point2 p) { return std::sqrt(p.x * p.x + p.y * p.y); }
-float distance(Point2 p, Point2 q) { return length({p.x - q.x, p.y - q.y}); }
+float separation(Point2 p, Point2 q) { return length({p.x - q.x, p.y - q.y}); }
 
 const std::vector<float> kNoEnergy;
 
@@ -296,7 +296,7 @@ TEST(NewtonBasinsSim, DraggedRootFollowsThePointerAndReturns) {
     for (int i = 0; i < 200; ++i) {
         sim.step(0.05f, kNoEnergy);
     }
-    EXPECT_LT(distance(sim.rootPositions()[2], {0.1f, 0.2f}), 0.03f);
+    EXPECT_LT(separation(sim.rootPositions()[2], {0.1f, 0.2f}), 0.03f);
     sim.endDrag();
     EXPECT_FALSE(sim.capturedRootIndex().has_value());
     sim.updateDrag({5, 5}); // ignored without a captured root
@@ -374,7 +374,7 @@ TEST(NewtonBasinsSim, Separate) {
     }
     std::vector<Point2> pair{{0.2f, 0.4f}, {0.23f, 0.44f}};
     NewtonBasinsSim::separate(pair, 0.07f);
-    EXPECT_NEAR(distance(pair[0], pair[1]), 0.07f, 1e-6f);
+    EXPECT_NEAR(separation(pair[0], pair[1]), 0.07f, 1e-6f);
 }
 
 TEST(NewtonBasinsSim, ConfigurationsOutsideThePreconditionsAreRaised) {

@@ -1,4 +1,5 @@
 #include "OrvaneKit/Simulations/RadialMandala.h"
+#include "SimTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,11 @@ using OrvaneKit::Point2;
 using OrvaneKit::RadialMandalaPaletteCombo;
 namespace Orbit = OrvaneKit::RadialMandalaOrbit;
 namespace AutoRamp = OrvaneKit::RadialMandalaAutoRamp;
-namespace Palette = OrvaneKit::RadialMandalaPalette;
+namespace MandalaPalette = OrvaneKit::RadialMandalaPalette;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+using SimTestValues::kPi;
 
 TEST(RadialMandalaOrbit, PingPong) {
     const struct {
@@ -160,7 +161,7 @@ TEST(RadialMandalaPalette, FourCombos) {
           {0.8799999952316284f, 0.0321393758058548f, -0.0383022241294384f},
           {0.029999999329447746f, 0.0034729724284261465f, -0.019696153700351715f}}},
     };
-    const auto& combos = Palette::combos();
+    const auto& combos = MandalaPalette::combos();
     ASSERT_EQ(combos.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(combos[i].name, expected[i].name);
@@ -177,15 +178,15 @@ TEST(RadialMandalaPalette, FourCombos) {
 }
 
 TEST(RadialMandalaPalette, BlendTakesSecondNameAtHalfway) {
-    const auto& a = Palette::combos()[1];
-    const auto& b = Palette::combos()[2];
-    const auto half = Palette::blend(a, b, 0.5f);
+    const auto& a = MandalaPalette::combos()[1];
+    const auto& b = MandalaPalette::combos()[2];
+    const auto half = MandalaPalette::blend(a, b, 0.5f);
     EXPECT_EQ(half.name, b.name);
-    EXPECT_EQ(Palette::blend(a, b, 0.25f).name, a.name);
+    EXPECT_EQ(MandalaPalette::blend(a, b, 0.25f).name, a.name);
     EXPECT_EQ(half.stopMid, OKLabColor::lerp(a.stopMid, b.stopMid, 0.5f));
     EXPECT_FLOAT_EQ(half.interior.l, (a.interior.l + b.interior.l) / 2);
     EXPECT_FLOAT_EQ(half.stopHigh.a, (a.stopHigh.a + b.stopHigh.a) / 2);
-    EXPECT_EQ(Palette::blend(a, b, 1.0f).name, b.name);
+    EXPECT_EQ(MandalaPalette::blend(a, b, 1.0f).name, b.name);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The signal-flow skin's geometry and its light streaks.
 #include "OrvaneKit/Simulations/SignalFlowLayout.h"
+#include "SimTestValues.h"
 #include "OrvaneKit/Simulations/SignalFlowPulses.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using OrvaneKit::WireID;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using SimTestValues::kNaN;
 
 void expectNear(Point2 actual, Point2 expected, float tolerance, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
