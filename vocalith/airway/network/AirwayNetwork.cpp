@@ -2,6 +2,7 @@
 
 #include "airway/network/AirConstants.h"
 #include "airway/network/WideKernels.h"
+#include "numeric/FiniteOr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@ namespace {
 
 // Areas: negative and non-finite values close the passage.
 double clean_area(double a) { return std::isfinite(a) ? std::max(0.0, a) : 0.0; }
-double finite_or(double x, double fallback) { return std::isfinite(x) ? x : fallback; }
 
 } // namespace
 

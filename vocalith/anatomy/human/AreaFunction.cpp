@@ -1,6 +1,7 @@
 #include "anatomy/human/AreaFunction.h"
 
 #include "anatomy/geom/OutlineDistance.h"
+#include "anatomy/geom/SamePoint.h"
 #include "anatomy/geom/Smoothstep.h"
 #include "anatomy/human/Projection.h"
 
@@ -25,9 +26,6 @@ void append_sample(const LineRecord& rec, std::uint8_t kind, std::vector<GridSam
     gs.kind = kind;
     samples.push_back(gs);
 }
-
-// Bit for bit (a projection is a function of the bits: -0 and 0 are kept apart).
-bool same_point(Point a, Point b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 double power_law(const AreaLaw& law, double d) { return law.gain * std::pow(d, law.exponent); }
 

@@ -1,6 +1,7 @@
 #include "anatomy/human/AreaLines.h"
 
 #include "anatomy/geom/RayPolyline.h"
+#include "anatomy/geom/SamePoint.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,7 +101,6 @@ RunBox box_around(const Polyline& line, std::size_t first, std::size_t end) {
     return b;
 }
 
-bool same_point(Point a, Point b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same_value(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Least of the crossings with `outer` as `ray_polyline` would report them. False when none.

@@ -18,8 +18,7 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kDeg = std::numbers::pi / 180.0;
 
 Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
@@ -189,7 +188,8 @@ void HumanVocalTract::build_velum(const Articulators& a) {
     velum_.clear();
     for (int i = 0; i <= 10; ++i) {
         const double q = i / 10.0;
-        const Point c = sub(add(velum_root_, mul(dir, q * length)), {0.0, std::sin(kPi * q) * s * sag});
+        const Point c =
+            sub(add(velum_root_, mul(dir, q * length)), {0.0, std::sin(std::numbers::pi * q) * s * sag});
         velum_.push_back(add(c, mul(normal, (0.48 - 0.2 * q) * s)));
     }
     // The root of the velum blends into the back of the hard palate.
@@ -250,8 +250,8 @@ void HumanVocalTract::build_tongue(const Articulators& a) {
     // The arc runs over the top of the tongue to where the line to the tip leaves the circle.
     double end = std::atan2(tip.y - t.y, tip.x - t.x);
     if (reach > 1.0001 * r) end += std::acos(r / reach);
-    if (end > back) end -= 2.0 * kPi;
-    if (end <= -160.0 * kDeg) end += 2.0 * kPi;
+    if (end > back) end -= 2.0 * std::numbers::pi;
+    if (end <= -160.0 * kDeg) end += 2.0 * std::numbers::pi;
     arc_.clear();
     for (int i = 0; i < 32; ++i) {
         const double al = back + i * (end - back) / 31.0;
@@ -272,7 +272,7 @@ void HumanVocalTract::build_tongue(const Articulators& a) {
         auto lower = [&](Point& p) {
             const double u = (p.x - t.x) / span;
             if (u > 0.0 && u < 1.0) {
-                const double w = std::sin(kPi * std::pow(u, 0.8));
+                const double w = std::sin(std::numbers::pi * std::pow(u, 0.8));
                 p.y -= drop * w * w;
             }
         };

@@ -7,7 +7,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Nearest {
+struct NearestFoot {
     double distance = kInf;
     std::size_t segment = 0;
     double u = 0.0;
@@ -17,7 +17,7 @@ struct Nearest {
 // Segments [first, end) against p. Runs may be visited in any order: the smallest distance
 // wins, and on a tie the earlier segment, exactly as one scan in segment order would decide.
 void scan_segments(const Polyline& line, std::size_t first, std::size_t end, double px, double py,
-                   Nearest& best) {
+                   NearestFoot& best) {
     for (std::size_t i = first; i < end; ++i) {
         const double ax = line.xs[i], ay = line.ys[i];
         const double vx = line.xs[i + 1] - ax, vy = line.ys[i + 1] - ay;
@@ -40,7 +40,7 @@ void scan_segments(const Polyline& line, std::size_t first, std::size_t end, dou
 Projection project_on(const Polyline& line, std::span<const double> arc, double px, double py,
                       const OutlineIndex* index, double limit) {
     const std::size_t n = std::min(line.size(), arc.size());
-    Nearest best;
+    NearestFoot best;
     if (n >= 2) {
         RunDistance order[kMaxOrderedRuns];
         const std::size_t ordered =

@@ -1,5 +1,7 @@
 #include "sources/glottis/ParametricGlottis.h"
 
+#include "numeric/FiniteOr.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,11 +9,8 @@
 namespace vocalith {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kControlPeriod = 32; // samples between drift/vibrato updates
 constexpr double kFallbackRate = 48000.0;
-
-double finite_or(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
 // Smoothstep on [0, 1].
 double smooth(double y) { return (3.0 - 2.0 * y) * y * y; }
@@ -22,10 +21,10 @@ double smooth(double y) { return (3.0 - 2.0 * y) * y * y; }
 double pulse(double z, double width, double q, double closing_shape) {
     if (z >= width) return 0.0;
     const double w = z / width;
-    if (w < q) return 0.5 - 0.5 * std::cos(kPi * w / q);
+    if (w < q) return 0.5 - 0.5 * std::cos(std::numbers::pi * w / q);
     const double y = (w - q) / (1.0 - q);
-    const double n = 0.5 + 0.5 * std::cos(kPi * y);
-    return n + closing_shape * (std::cos(kPi * y / 2.0) - n);
+    const double n = 0.5 + 0.5 * std::cos(std::numbers::pi * y);
+    return n + closing_shape * (std::cos(std::numbers::pi * y / 2.0) - n);
 }
 
 // One-pole smoothing that cannot be left undefined by an overflowing target.
@@ -47,11 +46,12 @@ ParametricGlottis::ParametricGlottis(double sample_rate, double threshold, std::
       threshold_(finite_or(threshold, kHumanThreshold)) {
     const double sr = sample_rate_;
     const double pole_hz[3] = {0.3, 0.9, 2.7};
-    for (int i = 0; i < 3; ++i) drift_pole_[i] = std::exp(-2.0 * kPi * pole_hz[i] * kControlPeriod / sr);
+    for (int i = 0; i < 3; ++i)
+        drift_pole_[i] = std::exp(-2.0 * std::numbers::pi * pole_hz[i] * kControlPeriod / sr);
     drift_rng_.state = drift_seed;
     period_rng_.state = period_seed;
-    pressure_coeff_ = 1.0 - std::exp(-2.0 * kPi * 30.0 / sr);
-    voicing_coeff_ = 1.0 - std::exp(-2.0 * kPi * 25.0 / sr);
+    pressure_coeff_ = 1.0 - std::exp(-2.0 * std::numbers::pi * 30.0 / sr);
+    voicing_coeff_ = 1.0 - std::exp(-2.0 * std::numbers::pi * 25.0 / sr);
     param_coeff_ = 1.0 - std::exp(-1.0 / (0.004 * sr));
 }
 
@@ -81,7 +81,8 @@ void ParametricGlottis::control_update(const Params& p) {
         vibrato_phase_ -= std::floor(vibrato_phase_);
         if (!std::isfinite(vibrato_phase_)) vibrato_phase_ = 0.0;
     }
-    const double cents = p.drift * drift_sum_ + p.vibrato_depth * std::sin(2.0 * kPi * vibrato_phase_);
+    const double cents =
+        p.drift * drift_sum_ + p.vibrato_depth * std::sin(2.0 * std::numbers::pi * vibrato_phase_);
     pitch_multiplier_ = std::exp2(cents / 1200.0);
     if (!std::isfinite(pitch_multiplier_)) pitch_multiplier_ = 1.0;
 }
