@@ -42,12 +42,12 @@ struct SampleHash {
     }
 };
 
-struct Voice {
+struct OwnedVoice {
     VocalithVoice handle;
-    explicit Voice(VocalithVoice v) : handle(v) {}
-    Voice(const Voice&) = delete;
-    Voice& operator=(const Voice&) = delete;
-    ~Voice() { vocalith_destroy(handle); }
+    explicit OwnedVoice(VocalithVoice v) : handle(v) {}
+    OwnedVoice(const OwnedVoice&) = delete;
+    OwnedVoice& operator=(const OwnedVoice&) = delete;
+    ~OwnedVoice() { vocalith_destroy(handle); }
 };
 
 // Voices sung together: each renders its block in turn, and every sample of each goes into the
@@ -72,11 +72,11 @@ struct Phrase {
 };
 
 std::uint64_t sing(const Phrase& p) {
-    std::vector<std::unique_ptr<Voice>> owned;
+    std::vector<std::unique_ptr<OwnedVoice>> owned;
     std::vector<VocalithVoice> voices;
     for (double f0 : p.f0) {
         owned.push_back(
-            std::make_unique<Voice>(vocalith_create_with_words(p.words, kRate, p.female, p.child)));
+            std::make_unique<OwnedVoice>(vocalith_create_with_words(p.words, kRate, p.female, p.child)));
         VocalithVoice v = owned.back()->handle;
         EXPECT_NE(v, nullptr);
         vocalith_set_f0(v, f0);

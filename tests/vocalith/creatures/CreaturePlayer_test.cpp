@@ -12,7 +12,7 @@ namespace vocalith::creatures {
 namespace {
 
 // 128-sample blocks of exactly 10 ms.
-constexpr double kRate = 12800.0;
+constexpr double kPlayerRate = 12800.0;
 constexpr double kBlock = 0.01;
 
 // What the stand-in model saw, shared because `create` is a plain function.
@@ -125,7 +125,7 @@ TEST_F(CreaturePlayerTest, ResolutionTypesTheTargetsAndIgnoresUnknownNames) {
     EXPECT_DOUBLE_EQ(c.last_time, 0.3);
 
     // Playing the call with and without the unknown name gives the same targets throughout.
-    CreaturePlayer a(def, kRate), b(def, kRate);
+    CreaturePlayer a(def, kPlayerRate), b(def, kPlayerRate);
     a.start_call(0);
     b.start_call(1);
     for (int i = 0; i < 40; ++i) {
@@ -167,7 +167,7 @@ TEST(CallTrack, ValuesFollowTheLaterKeysRamp) {
 }
 
 TEST_F(CreaturePlayerTest, PitchFactorScalesPitchLikeValuesWithinTheirRange) {
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     p.start_call(0, 2.0);
     blocks(p, 1);
     EXPECT_DOUBLE_EQ(p.target(0), 600.0); // 300 · 2
@@ -177,7 +177,7 @@ TEST_F(CreaturePlayerTest, PitchFactorScalesPitchLikeValuesWithinTheirRange) {
 }
 
 TEST_F(CreaturePlayerTest, StepKeyHoldsThenJumps) {
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     p.start_call(0);
     blocks(p, 10); // last block evaluated at t = 0.09
     EXPECT_DOUBLE_EQ(p.target(1), 0.2);
@@ -188,7 +188,7 @@ TEST_F(CreaturePlayerTest, StepKeyHoldsThenJumps) {
 }
 
 TEST_F(CreaturePlayerTest, CallEndRestoresAnimatedParametersOnly) {
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     p.start_call(0);
     blocks(p, 5);
     p.set_param(1, 0.9); // animated by the call: held back until it ends
@@ -212,7 +212,7 @@ TEST_F(CreaturePlayerTest, CallEndRestoresAnimatedParametersOnly) {
 }
 
 TEST_F(CreaturePlayerTest, ParametersSmoothOncePerBlock) {
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     p.set_param(0, 800.0); // geometric, τ 0.01
     p.set_param(1, 1.0);   // linear, default τ 0.03
     p.set_param(2, 9.0);   // τ 0.0001 raised to the 0.001 floor
@@ -231,7 +231,7 @@ TEST_F(CreaturePlayerTest, ParametersSmoothOncePerBlock) {
 }
 
 TEST_F(CreaturePlayerTest, GateEnvelopeRisesWithAttackAndFallsWithRelease) {
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     p.set_gate(1.0);
     blocks(p, 1);
     const double up = 1.0 - std::exp(-kBlock / 0.01);
@@ -252,14 +252,14 @@ TEST_F(CreaturePlayerTest, GateEnvelopeRisesWithAttackAndFallsWithRelease) {
 
 TEST_F(CreaturePlayerTest, DefaultEnvelopeWhenTheDefinitionHasNone) {
     def.envelope.reset();
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     p.set_gate(1.0);
     blocks(p, 1);
     EXPECT_NEAR(p.envelope(), 1.0 - std::exp(-kBlock / kDefaultAttack), 1e-12);
 }
 
 TEST_F(CreaturePlayerTest, RendersInBlocksOfAtMost128WithoutAllocating) {
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     g_log.controls = 0;
     g_log.block_seconds.clear();
     g_log.output = 0.25;
@@ -269,15 +269,15 @@ TEST_F(CreaturePlayerTest, RendersInBlocksOfAtMost128WithoutAllocating) {
     EXPECT_EQ(scope.Count(), 0);
     EXPECT_EQ(g_log.controls, 3);
     ASSERT_EQ(g_log.block_seconds.size(), 3u);
-    EXPECT_DOUBLE_EQ(g_log.block_seconds[2], 44 / kRate);
-    EXPECT_NEAR(p.call_time(), 300 / kRate, 1e-12);
+    EXPECT_DOUBLE_EQ(g_log.block_seconds[2], 44 / kPlayerRate);
+    EXPECT_NEAR(p.call_time(), 300 / kPlayerRate, 1e-12);
     for (int i = 0; i < 300; ++i) ASSERT_EQ(buffer[i], 0.125f); // scaled by the model's gain
     p.render(buffer.data(), 0);
     EXPECT_EQ(g_log.controls, 3);
 }
 
 TEST_F(CreaturePlayerTest, NonFiniteSamplesBecomeZero) {
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     for (double bad :
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300}) {
         g_log.output = bad;
@@ -288,7 +288,7 @@ TEST_F(CreaturePlayerTest, NonFiniteSamplesBecomeZero) {
 }
 
 TEST_F(CreaturePlayerTest, StartingAndStoppingCalls) {
-    CreaturePlayer p(def, kRate);
+    CreaturePlayer p(def, kPlayerRate);
     EXPECT_FALSE(p.start_call(2));
     EXPECT_FALSE(p.call_active());
     // A non-finite or non-positive factor counts as 1.

@@ -13,7 +13,7 @@
 namespace vocalith::engine {
 namespace {
 
-std::unique_ptr<Engine> make_engine() { return std::make_unique<Engine>(48000.0, BodyMix{}); }
+std::unique_ptr<Engine> default_engine() { return std::make_unique<Engine>(48000.0, BodyMix{}); }
 
 double rms(const std::vector<float>& x) {
     double sum = 0.0;
@@ -24,7 +24,7 @@ double rms(const std::vector<float>& x) {
 } // namespace
 
 TEST(EngineDispatch, TheBeatPlayerSchedulesOnlyWhenEnabled) {
-    auto e = make_engine();
+    auto e = default_engine();
     const BeatPatternEntry pattern[] = {BeatStep{std::nullopt, std::nullopt, Label("B")}, std::nullopt};
     e->beat_player().set_pattern(pattern);
     std::vector<float> out(4800);
@@ -38,7 +38,7 @@ TEST(EngineDispatch, TheBeatPlayerSchedulesOnlyWhenEnabled) {
 }
 
 TEST(EngineDispatch, ACreatureVoiceRendersInsteadOfTheHumanVoice) {
-    auto e = make_engine();
+    auto e = default_engine();
     const auto* def = creatures::find_creature("alligator");
     ASSERT_NE(def, nullptr);
     auto creature = std::make_unique<creatures::CreaturePlayer>(*def, 48000.0);

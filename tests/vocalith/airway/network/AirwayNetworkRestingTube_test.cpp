@@ -20,8 +20,8 @@
 namespace vocalith {
 namespace {
 
-constexpr double kRate = 96000.0;
-constexpr std::size_t kBlock = 128;
+constexpr double kTubeRate = 96000.0;
+constexpr std::size_t kTubeBlock = 128;
 
 PortSpec orifice(double area, double depth) {
     PortSpec p;
@@ -48,7 +48,7 @@ TubeSpec tube(const char* name, std::size_t segments, double length, double area
 // middle a nose (radiating too) with a one-segment sinus off its side. The counts leave every
 // pass a few segments or junctions beyond its last whole four-lane step.
 struct Airway {
-    AirwayNetwork net{kRate};
+    AirwayNetwork net{kTubeRate};
     Tube lungs, tract, nose, sinus;
     std::size_t glottis = 0, velum = 0, neck = 0;
     std::size_t branch_segment = 10; // where the velum leaves the tract
@@ -92,7 +92,7 @@ struct Airway {
 
     // The glottis opens and shuts at 140 Hz.
     void step(std::size_t sample) {
-        const double phase = std::fmod(static_cast<double>(sample) * 140.0 / kRate, 1.0);
+        const double phase = std::fmod(static_cast<double>(sample) * 140.0 / kTubeRate, 1.0);
         const double open = phase < 0.6 ? 0.18 * std::sin(std::numbers::pi * phase / 0.6) : 0.0;
         net.set_orifice_area(glottis, voiced ? open : 0.0);
         net.step();
@@ -200,9 +200,9 @@ TEST(AirwayNetworkRestingTube, SkippingTheRestingNoseGivesTheSameBitsEveryWayIn)
             for (Airway* w : all) {
                 w->shape_tract(b);
                 if (c.at_block) c.at_block(*w, b);
-                w->net.begin_block(kBlock);
+                w->net.begin_block(kTubeBlock);
             }
-            for (std::size_t j = 0; j < kBlock; ++j, ++sample) {
+            for (std::size_t j = 0; j < kTubeBlock; ++j, ++sample) {
                 for (Airway* w : all) {
                     if (c.at_sample) c.at_sample(*w, b, j);
                     w->step(sample);
@@ -217,7 +217,7 @@ TEST(AirwayNetworkRestingTube, SkippingTheRestingNoseGivesTheSameBitsEveryWayIn)
                 }
             }
         }
-        EXPECT_GT(skipped, 10 * kBlock) << "the nose was never passed by";
+        EXPECT_GT(skipped, 10 * kTubeBlock) << "the nose was never passed by";
         EXPECT_GT(std::abs(stepping->net.pressure(stepping->tract.first_segment + 3)), 1.0)
             << "the tract sounds";
     }
@@ -229,14 +229,14 @@ TEST(AirwayNetworkRestingTube, ANegativeZeroKeepsTheTubeStepped) {
     Airway w;
     for (std::size_t b = 0; b < 4; ++b) {
         w.shape_tract(b);
-        w.net.begin_block(kBlock);
-        for (std::size_t j = 0; j < kBlock; ++j) w.step(b * kBlock + j);
+        w.net.begin_block(kTubeBlock);
+        for (std::size_t j = 0; j < kTubeBlock; ++j) w.step(b * kTubeBlock + j);
     }
     EXPECT_EQ(w.net.tubes_skipped(), 1u) << "the nose rests behind the shut velum";
     w.net.set_pressure(w.nose.first_segment + 2, -0.0);
     w.shape_tract(4);
-    w.net.begin_block(kBlock);
-    w.step(4 * kBlock);
+    w.net.begin_block(kTubeBlock);
+    w.step(4 * kTubeBlock);
     EXPECT_EQ(w.net.tubes_skipped(), 0u);
 }
 

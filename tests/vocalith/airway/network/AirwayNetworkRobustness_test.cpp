@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "NetworkFixtures.h"
+#include "vocalith/VocalithTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ using network_fixtures::all_finite;
 using network_fixtures::Line;
 using network_fixtures::make_line;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using vocalith_test::kInf;
+using vocalith_test::kNaN;
 
 // Runs `blocks` blocks of 64 samples with the lung at `lung` pressure; false as soon as any
 // state turns non-finite.

@@ -1,4 +1,5 @@
 #include "anatomy/human/AreaFunction.h"
+#include "vocalith/VocalithTestOutlines.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ using vocalith::Polyline;
 
 namespace {
 
-Polyline make(std::initializer_list<std::pair<double, double>> pts) {
-    Polyline p;
-    for (auto [x, y] : pts) p.push(x, y);
-    return p;
-}
+using vocalith_test::make;
 
 GridSample sample(std::uint8_t kind, double mid_x, double distance, double area = 0.0) {
     GridSample gs;

@@ -1,4 +1,5 @@
 #include "anatomy/human/AreaFunction.h"
+#include "vocalith/VocalithTestOutlines.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ using vocalith::Polyline;
 
 namespace {
 
-Polyline make(std::initializer_list<std::pair<double, double>> pts) {
-    Polyline p;
-    for (auto [x, y] : pts) p.push(x, y);
-    return p;
-}
+using vocalith_test::make;
 
 // A boxy tract on the adult scale: rear wall at x = −1, roof at y = 10, a tongue whose front face
 // stands at x = 2 and whose top lies at y = 5. Every measuring line meets both walls.

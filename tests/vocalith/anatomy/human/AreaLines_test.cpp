@@ -1,4 +1,5 @@
 #include "anatomy/human/AreaLines.h"
+#include "vocalith/VocalithTestOutlines.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,7 @@ using vocalith::measure_line;
 using vocalith::Polyline;
 
 namespace {
-Polyline make(std::initializer_list<std::pair<double, double>> pts) {
-    Polyline p;
-    for (auto [x, y] : pts) p.push(x, y);
-    return p;
-}
+using vocalith_test::make;
 } // namespace
 
 TEST(MeasureLine, StraightLinesAcrossThePharynx) {

@@ -1,4 +1,5 @@
 #include "anatomy/human/BodyPreset.h"
+#include "vocalith/VocalithTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 namespace vocalith {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using vocalith_test::kInf;
+using vocalith_test::kNaN;
 
 void expect_same_preset(const BodyPreset& a, const BodyPreset& b) {
     EXPECT_EQ(a.name, b.name);

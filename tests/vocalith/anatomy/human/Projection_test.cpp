@@ -1,4 +1,5 @@
 #include "anatomy/human/Projection.h"
+#include "vocalith/VocalithTestOutlines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,7 @@ using vocalith::Point;
 using vocalith::Polyline;
 
 namespace {
-Polyline make(std::initializer_list<std::pair<double, double>> pts) {
-    Polyline p;
-    for (auto [x, y] : pts) p.push(x, y);
-    return p;
-}
+using vocalith_test::make;
 std::vector<double> arcs(const Polyline& p) {
     std::vector<double> a;
     vocalith::arc_lengths(p, a);

@@ -1,6 +1,7 @@
 #include "control/articulators/ArticulatorBank.h"
 
 #include "AllocationCounter.h"
+#include "vocalith/VocalithTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr double kDt = 64.0 / 48000.0;
 constexpr double kPrior = 0.05;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using vocalith_test::kInf;
+using vocalith_test::kNaN;
 
 std::array<SlotOutput, kArticulatorCount> no_gestures() {
     std::array<SlotOutput, kArticulatorCount> in{};

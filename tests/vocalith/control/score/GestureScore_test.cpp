@@ -1,6 +1,7 @@
 #include "control/score/GestureScore.h"
 
 #include "AllocationCounter.h"
+#include "vocalith/VocalithTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 namespace vocalith {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using vocalith_test::kInf;
+using vocalith_test::kNaN;
 constexpr double kTick = 64.0 / 48000.0;
 
 // A gesture rising over [onset - attack, onset], holding to releaseAt, falling for `release`.

@@ -1,6 +1,7 @@
 #include "phonetics/beatbox/BeatBlocks.h"
 
 #include "control/articulators/ControlVector.h"
+#include "vocalith/VocalithTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace vocalith::beatbox {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using vocalith_test::kNaN;
 
 Gesture weighted(double weight, double attack = 0.03) {
     Gesture g;

@@ -1,6 +1,7 @@
 #include "phonetics/beatbox/BeatRecipes.h"
 
 #include "control/articulators/ControlVector.h"
+#include "vocalith/VocalithTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace vocalith::beatbox {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using vocalith_test::kNaN;
 constexpr double kTol = 1e-12;
 
 std::vector<Gesture> make(BeatGenerator generator, BeatParams params = {82.41, 0.125, 1.0}, double female = 0,

@@ -4,18 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "vocalith/VocalithInventoryRecords.h"
+
 #include "phonetics/inventory/EmbeddedDocument.h"
 #include "phonetics/inventory/Inventory.h"
 
 namespace vocalith::inventory {
 namespace {
 
-const Phoneme& base_record(std::string_view symbol) {
-    for (const Phoneme& p : BASE()) {
-        if (p.symbol == symbol) return p;
-    }
-    throw std::logic_error("no such inventory symbol");
-}
+using vocalith_test::base_record;
 
 struct CalRow {
     const char* symbol;

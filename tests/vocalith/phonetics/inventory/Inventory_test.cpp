@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vocalith/VocalithInventoryRecords.h"
+
 #include "AllocationCounter.h"
 #include "phonetics/inventory/Calibration.h"
 
@@ -16,12 +18,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-const Phoneme& base_record(std::string_view symbol) {
-    for (const Phoneme& p : BASE()) {
-        if (p.symbol == symbol) return p;
-    }
-    throw std::logic_error("no such inventory symbol");
-}
+using vocalith_test::base_record;
 
 bool has_calibration(std::string_view symbol) {
     for (const auto& [body, symbols] : CAL()) {

@@ -1,6 +1,7 @@
 #include "sources/syrinx/SyrinxLabia.h"
 
 #include "AllocationCounter.h"
+#include "vocalith/VocalithTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ namespace vocalith {
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using vocalith_test::kInf;
+using vocalith_test::kNaN;
 
 // Frequency of the output measured from its rising crossings of the mid level, interpolated
 // between samples, after the start-up has settled.

@@ -1,5 +1,6 @@
 #include "sources/syrinx/SyrinxCycle.h"
 #include "sources/syrinx/SyrinxTable.h"
+#include "vocalith/VocalithTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace vocalith {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using vocalith_test::kNaN;
 constexpr std::size_t kLast = kSyrinxGridSize - 1;
 
 TEST(SyrinxTable, AxesSpanTheParameterRangesEvenly) {

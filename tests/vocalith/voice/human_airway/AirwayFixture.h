@@ -57,6 +57,13 @@ inline std::unique_ptr<HumanAirway> make_airway(const BodyPreset& body, double i
                                          glottis, velum, s, internal_rate);
 }
 
+// u²·(3 − 2u) of u clamped to [0, 1], written out here so that the tests do not check the
+// airway's own curve against itself.
+inline double S(double u) {
+    u = u < 0 ? 0 : u > 1 ? 1 : u;
+    return u * u * (3 - 2 * u);
+}
+
 inline HumanAirway::Articulators neutral() { return ArticulatorBank().position; }
 
 } // namespace vocalith::airway_fixture

@@ -3,6 +3,7 @@
 #include "AirwayFixture.h"
 #include "AllocationCounter.h"
 #include "voice/human_airway/SectionSlew.h"
+#include "vocalith/VocalithBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace fx = vocalith::airway_fixture;
 namespace {
 
 using Artic = HumanAirway::Articulators;
-const BodyPreset& male() { return kBodyPresets[static_cast<std::size_t>(BodyKind::AdultMale)]; }
+using vocalith_test::male;
 constexpr double kTick = 128.0 / 96000.0; // 64 output samples at 48 kHz
 
 // What the tract's area function gives for the airway's current frame, before any limiting.

@@ -1,5 +1,7 @@
 #include "voice/human_airway/NoisePlacement.h"
 
+#include "AirwayFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,10 +47,7 @@ struct Placement {
     }
 };
 
-double S(double u) {
-    u = u < 0 ? 0 : u > 1 ? 1 : u;
-    return u * u * (3 - 2 * u);
-}
+using vocalith::airway_fixture::S;
 
 } // namespace
 

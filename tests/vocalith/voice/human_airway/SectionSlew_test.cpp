@@ -1,15 +1,14 @@
 #include "voice/human_airway/SectionSlew.h"
 
+#include "AirwayFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
 
-double S(double u) {
-    u = u < 0 ? 0 : u > 1 ? 1 : u;
-    return u * u * (3 - 2 * u);
-}
+using vocalith::airway_fixture::S;
 
 } // namespace
 

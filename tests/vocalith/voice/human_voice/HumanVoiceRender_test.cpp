@@ -19,7 +19,7 @@ namespace {
 constexpr double kFs = 48000.0;
 constexpr double kDt = 64.0 / kFs;
 
-std::unique_ptr<HumanVoice> male(double fs = kFs, unsigned n = 2) {
+std::unique_ptr<HumanVoice> male_voice(double fs = kFs, unsigned n = 2) {
     return std::make_unique<HumanVoice>(kBodyPresets[static_cast<std::size_t>(BodyKind::AdultMale)], n, fs);
 }
 
@@ -53,7 +53,7 @@ TEST(HumanVoiceRender, ControlTicksEvery64OutputSamples) {
         std::int64_t period;
     } cases[] = {{48000.0, 2, 128}, {96000.0, 1, 64}, {44100.0, 2, 128}};
     for (const auto& c : cases) {
-        auto v = male(c.fs, c.n);
+        auto v = male_voice(c.fs, c.n);
         EXPECT_EQ(v->control_period(), c.period);
         float out[65];
         v->render(out, 1); // the first internal sample runs a tick
@@ -68,7 +68,7 @@ TEST(HumanVoiceRender, ControlTicksEvery64OutputSamples) {
 }
 
 TEST(HumanVoiceRender, GateDrivesTheSubglottalPressureAndTension) {
-    auto v = male();
+    auto v = male_voice();
     v->set_gate(1.0);
     float out[64];
     v->render(out, 64);
@@ -89,7 +89,7 @@ TEST(HumanVoiceRender, GateDrivesTheSubglottalPressureAndTension) {
 }
 
 TEST(HumanVoiceRender, BreathingInGestureMakesThePressureNegativeDespiteTheGate) {
-    auto v = male();
+    auto v = male_voice();
     v->set_gate(1.0);
     const Gesture g = holding(Slot::lungDrive, -0.5);
     v->score().add_all({&g, 1});
@@ -98,7 +98,7 @@ TEST(HumanVoiceRender, BreathingInGestureMakesThePressureNegativeDespiteTheGate)
 }
 
 TEST(HumanVoiceRender, PitchGestureOverridesTheSungFundamental) {
-    auto v = male();
+    auto v = male_voice();
     const Gesture g = holding(Slot::pitchHz, 220.0);
     v->score().add_all({&g, 1});
     float out[1];
@@ -113,7 +113,7 @@ TEST(HumanVoiceRender, PitchGestureOverridesTheSungFundamental) {
 }
 
 TEST(HumanVoiceRender, SourceSlotsSetTheGlottisEachTick) {
-    auto v = male();
+    auto v = male_voice();
     SourceUpdate u;
     u.vibratoDepth = 10.0;
     v->set_source(u);
@@ -138,7 +138,7 @@ TEST(HumanVoiceRender, SourceSlotsSetTheGlottisEachTick) {
 }
 
 TEST(HumanVoiceRender, TelemetryTapsFollowTheRender) {
-    auto v = male();
+    auto v = male_voice();
     v->set_gate(1.0);
     const auto out = render(*v, 0.5);
     const VoiceTelemetryTaps& t = v->taps();
@@ -158,7 +158,7 @@ TEST(HumanVoiceRender, TelemetryTapsFollowTheRender) {
 }
 
 TEST(HumanVoiceRender, RenderAllocatesNothingAndStaysFinite) {
-    auto v = male();
+    auto v = male_voice();
     v->set_gate(1.0);
     std::vector<Gesture> gs = {holding(Slot::jaw, 2.5), holding(Slot::tbY, 9.2), holding(Slot::lipAp, -0.4)};
     gs[0].releaseAt = 0.2;

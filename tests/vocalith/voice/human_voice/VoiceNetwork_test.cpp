@@ -2,6 +2,7 @@
 // attach.
 #include "anatomy/human/BodyPreset.h"
 #include "voice/human_voice/VoiceNetwork.h"
+#include "vocalith/VocalithBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace vocalith {
 namespace {
 
-const BodyPreset& male() { return kBodyPresets[static_cast<std::size_t>(BodyKind::AdultMale)]; }
+using vocalith_test::male;
 std::size_t last(const Tube& t) { return t.first_segment + t.segments - 1; }
 
 TEST(VoiceNetwork, AdultMaleAt48kHzHasTheExpectedSegmentsAndBranches) {
