@@ -69,7 +69,6 @@ protected:
     std::array<float, kBlock> left{};
     std::array<float, kBlock> right{};
 };
-} // namespace
 
 TEST_F(MidiInputOnEngine, NotesAndControllersReachTheEngine) {
     fake->deliver({{0xC0, 0x05, 0x90, 0x3C, 0x40}});
@@ -117,3 +116,5 @@ TEST_F(MidiInputOnEngine, PlayingWhileRendering) {
     finite = renderBlock() && finite;
     EXPECT_TRUE(finite);
 }
+
+} // namespace

@@ -70,8 +70,6 @@ protected:
     fs::path folder;
 };
 
-} // namespace
-
 TEST_F(PresetStoreTest, NamesMapToSanitisedFiles) {
     const auto s = store();
     struct Case {
@@ -264,8 +262,6 @@ TEST(PresetRecords, EqualityThroughThePatch) {
     EXPECT_EQ(rawValue(OrvanePresetError::notFound), 2);
 }
 
-namespace {
-
 mode_t modeOf(const fs::path& file) {
     struct stat info {};
     EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
@@ -289,8 +285,6 @@ Expected<OrvanePresetParams> loadWithoutHanging(const OrvanePresetStore& s, cons
     }
     return pending.get();
 }
-
-} // namespace
 
 // Whatever stands in the folder under a preset's name, loading answers at once with the sound or
 // a reason a user can read, and leaves the file as it was.
@@ -450,3 +444,5 @@ TEST_F(PresetStoreTest, SavingWritesThroughLinksAndKeepsPermissions) {
     EXPECT_EQ(filesInFolder(),
               (std::vector<std::string>{"Mine.json", "New.json", "Not yet.json", "Shared.json"}));
 }
+
+} // namespace

@@ -133,8 +133,6 @@ public:
     }
 };
 
-} // namespace
-
 TEST_F(ExportAudioPumpTest, ANegativeShiftCutsTheTakesHeadOutOfTheMovie) {
     const fs::path take = writeTake(folder / "take.caf", 48000, 2);
     ExportAudioPump* pump = nullptr;
@@ -250,3 +248,5 @@ TEST_F(ExportAudioPumpTest, AudioAMovieCannotHoldIsRefusedBeforeAnythingIsSized)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(OrvaneKit::openCafAudioSource(folder / "missing.caf", &error));
 }
+
+} // namespace

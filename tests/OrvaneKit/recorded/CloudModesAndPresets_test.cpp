@@ -5,6 +5,7 @@
 #include "OrvaneKit/OrvanePatch.h"
 
 #include "FlatRecorder.h"
+#include "RecordedPushes.h"
 
 #include <foundation/MainQueue.h>
 
@@ -21,25 +22,7 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-bool isRead(const std::string& name) {
-    for (const auto& f : flat_recorder::functions()) {
-        if (f.isRead && name == f.name) return true;
-    }
-    return false;
-}
-
-Texts pushed() {
-    Texts out;
-    for (const auto& call : flat_recorder::calls()) {
-        if (isRead(call.name)) continue;
-        if (call.name == "orve_set_sync_snap_table") {
-            out.push_back("table(" + call.args[1] + ", " + call.args[4] + ")");
-        } else {
-            out.push_back(call.text());
-        }
-    }
-    return out;
-}
+using kit_recorded::pushed;
 
 Texts callsStarting(const std::string& prefix) {
     Texts out;
@@ -59,8 +42,6 @@ protected:
     std::unique_ptr<KitEngine> engine;
     OrvanePatch patch;
 };
-
-} // namespace
 
 TEST_F(CloudModes, SelectSwitchesRepairsAndSweeps) {
     CloudEngineModeStore store;
@@ -199,3 +180,5 @@ TEST_F(CloudModes, QuickPresets) {
     EXPECT_EQ(callsStarting("orve_set_cloud_head_position").size(), 3u);
     EXPECT_EQ(callsStarting("orve_set_cloud_head_sync(").size(), 1u);
 }
+
+} // namespace

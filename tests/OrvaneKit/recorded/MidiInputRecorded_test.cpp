@@ -41,7 +41,6 @@ protected:
     std::shared_ptr<foundation::PreferenceSuite> prefs;
     std::unique_ptr<OrvaneMIDIInput> input;
 };
-} // namespace
 
 TEST_F(RecordedMidiInput, ParsesPackets) {
     const struct {
@@ -150,3 +149,5 @@ TEST(RecordedMidiApply, ControllerValuesGoThroughTheParameterSwitch) {
     OrvaneMIDIInput::applyMidiCc(nullptr, 39, 0.8f);
     EXPECT_EQ(flat_recorder::callTexts(), Texts{"orve_set_delay_feedback(h, 1)"});
 }
+
+} // namespace

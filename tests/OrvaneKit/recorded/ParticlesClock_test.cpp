@@ -5,6 +5,7 @@
 #include "OrvaneKit/ParticlesClockSweep.h"
 
 #include "FlatRecorder.h"
+#include "RecordedPushes.h"
 
 #include <foundation/MainQueue.h>
 
@@ -22,26 +23,7 @@ namespace Push = OrvaneKit::ParticlesClockPush;
 
 namespace {
 
-bool isRead(const std::string& name) {
-    for (const auto& f : flat_recorder::functions()) {
-        if (f.isRead && name == f.name) return true;
-    }
-    return false;
-}
-
-// Engine calls without reads, snap tables shortened to kind and length.
-Texts pushed() {
-    Texts out;
-    for (const auto& call : flat_recorder::calls()) {
-        if (isRead(call.name)) continue;
-        if (call.name == "orve_set_sync_snap_table") {
-            out.push_back("table(" + call.args[1] + ", " + call.args[4] + ")");
-        } else {
-            out.push_back(call.text());
-        }
-    }
-    return out;
-}
+using kit_recorded::pushed;
 
 ParticlesClockState synced(Mode mode) {
     return {ParticlesClock::sync, mode, {120.0, 6.0, 48000.0, 0.0f, 0.5f, false}};
@@ -57,8 +39,6 @@ protected:
     foundation::ManualDriver driver;
     std::unique_ptr<KitEngine> engine;
 };
-
-} // namespace
 
 TEST_F(ClockPush, SinglePushes) {
     struct Case {
@@ -263,3 +243,5 @@ TEST_F(ClockPush, StoreSelectsAndReseeds) {
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_TRUE(flat_recorder::calls().empty());
 }
+
+} // namespace

@@ -47,7 +47,7 @@ const std::vector<std::string>& readNames() {
     return names;
 }
 
-Texts pushed() {
+Texts shortPushed() {
     Texts out;
     for (const auto& call : flat_recorder::calls()) {
         if (std::find(readNames().begin(), readNames().end(), call.name) != readNames().end()) continue;
@@ -182,11 +182,9 @@ protected:
         KitEngine engine(48000, 512);
         flat_recorder::reset();
         OrvanePatch::apply(p, engine, engineVisible, tapeVisible);
-        return pushed();
+        return shortPushed();
     }
 };
-
-} // namespace
 
 TEST_F(PatchPush, DefaultPatchInOrder) {
     const Texts calls = push({});
@@ -296,7 +294,7 @@ TEST_F(PatchPush, SungVoiceNeedsTheVoice) {
         flat_recorder::reset();
         flat_recorder::setAnswer("orve_voice_sim_available", available);
         OrvanePatch::apply(p, engine, true, true);
-        const Texts calls = pushed();
+        const Texts calls = shortPushed();
         EXPECT_EQ(first(calls, "exciter_mode("), available ? "exciter_mode(6)" : "exciter_mode(1)");
         EXPECT_EQ(first(calls, "voice_sim("), "voice_sim(1)");
         EXPECT_EQ(engine.vocalSynthOn(), available == 1);
@@ -351,10 +349,10 @@ TEST_F(PatchPush, ModulationSlotsAndStateRestore) {
     KitEngine engine(48000, 512);
     flat_recorder::reset();
     EXPECT_EQ(OrvaneStateRestore::pushSlots(p.modSlots, engine), 3);
-    EXPECT_EQ(pushed().size(), 3u);
+    EXPECT_EQ(shortPushed().size(), 3u);
     flat_recorder::reset();
     EXPECT_EQ(OrvaneStateRestore::pushSlots(std::vector<OrvaneModSlot>(10), engine), 8);
-    EXPECT_EQ(all(pushed(), "mod_set_slot(").size(), 8u);
+    EXPECT_EQ(all(shortPushed(), "mod_set_slot(").size(), 8u);
 
     for (const char* bytes : {"", "[]", "5", "{\"modSlots\": "}) {
         SCOPED_TRACE(bytes);
@@ -367,8 +365,10 @@ TEST_F(PatchPush, ModulationSlotsAndStateRestore) {
     ASSERT_TRUE(encoded);
     flat_recorder::reset();
     EXPECT_EQ(OrvaneStateRestore::pushSlots(*encoded, engine), 8); // a decoded patch always holds eight
-    EXPECT_EQ(all(pushed(), "mod_set_slot(").size(), 8u);
+    EXPECT_EQ(all(shortPushed(), "mod_set_slot(").size(), 8u);
     flat_recorder::reset();
     EXPECT_TRUE(OrvaneStateRestore::pushPatch(*encoded, engine));
-    EXPECT_EQ(pushed().size(), 119u);
+    EXPECT_EQ(shortPushed().size(), 119u);
 }
+
+} // namespace

@@ -28,7 +28,6 @@ protected:
         return flat_recorder::callTexts();
     }
 };
-} // namespace
 
 TEST_F(RecordedEngine, ConversionsAndArgumentOrder) {
     const struct {
@@ -186,3 +185,5 @@ TEST(RecordedEngineDeathTest, NullEngineEndsTheProgram) {
         },
         "OrvaneEngine: orve_create returned null");
 }
+
+} // namespace

@@ -64,8 +64,6 @@ protected:
     std::filesystem::path take = folder / "take.vizrec";
 };
 
-} // namespace
-
 TEST_F(VizRecordingFileTest, TheHeaderIsTheVersionTheHintAndTheWallTimeLittleEndian) {
     auto writer = VizRecordingFile::Writer::open(take, 1700000000.5, 4, std::nullopt);
     ASSERT_TRUE(writer);
@@ -294,3 +292,5 @@ TEST_F(VizRecordingFileTest, AFailedAppendLeavesTheFileOnItsLastWholeRecord) {
         EXPECT_EQ(read->frameSeq, i);
     }
 }
+
+} // namespace
