@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -237,16 +238,20 @@ public:
     bool sendMessage(const uint8_t* bytes, size_t size) override {
         std::lock_guard lock(mutex_);
         sent_.emplace_back(bytes, bytes + size);
+        count_.fetch_add(1);
         return true;
     }
     std::vector<std::vector<uint8_t>> Sent() {
         std::lock_guard lock(mutex_);
         return sent_;
     }
+    // Without the lock, so that a waiting test sees a message the moment it is sent.
+    size_t Count() const { return count_.load(); }
 
 private:
     std::mutex mutex_;
     std::vector<std::vector<uint8_t>> sent_;
+    std::atomic<size_t> count_{0};
 };
 
 // Without a port the sender has nothing to do and sleeps instead of polling: given a port later,
@@ -287,6 +292,94 @@ TEST(AppHostMidi, MessagesQueuedBeforeThePortGoAndAllAfterItAreSent) {
     relay.Flush();
     relay.SetOutput(nullptr);
     EXPECT_EQ(port.Sent(), expected);
+}
+
+// Waits until the condition holds or the deadline passes; whether it held. Spinning (with a yield)
+// instead of sleeping lets the next step follow at once.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::seconds limit = 30s, bool spin = false) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (spin)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A program that plays nothing must not keep the sender polling: after a quiet second it stops
+// turning altogether, and the next message wakes it and leaves without anyone flushing.
+TEST(AppHostMidi, AQuietSenderSleepsAndTheNextMessageWakesIt) {
+    iplug::MidiOutputRelay relay;
+    KeepingPort port;
+    relay.SetOutput(&port);
+    const uint8_t first[] = {0x90, 60, 100};
+    ASSERT_TRUE(relay.Push(first, 3));
+    ASSERT_TRUE(WaitFor([&] { return port.Count() == 1; })) << "the first message never left";
+    // Asleep: its turns stand still over a stretch in which a polling sender turns many times.
+    const bool stillAfterQuiet = WaitFor([&] {
+        const uint64_t turns = relay.SenderTurns();
+        std::this_thread::sleep_for(200ms);
+        return relay.SenderTurns() == turns;
+    });
+    EXPECT_TRUE(stillAfterQuiet) << "the sender still polls after a quiet spell";
+    const uint64_t asleepTurns = relay.SenderTurns();
+    const uint8_t second[] = {0x80, 60, 0};
+    ASSERT_TRUE(relay.Push(second, 3));
+    ASSERT_TRUE(WaitFor([&] { return port.Count() == 2; })) << "the push did not wake the sender";
+    EXPECT_GT(relay.SenderTurns(), asleepTurns);
+    relay.SetOutput(nullptr);
+    EXPECT_EQ(port.Sent(), (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}}));
+}
+
+// A port whose send goes on for a varying while after the message is out (as a system call may),
+// so that a push made the moment a message is seen lands anywhere on the sender's way from that
+// send through its last look at the ring to its sleep.
+class LingeringPort final : public mirelume::audio::MidiOutput {
+public:
+    unsigned getPortCount() override { return 1; }
+    std::string getPortName(unsigned) override { return "lingering"; }
+    bool openPort(unsigned, const std::string&) override { return true; }
+    bool openVirtualPort(const std::string&) override { return true; }
+    void closePort() override {}
+    bool isPortOpen() const override { return true; }
+    void abandon() override {}
+    bool sendMessage(const uint8_t* bytes, size_t size) override {
+        sent_.emplace_back(bytes, bytes + size); // the sender's thread only, read after it stopped
+        const size_t n = count_.fetch_add(1) + 1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds((n * 7919) % 1500);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        return true;
+    }
+    size_t Count() const { return count_.load(); }
+    const std::vector<std::vector<uint8_t>>& Sent() const { return sent_; }
+
+private:
+    std::vector<std::vector<uint8_t>> sent_;
+    std::atomic<size_t> count_{0};
+};
+
+// A sender that sleeps after every look meets pushes just as it falls asleep: no push may slip
+// between its last look and its sleep, or that message would wait for the next one.
+TEST(AppHostMidi, NoMessageWaitsWhenAPushMeetsTheSenderFallingAsleep) {
+    iplug::MidiOutputRelay relay(0);
+    LingeringPort port;
+    relay.SetOutput(&port);
+    constexpr size_t kMessages = 20000;
+    for (size_t i = 0; i < kMessages; ++i) {
+        const uint8_t note[] = {0x90, uint8_t(i % 128), uint8_t(1 + i % 127)};
+        ASSERT_TRUE(relay.Push(note, 3));
+        ASSERT_TRUE(WaitFor([&] { return port.Count() == i + 1; }, 20s, true))
+            << "message " << i << " waited";
+    }
+    relay.SetOutput(nullptr); // the sender holds no port after this: its list is ours to read
+    const auto& sent = port.Sent();
+    ASSERT_EQ(sent.size(), kMessages);
+    for (size_t i = 0; i < kMessages; ++i)
+        ASSERT_EQ(sent[i], (std::vector<uint8_t>{0x90, uint8_t(i % 128), uint8_t(1 + i % 127)})) << i;
 }
 
 } // namespace
