@@ -8,7 +8,7 @@
 #
 # Prints one line per state: the share of one core the process took (user + system time over
 # wall time); with --fps also the visualizer's frames per second (QV_VIZ_DIAG's counter, whose
-# overlay costs a little itself); with --threads the busiest threads. Needs Xvfb, openbox, xdotool and, for --io jack, jackd.
+# overlay costs a little itself); with --threads the eight busiest threads (JACK's process threads marked real-time). Needs Xvfb, openbox, xdotool and, for --io jack, jackd.
 set -euo pipefail
 
 app=build/mirelume
@@ -108,8 +108,11 @@ measure() {
         for task in /proc/"$apppid"/task/*; do
             local now
             now=$(cpu_ticks "$task" 2>/dev/null || echo 0)
-            echo "$((now - ${before[$task]:-0})) $(cat "$task/comm" 2>/dev/null)"
-        done | sort -rn | head -6 |
+            # JACK's process threads carry the program's name; their real-time policy tells them apart.
+            local policy
+            policy=$(sed 's/^.*) //' "$task/stat" 2>/dev/null | awk '{print $39}')
+            echo "$((now - ${before[$task]:-0})) $(cat "$task/comm" 2>/dev/null)$([ "${policy:-0}" != 0 ] && echo ' (real-time)')"
+        done | sort -rn | head -8 |
             awk -v hz="$ticks" -v w="$seconds" '{ n = $1; $1 = ""; printf "    %6.2f %%%s\n", 100 * n / hz / w, $0 }'
     fi
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
 
 namespace iplug {
 
@@ -102,6 +103,7 @@ void MidiOutputRelay::Run() {
     // (SetOutput). After a second with nothing to send it sleeps until the next push, so a program
     // that plays nothing does not wake for it at all, and the first message after a pause leaves at
     // once.
+    ::pthread_setname_np(::pthread_self(), "midi.out"); // told apart in per-thread CPU listings
     int quietPolls = 0;
     while (!stop_.load()) {
         {
