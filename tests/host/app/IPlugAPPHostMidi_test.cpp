@@ -9,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace apphost_testing {
 namespace {
@@ -21,6 +22,7 @@ TEST(AppHostMidi, PortListsNumbersAndObjectsAreMadeAsTheHostNeedsThem) {
     HostRig rig;
     rig.midi->inputPorts = {"seq:out", "a2j:Midi Through [14] (capture): Midi Through Port-0"};
     rig.midi->outputPorts = {"synth:in"};
+    rig.WriteSettings("[midi]\nindev=virtual input\n");
     auto& host = rig.Make();
     ASSERT_TRUE(host.Init());
     EXPECT_EQ(rig.midi->inputClients, std::vector<std::string>{"RtMidi Input Client"});
@@ -98,6 +100,64 @@ TEST(AppHostMidi, AChosenPortAbsentAtStartIsKeptAndOpensWhenItIsBack) {
     EXPECT_EQ(again.midi->inputOpen, "port 0:RtMidi Input");
 }
 
+// A route that is off keeps no port object: on JACK each object is a client that the server wakes
+// every period. The lists stay whole, looked at through objects released after the look.
+TEST(AppHostMidi, ARouteThatIsOffKeepsNoPortObject) {
+    HostRig rig;
+    rig.midi->inputPorts = {"keys:out"};
+    rig.midi->outputPorts = {"synth:in"};
+    rig.WriteSettings("[audio]\ndriver=2\n[midi]\nindev=off\noutdev=off\n");
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    const auto alive = [&] { return std::pair{rig.midi->inputsAlive, rig.midi->outputsAlive}; };
+    EXPECT_EQ(alive(), std::pair(0, 0)) << "after the start";
+    EXPECT_EQ(host.MidiInputNames(), (std::vector<std::string>{"off", "virtual input", "keys:out"}));
+    EXPECT_EQ(host.MidiOutputNames(), (std::vector<std::string>{"off", "virtual output", "synth:in"}));
+    rig.midi->inputPorts.push_back("pads:out");
+    host.ProbeMidiIO();
+    EXPECT_EQ(alive(), std::pair(0, 0)) << "after a look";
+    EXPECT_EQ(host.MidiInputNames().back(), "pads:out");
+    host.mState.audioDriverType = 0; // the ALSA sequencer instead of JACK MIDI
+    ASSERT_TRUE(host.TryToChangeAudioDriverType());
+    EXPECT_EQ(alive(), std::pair(0, 0)) << "after a change of MIDI interface";
+
+    struct Step {
+        Route route;
+        const char* name;
+        std::pair<int, int> alive; // input and output objects afterwards
+        const char* inputOpen;
+        const char* outputOpen;
+    };
+    const Step steps[] = {
+        {Route::Input, "keys:out", {1, 0}, "port 0:RtMidi Input", ""},
+        {Route::Output, "virtual output", {1, 1}, "port 0:RtMidi Input", "virtual:From Mirelume"},
+        {Route::Input, "virtual input", {1, 1}, "virtual:To Mirelume", "virtual:From Mirelume"},
+        {Route::Input, "off", {0, 1}, "", "virtual:From Mirelume"},
+        {Route::Output, "off", {0, 0}, "", ""},
+        {Route::Input, "pads:out", {1, 0}, "port 1:RtMidi Input", ""},
+        {Route::Input, "gone", {0, 0}, "", ""}, // not in the list: nothing opens
+    };
+    for (const Step& s : steps) {
+        host.SelectMIDIDevice(s.route, s.name);
+        EXPECT_EQ(alive(), s.alive) << s.name;
+        EXPECT_EQ(rig.midi->inputOpen, s.inputOpen) << s.name;
+        EXPECT_EQ(rig.midi->outputOpen, s.outputOpen) << s.name;
+    }
+
+    // A port listed at the look but gone when chosen does not open, and keeps no object either.
+    rig.midi->inputPorts = {"keys:out"};
+    host.SelectMIDIDevice(Route::Input, "pads:out");
+    EXPECT_EQ(alive(), std::pair(0, 0));
+    EXPECT_EQ(host.OpenMidiPort(Route::Input), "off");
+
+    // Nothing reaches a released object: no callback from the input, no send on the output.
+    EXPECT_EQ(rig.midi->callback, nullptr);
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(host.SendMidiFromPlugin(note, 3));
+    host.MidiOutRelay().Flush();
+    EXPECT_TRUE(rig.midi->sent.empty());
+}
+
 TEST(AppHostMidi, WithoutMidiObjectsSelectionChangesNothing) {
     HostRig rig;
     rig.WriteSettings("[midi]\nindev=gone\n");
@@ -118,6 +178,7 @@ TEST(AppHostMidi, WithoutMidiObjectsSelectionChangesNothing) {
 
 TEST(AppHostMidi, InputIsFilteredByChannelAndSortedIntoTheTwoRings) {
     HostRig rig;
+    rig.WriteSettings("[midi]\nindev=virtual input\n");
     auto& host = rig.Make();
     ASSERT_TRUE(host.Init());
     host.SetMidiInputChannel(3);
