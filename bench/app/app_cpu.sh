@@ -3,16 +3,20 @@
 # real program on Xvfb under a window manager, shown and then minimised, with no devices
 # (--no-io) or on a private JACK dummy server with no note playing.
 #
-#   bench/app/app_cpu.sh [--app build/mirelume] [--io none|jack] [--seconds 30] [--settle 10]
-#                        [--skin NAME] [--threads] [--fps]
+#   bench/app/app_cpu.sh [--app build/mirelume] [--io none|jack] [--midi virtual|off] [--seconds 30]
+#                        [--settle 10] [--skin NAME] [--threads] [--fps]
+#
+# On JACK the MIDI input and output are the virtual ports, or with --midi off both routes are off
+# (the application's own default).
 #
 # Prints one line per state: the share of one core the process took (user + system time over
 # wall time); with --fps also the visualizer's frames per second (QV_VIZ_DIAG's counter, whose
-# overlay costs a little itself); with --threads the busiest threads. Needs Xvfb, openbox, xdotool and, for --io jack, jackd.
+# overlay costs a little itself); with --threads the eight busiest threads (JACK's process threads marked real-time). Needs Xvfb, openbox, xdotool and, for --io jack, jackd.
 set -euo pipefail
 
 app=build/mirelume
 io=none
+midi=virtual
 seconds=30
 settle=10
 skin=""
@@ -22,6 +26,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --app) app=$2; shift 2 ;;
         --io) io=$2; shift 2 ;;
+        --midi) midi=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --settle) settle=$2; shift 2 ;;
         --skin) skin=$2; shift 2 ;;
@@ -30,6 +35,7 @@ while [ $# -gt 0 ]; do
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
+case "$midi" in virtual | off) ;; *) echo "--midi takes virtual or off" >&2; exit 2 ;; esac
 
 work=$(mktemp -d /tmp/app-cpu.XXXXXX)
 pids=()
@@ -65,8 +71,9 @@ if [ "$io" = jack ]; then
     pids+=($!)
     for _ in $(seq 100); do grep -q "dummy" "$work/jack.log" 2>/dev/null && break; sleep 0.1; done
     sleep 1
-    printf '[audio]\ndriver=2\nindev=system\noutdev=system\nbuffer=256\nsr=48000\n\n[midi]\nindev=virtual input\noutdev=virtual output\ninchan=0\n' \
-        >"$work/config/Mirelume/settings.ini"
+    if [ "$midi" = off ]; then midiin=off midiout=off; else midiin="virtual input" midiout="virtual output"; fi
+    printf '[audio]\ndriver=2\nindev=system\noutdev=system\nbuffer=256\nsr=48000\n\n[midi]\nindev=%s\noutdev=%s\ninchan=0\n' \
+        "$midiin" "$midiout" >"$work/config/Mirelume/settings.ini"
 else
     args+=(--no-io)
 fi
@@ -108,8 +115,11 @@ measure() {
         for task in /proc/"$apppid"/task/*; do
             local now
             now=$(cpu_ticks "$task" 2>/dev/null || echo 0)
-            echo "$((now - ${before[$task]:-0})) $(cat "$task/comm" 2>/dev/null)"
-        done | sort -rn | head -6 |
+            # JACK's process threads carry the program's name; their real-time policy tells them apart.
+            local policy
+            policy=$(sed 's/^.*) //' "$task/stat" 2>/dev/null | awk '{print $39}')
+            echo "$((now - ${before[$task]:-0})) $(cat "$task/comm" 2>/dev/null)$([ "${policy:-0}" != 0 ] && echo ' (real-time)')"
+        done | sort -rn | head -8 |
             awk -v hz="$ticks" -v w="$seconds" '{ n = $1; $1 = ""; printf "    %6.2f %%%s\n", 100 * n / hz / w, $0 }'
     fi
 }

@@ -54,6 +54,7 @@ void RunCallback(benchmark::State& state, unsigned openedFrames) {
         return b;
     };
     services.makeMidiInput = [](MidiApi, const std::string&, unsigned, std::string*) { return nullptr; };
+    services.makeMidiOutput = [](MidiApi, const std::string&, std::string*) { return nullptr; };
     services.settingsFolder = [folder] { return std::optional(folder); };
     {
         iplug::IPlugAPPHost host(std::move(services));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace iplug {
 
@@ -92,9 +93,7 @@ bool IPlugAPPHost::Init() {
     TryToChangeAudioDriverType();
     ProbeAudioIO();
     InitMidi();
-    ProbeMidiIO();
-    SelectMIDIDevice(MidiRoute::Input, mState.midiInputDevice);
-    SelectMIDIDevice(MidiRoute::Output, mState.midiOutputDevice);
+    ReopenChangedMidiPorts();
     mPlug->OnParamReset();
     mPlug->OnActivate(true);
     return true;
@@ -160,11 +159,10 @@ void IPlugAPPHost::MidiApiFollowsDriver() {
     const auto api = mirelume::audio::MidiApiForDriver(mState.audioDriverType);
     if (api == mMidiApi) return;
     mMidiApi = api;
-    if (!mMidiIn && !mMidiOut) return;
+    // Before the start, and while lost, the next InitMidi takes the new interface.
+    if (!mMidiStarted || mMidiLost) return;
     InitMidi();
-    ProbeMidiIO();
-    SelectMIDIDevice(MidiRoute::Input, mState.midiInputDevice);
-    SelectMIDIDevice(MidiRoute::Output, mState.midiOutputDevice);
+    ReopenChangedMidiPorts();
 }
 
 void IPlugAPPHost::ProbeAudioIO() {
@@ -404,6 +402,9 @@ void IPlugAPPHost::AbandonMidi() {
     mMidiIn.reset();
     mMidiOut.reset();
     mMidiOpen = {"off", "off"};
+    // The lists named the lost server's ports; the next Apply looks again.
+    mMidiInNames.clear();
+    mMidiOutNames.clear();
     mMidiLost = true;
 }
 
@@ -418,14 +419,6 @@ bool IPlugAPPHost::ApplyDevices() {
     if (mMidiLost) InitMidi();
     ReopenChangedMidiPorts();
     return audio;
-}
-
-void IPlugAPPHost::ReopenChangedMidiPorts() {
-    if (!mMidiIn || !mMidiOut) return;
-    ProbeMidiIO();
-    // A port already open as chosen stays open: reopening would cut the connections others made to it.
-    if (mMidiOpen[0] != mState.midiInputDevice) SelectMIDIDevice(MidiRoute::Input, mState.midiInputDevice);
-    if (mMidiOpen[1] != mState.midiOutputDevice) SelectMIDIDevice(MidiRoute::Output, mState.midiOutputDevice);
 }
 
 void IPlugAPPHost::ErrorCallback(mirelume::audio::AudioErrorType, const std::string& text) {
@@ -541,39 +534,99 @@ void IPlugAPPHost::RunSubBlocksThroughFifo(double* output, double* input, unsign
 
 // ---- MIDI ports ----
 
-bool IPlugAPPHost::InitMidi() {
-    if (NoIO()) return true;
+void IPlugAPPHost::InitMidi() {
+    if (NoIO()) return;
     mMidiApi = mirelume::audio::MidiApiForDriver(mState.audioDriverType);
-    if (mMidiIn) mMidiIn->cancelCallback();
-    mMidiOutRelay.SetOutput(nullptr);
-    std::string error;
-    mMidiOpen = {"off", "off"};
+    ReleaseMidiRoute(MidiRoute::Input);
+    ReleaseMidiRoute(MidiRoute::Output);
     mMidiLost = false;
-    mMidiIn = mServices.makeMidiInput(mMidiApi, "RtMidi Input Client", 100, &error);
-    if (!mMidiIn) {
-        std::cerr << error << '\n';
-        return false;
+    mMidiStarted = true;
+}
+
+// Lists the ports and opens every route whose open port is not its choice; a port already open as
+// chosen stays open, as reopening would cut the connections others made to it. A route about to
+// open gets its object before the look, and that object lists the ports: no object is made just
+// for the look beside it (on JACK each one is a client joining and leaving the graph).
+void IPlugAPPHost::ReopenChangedMidiPorts() {
+    if (!mMidiStarted || mMidiLost) return;
+    const std::array<std::pair<MidiRoute, const std::string*>, 2> routes = {
+        std::pair{MidiRoute::Input, &mState.midiInputDevice},
+        std::pair{MidiRoute::Output, &mState.midiOutputDevice}};
+    for (const auto& [route, chosen] : routes)
+        if (OpenMidiPort(route) != *chosen && *chosen != "off" && !IsMidiStandIn(*chosen))
+            MakeMidiRouteObject(route);
+    ProbeMidiIO();
+    // Copies: selecting may rewrite the stored choice.
+    for (const auto& [route, chosen] : routes)
+        if (OpenMidiPort(route) != *chosen) SelectMIDIDevice(route, std::string(*chosen));
+}
+
+bool IPlugAPPHost::MakeMidiRouteObject(MidiRoute route) {
+    const bool input = route == MidiRoute::Input;
+    if (input ? HasMidiInput() : HasMidiOutput()) return true;
+    std::string error;
+    if (input) {
+        mMidiIn = mServices.makeMidiInput(mMidiApi, "RtMidi Input Client", 100, &error);
+        if (mMidiIn) {
+            mMidiIn->setCallback(&IPlugAPPHost::MIDICallback, this);
+            // System-exclusive and active sensing pass; MIDI clock and time code do not.
+            mMidiIn->ignoreTypes(false, true, false);
+        }
+    } else {
+        mMidiOut = mServices.makeMidiOutput(mMidiApi, "RtMidi Output Client", &error);
     }
-    mMidiIn->setCallback(&IPlugAPPHost::MIDICallback, this);
-    // System-exclusive and active sensing pass; MIDI clock and time code do not.
-    mMidiIn->ignoreTypes(false, true, false);
-    mMidiOut = mServices.makeMidiOutput(mMidiApi, "RtMidi Output Client", &error);
-    if (!mMidiOut) {
-        std::cerr << error << '\n';
-        return false;
+    const bool made = input ? HasMidiInput() : HasMidiOutput();
+    if (!made) std::cerr << error << '\n';
+    return made;
+}
+
+// Nothing may reach a released object: the input's callback is cancelled and the output relay
+// let go of the port before either is closed.
+void IPlugAPPHost::ReleaseMidiRoute(MidiRoute route) {
+    if (route == MidiRoute::Input) {
+        if (mMidiIn) {
+            mMidiIn->cancelCallback();
+            mMidiIn->closePort();
+        }
+        mMidiIn.reset();
+    } else {
+        mMidiOutRelay.SetOutput(nullptr);
+        if (mMidiOut) mMidiOut->closePort();
+        mMidiOut.reset();
     }
-    mMidiOutRelay.SetOutput(mMidiOut.get());
-    return true;
+    mMidiOpen[route == MidiRoute::Input ? 0 : 1] = "off";
 }
 
 void IPlugAPPHost::ProbeMidiIO() {
-    if (!mMidiIn || !mMidiOut) return;
-    mMidiInNames = {"off", "virtual input"};
-    for (unsigned i = 0, n = mMidiIn->getPortCount(); i < n; ++i)
-        mMidiInNames.push_back(mMidiIn->getPortName(i));
-    mMidiOutNames = {"off", "virtual output"};
-    for (unsigned i = 0, n = mMidiOut->getPortCount(); i < n; ++i)
-        mMidiOutNames.push_back(mMidiOut->getPortName(i));
+    if (!mMidiStarted || mMidiLost) return;
+    std::string error;
+    std::unique_ptr<mirelume::audio::MidiInput> lookIn;
+    mirelume::audio::MidiInput* in = mMidiIn.get();
+    if (!in) {
+        lookIn = mServices.makeMidiInput(mMidiApi, "RtMidi Input Client", 100, &error);
+        if (!lookIn) std::cerr << error << '\n';
+        in = lookIn.get();
+    }
+    mMidiInNames.clear();
+    if (in) {
+        mMidiInNames = {"off", "virtual input"};
+        for (unsigned i = 0, n = in->getPortCount(); i < n; ++i) mMidiInNames.push_back(in->getPortName(i));
+    }
+    lookIn.reset(); // the looking clients leave one at a time
+
+    std::unique_ptr<mirelume::audio::MidiOutput> lookOut;
+    mirelume::audio::MidiOutput* out = mMidiOut.get();
+    if (!out) {
+        lookOut = mServices.makeMidiOutput(mMidiApi, "RtMidi Output Client", &error);
+        if (!lookOut) std::cerr << error << '\n';
+        out = lookOut.get();
+    }
+    mMidiOutNames.clear();
+    if (out) {
+        mMidiOutNames = {"off", "virtual output"};
+        for (unsigned i = 0, n = out->getPortCount(); i < n; ++i)
+            mMidiOutNames.push_back(out->getPortName(i));
+    }
 }
 
 int IPlugAPPHost::GetMIDIPortNumber(MidiRoute route, const std::string& name) const {
@@ -586,10 +639,8 @@ int IPlugAPPHost::GetMIDIPortNumber(MidiRoute route, const std::string& name) co
 }
 
 bool IPlugAPPHost::SelectMIDIDevice(MidiRoute route, std::string name) {
+    if (!mMidiStarted || mMidiLost) return false;
     const bool input = route == MidiRoute::Input;
-    mirelume::audio::MidiPort* port =
-        input ? static_cast<mirelume::audio::MidiPort*>(mMidiIn.get()) : mMidiOut.get();
-    if (!port) return false;
     int number = GetMIDIPortNumber(route, name);
     if (number < 0) {
         // A port that is absent now (a keyboard unplugged, a server not started yet) may be back
@@ -601,15 +652,28 @@ bool IPlugAPPHost::SelectMIDIDevice(MidiRoute route, std::string name) {
         }
         number = 0;
     }
+    if (number == 0) {
+        ReleaseMidiRoute(route);
+        return true;
+    }
     // The MIDI-output thread must not send while its port is being closed or reopened.
     if (!input) mMidiOutRelay.SetOutput(nullptr);
+    if (!MakeMidiRouteObject(route)) {
+        mMidiOpen[input ? 0 : 1] = "off";
+        return false;
+    }
+    mirelume::audio::MidiPort* port =
+        input ? static_cast<mirelume::audio::MidiPort*>(mMidiIn.get()) : mMidiOut.get();
     port->closePort();
-    bool opened = number == 0;
-    if (number == 1)
-        opened = port->openVirtualPort(input ? "To Mirelume" : "From Mirelume");
-    else if (number >= 2)
-        opened = port->openPort(unsigned(number - 2), input ? "RtMidi Input" : "RtMidi Output");
-    mMidiOpen[input ? 0 : 1] = opened && number > 0 ? name : "off";
+    const bool opened = number == 1
+                            ? port->openVirtualPort(input ? "To Mirelume" : "From Mirelume")
+                            : port->openPort(unsigned(number - 2), input ? "RtMidi Input" : "RtMidi Output");
+    // A route that did not open is off, and keeps no object; the choice stays for the next Apply.
+    if (!opened) {
+        ReleaseMidiRoute(route);
+        return true;
+    }
+    mMidiOpen[input ? 0 : 1] = name;
     if (!input) mMidiOutRelay.SetOutput(mMidiOut.get());
     return true;
 }

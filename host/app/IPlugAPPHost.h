@@ -90,7 +90,12 @@ public:
     std::string GetAudioDeviceName(unsigned id);
     std::optional<unsigned> GetAudioDeviceID(const std::string& name);
 
-    bool InitMidi();
+    // Starts MIDI on the interface that goes with the audio driver, with no route open. A route's
+    // port object exists only while the route is open: on JACK every client is woken each period,
+    // so an object kept for a route that is "off" costs CPU for nothing.
+    void InitMidi();
+    // Lists the ports, through the open routes' objects or through objects made for the look and
+    // released after it. A list stays empty when its object cannot be made.
     void ProbeMidiIO();
     int GetMIDIPortNumber(MidiRoute route, const std::string& name) const;
     bool SelectMIDIDevice(MidiRoute route, std::string name);
@@ -159,8 +164,11 @@ public:
     const std::vector<unsigned>& AudioInputIds() const { return mAudioInputDevs; }
     const std::vector<unsigned>& AudioOutputIds() const { return mAudioOutputDevs; }
     mirelume::audio::AudioBackend* GetAudio() const { return mDAC.get(); }
+    // Whether a route's port object exists (only while the route is open).
     bool HasMidiInput() const { return mMidiIn != nullptr; }
     bool HasMidiOutput() const { return mMidiOut != nullptr; }
+    // Whether the last look found the MIDI system: the preferences offer the ports only then.
+    bool MidiPortsListed() const { return !mMidiInNames.empty() && !mMidiOutNames.empty(); }
     MidiOutputRelay& MidiOutRelay() { return mMidiOutRelay; }
     uint32_t InputChannelsOpened() const { return mNumInputsOpened; }
     uint32_t OutputChannelsOpened() const { return mNumOutputsOpened; }
@@ -174,6 +182,8 @@ private:
     void MidiApiFollowsDriver();
     void PublishMidiChannel();
     void ReopenChangedMidiPorts();
+    bool MakeMidiRouteObject(MidiRoute route);
+    void ReleaseMidiRoute(MidiRoute route);
     void AbandonMidi();
     std::string NoDeviceText() const;
     bool OpenStream(unsigned inputId, unsigned outputId, uint32_t rate, int inputs, int outputs);
@@ -216,8 +226,9 @@ private:
     bool mStreamStarted = false;
     bool mStreamLost = false;
     uint64_t mErrorsAtStart = 0;
-    int mStoppedLooks = 0;  // looks that found the stream open but stopped
-    bool mMidiLost = false; // the MIDI objects went with the audio server
+    int mStoppedLooks = 0;     // looks that found the stream open but stopped
+    bool mMidiLost = false;    // the MIDI objects went with the audio server
+    bool mMidiStarted = false; // InitMidi ran (never with --no-io): the routes may open
 
     std::atomic<bool> mExiting{false};
     std::atomic<bool> mAudioEnding{false};

@@ -1,12 +1,16 @@
 #include "MidiOutputRelay.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
 
 namespace iplug {
 
-MidiOutputRelay::MidiOutputRelay() : thread_([this] { Run(); }) {}
+MidiOutputRelay::MidiOutputRelay(int quietPollsBeforeSleep) : quietPollsBeforeSleep_(quietPollsBeforeSleep) {
+    sem_init(&wake_, 0, 0);
+    thread_ = std::thread([this] { Run(); });
+}
 
 MidiOutputRelay::~MidiOutputRelay() {
     {
@@ -14,7 +18,9 @@ MidiOutputRelay::~MidiOutputRelay() {
         stop_ = true;
     }
     outputChanged_.notify_all();
+    WakeSender();
     thread_.join();
+    sem_destroy(&wake_);
 }
 
 bool MidiOutputRelay::Push(const uint8_t* bytes, size_t size) noexcept {
@@ -41,8 +47,15 @@ bool MidiOutputRelay::Push(const uint8_t* bytes, size_t size) noexcept {
         std::memcpy(sysex_[slot].data(), bytes, size);
         r.sysexSlot = uint8_t(slot);
     }
-    head_.store(next, std::memory_order_release);
+    // Sequentially consistent with the sender's flag and look (SleepUntilPushed): either it sees
+    // this message or this push sees it asleep.
+    head_.store(next, std::memory_order_seq_cst);
+    WakeSender();
     return true;
+}
+
+void MidiOutputRelay::WakeSender() noexcept {
+    if (asleep_.exchange(false, std::memory_order_seq_cst)) sem_post(&wake_);
 }
 
 void MidiOutputRelay::SetOutput(mirelume::audio::MidiOutput* output) {
@@ -84,13 +97,13 @@ void MidiOutputRelay::DropQueued() noexcept {
 }
 
 void MidiOutputRelay::Run() {
-    // A millisecond of polling keeps the audio thread free of any wake-up call while there is a
-    // port to send to. Without one every message would only be dropped, so the thread sleeps
-    // until it is given a port (or told to stop); what queued meanwhile is dropped as the port
-    // comes (SetOutput). An idle program without MIDI devices does not wake for it. After a second
-    // with nothing to send it polls every 5 ms instead, about one audio period of a usual server: the first
-    // message after a pause may leave that much later, and every one after it at the millisecond again.
-    constexpr int kQuietPolls = 1000;
+    // A millisecond of polling keeps the audio thread free of any wake-up call while messages
+    // flow. Without a port every message would only be dropped, so the thread sleeps until it is
+    // given a port (or told to stop); what queued meanwhile is dropped as the port comes
+    // (SetOutput). After a second with nothing to send it sleeps until the next push, so a program
+    // that plays nothing does not wake for it at all, and the first message after a pause leaves at
+    // once.
+    ::pthread_setname_np(::pthread_self(), "midi.out"); // told apart in per-thread CPU listings
     int quietPolls = 0;
     while (!stop_.load()) {
         {
@@ -98,10 +111,27 @@ void MidiOutputRelay::Run() {
             if (output_ == nullptr)
                 outputChanged_.wait(lock, [this] { return output_ != nullptr || stop_.load(); });
         }
-        quietPolls = Drain() ? 0 : std::min(quietPolls + 1, kQuietPolls);
-        std::this_thread::sleep_for(std::chrono::milliseconds(quietPolls >= kQuietPolls ? 5 : 1));
+        turns_.fetch_add(1, std::memory_order_relaxed);
+        quietPolls = Drain() ? 0 : quietPolls + 1;
+        if (quietPolls >= quietPollsBeforeSleep_) {
+            SleepUntilPushed();
+            quietPolls = 0;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     Drain();
+}
+
+void MidiOutputRelay::SleepUntilPushed() {
+    asleep_.store(true, std::memory_order_seq_cst);
+    // A push after the last drain may have found the flag still down and posted nothing.
+    if (head_.load(std::memory_order_seq_cst) != tail_.load(std::memory_order_relaxed) || stop_.load()) {
+        // Taking the flag back means no post is coming; else a waker took it and its post is due.
+        if (asleep_.exchange(false, std::memory_order_seq_cst)) return;
+    }
+    while (sem_wait(&wake_) != 0 && errno == EINTR) {
+    }
 }
 
 } // namespace iplug

@@ -4,6 +4,8 @@
 // order through the output port, since sending can make system calls and allocate.
 #include "audio/MidiBackend.h"
 
+#include <semaphore.h>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -20,7 +22,11 @@ public:
     static constexpr size_t kSysExCapacity = 8;
     static constexpr size_t kSysExBytes = 512;
 
-    MidiOutputRelay();
+    // The sender polls every millisecond while messages flow and sleeps until the next push after
+    // this many polls found nothing (a second).
+    static constexpr int kQuietPolls = 1000;
+
+    explicit MidiOutputRelay(int quietPollsBeforeSleep = kQuietPolls);
     ~MidiOutputRelay();
     MidiOutputRelay(const MidiOutputRelay&) = delete;
     MidiOutputRelay& operator=(const MidiOutputRelay&) = delete;
@@ -33,6 +39,8 @@ public:
     uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
     // Sends whatever is queued now, on the calling thread (tests, shutdown).
     void Flush();
+    // How many times the sender has looked at the ring: it stands still while the sender sleeps.
+    uint64_t SenderTurns() const { return turns_.load(std::memory_order_relaxed); }
 
 private:
     struct Record {
@@ -41,6 +49,11 @@ private:
         uint8_t sysexSlot;
     };
     void Run();
+    // Sender: waits for the next push, unless one came since the last look.
+    void SleepUntilPushed();
+    // Any thread: ends the sender's sleep; the audio thread's only wake-up call, made once for the
+    // first message after a quiet spell and never while messages flow.
+    void WakeSender() noexcept;
     // Sends what is queued; whether there was anything.
     bool Drain();
     // Takes every queued message without sending it; with outputMutex_ held.
@@ -55,6 +68,11 @@ private:
     std::condition_variable outputChanged_;
     mirelume::audio::MidiOutput* output_ = nullptr;
     std::atomic<bool> stop_{false};
+    const int quietPollsBeforeSleep_;
+    // Posted only by whoever takes asleep_ down, so it never holds more than one post.
+    sem_t wake_{};
+    std::atomic<bool> asleep_{false};
+    std::atomic<uint64_t> turns_{0};
     std::thread thread_;
 };
 

@@ -207,7 +207,7 @@ void PreferencesDialog::fillDeviceControls() {
 }
 
 void PreferencesDialog::fillMidiControls() {
-    if (!host_.HasMidiInput() || !host_.HasMidiOutput()) return;
+    if (!host_.MidiPortsListed()) return;
     filling_ = true;
     iplug::AppState& state = host_.mState;
     auto fillDevice = [this](int id, const std::vector<std::string>& names, std::string& stored) {

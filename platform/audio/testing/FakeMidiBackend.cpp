@@ -42,8 +42,13 @@ protected:
 class FakeInput final : public FakePort<MidiInput> {
 public:
     explicit FakeInput(std::shared_ptr<FakeMidiSystem> s)
-        : FakePort(std::move(s), &FakeMidiSystem::inputPorts, &FakeMidiSystem::inputOpen) {}
-    ~FakeInput() override { cancelCallback(); }
+        : FakePort(std::move(s), &FakeMidiSystem::inputPorts, &FakeMidiSystem::inputOpen) {
+        ++system_->inputsAlive;
+    }
+    ~FakeInput() override {
+        cancelCallback();
+        --system_->inputsAlive;
+    }
     void setCallback(MidiInputCallback callback, void* userData) override {
         system_->callback = callback;
         system_->userData = userData;
@@ -62,7 +67,10 @@ public:
 class FakeOutput final : public FakePort<MidiOutput> {
 public:
     explicit FakeOutput(std::shared_ptr<FakeMidiSystem> s)
-        : FakePort(std::move(s), &FakeMidiSystem::outputPorts, &FakeMidiSystem::outputOpen) {}
+        : FakePort(std::move(s), &FakeMidiSystem::outputPorts, &FakeMidiSystem::outputOpen) {
+        ++system_->outputsAlive;
+    }
+    ~FakeOutput() override { --system_->outputsAlive; }
     bool sendMessage(const uint8_t* bytes, size_t size) override {
         system_->sent.emplace_back(bytes, bytes + size);
         return true;

@@ -17,6 +17,7 @@ struct FakeMidiSystem {
 
     // What the host did; read by the test.
     std::vector<std::string> inputClients, outputClients; // client names, one per object made
+    int inputsAlive = 0, outputsAlive = 0;                // objects made and not yet destroyed
     unsigned inputQueueLimit = 0;
     std::string inputOpen, outputOpen; // "virtual:<name>", "port <n>:<name>" or empty
     bool sysexIgnored = true, timingIgnored = true, senseIgnored = true;

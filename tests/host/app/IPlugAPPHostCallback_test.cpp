@@ -36,10 +36,10 @@ private:
     std::thread thread_;
 };
 
-HostRig& Running(HostRig& rig, unsigned bufferFrames) {
+HostRig& Running(HostRig& rig, unsigned bufferFrames, const std::string& midi = "") {
     rig.audio->devices = {Device("system", 2, 2, {48000}, 48000, true, true)};
-    rig.WriteSettings(
-        "[audio]\nindev=system\noutdev=system\nsr=48000\nbuffer=" + std::to_string(bufferFrames) + "\n");
+    rig.WriteSettings("[audio]\nindev=system\noutdev=system\nsr=48000\nbuffer=" +
+                      std::to_string(bufferFrames) + "\n" + midi);
     auto& host = rig.Make();
     EXPECT_TRUE(host.Init());
     EXPECT_TRUE(host.TryToChangeAudio());
@@ -176,7 +176,8 @@ TEST(AppHostCallback, HangingCloseFailsAfterTwoSecondsAndBlocksChangesUntilItFin
 
 TEST(AppHostCallback, DestroyingARunningHostIsBoundedAndThePlugInGoesLast) {
     HostRig rig;
-    Running(rig, 256);
+    Running(rig, 256, "[midi]\nindev=virtual input\noutdev=virtual output\n");
+    ASSERT_FALSE(rig.midi->callback == nullptr || rig.midi->outputOpen.empty()) << "ports open";
     rig.audio->closeDelay = 3000ms;
     bool portsClosedFirst = false;
     rig.plug.onDestroy = [&] {

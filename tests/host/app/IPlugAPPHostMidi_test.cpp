@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace apphost_testing {
 namespace {
@@ -20,6 +22,7 @@ TEST(AppHostMidi, PortListsNumbersAndObjectsAreMadeAsTheHostNeedsThem) {
     HostRig rig;
     rig.midi->inputPorts = {"seq:out", "a2j:Midi Through [14] (capture): Midi Through Port-0"};
     rig.midi->outputPorts = {"synth:in"};
+    rig.WriteSettings("[midi]\nindev=virtual input\n");
     auto& host = rig.Make();
     ASSERT_TRUE(host.Init());
     EXPECT_EQ(rig.midi->inputClients, std::vector<std::string>{"RtMidi Input Client"});
@@ -97,6 +100,64 @@ TEST(AppHostMidi, AChosenPortAbsentAtStartIsKeptAndOpensWhenItIsBack) {
     EXPECT_EQ(again.midi->inputOpen, "port 0:RtMidi Input");
 }
 
+// A route that is off keeps no port object: on JACK each object is a client that the server wakes
+// every period. The lists stay whole, looked at through objects released after the look.
+TEST(AppHostMidi, ARouteThatIsOffKeepsNoPortObject) {
+    HostRig rig;
+    rig.midi->inputPorts = {"keys:out"};
+    rig.midi->outputPorts = {"synth:in"};
+    rig.WriteSettings("[audio]\ndriver=2\n[midi]\nindev=off\noutdev=off\n");
+    auto& host = rig.Make();
+    ASSERT_TRUE(host.Init());
+    const auto alive = [&] { return std::pair{rig.midi->inputsAlive, rig.midi->outputsAlive}; };
+    EXPECT_EQ(alive(), std::pair(0, 0)) << "after the start";
+    EXPECT_EQ(host.MidiInputNames(), (std::vector<std::string>{"off", "virtual input", "keys:out"}));
+    EXPECT_EQ(host.MidiOutputNames(), (std::vector<std::string>{"off", "virtual output", "synth:in"}));
+    rig.midi->inputPorts.push_back("pads:out");
+    host.ProbeMidiIO();
+    EXPECT_EQ(alive(), std::pair(0, 0)) << "after a look";
+    EXPECT_EQ(host.MidiInputNames().back(), "pads:out");
+    host.mState.audioDriverType = 0; // the ALSA sequencer instead of JACK MIDI
+    ASSERT_TRUE(host.TryToChangeAudioDriverType());
+    EXPECT_EQ(alive(), std::pair(0, 0)) << "after a change of MIDI interface";
+
+    struct Step {
+        Route route;
+        const char* name;
+        std::pair<int, int> alive; // input and output objects afterwards
+        const char* inputOpen;
+        const char* outputOpen;
+    };
+    const Step steps[] = {
+        {Route::Input, "keys:out", {1, 0}, "port 0:RtMidi Input", ""},
+        {Route::Output, "virtual output", {1, 1}, "port 0:RtMidi Input", "virtual:From Mirelume"},
+        {Route::Input, "virtual input", {1, 1}, "virtual:To Mirelume", "virtual:From Mirelume"},
+        {Route::Input, "off", {0, 1}, "", "virtual:From Mirelume"},
+        {Route::Output, "off", {0, 0}, "", ""},
+        {Route::Input, "pads:out", {1, 0}, "port 1:RtMidi Input", ""},
+        {Route::Input, "gone", {0, 0}, "", ""}, // not in the list: nothing opens
+    };
+    for (const Step& s : steps) {
+        host.SelectMIDIDevice(s.route, s.name);
+        EXPECT_EQ(alive(), s.alive) << s.name;
+        EXPECT_EQ(rig.midi->inputOpen, s.inputOpen) << s.name;
+        EXPECT_EQ(rig.midi->outputOpen, s.outputOpen) << s.name;
+    }
+
+    // A port listed at the look but gone when chosen does not open, and keeps no object either.
+    rig.midi->inputPorts = {"keys:out"};
+    host.SelectMIDIDevice(Route::Input, "pads:out");
+    EXPECT_EQ(alive(), std::pair(0, 0));
+    EXPECT_EQ(host.OpenMidiPort(Route::Input), "off");
+
+    // Nothing reaches a released object: no callback from the input, no send on the output.
+    EXPECT_EQ(rig.midi->callback, nullptr);
+    const uint8_t note[] = {0x90, 60, 100};
+    ASSERT_TRUE(host.SendMidiFromPlugin(note, 3));
+    host.MidiOutRelay().Flush();
+    EXPECT_TRUE(rig.midi->sent.empty());
+}
+
 TEST(AppHostMidi, WithoutMidiObjectsSelectionChangesNothing) {
     HostRig rig;
     rig.WriteSettings("[midi]\nindev=gone\n");
@@ -117,6 +178,7 @@ TEST(AppHostMidi, WithoutMidiObjectsSelectionChangesNothing) {
 
 TEST(AppHostMidi, InputIsFilteredByChannelAndSortedIntoTheTwoRings) {
     HostRig rig;
+    rig.WriteSettings("[midi]\nindev=virtual input\n");
     auto& host = rig.Make();
     ASSERT_TRUE(host.Init());
     host.SetMidiInputChannel(3);
@@ -237,16 +299,20 @@ public:
     bool sendMessage(const uint8_t* bytes, size_t size) override {
         std::lock_guard lock(mutex_);
         sent_.emplace_back(bytes, bytes + size);
+        count_.fetch_add(1);
         return true;
     }
     std::vector<std::vector<uint8_t>> Sent() {
         std::lock_guard lock(mutex_);
         return sent_;
     }
+    // Without the lock, so that a waiting test sees a message the moment it is sent.
+    size_t Count() const { return count_.load(); }
 
 private:
     std::mutex mutex_;
     std::vector<std::vector<uint8_t>> sent_;
+    std::atomic<size_t> count_{0};
 };
 
 // Without a port the sender has nothing to do and sleeps instead of polling: given a port later,
@@ -287,6 +353,94 @@ TEST(AppHostMidi, MessagesQueuedBeforeThePortGoAndAllAfterItAreSent) {
     relay.Flush();
     relay.SetOutput(nullptr);
     EXPECT_EQ(port.Sent(), expected);
+}
+
+// Waits until the condition holds or the deadline passes; whether it held. Spinning (with a yield)
+// instead of sleeping lets the next step follow at once.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::seconds limit = 30s, bool spin = false) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (spin)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A program that plays nothing must not keep the sender polling: after a quiet second it stops
+// turning altogether, and the next message wakes it and leaves without anyone flushing.
+TEST(AppHostMidi, AQuietSenderSleepsAndTheNextMessageWakesIt) {
+    iplug::MidiOutputRelay relay;
+    KeepingPort port;
+    relay.SetOutput(&port);
+    const uint8_t first[] = {0x90, 60, 100};
+    ASSERT_TRUE(relay.Push(first, 3));
+    ASSERT_TRUE(WaitFor([&] { return port.Count() == 1; })) << "the first message never left";
+    // Asleep: its turns stand still over a stretch in which a polling sender turns many times.
+    const bool stillAfterQuiet = WaitFor([&] {
+        const uint64_t turns = relay.SenderTurns();
+        std::this_thread::sleep_for(200ms);
+        return relay.SenderTurns() == turns;
+    });
+    EXPECT_TRUE(stillAfterQuiet) << "the sender still polls after a quiet spell";
+    const uint64_t asleepTurns = relay.SenderTurns();
+    const uint8_t second[] = {0x80, 60, 0};
+    ASSERT_TRUE(relay.Push(second, 3));
+    ASSERT_TRUE(WaitFor([&] { return port.Count() == 2; })) << "the push did not wake the sender";
+    EXPECT_GT(relay.SenderTurns(), asleepTurns);
+    relay.SetOutput(nullptr);
+    EXPECT_EQ(port.Sent(), (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}}));
+}
+
+// A port whose send goes on for a varying while after the message is out (as a system call may),
+// so that a push made the moment a message is seen lands anywhere on the sender's way from that
+// send through its last look at the ring to its sleep.
+class LingeringPort final : public mirelume::audio::MidiOutput {
+public:
+    unsigned getPortCount() override { return 1; }
+    std::string getPortName(unsigned) override { return "lingering"; }
+    bool openPort(unsigned, const std::string&) override { return true; }
+    bool openVirtualPort(const std::string&) override { return true; }
+    void closePort() override {}
+    bool isPortOpen() const override { return true; }
+    void abandon() override {}
+    bool sendMessage(const uint8_t* bytes, size_t size) override {
+        sent_.emplace_back(bytes, bytes + size); // the sender's thread only, read after it stopped
+        const size_t n = count_.fetch_add(1) + 1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds((n * 7919) % 1500);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        return true;
+    }
+    size_t Count() const { return count_.load(); }
+    const std::vector<std::vector<uint8_t>>& Sent() const { return sent_; }
+
+private:
+    std::vector<std::vector<uint8_t>> sent_;
+    std::atomic<size_t> count_{0};
+};
+
+// A sender that sleeps after every look meets pushes just as it falls asleep: no push may slip
+// between its last look and its sleep, or that message would wait for the next one.
+TEST(AppHostMidi, NoMessageWaitsWhenAPushMeetsTheSenderFallingAsleep) {
+    iplug::MidiOutputRelay relay(0);
+    LingeringPort port;
+    relay.SetOutput(&port);
+    constexpr size_t kMessages = 20000;
+    for (size_t i = 0; i < kMessages; ++i) {
+        const uint8_t note[] = {0x90, uint8_t(i % 128), uint8_t(1 + i % 127)};
+        ASSERT_TRUE(relay.Push(note, 3));
+        ASSERT_TRUE(WaitFor([&] { return port.Count() == i + 1; }, 20s, true))
+            << "message " << i << " waited";
+    }
+    relay.SetOutput(nullptr); // the sender holds no port after this: its list is ours to read
+    const auto& sent = port.Sent();
+    ASSERT_EQ(sent.size(), kMessages);
+    for (size_t i = 0; i < kMessages; ++i)
+        ASSERT_EQ(sent[i], (std::vector<uint8_t>{0x90, uint8_t(i % 128), uint8_t(1 + i % 127)})) << i;
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <utility>
 
 namespace apphost_testing {
 namespace {
@@ -165,6 +168,40 @@ TEST(AppHostOnJack, ChannelFilterAndClosingFadeOutAndLeaveTheGraphClean) {
     EXPECT_TRUE(rig.probe->Ports("RtMidi Input Client:.*").empty());
     EXPECT_TRUE(rig.probe->Ports("RtMidi Output Client:.*").empty());
     EXPECT_EQ(IPlugAPPHost::ErrorCallbackCount(), errorsBefore);
+}
+
+// A MIDI route that is off has no client on the server, which would wake it every period for
+// nothing; choosing the virtual input brings its client and port, and "off" takes them away.
+TEST(AppHostOnJack, AMidiRouteThatIsOffHasNoClientOnTheServer) {
+    JackHostRig rig("[audio]\ndriver=2\nindev=system\noutdev=system\n\n[midi]\nindev=off\noutdev=off\n");
+    ASSERT_TRUE(rig.server.Running());
+    ASSERT_TRUE(rig.probe && rig.probe->Ok());
+    IPlugAPPHost* host = rig.Start();
+    ASSERT_TRUE(rig.probe->WaitForPort("Mirelume:outport 0", 10s));
+    const auto clients = [&] {
+        return std::pair{rig.probe->HasClient("RtMidi Input Client"),
+                         rig.probe->HasClient("RtMidi Output Client")};
+    };
+    // Waited for, in case a client leaves the server's table after its close has returned.
+    const auto settlesTo = [&](std::pair<bool, bool> wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (clients() != wanted && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        return clients() == wanted;
+    };
+    EXPECT_TRUE(settlesTo({false, false})) << "after the start";
+    host->ProbeMidiIO();
+    EXPECT_TRUE(settlesTo({false, false})) << "after a look";
+    const std::vector<std::string>& inputs = host->MidiInputNames();
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), rig.probe->MidiOutName()), inputs.end())
+        << "the look still lists the server's ports";
+
+    ASSERT_TRUE(host->SelectMIDIDevice(IPlugAPPHost::MidiRoute::Input, "virtual input"));
+    ASSERT_TRUE(rig.probe->WaitForPort("RtMidi Input Client:To Mirelume", 10s));
+    EXPECT_TRUE(settlesTo({true, false}));
+    ASSERT_TRUE(host->SelectMIDIDevice(IPlugAPPHost::MidiRoute::Input, "off"));
+    EXPECT_TRUE(settlesTo({false, false})) << "after choosing off";
+    EXPECT_TRUE(rig.probe->Ports("RtMidi .*").empty());
 }
 
 } // namespace

@@ -43,6 +43,14 @@ JackTestClient::~JackTestClient() {
     }
 }
 
+bool JackTestClient::HasClient(const std::string& name) const {
+    if (!client_) return false;
+    char* uuid = jack_get_uuid_for_client_name(client_, name.c_str());
+    if (!uuid) return false;
+    jack_free(uuid);
+    return true;
+}
+
 std::string JackTestClient::MidiOutName() const { return jack_port_name(midiOut_); }
 std::string JackTestClient::MidiInName() const { return jack_port_name(midiIn_); }
 std::string JackTestClient::InputName(int channel) const { return jack_port_name(inputs_[channel]); }

@@ -34,6 +34,8 @@ public:
     bool Connect(const std::string& source, const std::string& destination);
     std::vector<std::string> Ports(const char* pattern = nullptr) const;
     std::vector<std::string> Connections(const std::string& port) const;
+    // Whether a client of that name is on the server, with ports or without.
+    bool HasClient(const std::string& name) const;
 
     // Recorded samples of input channel 0 or 1, frames [from, to) of the clock above; only the
     // latest `maxSeconds` are kept, and frames not processed yet are left out.
