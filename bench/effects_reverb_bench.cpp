@@ -10,14 +10,14 @@
 
 namespace {
 
-constexpr uint64_t kBlock = 256;
+constexpr uint64_t kReverbBlock = 256;
 
 void BM_PlateReverb(benchmark::State& state) {
     const auto rate = static_cast<double>(state.range(0));
     auto reverb = std::make_unique<Orvane::PlateReverb>();
     reverb->Prepare(rate);
     reverb->SetMix(0.5f);
-    std::vector<float> source(kBlock * 64), left(kBlock), right(kBlock);
+    std::vector<float> source(kReverbBlock * 64), left(kReverbBlock), right(kReverbBlock);
     uint32_t seed = 1;
     for (float& v : source) {
         seed = seed * 1664525u + 1013904223u;
@@ -25,14 +25,14 @@ void BM_PlateReverb(benchmark::State& state) {
     }
     size_t offset = 0;
     for (auto _ : state) {
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), kBlock, left.begin());
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), kBlock, right.begin());
-        offset = (offset + kBlock) % source.size();
-        reverb->Process(left.data(), right.data(), kBlock);
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), kReverbBlock, left.begin());
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), kReverbBlock, right.begin());
+        offset = (offset + kReverbBlock) % source.size();
+        reverb->Process(left.data(), right.data(), kReverbBlock);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBlock));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kReverbBlock));
 }
 BENCHMARK(BM_PlateReverb)->Arg(48000)->Arg(96000)->ArgName("rate");
 

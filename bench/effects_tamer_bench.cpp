@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr int32_t kBlock = 256;
+constexpr int32_t kTamerBlock = 256;
 
 void BM_ResonanceTamer(benchmark::State& state) {
     auto tamer = std::make_unique<Orvane::ResonanceTamer>();
     tamer->Prepare(48000.0);
     tamer->SetMask(static_cast<uint32_t>(state.range(0)));
-    std::vector<float> source(kBlock * 64), left(kBlock), right(kBlock);
+    std::vector<float> source(kTamerBlock * 64), left(kTamerBlock), right(kTamerBlock);
     uint32_t seed = 1;
     for (float& v : source) {
         seed = seed * 1664525u + 1013904223u;
@@ -24,14 +24,14 @@ void BM_ResonanceTamer(benchmark::State& state) {
     }
     size_t offset = 0;
     for (auto _ : state) {
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), kBlock, left.begin());
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), kBlock, right.begin());
-        offset = (offset + kBlock) % source.size();
-        tamer->Process(left.data(), right.data(), kBlock);
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), kTamerBlock, left.begin());
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), kTamerBlock, right.begin());
+        offset = (offset + kTamerBlock) % source.size();
+        tamer->Process(left.data(), right.data(), kTamerBlock);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.SetItemsProcessed(state.iterations() * kTamerBlock);
 }
 BENCHMARK(BM_ResonanceTamer)->Arg(2)->Arg(4)->Arg(6)->ArgName("mask");
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float kRate = 48000.0f;
-constexpr int kBlock = 128;
+constexpr float kGranularRate = 48000.0f;
+constexpr int kGranularBlock = 128;
 
 struct Setup {
     float overlap;
@@ -27,9 +27,9 @@ struct Setup {
 };
 
 void RunVoice(benchmark::State& state, const Setup& setup) {
-    Daradazadod::ReelBuffer reel(kRate);
+    Daradazadod::ReelBuffer reel(kGranularRate);
     reel.AllocateStorage();
-    reel.Configure(kRate);
+    reel.Configure(kGranularRate);
     std::vector<float> input(48000);
     for (std::size_t i = 0; i < input.size(); ++i)
         input[i] =
@@ -38,7 +38,7 @@ void RunVoice(benchmark::State& state, const Setup& setup) {
         for (float x : input) reel.RecordSampleWithFeedback(x, x);
 
     Daradazadod::GranularVoice voice;
-    voice.Init(kRate);
+    voice.Init(kGranularRate);
     voice.SetReel(&reel);
     voice.SetDensityHz(120.0f);
     voice.SetSpread(0.85f);
@@ -54,22 +54,22 @@ void RunVoice(benchmark::State& state, const Setup& setup) {
     voice.SetOctaveProbability(setup.octave);
 
     const uint64_t loop = reel.LoopLength();
-    const auto lag = static_cast<uint64_t>((2.0f * setup.grainSeconds + 0.03f) * kRate);
-    std::vector<float> left(kBlock);
-    std::vector<float> right(kBlock);
+    const auto lag = static_cast<uint64_t>((2.0f * setup.grainSeconds + 0.03f) * kGranularRate);
+    std::vector<float> left(kGranularBlock);
+    std::vector<float> right(kGranularBlock);
     std::size_t cursor = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBlock; ++i) {
+        for (int i = 0; i < kGranularBlock; ++i) {
             reel.RecordSampleWithFeedback(input[cursor], input[cursor]);
             cursor = cursor + 1 < input.size() ? cursor + 1 : 0;
         }
         const uint64_t read = (reel.WriteIndex() + loop - lag % loop) % loop;
         voice.SetPlaybackPosition(static_cast<float>(read) / static_cast<float>(loop));
-        voice.Render(left.data(), right.data(), kBlock);
+        voice.Render(left.data(), right.data(), kGranularBlock);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.SetItemsProcessed(state.iterations() * kGranularBlock);
     state.counters["grains"] = static_cast<double>(voice.ActiveGrainCount());
 }
 

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "TextureBenchTape.h"
 #include "texture/LoopPlayer.h"
 
 namespace {
 
-constexpr int32_t kTapeSize = 16 * 48000;
-
-struct StereoTape {
+struct LoopPlayerTape {
     using View = texture::AudioBuffer<texture::Resolution::Linear16>;
-    StereoTape()
+    LoopPlayerTape()
         : left(kTapeSize + texture::kInterpolationTail), right(kTapeSize + texture::kInterpolationTail),
           tails(2 * texture::kCrossfadeTailSize) {
         views[0].Init(left.data(), kTapeSize, tails.data());
@@ -30,7 +29,7 @@ struct StereoTape {
 // Arg 0: recording with the delay gliding; 1: recording while crossfading back and forth;
 // 2: frozen loop at +7 semitones.
 void BM_LoopPlayer(benchmark::State& state) {
-    StereoTape tape;
+    LoopPlayerTape tape;
     texture::LoopPlayer player;
     player.Init(2, state.range(0) == 1);
     texture::Parameters p;

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "TextureBenchTape.h"
 #include "texture/StretchVoice.h"
 
 namespace {
 
-constexpr int32_t kTapeSize = 16 * 48000;
-
-struct StereoTape {
+struct StretchPlayerTape {
     using View = texture::AudioBuffer<texture::Resolution::Linear16>;
-    StereoTape()
+    StretchPlayerTape()
         : left(kTapeSize + texture::kInterpolationTail), right(kTapeSize + texture::kInterpolationTail),
           tails(2 * texture::kCrossfadeTailSize) {
         views[0].Init(left.data(), kTapeSize, tails.data());
@@ -32,7 +31,7 @@ struct StereoTape {
 
 // Arg: the cloud size (0 = 128-sample windows, 100 = 4096-sample windows), pitch +5 semitones.
 void BM_StretchPlayer(benchmark::State& state) {
-    StereoTape tape;
+    StretchPlayerTape tape;
     texture::StretchVoice voice;
     voice.Init(2);
     texture::Parameters p;

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 128;
-constexpr double kSampleRate = 48000.0;
+constexpr std::size_t kVocalithBlock = 128;
+constexpr double kVocalithRate = 48000.0;
 
 vocalith::Gesture move(std::size_t slot, double value, double onset) {
     vocalith::Gesture g;
@@ -44,28 +44,28 @@ void run_voices(benchmark::State& state, bool shared_body, bool fast = false) {
     std::vector<std::unique_ptr<vocalith::engine::Engine>> voices;
     for (std::size_t i = 0; i < count; ++i) {
         voices.push_back(std::make_unique<vocalith::engine::Engine>(
-            kSampleRate, vocalith::BodyMix{shared_body ? 0.0 : 0.3 * static_cast<double>(i), 0.0}));
+            kVocalithRate, vocalith::BodyMix{shared_body ? 0.0 : 0.3 * static_cast<double>(i), 0.0}));
         voices.back()->set_gate(1.0);
         voices.back()->voice().set_fast(fast);
     }
-    std::vector<float> out(kBlock);
+    std::vector<float> out(kVocalithBlock);
     // Past the onset, so the measurement sees a sounding voice.
     for (int i = 0; i < 100; ++i)
-        for (auto& v : voices) v->render(out.data(), kBlock);
+        for (auto& v : voices) v->render(out.data(), kVocalithBlock);
 
     std::size_t since = 0;
     for (auto _ : state) {
         if (since == 0)
             for (auto& v : voices) articulate(*v);
         for (auto& v : voices) {
-            v->render(out.data(), kBlock);
+            v->render(out.data(), kVocalithBlock);
             benchmark::DoNotOptimize(out.data());
         }
         benchmark::ClobberMemory();
-        since = (since + kBlock) % static_cast<std::size_t>(kSampleRate / 2);
+        since = (since + kVocalithBlock) % static_cast<std::size_t>(kVocalithRate / 2);
     }
-    const double audio_seconds = static_cast<double>(state.iterations() * kBlock) / kSampleRate;
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBlock));
+    const double audio_seconds = static_cast<double>(state.iterations() * kVocalithBlock) / kVocalithRate;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kVocalithBlock));
     state.counters["x_realtime"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate);
 }
 

@@ -9,39 +9,39 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 256;
-constexpr float kSampleRate = 48000.0f;
+constexpr std::size_t kVoiceBlock = 256;
+constexpr float kVoiceRate = 48000.0f;
 constexpr int kChord[4] = {48, 55, 60, 64};
 
 void BM_OrvaneVoiceFourVoicesRinging(benchmark::State& state) {
     auto voice = std::make_unique<Orvane::OrvaneVoice>();
-    voice->Init(kSampleRate);
+    voice->Init(kVoiceRate);
     voice->SetFM(0.5f);
     voice->SetDamping(0.8f);
     voice->SetModel(static_cast<int>(state.range(0)));
     voice->SetPolyphony(4);
-    std::vector<float> in(kBlock, 0.0f), left(kBlock), right(kBlock);
+    std::vector<float> in(kVoiceBlock, 0.0f), left(kVoiceBlock), right(kVoiceBlock);
 
     auto strike = [&voice] {
         for (int note : kChord) voice->NoteOff(note);
         for (int note : kChord) voice->NoteOn(note, 100);
     };
     strike();
-    voice->Render(in.data(), left.data(), right.data(), kBlock); // the four strums land here
+    voice->Render(in.data(), left.data(), right.data(), kVoiceBlock); // the four strums land here
 
     std::size_t framesSinceStrike = 0;
     for (auto _ : state) {
-        voice->Render(in.data(), left.data(), right.data(), kBlock);
+        voice->Render(in.data(), left.data(), right.data(), kVoiceBlock);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
-        framesSinceStrike += kBlock;
-        if (framesSinceStrike >= static_cast<std::size_t>(kSampleRate)) {
+        framesSinceStrike += kVoiceBlock;
+        if (framesSinceStrike >= static_cast<std::size_t>(kVoiceRate)) {
             strike();
             framesSinceStrike = 0;
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBlock));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kVoiceBlock));
 }
 BENCHMARK(BM_OrvaneVoiceFourVoicesRinging)->ArgName("model")->DenseRange(0, 11);
 

@@ -15,7 +15,6 @@ using Orvane::ReadEngine;
 using Orvane::WithEngine;
 
 namespace {
-float unit(float x) { return Orvane::UnitBase(x); }
 bool validHead(int head) { return head >= 0 && head < 3; }
 int headTarget(Orvane::ModTarget head1Target, int head) { return Orvane::HeadTarget(head1Target, head); }
 } // namespace
@@ -80,37 +79,37 @@ void orve_set_cloud_engine(OrvaneEngine* e, int engine) {
 void orve_set_cloud_position(OrvaneEngine* e, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetCloudPosition(v);
-        x.ModSetBase(Orvane::kModCloudPosition, unit(v));
+        x.ModSetBase(Orvane::kModCloudPosition, Orvane::UnitBase(v));
     });
 }
 void orve_set_cloud_size(OrvaneEngine* e, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetCloudSize(v);
-        x.ModSetBase(Orvane::kModCloudSize, unit(v));
+        x.ModSetBase(Orvane::kModCloudSize, Orvane::UnitBase(v));
     });
 }
 void orve_set_cloud_density(OrvaneEngine* e, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetCloudDensity(v);
-        x.ModSetBase(Orvane::kModCloudDensity, unit(v));
+        x.ModSetBase(Orvane::kModCloudDensity, Orvane::UnitBase(v));
     });
 }
 void orve_set_cloud_texture(OrvaneEngine* e, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetCloudTexture(v);
-        x.ModSetBase(Orvane::kModCloudTexture, unit(v));
+        x.ModSetBase(Orvane::kModCloudTexture, Orvane::UnitBase(v));
     });
 }
 void orve_set_cloud_spread(OrvaneEngine* e, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetCloudSpread(v);
-        x.ModSetBase(Orvane::kModCloudSpread, unit(v));
+        x.ModSetBase(Orvane::kModCloudSpread, Orvane::UnitBase(v));
     });
 }
 void orve_set_cloud_tone(OrvaneEngine* e, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetCloudTone(v);
-        x.ModSetBase(Orvane::kModCloudTone, unit((v + 1.0f) / 2.0f));
+        x.ModSetBase(Orvane::kModCloudTone, Orvane::UnitBase((v + 1.0f) / 2.0f));
     });
 }
 void orve_set_cloud_feedback(OrvaneEngine* e, float v) {
@@ -122,7 +121,7 @@ void orve_set_cloud_pitch(OrvaneEngine* e, float semitones) {
 void orve_set_cloud_scan_speed(OrvaneEngine* e, float speed) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetCloudScanSpeed(speed);
-        x.ModSetBase(Orvane::kModHead1Speed, unit((speed + 200.0f) / 400.0f));
+        x.ModSetBase(Orvane::kModHead1Speed, Orvane::UnitBase((speed + 200.0f) / 400.0f));
     });
 }
 void orve_set_cloud_grain_beats(OrvaneEngine* e, float beats) {
@@ -146,7 +145,7 @@ bool orve_get_cloud_seed_deterministic(OrvaneEngine* e) {
 void orve_set_cloud_position_jitter(OrvaneEngine* e, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetCloudPositionJitter(v);
-        x.ModSetBase(Orvane::kModCloudPositionJitter, unit(v));
+        x.ModSetBase(Orvane::kModCloudPositionJitter, Orvane::UnitBase(v));
     });
 }
 float orve_get_cloud_position_jitter(OrvaneEngine* e) {
@@ -178,7 +177,7 @@ void orve_set_cloud_head_speed(OrvaneEngine* e, int head, float speed) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         if (!validHead(head)) return;
         x.SetCloudHeadSpeed(head, speed);
-        x.ModSetBase(headTarget(Orvane::kModHead1Speed, head), unit((speed + 200.0f) / 400.0f));
+        x.ModSetBase(headTarget(Orvane::kModHead1Speed, head), Orvane::UnitBase((speed + 200.0f) / 400.0f));
     });
 }
 float orve_get_cloud_head_speed(OrvaneEngine* e, int head) {
@@ -190,21 +189,21 @@ void orve_set_cloud_head_pitch(OrvaneEngine* e, int head, float semitones) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         if (!validHead(head)) return;
         x.SetCloudHeadPitch(head, semitones);
-        x.ModSetBase(headTarget(Orvane::kModHead1Pitch, head), unit((semitones + 24.0f) / 48.0f));
+        x.ModSetBase(headTarget(Orvane::kModHead1Pitch, head), Orvane::UnitBase((semitones + 24.0f) / 48.0f));
     });
 }
 void orve_set_cloud_head_position(OrvaneEngine* e, int head, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         if (!validHead(head)) return;
         x.SetCloudHeadPosition(head, v);
-        x.ModSetBase(headTarget(Orvane::kModHead1Position, head), unit(v));
+        x.ModSetBase(headTarget(Orvane::kModHead1Position, head), Orvane::UnitBase(v));
     });
 }
 void orve_set_cloud_head_position_abs(OrvaneEngine* e, int head, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         if (!validHead(head)) return;
         const float stored = x.SetCloudHeadPositionAbsolute(head, v);
-        x.ModSetBase(headTarget(Orvane::kModHead1Position, head), unit(stored));
+        x.ModSetBase(headTarget(Orvane::kModHead1Position, head), Orvane::UnitBase(stored));
     });
 }
 float orve_get_cloud_head_position_param(OrvaneEngine* e, int head) {
@@ -216,14 +215,14 @@ void orve_set_cloud_head_pan(OrvaneEngine* e, int head, float pan) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         if (!validHead(head)) return;
         x.SetCloudHeadPan(head, pan);
-        x.ModSetBase(headTarget(Orvane::kModHead1Pan, head), unit((pan + 1.0f) / 2.0f));
+        x.ModSetBase(headTarget(Orvane::kModHead1Pan, head), Orvane::UnitBase((pan + 1.0f) / 2.0f));
     });
 }
 void orve_set_cloud_head_loop_length(OrvaneEngine* e, int head, float v) {
     WithEngine(e, [&](OrvaneEngineImpl& x) {
         if (!validHead(head)) return;
         x.SetCloudHeadLoopLength(head, v);
-        if (v >= 0.0f) x.ModSetBase(headTarget(Orvane::kModHead1LoopLength, head), unit(v));
+        if (v >= 0.0f) x.ModSetBase(headTarget(Orvane::kModHead1LoopLength, head), Orvane::UnitBase(v));
     });
 }
 float orve_get_cloud_head_loop_length(OrvaneEngine* e, int head) {

@@ -9,16 +9,12 @@
 using dspkit::Clamp;
 using Orvane::OrvaneEngineImpl;
 
-namespace {
-float unit(float x) { return Orvane::UnitBase(x); }
-} // namespace
-
 extern "C" {
 
 void orve_set_texture_mix(OrvaneEngine* e, float mix) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetTextureMix(mix);
-        x.ModSetBase(Orvane::kModTextureMix, unit(mix));
+        x.ModSetBase(Orvane::kModTextureMix, Orvane::UnitBase(mix));
     });
 }
 float orve_get_texture_mix(OrvaneEngine* e) {
@@ -28,7 +24,7 @@ float orve_get_texture_mix(OrvaneEngine* e) {
 void orve_set_delay_mix(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetDelayMix(v);
-        x.ModSetBase(Orvane::kModDelayMix, unit(v));
+        x.ModSetBase(Orvane::kModDelayMix, Orvane::UnitBase(v));
     });
 }
 void orve_set_delay_feedback(OrvaneEngine* e, float v) {
@@ -49,7 +45,7 @@ void orve_set_delay_time_change_mode(OrvaneEngine* e, int mode) {
 void orve_set_delay_tone(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetDelayTone(v);
-        x.ModSetBase(Orvane::kModDelayTone, unit((v + 1.0f) / 2.0f));
+        x.ModSetBase(Orvane::kModDelayTone, Orvane::UnitBase((v + 1.0f) / 2.0f));
     });
 }
 float orve_get_delay_mix(OrvaneEngine* e) {
@@ -78,19 +74,19 @@ int orve_get_delay_time_change_mode(OrvaneEngine* e) {
 void orve_set_reverb_mix(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetReverbMix(v);
-        x.ModSetBase(Orvane::kModReverbMix, unit(v)); // a NaN records nothing
+        x.ModSetBase(Orvane::kModReverbMix, Orvane::UnitBase(v)); // a NaN records nothing
     });
 }
 void orve_set_reverb_size(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetReverbSize(v);
-        x.ModSetBase(Orvane::kModReverbSize, unit(v));
+        x.ModSetBase(Orvane::kModReverbSize, Orvane::UnitBase(v));
     });
 }
 void orve_set_reverb_damping(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetReverbDamping(v);
-        x.ModSetBase(Orvane::kModReverbDamping, unit(v));
+        x.ModSetBase(Orvane::kModReverbDamping, Orvane::UnitBase(v));
     });
 }
 // The reverb has no predelay or shimmer stage; hosts and presets may still send them.

@@ -11,7 +11,6 @@ using dspkit::Clamp;
 using Orvane::OrvaneEngineImpl;
 
 namespace {
-float unit(float x) { return Orvane::UnitBase(x); }
 
 // Envelope and timing ceilings of the exciter controls, in seconds.
 constexpr float kAttackCeiling = 4.0f;
@@ -31,25 +30,25 @@ int orve_get_resonator_model(OrvaneEngine* e) {
 void orve_set_resonator_structure(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorStructure(v);
-        x.ModSetBase(Orvane::kModResonatorStructure, unit(v));
+        x.ModSetBase(Orvane::kModResonatorStructure, Orvane::UnitBase(v));
     });
 }
 void orve_set_resonator_brightness(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorBrightness(v);
-        x.ModSetBase(Orvane::kModResonatorBrightness, unit(v));
+        x.ModSetBase(Orvane::kModResonatorBrightness, Orvane::UnitBase(v));
     });
 }
 void orve_set_resonator_damping(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorDamping(v);
-        x.ModSetBase(Orvane::kModResonatorDamping, unit(v));
+        x.ModSetBase(Orvane::kModResonatorDamping, Orvane::UnitBase(v));
     });
 }
 void orve_set_resonator_position(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetResonatorPosition(v);
-        x.ModSetBase(Orvane::kModResonatorPosition, unit(v));
+        x.ModSetBase(Orvane::kModResonatorPosition, Orvane::UnitBase(v));
     });
 }
 void orve_set_resonator_level(OrvaneEngine* e, float v) {
@@ -79,13 +78,13 @@ float orve_get_bloom(OrvaneEngine* e) {
 void orve_set_drone_level(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetDroneLevel(v);
-        x.ModSetBase(Orvane::kModDroneLevel, unit(v));
+        x.ModSetBase(Orvane::kModDroneLevel, Orvane::UnitBase(v));
     });
 }
 void orve_set_drone_detune(OrvaneEngine* e, float semitones) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetDroneDetune(semitones);
-        x.ModSetBase(Orvane::kModDroneDetune, unit((semitones + 12.0f) / 24.0f));
+        x.ModSetBase(Orvane::kModDroneDetune, Orvane::UnitBase((semitones + 12.0f) / 24.0f));
     });
 }
 void orve_set_voice_width(OrvaneEngine* e, float v) {
@@ -115,7 +114,7 @@ float orve_get_excitation_cutoff_hz(OrvaneEngine* e) {
 void orve_set_excitation_cutoff_normalized(OrvaneEngine* e, float n) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationCutoffNormalized(n);
-        x.ModSetBase(Orvane::kModExcitationCutoff, unit(n));
+        x.ModSetBase(Orvane::kModExcitationCutoff, Orvane::UnitBase(n));
     });
 }
 void orve_set_excitation_cutoff_follow(OrvaneEngine* e, bool follow) {
@@ -133,7 +132,7 @@ float orve_get_excitation_resonance(OrvaneEngine* e) {
 void orve_set_excitation_resonance_normalized(OrvaneEngine* e, float n) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationResonanceNormalized(n);
-        x.ModSetBase(Orvane::kModExcitationResonance, unit(n));
+        x.ModSetBase(Orvane::kModExcitationResonance, Orvane::UnitBase(n));
     });
 }
 void orve_set_excitation_resonance_follow(OrvaneEngine* e, bool follow) {
@@ -142,13 +141,13 @@ void orve_set_excitation_resonance_follow(OrvaneEngine* e, bool follow) {
 void orve_set_excitation_mode(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationMode(v);
-        x.ModSetBase(Orvane::kModExcitationMode, unit(v));
+        x.ModSetBase(Orvane::kModExcitationMode, Orvane::UnitBase(v));
     });
 }
 void orve_set_excitation_key_track(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExcitationKeyTrack(v);
-        x.ModSetBase(Orvane::kModExcitationKeyTrack, unit(v));
+        x.ModSetBase(Orvane::kModExcitationKeyTrack, Orvane::UnitBase(v));
     });
 }
 
@@ -158,13 +157,13 @@ void orve_set_exciter_mode(OrvaneEngine* e, int mode) {
 void orve_set_friction(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetFriction(v);
-        x.ModSetBase(Orvane::kModExciterFriction, unit(v));
+        x.ModSetBase(Orvane::kModExciterFriction, Orvane::UnitBase(v));
     });
 }
 void orve_set_impact_hardness(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetImpactHardness(v);
-        x.ModSetBase(Orvane::kModExciterHardness, unit(v));
+        x.ModSetBase(Orvane::kModExciterHardness, Orvane::UnitBase(v));
     });
 }
 void orve_set_structure_envelope(OrvaneEngine* e, float v) {
@@ -179,19 +178,19 @@ void orve_set_exciter_slot_b_kind(OrvaneEngine* e, int kind) {
 void orve_set_exciter_slot_b_friction(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterSlotBFriction(v);
-        x.ModSetBase(Orvane::kModExciterSlotBFriction, unit(v));
+        x.ModSetBase(Orvane::kModExciterSlotBFriction, Orvane::UnitBase(v));
     });
 }
 void orve_set_exciter_slot_b_hardness(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterSlotBHardness(v);
-        x.ModSetBase(Orvane::kModExciterSlotBHardness, unit(v));
+        x.ModSetBase(Orvane::kModExciterSlotBHardness, Orvane::UnitBase(v));
     });
 }
 void orve_set_exciter_mix(OrvaneEngine* e, float v) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterMix(v);
-        x.ModSetBase(Orvane::kModExciterMix, unit(v));
+        x.ModSetBase(Orvane::kModExciterMix, Orvane::UnitBase(v));
     });
 }
 
@@ -200,7 +199,7 @@ void orve_set_exciter_envelope(OrvaneEngine* e, float attack, float decay, float
         x.SetExciterEnvelope(attack, decay, sustain, release);
         x.ModSetBase(Orvane::kModExciterAttack, Orvane::TimeBase(attack, kAttackCeiling));
         x.ModSetBase(Orvane::kModExciterDecay, Orvane::TimeBase(decay, kDecayCeiling));
-        x.ModSetBase(Orvane::kModExciterSustain, unit(sustain));
+        x.ModSetBase(Orvane::kModExciterSustain, Orvane::UnitBase(sustain));
         x.ModSetBase(Orvane::kModExciterRelease, Orvane::TimeBase(release, kDecayCeiling));
     });
 }
@@ -219,7 +218,7 @@ void orve_set_exciter_decay(OrvaneEngine* e, float s) {
 void orve_set_exciter_sustain(OrvaneEngine* e, float level) {
     Orvane::WithEngine(e, [&](OrvaneEngineImpl& x) {
         x.SetExciterSustain(level);
-        x.ModSetBase(Orvane::kModExciterSustain, unit(level));
+        x.ModSetBase(Orvane::kModExciterSustain, Orvane::UnitBase(level));
     });
 }
 void orve_set_exciter_release(OrvaneEngine* e, float s) {

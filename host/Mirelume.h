@@ -38,6 +38,8 @@ public:
     static constexpr int kMidiOutEventCapacity = 256;
     static constexpr int kMidiCcChangeBatch = 128;
     static constexpr std::size_t kMidiMessageScratch = 96;
+    // Heads of the engine's particle cloud.
+    static constexpr int kCloudHeads = 3;
     // The largest editor state (a patch document) the object keeps or persists.
     static constexpr int kMaxEditorStateBytes = 1048576;
 

@@ -21,7 +21,6 @@ namespace {
 constexpr std::uint32_t kPresetReferenceMarker = 0x525A5852; // bytes 52 58 5A 52
 constexpr int kPresetReferenceTrailer = 8;                   // marker and index
 constexpr int kMergedPatchCapacity = 1048576;
-constexpr int kCloudHeads = 3;
 
 } // namespace
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kCloudHeads = 3;
-
 float clampedOr(float value, float lo, float hi, float fallback) {
     return std::isfinite(value) ? std::clamp(value, lo, hi) : fallback;
 }

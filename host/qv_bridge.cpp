@@ -3,11 +3,8 @@
 #include "qv_bridge.h"
 #include "qv_editor.h"
 
+#include "BridgePlugin.h"
 #include "Mirelume.h"
-
-namespace {
-Mirelume* plug(void* p) { return static_cast<Mirelume*>(p); }
-} // namespace
 
 extern "C" {
 

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "BridgePlugin.h"
 #include "Mirelume.h"
 #include "qv_bridge.h"
 #include "qvstate/StateChunk.h"
 
 namespace {
-
-Mirelume* plug(void* p) { return static_cast<Mirelume*>(p); }
 
 // Runs `body`, turning anything it throws into `fallback`.
 template <class T, class F> T guarded(T fallback, F&& body) noexcept {

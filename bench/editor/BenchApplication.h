@@ -4,6 +4,10 @@
 #include "kit/KitFonts.h"
 
 #include <QApplication>
+#include <QEvent>
+
+// Lays out every widget whose layout was asked for, as the event loop would before painting.
+inline void settleLayouts() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
 
 inline QApplication& benchApplication() {
     static int argc = 1;

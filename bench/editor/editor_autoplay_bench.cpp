@@ -105,8 +105,6 @@ void BM_TuringCellsRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TuringCellsRepaint);
 
-void settleLayouts() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
-
 void BM_CompactContentRebuildAfterAConfigChange(benchmark::State& state) {
     Rig rig(false);
     QWidget window;

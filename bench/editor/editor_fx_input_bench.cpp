@@ -30,8 +30,8 @@ namespace {
 
 using namespace MirelumeApp;
 
-struct Rig {
-    Rig() : handle(orve_create(512, 48000.0), &orve_destroy) {
+struct FxInputRig {
+    FxInputRig() : handle(orve_create(512, 48000.0), &orve_destroy) {
         benchApplication();
         QvEngineFacade::Services services;
         services.port = &port;
@@ -45,7 +45,7 @@ struct Rig {
             },
             [this](int i) { return port.paramDefault(static_cast<unsigned>(i)); }, services);
     }
-    ~Rig() { facade.reset(); }
+    ~FxInputRig() { facade.reset(); }
 
     foundation::ManualDriver mainQueue;
     MirelumeTest::FakePluginPort port;
@@ -54,7 +54,7 @@ struct Rig {
 };
 
 void BM_InputMeterUpdateAndPaint(benchmark::State& state) {
-    Rig rig;
+    FxInputRig rig;
     MirelumeFX::QvInputLevelMeter meter(rig.facade);
     meter.resize(88, 6);
     QImage target(88, 6, QImage::Format_ARGB32_Premultiplied);
@@ -75,7 +75,7 @@ BENCHMARK(BM_InputMeterUpdateAndPaint)->Unit(benchmark::kMicrosecond);
 void BM_EffectFactoryPresetWithReferenceDocument(benchmark::State& state) {
     qvbrain::setActiveFactoryBank(true);
     {
-        Rig rig;
+        FxInputRig rig;
         const int frozenChoir = 4;
         if (qv_factory_preset_reference_json(frozenChoir) == nullptr) {
             state.SkipWithError("the preset has no reference document");

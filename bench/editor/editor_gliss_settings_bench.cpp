@@ -30,8 +30,8 @@ namespace {
 
 using namespace MirelumeApp;
 
-struct StripRig {
-    StripRig() : handle(orve_create(512, 48000.0), &orve_destroy) {
+struct SettingsStripRig {
+    SettingsStripRig() : handle(orve_create(512, 48000.0), &orve_destroy) {
         benchApplication();
         QvEngineFacade::Services services;
         services.port = &port;
@@ -57,7 +57,7 @@ struct StripRig {
         window->show();
         QApplication::processEvents();
     }
-    ~StripRig() {
+    ~SettingsStripRig() {
         window.reset();
         QApplication::processEvents();
         facade.reset();
@@ -74,7 +74,7 @@ struct StripRig {
 };
 
 void BM_GlissKeyPopoverOpen(benchmark::State& state) {
-    StripRig rig;
+    SettingsStripRig rig;
     rig.strip->model().setAutoPanelShowsPlayingOptions(true);
     for (auto _ : state) {
         rig.strip->model().pressKey();
@@ -89,7 +89,7 @@ void BM_GlissKeyPopoverOpen(benchmark::State& state) {
 BENCHMARK(BM_GlissKeyPopoverOpen)->Unit(benchmark::kMillisecond);
 
 void BM_GlissModeChangeFromThePicker(benchmark::State& state) {
-    StripRig rig;
+    SettingsStripRig rig;
     auto* picker = rig.strip->header()->findChild<OrvaneSelector*>(QStringLiteral("qv-ribbon-modes"));
     if (!picker) {
         state.SkipWithError("no mode picker");

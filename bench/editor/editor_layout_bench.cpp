@@ -50,15 +50,14 @@ protected:
 };
 
 // The layout work a change asks for, without the paint that follows it (drawn outside the timing).
-void settleLayouts() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
 void paintOutsideTiming(benchmark::State& state) {
     state.PauseTiming();
     QApplication::processEvents();
     state.ResumeTiming();
 }
 
-struct Rig {
-    Rig() : handle(orve_create(512, 48000.0), &orve_destroy) {
+struct LayoutRig {
+    LayoutRig() : handle(orve_create(512, 48000.0), &orve_destroy) {
         benchApplication();
         QvEngineFacade::Services services;
         services.port = &port;
@@ -87,7 +86,7 @@ struct Rig {
         layout->show();
         QApplication::processEvents();
     }
-    ~Rig() {
+    ~LayoutRig() {
         layout.reset();
         facade.reset();
     }
@@ -119,7 +118,7 @@ protected:
 };
 
 void BM_HoverOverMaximisedHero(benchmark::State& state) {
-    Rig rig;
+    LayoutRig rig;
     rig.layout->model().maximized.set(true);
     QApplication::processEvents();
     QWindow* window = rig.layout->windowHandle();
@@ -141,7 +140,7 @@ void BM_HoverOverMaximisedHero(benchmark::State& state) {
 BENCHMARK(BM_HoverOverMaximisedHero);
 
 void BM_RelayoutFullArrangement(benchmark::State& state) {
-    Rig rig;
+    LayoutRig rig;
     bool wide = false;
     for (auto _ : state) {
         wide = !wide;
@@ -153,7 +152,7 @@ void BM_RelayoutFullArrangement(benchmark::State& state) {
 BENCHMARK(BM_RelayoutFullArrangement)->Unit(benchmark::kMicrosecond);
 
 void BM_MaximiseAndRestore(benchmark::State& state) {
-    Rig rig;
+    LayoutRig rig;
     ChildCounter counter;
     for (QWidget* w : rig.layout->findChildren<QWidget*>()) w->installEventFilter(&counter);
     rig.layout->installEventFilter(&counter);
@@ -175,7 +174,7 @@ BENCHMARK(BM_MaximiseAndRestore)->Unit(benchmark::kMicrosecond);
 // The compact arrangement switching between its PARTICLES and HEADS pages: the old page's panels
 // torn down, the new page's built and laid out (real panels); paints outside the timing.
 void BM_CompactPageSwitch(benchmark::State& state) {
-    Rig rig;
+    LayoutRig rig;
     rig.layout->resize(999, 760);
     QApplication::processEvents();
     PhoneLayout* compact = rig.layout->compact();
@@ -198,7 +197,7 @@ BENCHMARK(BM_CompactPageSwitch)->Unit(benchmark::kMillisecond);
 // The edited dot appearing and going on the chrome bar: the stepper's inputs again, the bar's
 // layout, and the chrome row painted at once (offscreen).
 void BM_ChromeRepaintOnDirtyToggle(benchmark::State& state) {
-    Rig rig;
+    LayoutRig rig;
     QWidget* row = rig.layout->chromeRow();
     auto& names = *rig.layout->model().presetBrowser;
     bool dirty = false;

@@ -26,8 +26,8 @@ namespace {
 
 using namespace MirelumeApp;
 
-struct Rig {
-    Rig() : handle(orve_create(512, 48000.0), &orve_destroy) {
+struct MidiRig {
+    MidiRig() : handle(orve_create(512, 48000.0), &orve_destroy) {
         benchApplication();
         QvEngineFacade::Services services;
         services.port = &port;
@@ -61,7 +61,7 @@ struct Rig {
 };
 
 void BM_MidiTableRebuild(benchmark::State& state) {
-    Rig rig;
+    MidiRig rig;
     rig.learnSixteen();
     MidiSettingsView::Inputs inputs;
     inputs.session = &rig.facade->midiLearn();
@@ -84,7 +84,7 @@ void BM_MidiTableRebuild(benchmark::State& state) {
 BENCHMARK(BM_MidiTableRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_MidiLearnPollTickNothingLearned(benchmark::State& state) {
-    Rig rig;
+    MidiRig rig;
     auto& session = rig.facade->midiLearn();
     session.start();
     session.touched(OrvaneKit::OrvaneParamAddress::bloom);

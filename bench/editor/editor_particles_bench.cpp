@@ -30,7 +30,7 @@ namespace {
 
 using namespace MirelumeApp;
 
-struct Rig {
+struct ParticlesRig {
     foundation::ManualDriver driver;
     OrvaneKit::OrvaneEngine engine{48000.0, 512};
     OrvaneKit::OrvanePatch patch;
@@ -59,7 +59,7 @@ struct Rig {
 };
 
 void BM_ParticlesReseed(benchmark::State& state) {
-    Rig rig;
+    ParticlesRig rig;
     CloudControlsModel model(rig.inputs());
     for (auto _ : state) {
         model.reseed();
@@ -99,7 +99,7 @@ BENCHMARK(BM_ParticlesContainers)->Unit(benchmark::kMicrosecond);
 
 void BM_ParticlesRepaintWarm(benchmark::State& state) {
     benchApplication();
-    Rig rig;
+    ParticlesRig rig;
     QWidget window;
     window.resize(460, 300);
     auto* panel = new CloudControls(rig.inputs(), &window);
@@ -122,7 +122,7 @@ BENCHMARK(BM_ParticlesRepaintWarm)->Unit(benchmark::kMillisecond);
 
 void BM_TempoTick(benchmark::State& state) {
     const bool sweeps = state.range(0) != 0;
-    Rig rig;
+    ParticlesRig rig;
     rig.patch.edit([](OrvaneKit::OrvanePresetParams& p) { p.particlesClock = 1; });
     CloudControlsModel model(rig.inputs());
     model.reseed();
@@ -147,7 +147,7 @@ BENCHMARK(BM_TempoTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayheadsRowRepaintWarm(benchmark::State& state) {
     benchApplication();
-    Rig rig;
+    ParticlesRig rig;
     QWidget window;
     window.resize(930, 180);
     CloudControlsInputs in = CloudInstances::studioPlayheadsRow(rig.inputs(), false);
@@ -172,7 +172,7 @@ BENCHMARK(BM_PlayheadsRowRepaintWarm)->Unit(benchmark::kMillisecond);
 // A mode switch redraws the grouped area: bands and knobs shown or left out, then the layout pass.
 void BM_GroupedAreaAfterModeSwitch(benchmark::State& state) {
     benchApplication();
-    Rig rig;
+    ParticlesRig rig;
     QWidget window;
     window.resize(390, 340);
     auto* panel = new CloudControls(
@@ -194,7 +194,7 @@ void BM_GroupedAreaAfterModeSwitch(benchmark::State& state) {
 BENCHMARK(BM_GroupedAreaAfterModeSwitch)->Unit(benchmark::kMicrosecond);
 
 void BM_QuickPresetSynced(benchmark::State& state) {
-    Rig rig;
+    ParticlesRig rig;
     rig.patch.edit([](OrvaneKit::OrvanePresetParams& p) { p.particlesClock = 1; });
     const auto& slate = OrvaneKit::CloudQuickPreset::slate();
     std::size_t i = 0;

@@ -12,10 +12,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
+#include "BenchFrameSize.h"
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 760;
+namespace {
 
 const char* kLayerSource = R"(
 // @function wave_k compute

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "BenchFrameSize.h"
+
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 760;
 constexpr int kColumns = 96;
 constexpr int kRows = 72;
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-iplug::Config benchConfig() {
+iplug::Config appBenchConfig() {
     iplug::Config c;
     c.channelIOStr = "2-2";
     c.plugDoesMidiIn = true;
@@ -17,7 +17,7 @@ iplug::Config benchConfig() {
 
 class CountingPlug : public iplug::IPlugAPP {
 public:
-    CountingPlug() : IPlugAPP(iplug::InstanceInfo{}, benchConfig()) {}
+    CountingPlug() : IPlugAPP(iplug::InstanceInfo{}, appBenchConfig()) {}
     ~CountingPlug() override { StopIdleTimer(); }
     void ProcessMidiMsg(const iplug::IMidiMsg& msg) override { sum += msg.mData1; }
     void ProcessBlock(double**, double**, int) override {}

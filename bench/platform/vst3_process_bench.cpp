@@ -13,7 +13,7 @@
 
 namespace {
 
-iplug::Config benchConfig() {
+iplug::Config vst3BenchConfig() {
     iplug::Config c;
     c.nParams = 1;
     c.channelIOStr = "2-2";
@@ -23,7 +23,7 @@ iplug::Config benchConfig() {
 
 class GainPlug final : public iplug::IPlugAPP {
 public:
-    GainPlug() : IPlugAPP(iplug::InstanceInfo{iplug::EEdition::kHostedEffect, nullptr}, benchConfig()) {
+    GainPlug() : IPlugAPP(iplug::InstanceInfo{iplug::EEdition::kHostedEffect, nullptr}, vst3BenchConfig()) {
         GetParam(0)->InitDouble("Gain", 0.5, 0.0, 1.0, 0.001);
     }
     ~GainPlug() override { StopIdleTimer(); }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TakeScratchFolder.h"
 #include "OrvaneKit/recording/VizRecordingFile.h"
 #include "export/model/QvExportSheetModel.h"
 #include "media/CafWriter.h"
@@ -22,19 +23,6 @@ using OrvaneKit::VizRecordingFile;
 
 constexpr std::size_t kLargestFrame = 6464;
 
-struct ScratchFolder {
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "take-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
 std::vector<std::uint8_t> largestFrame() {
     std::vector<std::uint8_t> payload(kLargestFrame, 0x5A);
     payload[0] = 4;
@@ -42,7 +30,7 @@ std::vector<std::uint8_t> largestFrame() {
 }
 
 void BM_TelemetryAppendLargestFrame(benchmark::State& state) {
-    ScratchFolder folder;
+    TakeScratchFolder folder;
     const auto payload = largestFrame();
     std::unique_ptr<VizRecordingFile::Writer> writer;
     std::int64_t written = 0;
@@ -73,7 +61,7 @@ void writeTenMinuteTake(const fs::path& url) {
 
 // Opening it (warm cache).
 void BM_TelemetryOpenTenMinuteTake(benchmark::State& state) {
-    ScratchFolder folder;
+    TakeScratchFolder folder;
     const auto url = folder.path / "ten-minutes.vizrec";
     writeTenMinuteTake(url);
     for (auto _ : state) {
@@ -86,7 +74,7 @@ BENCHMARK(BM_TelemetryOpenTenMinuteTake)->Unit(benchmark::kMillisecond)->UseReal
 // The export sheet's duration of the same take, from its audio file's name, as the sheet computes
 // it on the main thread each time it shows its settings (same goal as opening).
 void BM_ExportSheetTakeDuration(benchmark::State& state) {
-    ScratchFolder folder;
+    TakeScratchFolder folder;
     writeTenMinuteTake(folder.path / "take-ten.vizrec");
     for (auto _ : state)
         benchmark::DoNotOptimize(MirelumeApp::exportTakeDuration(folder.path / "take-ten.caf"));
@@ -94,7 +82,7 @@ void BM_ExportSheetTakeDuration(benchmark::State& state) {
 BENCHMARK(BM_ExportSheetTakeDuration)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CafAppend960FramesWithHeaderUpdate(benchmark::State& state) {
-    ScratchFolder folder;
+    TakeScratchFolder folder;
     std::vector<float> left(960, 0.25f), right(960, -0.25f);
     const float* channels[] = {left.data(), right.data()};
     std::unique_ptr<media::CafWriter> writer;

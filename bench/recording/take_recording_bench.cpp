@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TakeScratchFolder.h"
 #include "OrvaneKit/recording/PerformanceAudioRecorder.h"
 #include "OrvaneKit/recording/VizRecordingFile.h"
 #include "recording/QvRecordingAudioWriter.h"
@@ -20,19 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace MirelumeApp;
-
-struct ScratchFolder {
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "take-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
 
 // Seven full scope windows, as the host offers while a take is armed.
 VizFrameInput fullFrame() {
@@ -48,7 +36,7 @@ VizFrameInput fullFrame() {
 }
 
 void BM_AudioDrainTick960Frames(benchmark::State& state) {
-    ScratchFolder folder;
+    TakeScratchFolder folder;
     auto ring = std::make_unique<qvviz::RecordingPushBuffer>();
     auto recorder = OrvaneKit::PerformanceAudioRecorder::make();
     auto writer = QvRecordingAudioWriter::make(ring.get(), recorder, {1e6, 1e6, 0.0});
@@ -72,7 +60,7 @@ void BM_AudioDrainTick960Frames(benchmark::State& state) {
 BENCHMARK(BM_AudioDrainTick960Frames)->UseRealTime();
 
 void BM_TelemetryOfferFullFrame(benchmark::State& state) {
-    ScratchFolder folder;
+    TakeScratchFolder folder;
     QvTelemetryRecorder recorder;
     recorder.start(folder.path / "t.vizrec", 0.0);
     const VizFrameInput frame = fullFrame();
@@ -93,7 +81,7 @@ void BM_TelemetryOfferFullFrame(benchmark::State& state) {
 BENCHMARK(BM_TelemetryOfferFullFrame);
 
 void BM_TelemetryJobFullFrame(benchmark::State& state) {
-    ScratchFolder folder;
+    TakeScratchFolder folder;
     const VizFrameInput frame = fullFrame();
     std::unique_ptr<OrvaneKit::VizRecordingFile::Writer> writer;
     std::uint32_t seq = 0;

@@ -19,7 +19,7 @@ namespace {
 
 using namespace MirelumeApp;
 
-void ensureApp() {
+void ensureGuiApp() {
     static QCoreApplication* app = []() -> QCoreApplication* {
         // The compact layout's benchmarks may have made the one application already.
         if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
@@ -45,7 +45,7 @@ void frame(QvBenchTextCache& cache, qreal scale) {
 }
 
 void BM_BenchTextCacheHit(benchmark::State& state) {
-    ensureApp();
+    ensureGuiApp();
     const QvBenchFont font = QvBenchFont::make(10, 500);
     QvBenchTextCache cache;
     frame(cache, 1);
@@ -57,7 +57,7 @@ void BM_BenchTextCacheHit(benchmark::State& state) {
 BENCHMARK(BM_BenchTextCacheHit);
 
 void BM_BenchTextRender6AtScale2(benchmark::State& state) {
-    ensureApp();
+    ensureGuiApp();
     const QvBenchFont font = QvBenchFont::make(10, 500);
     QvBenchTextCache cache;
     frame(cache, 2);
@@ -83,7 +83,7 @@ void drawLabels(QPainter& p, const QvBenchFont& font) {
 }
 
 void BM_Bench200Labels(benchmark::State& state) {
-    ensureApp();
+    ensureGuiApp();
     const bool cached = state.range(0) != 0;
     const QvBenchFont font = QvBenchFont::make(10, 500);
     QImage image(1280, 766, QImage::Format_ARGB32_Premultiplied);

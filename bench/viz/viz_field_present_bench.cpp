@@ -24,8 +24,8 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 760;
+constexpr int kPresentWidth = 1280;
+constexpr int kPresentHeight = 760;
 
 // The demo phrase: notes at frames 0, 20, 40 and 60, each held 15 frames, two blocks a frame.
 std::vector<VizFrameInput> demoPhraseFrames(int frames, VizQuality quality) {
@@ -35,7 +35,7 @@ std::vector<VizFrameInput> demoPhraseFrames(int frames, VizQuality quality) {
     auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
     QvVizFrameFeed feed(engine, ring.get());
     std::vector<float> left(400), right(400);
-    const VizSize size{kWidth, kHeight};
+    const VizSize size{kPresentWidth, kPresentHeight};
     std::vector<VizFrameInput> out;
     for (int k = 0; k < frames; ++k) {
         for (int note : {0, 20, 40, 60}) {
@@ -57,7 +57,7 @@ VizFrameInput busyFrame(int k, VizQuality quality) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
-    f.drawableSize = {kWidth, kHeight};
+    f.drawableSize = {kPresentWidth, kPresentHeight};
     f.quality = quality;
     for (std::int64_t s = 0; s < 4; ++s)
         f.voices.push_back({s, static_cast<std::uint32_t>(s + 1), 60.0f, 0.6f, true});
@@ -65,11 +65,11 @@ VizFrameInput busyFrame(int k, VizQuality quality) {
     return f;
 }
 
-template <class Planner> void runPlanner(benchmark::State& state) {
+template <class Planner> void runPresentPlanner(benchmark::State& state) {
     const auto quality = static_cast<VizQuality>(state.range(0));
     const FieldPresent::TextureMaker make = [](int) { return true; };
     Planner planner;
-    planner.drawableSizeWillChange({kWidth, kHeight}, quality, make);
+    planner.drawableSizeWillChange({kPresentWidth, kPresentHeight}, quality, make);
     std::vector<VizFrameInput> frames;
     for (int k = 0; k < 240; ++k) frames.push_back(busyFrame(k, quality));
     std::size_t k = 0;
@@ -79,9 +79,9 @@ template <class Planner> void runPlanner(benchmark::State& state) {
     }
 }
 
-void BM_RadialMandalaPlanner(benchmark::State& state) { runPlanner<RadialMandalaPlanner>(state); }
-void BM_SpiralBloomPlanner(benchmark::State& state) { runPlanner<SpiralBloomPlanner>(state); }
-void BM_NewtonBasinsPlanner(benchmark::State& state) { runPlanner<NewtonBasinsPlanner>(state); }
+void BM_RadialMandalaPlanner(benchmark::State& state) { runPresentPlanner<RadialMandalaPlanner>(state); }
+void BM_SpiralBloomPlanner(benchmark::State& state) { runPresentPlanner<SpiralBloomPlanner>(state); }
+void BM_NewtonBasinsPlanner(benchmark::State& state) { runPresentPlanner<NewtonBasinsPlanner>(state); }
 
 // Arg: the quality (2 high, 3 ultra: the mandala's probe at 192 iterations).
 BENCHMARK(BM_RadialMandalaPlanner)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
@@ -100,10 +100,10 @@ void BM_FieldSkinFrameMedium(benchmark::State& state, OrvaneKit::VisualizerSkinI
         state.SkipWithError("the skin's renderer was not built");
         return;
     }
-    renderer->drawableSizeWillChange({kWidth, kHeight}, VizQuality::medium);
+    renderer->drawableSizeWillChange({kPresentWidth, kPresentHeight}, VizQuality::medium);
     const std::vector<VizFrameInput> frames = demoPhraseFrames(90, VizQuality::medium);
-    gpu::OffscreenTarget target(*device, kWidth, kHeight);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    gpu::OffscreenTarget target(*device, kPresentWidth, kPresentHeight);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPresentWidth) * kPresentHeight * 4);
     std::size_t k = 0;
     double offset = 0;
     for (auto _ : state) {
@@ -120,7 +120,7 @@ void BM_FieldSkinFrameMedium(benchmark::State& state, OrvaneKit::VisualizerSkinI
         renderer->encode(*commands, pass, frame);
         commands->commit();
         commands->waitUntilCompleted();
-        target.readback(pixels.data(), static_cast<std::size_t>(kWidth) * 4);
+        target.readback(pixels.data(), static_cast<std::size_t>(kPresentWidth) * 4);
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

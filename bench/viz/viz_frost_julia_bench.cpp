@@ -12,7 +12,7 @@ using namespace MirelumeApp;
 
 namespace {
 
-VizFrameInput busyFrame(int k) {
+VizFrameInput frostBusyFrame(int k) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
@@ -32,7 +32,7 @@ void BM_FrostPlanner(benchmark::State& state) {
     planner.allocatedInitial();
     planner.drawableSizeWillChange({1280, 760}, OrvaneKit::VizQuality::high, [](FrostGrid) { return true; });
     std::vector<VizFrameInput> frames;
-    for (int k = 0; k < 600; ++k) frames.push_back(busyFrame(k));
+    for (int k = 0; k < 600; ++k) frames.push_back(frostBusyFrame(k));
     // Warm up until the field is crowded.
     for (int k = 0; k < 300; ++k) planner.plan(frames[static_cast<std::size_t>(k)]);
     std::size_t k = 300;
@@ -63,7 +63,7 @@ void BM_JuliaBloomPlanner(benchmark::State& state) {
         return JuliaBloomPlanner::Allocation{true, true};
     });
     std::vector<VizFrameInput> frames;
-    for (int k = 0; k < 240; ++k) frames.push_back(busyFrame(k));
+    for (int k = 0; k < 240; ++k) frames.push_back(frostBusyFrame(k));
     std::size_t k = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(&planner.plan(frames[k]));

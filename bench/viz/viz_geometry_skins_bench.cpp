@@ -22,7 +22,7 @@ using namespace MirelumeApp;
 
 namespace {
 
-VizFrameInput busyFrame(int k) {
+VizFrameInput geometryBusyFrame(int k) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
@@ -46,11 +46,11 @@ VizFrameInput busyFrame(int k) {
     return f;
 }
 
-template <class Planner> void runPlanner(benchmark::State& state) {
+template <class Planner> void runGeometryPlanner(benchmark::State& state) {
     Planner planner;
     planner.drawableSizeWillChange({1280, 760});
     std::vector<VizFrameInput> frames;
-    for (int k = 0; k < 240; ++k) frames.push_back(busyFrame(k));
+    for (int k = 0; k < 240; ++k) frames.push_back(geometryBusyFrame(k));
     // Past the dust's settling, so impacts are thrown.
     for (const auto& f : frames) planner.plan(f);
     std::size_t k = 0;
@@ -60,9 +60,9 @@ template <class Planner> void runPlanner(benchmark::State& state) {
     }
 }
 
-void BM_AuroraLoomPlanner(benchmark::State& state) { runPlanner<AuroraLoomPlanner>(state); }
-void BM_ChladniDustPlanner(benchmark::State& state) { runPlanner<ChladniDustPlanner>(state); }
-void BM_ClothMeshPlanner(benchmark::State& state) { runPlanner<ClothMeshPlanner>(state); }
+void BM_AuroraLoomPlanner(benchmark::State& state) { runGeometryPlanner<AuroraLoomPlanner>(state); }
+void BM_ChladniDustPlanner(benchmark::State& state) { runGeometryPlanner<ChladniDustPlanner>(state); }
+void BM_ClothMeshPlanner(benchmark::State& state) { runGeometryPlanner<ClothMeshPlanner>(state); }
 
 BENCHMARK(BM_AuroraLoomPlanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChladniDustPlanner)->Unit(benchmark::kMicrosecond);
@@ -87,7 +87,7 @@ void BM_ChladniDustFrameAtQuality(benchmark::State& state) {
     renderer->drawableSizeWillChange({1280, 760}, quality);
     std::vector<VizFrameInput> frames;
     for (int k = 0; k < 240; ++k) {
-        frames.push_back(busyFrame(k));
+        frames.push_back(geometryBusyFrame(k));
         frames.back().quality = quality;
     }
     gpu::OffscreenTarget target(*device, 1280, 760);
@@ -191,7 +191,7 @@ void BM_GeometrySkinFrameWithGestures(benchmark::State& state, OrvaneKit::Visual
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool geometryRegistered = [] {
     for (auto skin : {OrvaneKit::VisualizerSkinID::auroraLoom, OrvaneKit::VisualizerSkinID::chladniDust,
                       OrvaneKit::VisualizerSkinID::clothMesh})
         benchmark::RegisterBenchmark(

@@ -14,7 +14,7 @@ using namespace MirelumeApp;
 
 namespace {
 
-VizFrameInput busyFrame(int k) {
+VizFrameInput inkBusyFrame(int k) {
     VizFrameInput f;
     f.time = 10.0 + k / 60.0;
     f.dt = 1.0f / 60.0f;
@@ -46,7 +46,7 @@ void BM_InkPlannerFrame(benchmark::State& state) {
         state.range(0) == 0 ? OrvaneKit::VisualizerSkinID::ink : OrvaneKit::VisualizerSkinID::inkCurrent;
     InkPlanner planner(skin);
     std::vector<VizFrameInput> frames;
-    for (int k = 0; k < 60; ++k) frames.push_back(busyFrame(k));
+    for (int k = 0; k < 60; ++k) frames.push_back(inkBusyFrame(k));
     std::size_t k = 0;
     for (auto _ : state) {
         InkFramePlan plan = planner.plan(frames[k++ % frames.size()]);
@@ -101,7 +101,7 @@ void BM_InkStepSplit(benchmark::State& state, OrvaneKit::VisualizerSkinID skin) 
     for (auto _ : state) step();
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool inkRegistered = [] {
     for (auto skin : {OrvaneKit::VisualizerSkinID::ink, OrvaneKit::VisualizerSkinID::inkCurrent,
                       OrvaneKit::VisualizerSkinID::fieldBands, OrvaneKit::VisualizerSkinID::fieldAscii})
         benchmark::RegisterBenchmark(("BM_InkStepSplit/" + std::string(OrvaneKit::rawValue(skin))).c_str(),

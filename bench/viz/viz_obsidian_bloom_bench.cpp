@@ -11,7 +11,7 @@ using namespace MirelumeApp;
 
 namespace {
 
-VizFrameInput busyFrame(int k) {
+VizFrameInput obsidianBusyFrame(int k) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
@@ -29,7 +29,7 @@ VizFrameInput busyFrame(int k) {
 void BM_ObsidianBloomPlanner(benchmark::State& state) {
     ObsidianBloomPlanner planner(MbulbTier::high, OrvaneKit::ThermalTierGovernor::Pressure::nominal);
     std::vector<VizFrameInput> frames;
-    for (int k = 0; k < 240; ++k) frames.push_back(busyFrame(k));
+    for (int k = 0; k < 240; ++k) frames.push_back(obsidianBusyFrame(k));
     const auto allocate = [](ObsidianTextureSize) { return true; };
     std::size_t k = 0;
     for (auto _ : state) {

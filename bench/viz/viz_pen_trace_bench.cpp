@@ -14,7 +14,7 @@ using namespace MirelumeApp;
 
 namespace {
 
-VizFrameInput busyFrame(int pairs) {
+VizFrameInput penBusyFrame(int pairs) {
     VizFrameInput f;
     f.drawableSize = f.viewSize = {1280, 760};
     f.dt = 1.0f / 60.0f;
@@ -43,7 +43,7 @@ template <class Planner> void runPlanner(benchmark::State& state, Planner& plann
 // Goal ≤ 20 µs: three 360-point traces at speed 0 over a 400-pair window.
 void BM_OscilloscopePlanner(benchmark::State& state) {
     OscilloscopePlanner planner([] { return OscSettings::Levels{0.5f, 0.0f}; });
-    runPlanner(state, planner, busyFrame(400));
+    runPlanner(state, planner, penBusyFrame(400));
 }
 BENCHMARK(BM_OscilloscopePlanner)->Unit(benchmark::kMicrosecond);
 
@@ -52,21 +52,21 @@ void BM_ScopePlanner(benchmark::State& state) {
     ScopePlanner planner;
     planner.drawableSizeWillChange({1280, 760});
     planner.reset();
-    runPlanner(state, planner, busyFrame(512));
+    runPlanner(state, planner, penBusyFrame(512));
 }
 BENCHMARK(BM_ScopePlanner)->Unit(benchmark::kMicrosecond);
 
 // Goal ≤ 20 µs: three 360-point output traces smoothed twice and 360 dry columns.
 void BM_TracePlanner(benchmark::State& state) {
     TracePlanner planner;
-    runPlanner(state, planner, busyFrame(360));
+    runPlanner(state, planner, penBusyFrame(360));
 }
 BENCHMARK(BM_TracePlanner)->Unit(benchmark::kMicrosecond);
 
 // Goal ≤ 30 µs: four pens of 560 columns, ticks, arms and heads.
 void BM_SeismographPlanner(benchmark::State& state) {
     SeismographPlanner planner;
-    runPlanner(state, planner, busyFrame(0));
+    runPlanner(state, planner, penBusyFrame(0));
 }
 BENCHMARK(BM_SeismographPlanner)->Unit(benchmark::kMicrosecond);
 
@@ -75,13 +75,13 @@ void BM_StringWeavePlanner(benchmark::State& state) {
     StringWeavePlanner planner;
     planner.drawableSizeWillChange({1280, 760});
     for (int k = 0; k < 2; ++k) { // two taps: figure 2, the largest
-        VizFrameInput tap = busyFrame(0);
+        VizFrameInput tap = penBusyFrame(0);
         tap.touch.active = true;
         planner.plan(tap);
         tap.touch.active = false;
         planner.plan(tap);
     }
-    VizFrameInput frame = busyFrame(0);
+    VizFrameInput frame = penBusyFrame(0);
     frame.touch.active = true;
     frame.touch.strength = 1;
     frame.touch.uv = {0.8f, 0.3f};

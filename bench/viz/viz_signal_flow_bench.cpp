@@ -24,8 +24,8 @@ using namespace MirelumeApp;
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 760;
+constexpr int kFlowWidth = 1280;
+constexpr int kFlowHeight = 760;
 
 // The demo phrase's frames: notes at frames 0, 20, 40 and 60, each held 15 frames, two blocks of
 // 400 samples per frame.
@@ -36,7 +36,7 @@ std::vector<VizFrameInput> demoPhraseFrames(int frames) {
     auto ring = std::make_unique<qvviz::AnalysisPushBuffer>();
     QvVizFrameFeed feed(engine, ring.get());
     std::vector<float> left(400), right(400);
-    const VizSize size{kWidth, kHeight};
+    const VizSize size{kFlowWidth, kFlowHeight};
     std::vector<VizFrameInput> out;
     for (int k = 0; k < frames; ++k) {
         for (int note : {0, 20, 40, 60}) {
@@ -69,9 +69,9 @@ VizExciterChain benchChain() {
 // is up, so the pulses stay at their cap of 140 streaks.
 void BM_SignalFlowPlanner(benchmark::State& state) {
     SignalFlowPlanner planner(SignalFlowLabelAtlas::buildDefault());
-    planner.drawableSizeWillChange({kWidth, kHeight});
+    planner.drawableSizeWillChange({kFlowWidth, kFlowHeight});
     VizFrameInput frame;
-    frame.drawableSize = {kWidth, kHeight};
+    frame.drawableSize = {kFlowWidth, kFlowHeight};
     frame.feedbackLevel = 0.6f;
     frame.scopeResA.assign(256, 0.3f);
     frame.scopeResB.assign(256, -0.2f);
@@ -158,11 +158,11 @@ void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkin
         state.SkipWithError("the skin's renderer was not built");
         return;
     }
-    renderer->drawableSizeWillChange({kWidth, kHeight}, quality);
+    renderer->drawableSizeWillChange({kFlowWidth, kFlowHeight}, quality);
     std::vector<VizFrameInput> frames = demoPhraseFrames(90);
     for (auto& frame : frames) frame.quality = quality;
-    gpu::OffscreenTarget target(*device, kWidth, kHeight);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    gpu::OffscreenTarget target(*device, kFlowWidth, kFlowHeight);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kFlowWidth) * kFlowHeight * 4);
     std::size_t k = 0;
     double offset = 0;
     // The driver compiles a pipeline's code at its first draw: a few frames first, so a slow skin's
@@ -190,13 +190,13 @@ void BM_SkinFrameWithReadback(benchmark::State& state, OrvaneKit::VisualizerSkin
         renderer->encode(*commands, pass, frame);
         commands->commit();
         commands->waitUntilCompleted();
-        target.readback(pixels.data(), static_cast<std::size_t>(kWidth) * 4);
+        target.readback(pixels.data(), static_cast<std::size_t>(kFlowWidth) * 4);
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool signalFlowRegistered = [] {
     for (auto skin : kSkins)
         benchmark::RegisterBenchmark(
             ("BM_SkinFrameWithReadback/" + std::string(OrvaneKit::rawValue(skin))).c_str(),

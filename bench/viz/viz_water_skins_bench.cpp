@@ -12,7 +12,7 @@ using namespace MirelumeApp;
 
 namespace {
 
-VizFrameInput busyFrame(int k) {
+VizFrameInput waterBusyFrame(int k) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
@@ -35,11 +35,11 @@ VizFrameInput busyFrame(int k) {
     return f;
 }
 
-template <class Planner> void runPlanner(benchmark::State& state) {
+template <class Planner> void runWaterPlanner(benchmark::State& state) {
     Planner planner;
     planner.drawableSizeWillChange({1280, 760});
     std::vector<VizFrameInput> frames;
-    for (int k = 0; k < 240; ++k) frames.push_back(busyFrame(k));
+    for (int k = 0; k < 240; ++k) frames.push_back(waterBusyFrame(k));
     std::size_t k = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(&planner.plan(frames[k]));
@@ -47,9 +47,9 @@ template <class Planner> void runPlanner(benchmark::State& state) {
     }
 }
 
-void BM_RippleTankPlanner(benchmark::State& state) { runPlanner<RippleTankPlanner>(state); }
-void BM_TidalGlassPlanner(benchmark::State& state) { runPlanner<TidalGlassPlanner>(state); }
-void BM_TidepoolPlanner(benchmark::State& state) { runPlanner<TidepoolPlanner>(state); }
+void BM_RippleTankPlanner(benchmark::State& state) { runWaterPlanner<RippleTankPlanner>(state); }
+void BM_TidalGlassPlanner(benchmark::State& state) { runWaterPlanner<TidalGlassPlanner>(state); }
+void BM_TidepoolPlanner(benchmark::State& state) { runWaterPlanner<TidepoolPlanner>(state); }
 
 BENCHMARK(BM_RippleTankPlanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TidalGlassPlanner)->Unit(benchmark::kMicrosecond);

@@ -1,13 +1,10 @@
 #include "AnalysisTelemetrySource.h"
+#include "FeatureClamp.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace qvviz {
-
-namespace {
-float clampf(float v, float lo, float hi) noexcept { return v > lo ? (v < hi ? v : hi) : lo; }
-} // namespace
 
 void AnalysisTelemetrySource::append(const float* left, const float* right, int count) noexcept {
     for (int i = 0; i < count; ++i) {

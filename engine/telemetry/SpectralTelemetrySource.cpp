@@ -1,4 +1,5 @@
 #include "SpectralTelemetrySource.h"
+#include "FeatureClamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +10,6 @@ namespace qvviz {
 namespace {
 
 constexpr int kLog2Size = 11;
-
-// NaN becomes the lower bound, so a stray non-finite sample cannot reach the editor's features.
-float clampf(float v, float lo, float hi) noexcept { return v > lo ? (v < hi ? v : hi) : lo; }
 
 // Symmetric Hann window value i of a window n points long.
 float hann(int i, int n) noexcept {

@@ -1,6 +1,7 @@
 // The bloom's held level on its way into a resonator voice: its changes strike, what lies below the
 // voice's strings and a level held still do not pass, and silence stays exactly silent.
 #include "BloomFeed.h"
+#include "EngineTestRate.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr int kCell = 64;
-constexpr double kRate = 48000.0;
 constexpr double kPi = 3.141592653589793;
 
 Orvane::BloomFeed PreparedFeed() {

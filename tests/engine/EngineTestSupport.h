@@ -2,6 +2,7 @@
 // Small helpers shared by the engine tests.
 #include "orvane.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,13 @@ using EnginePtr = std::unique_ptr<OrvaneEngine, EngineDeleter>;
 
 inline EnginePtr MakeEngine(int32_t block = 512, double rate = 48000.0) {
     return EnginePtr(orve_create(block, rate));
+}
+
+// The MIDI the engine queued for output since the last call.
+inline std::vector<CMidiOutEvent> drain(OrvaneEngine* e, int capacity = 256) {
+    std::vector<CMidiOutEvent> out(static_cast<size_t>(std::max(capacity, 1)));
+    out.resize(static_cast<size_t>(orve_drain_midi_out(e, out.data(), capacity)));
+    return out;
 }
 
 struct StereoBlock {

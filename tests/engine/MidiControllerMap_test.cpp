@@ -1,6 +1,7 @@
 // The MIDI controller map on its own: default table, scaling, input, learn, the tick's
 // glide and the override text.
 #include "AllocationCounter.h"
+#include "EngineTestRate.h"
 #include "MidiCcMapTable.h"
 #include "MidiControllerMap.h"
 #include "orvane_midi_cc.h"
@@ -17,7 +18,6 @@ using Orvane::MidiControllerMap;
 
 namespace {
 
-constexpr double kRate = 48000.0;
 constexpr int32_t kTenMs = 480;
 
 // Records what the shell's callback receives, in a fixed array so recording never allocates.
@@ -80,8 +80,6 @@ protected:
     ApplyLog log;
     FakeEngineControls controls;
 };
-
-} // namespace
 
 // ---- the default table ----
 
@@ -714,3 +712,5 @@ TEST(MidiControllerMapThreads, TheAudioAndMainThreadsShareTheMapWithoutLocks) {
     audio.join();
     EXPECT_GT(log.count, 0);
 }
+
+} // namespace

@@ -12,11 +12,6 @@ using Orvane::AutoSequencer;
 using Orvane::FromHandle;
 
 namespace {
-std::vector<CMidiOutEvent> drain(OrvaneEngine* e) {
-    std::vector<CMidiOutEvent> out(256);
-    out.resize(static_cast<size_t>(orve_drain_midi_out(e, out.data(), 256)));
-    return out;
-}
 
 std::vector<float> noteOns(const std::vector<CMidiOutEvent>& events) {
     std::vector<float> notes;

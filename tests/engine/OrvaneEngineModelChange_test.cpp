@@ -2,6 +2,7 @@
 // the change never steps the output further than the ringing note itself moves from one sample to
 // the next.
 #include "AllocationCounter.h"
+#include "EngineTestRate.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int kBlock = 256;
-constexpr double kRate = 48000.0;
 
 struct Take {
     std::vector<float> left, right;

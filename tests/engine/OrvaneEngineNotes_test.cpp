@@ -11,12 +11,6 @@
 using Orvane::FromHandle;
 
 namespace {
-std::vector<CMidiOutEvent> drain(OrvaneEngine* e, int capacity = 256) {
-    std::vector<CMidiOutEvent> out(static_cast<size_t>(std::max(capacity, 1)));
-    out.resize(static_cast<size_t>(orve_drain_midi_out(e, out.data(), capacity)));
-    return out;
-}
-
 void renderBlocks(OrvaneEngine* e, int blocks, int frames = 512) {
     StereoBlock out(frames);
     for (int i = 0; i < blocks; ++i) orve_render(e, nullptr, out.left.data(), out.right.data(), frames);

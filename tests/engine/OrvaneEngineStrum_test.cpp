@@ -8,14 +8,6 @@
 
 using Orvane::FromHandle;
 
-namespace {
-std::vector<CMidiOutEvent> drain(OrvaneEngine* e) {
-    std::vector<CMidiOutEvent> out(256);
-    out.resize(static_cast<size_t>(orve_drain_midi_out(e, out.data(), 256)));
-    return out;
-}
-} // namespace
-
 TEST(VisualStrum, ModeTwoPicksTheTableEntryUnderThePosition) {
     EnginePtr e = MakeEngine();
     orve_set_parallel_mode(e.get(), 2);

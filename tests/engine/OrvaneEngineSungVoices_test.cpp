@@ -20,7 +20,7 @@ std::vector<float> telemetry(OrvaneEngine* e) {
     orve_voice_sim_telemetry(e, block.data(), 336);
     return block;
 }
-void render(OrvaneEngine* e, int blocks, int n = 256) {
+void renderSung(OrvaneEngine* e, int blocks, int n = 256) {
     StereoBlock out(n);
     for (int b = 0; b < blocks; ++b) orve_render(e, nullptr, out.left.data(), out.right.data(), n);
 }
@@ -34,7 +34,7 @@ TEST(SungVoices, NotesAreSungWithinTheVoiceRange) {
         EnginePtr e = MakeEngine(256, 48000.0);
         orve_set_voice_sim(e.get(), true);
         orve_note_on_host(e.get(), c.note, 100);
-        render(e.get(), 10);
+        renderSung(e.get(), 10);
         const auto block = telemetry(e.get());
         EXPECT_EQ(block[0], 1.0f);
         // The glottis reports its own frequency: the glide has nearly arrived, plus a slow drift.
@@ -45,24 +45,24 @@ TEST(SungVoices, NotesAreSungWithinTheVoiceRange) {
 TEST(SungVoices, OffOrInParityTheVoicesStaySilent) {
     EnginePtr e = MakeEngine(256, 48000.0);
     orve_note_on_host(e.get(), 60.0f, 100);
-    render(e.get(), 10);
+    renderSung(e.get(), 10);
     EXPECT_EQ(telemetry(e.get())[0], 0.0f) << "sung-voice mode is off";
     orve_set_voice_sim(e.get(), true);
     orve_set_resonator_parity(e.get(), true);
-    render(e.get(), 10);
+    renderSung(e.get(), 10);
     EXPECT_EQ(telemetry(e.get())[0], 0.0f);
 }
 
 TEST(SungVoices, AShortNoteKeepsTheGateFor160ms) {
     EnginePtr e = MakeEngine(240, 48000.0);
     orve_set_voice_sim(e.get(), true);
-    render(e.get(), 2, 240);
+    renderSung(e.get(), 2, 240);
     orve_note_on_host(e.get(), 60.0f, 100);
-    render(e.get(), 1, 240);
+    renderSung(e.get(), 1, 240);
     orve_note_off_host(e.get(), 60.0f);
-    render(e.get(), 30, 240); // 150 ms later the gate still counts as held
+    renderSung(e.get(), 30, 240); // 150 ms later the gate still counts as held
     EXPECT_EQ(FromHandle(e.get())->sungVoices[0].gateState, 1);
-    render(e.get(), 4, 240);
+    renderSung(e.get(), 4, 240);
     EXPECT_EQ(FromHandle(e.get())->sungVoices[0].gateState, 0);
 }
 
@@ -71,16 +71,16 @@ TEST(SungVoices, NewWordsCrossfadeTheSoundingVoiceAndFreeItOffTheAudioThread) {
     auto* engine = FromHandle(e.get());
     orve_set_voice_sim(e.get(), true);
     orve_note_on_host(e.get(), 60.0f, 100);
-    render(e.get(), 4);
+    renderSung(e.get(), 4);
     VocalithVoice before = engine->sungVoices[0].live;
     orve_set_voice_sim_words(e.get(), "la la");
-    render(e.get(), 1);
+    renderSung(e.get(), 1);
     EXPECT_NE(engine->sungVoices[0].live, before);
     EXPECT_EQ(engine->sungVoices[0].fading, before) << "a sounding voice fades out";
-    render(e.get(), 12); // 50 ms
+    renderSung(e.get(), 12); // 50 ms
     EXPECT_EQ(engine->sungVoices[0].fading, nullptr);
     EXPECT_EQ(engine->sungVoices[0].retired.load(), before) << "handed back for the main thread to free";
-    for (int i = 0; i < 8; ++i) render(e.get(), 1); // the other slots follow once no voice fades
+    for (int i = 0; i < 8; ++i) renderSung(e.get(), 1); // the other slots follow once no voice fades
     for (const auto& slot : engine->sungVoices) EXPECT_EQ(slot.pending.load(), nullptr);
 }
 
@@ -96,7 +96,7 @@ TEST(SungVoices, ANoteIsAudibleFiniteAndBoundedOnTheVoiceBusWithoutAllocating) {
     EnginePtr e = MakeEngine(256, 48000.0);
     auto* engine = FromHandle(e.get());
     orve_set_voice_sim(e.get(), true);
-    render(e.get(), 4);
+    renderSung(e.get(), 4);
     orve_note_on_host(e.get(), 57.0f, 110);
     StereoBlock out(256);
     double sum = 0.0;
@@ -123,16 +123,16 @@ TEST(SungVoices, LyricsAreSungSyllableBySyllableInOrder) {
     auto* engine = FromHandle(e.get());
     orve_set_voice_sim(e.get(), true);
     orve_set_voice_sim_words(e.get(), "hello world");
-    render(e.get(), 12); // hand the new voices over
+    renderSung(e.get(), 12); // hand the new voices over
     std::vector<int32_t> sung;
     for (int note = 0; note < 4; ++note) {
         orve_note_on_host(e.get(), 60.0f + float(note), 100);
-        render(e.get(), 20);
+        renderSung(e.get(), 20);
         int32_t newest = -1;
         for (const auto& slot : engine->sungVoices) newest = std::max(newest, slot.currentSyllable);
         sung.push_back(newest);
         orve_note_off_host(e.get(), 60.0f + float(note));
-        render(e.get(), 20);
+        renderSung(e.get(), 20);
     }
     EXPECT_EQ(sung, (std::vector<int32_t>{1000, 1001, 1002, 1000}))
         << "hel-lo world, then again from the start";
@@ -148,7 +148,7 @@ EnginePtr singingEngine(int polyphony, const char* words) {
     orve_set_voice_sim(e.get(), true);
     orve_set_voice_sim_sends(e.get(), 0.0f, 1.0f);
     orve_set_voice_sim_words(e.get(), words);
-    render(e.get(), 8); // the voices with the words are handed over
+    renderSung(e.get(), 8); // the voices with the words are handed over
     return e;
 }
 
@@ -183,7 +183,7 @@ TEST(SungVoices, TheVoiceBusFallsSilentAfterTheReleasedVoicesGateAndTail) {
         orve_note_off_host(e.get(), 48.0f);
         // The 160 ms minimum gate counts from the note-on, so 0.16 + 0.75 s after the release has
         // passed both, plus a block for the release to be seen.
-        render(e.get(), static_cast<int>((0.16 + 0.75) * blocksPerSecond) + 1);
+        renderSung(e.get(), static_cast<int>((0.16 + 0.75) * blocksPerSecond) + 1);
         float after = 0.0f;
         for (int b = 0; b < 2 * blocksPerSecond; ++b) {
             orve_render(e.get(), nullptr, out.left.data(), out.right.data(), 256);

@@ -1,6 +1,7 @@
 // The particles stage's path to ground: an offset under what the stage plays goes, the notes stay,
 // and a silent cell stays exactly silent.
 #include "ParticlesDcPath.h"
+#include "EngineTestRate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kCell = 64;
-constexpr double kRate = 48000.0;
 
 TEST(ParticlesDcPath, TakesAnOffsetOutAndKeepsTheLowestNotes) {
     // A 32.7 Hz note (the lowest C the strings play an octave down) riding on an offset of 0.01.

@@ -9,6 +9,7 @@
 
 #include "EngineTestSupport.h"
 #include "TelemetryRoadRun.h"
+#include "VizTelemetryTestHandle.h"
 #include "qv_viz.h"
 #include "telemetry/SpectralTelemetrySource.h"
 #include "telemetry/StereoPushBuffer.h"
@@ -16,16 +17,9 @@
 
 namespace {
 
-struct HandleDeleter {
-    void operator()(QvVizTelemetry* t) const { qv_viz_telemetry_destroy(t); }
-};
-using Handle = std::unique_ptr<QvVizTelemetry, HandleDeleter>;
-
-constexpr int kBlock = telemetry_road::kBlock;
-
 // An engine playing a note every half second through the particles stage in one mode.
 EnginePtr playingEngine(int mode) {
-    EnginePtr e = MakeEngine(kBlock, 48000.0);
+    EnginePtr e = MakeEngine(telemetry_road::kBlock, 48000.0);
     orve_set_texture_mix(e.get(), 1.0f);
     orve_set_cloud_engine_mode(e.get(), mode);
     for (int h = 0; h < 3; ++h) orve_set_cloud_head_enabled(e.get(), h, true);
@@ -42,8 +36,8 @@ struct Rig {
         for (int b = 0; b < blocks; ++b, ++rendered) {
             if (rendered % 47 == 0)
                 orve_note_on_host(engine.get(), 57.0f + static_cast<float>(rendered % 5), 120);
-            orve_render(engine.get(), nullptr, out.left.data(), out.right.data(), kBlock);
-            ring->push(out.left.data(), out.right.data(), kBlock);
+            orve_render(engine.get(), nullptr, out.left.data(), out.right.data(), telemetry_road::kBlock);
+            ring->push(out.left.data(), out.right.data(), telemetry_road::kBlock);
         }
     }
     QvVizTelemetryFrameC build() {
@@ -59,7 +53,7 @@ struct Rig {
     std::unique_ptr<qvviz::AnalysisPushBuffer> ring = std::make_unique<qvviz::AnalysisPushBuffer>();
     EnginePtr engine;
     Handle telemetry;
-    StereoBlock out{kBlock};
+    StereoBlock out{telemetry_road::kBlock};
     int rendered = 0;
     std::vector<QvVizGrainC> grains;
     std::vector<QvVizHeadC> heads;
@@ -199,9 +193,9 @@ TEST(VizTelemetryEngine, AudioDrawingAndRecorderThreadsMeetOnlyThroughTheRings) 
     int block = 0;
     const auto result = telemetry_road::run(telemetry.get(), *analysis, *recording, [&](float* l, float* r) {
         if (block++ % 40 == 0) orve_note_on_host(engine.get(), 60.0f, 110);
-        orve_render(engine.get(), nullptr, l, r, kBlock);
-        analysis->push(l, r, kBlock);
-        recording->push(l, r, kBlock);
+        orve_render(engine.get(), nullptr, l, r, telemetry_road::kBlock);
+        analysis->push(l, r, telemetry_road::kBlock);
+        recording->push(l, r, telemetry_road::kBlock);
     });
     telemetry_road::expectCleanRun(*telemetry, *analysis, result);
     // How many builds find new audio depends on how fast this machine renders; some must.

@@ -8,15 +8,11 @@
 #include <numbers>
 #include <vector>
 
+#include "VizTelemetryTestHandle.h"
 #include "qv_viz.h"
 #include "telemetry/StereoPushBuffer.h"
 
 namespace {
-
-struct HandleDeleter {
-    void operator()(QvVizTelemetry* t) const { qv_viz_telemetry_destroy(t); }
-};
-using Handle = std::unique_ptr<QvVizTelemetry, HandleDeleter>;
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr std::uint64_t kOpenFresh = 0x8001000000000000ull;

@@ -3,6 +3,7 @@
 #include "foundation/MainQueue.h"
 
 #include "EnvironmentGuard.h"
+#include "FileText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -32,12 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using foundation_test::readText;
 
 json readJson(const fs::path& file) { return json::parse(readText(file)); }
 

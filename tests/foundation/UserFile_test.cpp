@@ -1,5 +1,6 @@
 #include "foundation/UserFile.h"
 
+#include "FileText.h"
 #include "UnprivilegedFileAccess.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,7 @@ namespace fs = std::filesystem;
 using State = UserFileRead::State;
 using namespace std::chrono_literals;
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using foundation_test::readText;
 
 void writeText(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;

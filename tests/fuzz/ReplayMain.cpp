@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    // Weak: null unless the target defines it.
+    int (*initialize)(int*, char***) = &LLVMFuzzerInitialize;
+    if (initialize != nullptr) initialize(&argc, &argv);
     namespace fs = std::filesystem;
     std::size_t count = 0;
     auto replay = [&](const fs::path& file) {

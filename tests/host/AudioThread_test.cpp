@@ -40,8 +40,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(AudioThread, AppProcessAllocatesNothingInABusySession) {
     start();
     busy();
@@ -230,3 +228,5 @@ TEST_F(AudioThread, MidiAudioAndReaderThreadsMeetOnlyThroughTheRings) {
     while (int n = qv_drain_midi_activity(p(), records.data(), 256)) seen += static_cast<std::uint64_t>(n);
     EXPECT_EQ(seen, static_cast<std::uint64_t>(accepted.load())) << "every accepted message was handled once";
 }
+
+} // namespace

@@ -74,7 +74,6 @@ TEST(BridgeNull, EveryFunctionReturnsItsNeutralValueForANullPlugin) {
 
 namespace {
 class Bridge : public PluginFixture {};
-} // namespace
 
 TEST_F(Bridge, ShadowsRoundTripAndOutsMayBeNull) {
     start();
@@ -132,3 +131,5 @@ TEST_F(Bridge, EachThreadGetsItsOwnPresetNameBuffer) {
     EXPECT_EQ(theirText, "First");
     EXPECT_STREQ(qv_get_preset_name_shadow(p()), "Second");
 }
+
+} // namespace

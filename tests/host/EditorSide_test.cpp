@@ -19,8 +19,6 @@ using host_test::PluginFixture;
 
 namespace {
 
-constexpr int kParams = Mirelume::kParamCount;
-
 std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::string storedState(void* p) {
@@ -80,8 +78,8 @@ TEST_F(EditorSide, OpenWindowOpensTheControllerThenSendsEveryValue) {
     EXPECT_EQ(open.recordingRing, &plug->recordingRing());
     EXPECT_EQ(view, fake.viewFor(fake.controllerFor(0)));
     EXPECT_EQ(qv_debug_view_controller(p()), fake.controllerFor(0));
-    ASSERT_EQ(receiver.calls.size(), static_cast<std::size_t>(kParams));
-    for (int i = 0; i < kParams; ++i) {
+    ASSERT_EQ(receiver.calls.size(), static_cast<std::size_t>(Mirelume::kParamCount));
+    for (int i = 0; i < Mirelume::kParamCount; ++i) {
         const auto& call = receiver.calls[static_cast<std::size_t>(i)];
         EXPECT_EQ(call.index, i);
         EXPECT_TRUE(call.normalized);
@@ -286,7 +284,7 @@ TEST_F(EditorSide, EditorStateBlobsAndTheirLimits) {
     EXPECT_EQ(qv_debug_build_class_info_chunk(p(), braces, 2, dst.data(), 593), -1);
     iplug::IByteChunk c;
     c.PutBytes(dst.data(), n);
-    for (int i = 0; i < kParams; ++i) {
+    for (int i = 0; i < Mirelume::kParamCount; ++i) {
         double v = 0;
         c.Get(&v, 12 + 8 * i);
         EXPECT_EQ(v, plug->GetParam(i)->GetDefault()) << i;

@@ -49,8 +49,6 @@ struct StageBlock {
     }
 };
 
-} // namespace
-
 TEST_F(InputLevel, MeterFollowsTheMidSignalWithFastAttackAndSlowRelease) {
     start();
     fill(0.5, 0.5);
@@ -181,3 +179,5 @@ TEST_F(InputLevel, ExciterModeShadowReachesTheEngineAtReset) {
     EXPECT_EQ(impl->exciterMode.load(), 1) << "an unknown mode plays as the mallet";
     EXPECT_EQ(qv_get_exciter_mode_shadow(p()), 12) << "the shadow itself is kept";
 }
+
+} // namespace

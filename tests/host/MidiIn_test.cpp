@@ -22,8 +22,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MidiIn, EachMessageKindIsHandledAndRecordedInOrder) {
     start();
     qv_set_bench_telemetry_enabled(p(), true);
@@ -200,3 +198,5 @@ TEST_F(MidiIn, AFullHostMidiQueueDropsAndCountsWithoutGrowing) {
     EXPECT_EQ(plug->midiQueueDropped(), 1u);
     blocks(2);
 }
+
+} // namespace

@@ -19,8 +19,6 @@ Bytes zoneConfigBytes() {
     return out;
 }
 
-} // namespace
-
 TEST_F(MpeOut, FirstBlockSendsTheZoneConfigurationOnce) {
     start();
     block();
@@ -146,3 +144,5 @@ TEST(MpeEncoder, SameNoteIdKeepsItsChannel) {
     EXPECT_EQ(enc.claim(8, 60.0f, out, count), 2);
     EXPECT_EQ(enc.activeCount(), 2);
 }
+
+} // namespace

@@ -25,8 +25,6 @@ struct Row {
     const char* label;
 };
 
-} // namespace
-
 TEST_F(Parameters, HostSeesTheRegistryRowsWithTheApplicationDefaults) {
     start();
     ASSERT_EQ(plug->NParams(), 71);
@@ -191,3 +189,5 @@ TEST_F(Parameters, ConstructionReadsTheControllerOverridesFromTheEditorSuite) {
         EXPECT_EQ(assigned, c.state == ORVE_MIDI_CC_DEFAULT) << "the default map maps controller 21";
     }
 }
+
+} // namespace

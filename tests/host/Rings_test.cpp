@@ -17,8 +17,6 @@ protected:
     void* rec() { return &plug->recordingRing(); }
 };
 
-} // namespace
-
 TEST_F(Rings, RecordingRingStartsDisarmedAtTheStreamRate) {
     start();
     EXPECT_EQ(qv_recording_sample_rate(rec()), 48000.0);
@@ -162,3 +160,5 @@ TEST_F(Rings, PerfDiagnosticsFollowTheEnvironmentAtCreation) {
     qv_perf_block_stats(p(), &timed, nullptr, nullptr, nullptr);
     EXPECT_EQ(timed, 4u);
 }
+
+} // namespace

@@ -17,8 +17,6 @@ struct HandleDeleter {
     void operator()(QvVizTelemetry* t) const { qv_viz_telemetry_destroy(t); }
 };
 
-} // namespace
-
 TEST_F(VizTelemetryPlugin, TheRoadRunsOverThePluginsRings) {
     start();
     reset(telemetry_road::kRate, telemetry_road::kBlock);
@@ -41,3 +39,5 @@ TEST_F(VizTelemetryPlugin, TheRoadRunsOverThePluginsRings) {
     telemetry.reset();
     EXPECT_FALSE(plug->analysisRing().armed());
 }
+
+} // namespace

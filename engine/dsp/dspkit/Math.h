@@ -2,6 +2,7 @@
 // Small numeric helpers shared by the whole engine.
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace dspkit {
 
@@ -33,6 +34,11 @@ inline int64_t TruncateToInt64(double x, int64_t nanValue = 0) noexcept {
     if (x <= -9.2233720368547758e18) return INT64_MIN;
     return static_cast<int64_t>(x);
 }
+
+// A phase stepped past the end of its unit cycle, brought back in (the step is below one cycle).
+inline float WrapPhase(float phase) noexcept { return phase >= 1.0f ? phase - 1.0f : phase; }
+
+inline constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
 
 // Non-finite samples become zero.
 inline float Sanitize(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }

@@ -11,7 +11,7 @@
 namespace Daradazadod {
 
 namespace {
-constexpr float kHalfPi = 1.5707964f;
+using dspkit::kHalfPi;
 constexpr float kStoredLimit = 4.0f;
 
 // ceil(seconds x rate), at least 1; a rate of +inf saturates (and its memory is never had).

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "dspkit/Math.h"
+
 namespace Daradazadod {
 
 namespace {
-constexpr float kHalfPi = 1.5707964f;
+using dspkit::kHalfPi;
 } // namespace
 
 void ReelReader::ReadTaps(const int64_t taps[4], float left[4], float right[4]) const noexcept {

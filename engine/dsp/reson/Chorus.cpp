@@ -1,6 +1,7 @@
 #include "reson/Chorus.h"
 #include "dspkit/WideClones.h"
 
+#include "dspkit/FourSamples.h"
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
 #include "reson/Sample16.h"
@@ -13,12 +14,10 @@
 namespace reson {
 namespace {
 
-constexpr int32_t kMask = static_cast<int32_t>(Chorus::kMemorySize) - 1;
+constexpr int32_t kChorusMask = static_cast<int32_t>(Chorus::kMemorySize) - 1;
 // About 0.2 Hz and 0.26 Hz at 48 kHz: two slow, unrelated sweeps.
 constexpr float kRate1 = 4.17e-06f;
 constexpr float kRate2 = 5.417e-06f;
-
-float Wrap(float phase) noexcept { return phase >= 1.0f ? phase - 1.0f : phase; }
 
 } // namespace
 
@@ -34,8 +33,8 @@ inline float Chorus::Read(float delay) const noexcept {
     const float d = dspkit::Clamp(delay, 0.0f, static_cast<float>(kMemorySize - 2));
     const int32_t whole = static_cast<int32_t>(d);
     const float fraction = d - static_cast<float>(whole);
-    const float a = DecodeSample16(memory_[(writePtr_ + whole) & kMask]);
-    const float b = DecodeSample16(memory_[(writePtr_ + whole + 1) & kMask]);
+    const float a = DecodeSample16(memory_[(writePtr_ + whole) & kChorusMask]);
+    const float b = DecodeSample16(memory_[(writePtr_ + whole + 1) & kChorusMask]);
     return a + (b - a) * fraction;
 }
 
@@ -46,15 +45,10 @@ using Ints = int32_t __attribute__((vector_size(16)));
 
 // Taps of four frames read after the four frames' writes: the farthest delay whose two samples stay
 // clear of the three later frames' writes (which wrap round to the line's last slots).
-constexpr float kFarthestTogether = static_cast<float>(Chorus::kMemorySize - 4);
+constexpr float kChorusFarthestTogether = static_cast<float>(Chorus::kMemorySize - 4);
 
-Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
-
-// dspkit::Clamp on each lane (a NaN takes the upper bound).
-Lanes ClampLanes(Lanes x, float lo, float hi) noexcept {
-    const Lanes upper = x < Splat(hi) ? x : Splat(hi);
-    return Splat(lo) < upper ? upper : Splat(lo);
-}
+using dspkit::ClampLanes;
+using dspkit::Splat;
 
 // dspkit::Interpolate(lut_sine, x, 4096) on each lane.
 Lanes SineLanes(Lanes x) noexcept {
@@ -84,8 +78,8 @@ DSPKIT_WIDE_CLONES void Chorus::Process(float* left, float* right, std::size_t n
         const Ints at = writePtrs + whole;
         Ints a, b;
         for (int j = 0; j < 4; ++j) {
-            a[j] = memory[at[j] & kMask];
-            b[j] = memory[(at[j] + 1) & kMask];
+            a[j] = memory[at[j] & kChorusMask];
+            b[j] = memory[(at[j] + 1) & kChorusMask];
         }
         const Lanes x = __builtin_convertvector(a, Lanes) * (1.0f / 32768.0f);
         const Lanes y = __builtin_convertvector(b, Lanes) * (1.0f / 32768.0f);
@@ -108,10 +102,10 @@ DSPKIT_WIDE_CLONES void Chorus::Process(float* left, float* right, std::size_t n
         Ints writePtrs;
         Lanes phases1, phases2;
         for (int j = 0; j < 4; ++j) {
-            writePtr = (writePtr - 1) & kMask;
+            writePtr = (writePtr - 1) & kChorusMask;
             writePtrs[j] = writePtr;
-            phase1 = Wrap(phase1 + kRate1);
-            phase2 = Wrap(phase2 + kRate2);
+            phase1 = dspkit::WrapPhase(phase1 + kRate1);
+            phase2 = dspkit::WrapPhase(phase2 + kRate2);
             phases1[j] = phase1;
             phases2[j] = phase2;
         }
@@ -121,7 +115,7 @@ DSPKIT_WIDE_CLONES void Chorus::Process(float* left, float* right, std::size_t n
         const Lanes c2 = SineLanes(phases2 + 0.25f);
         const Lanes delays[4] = {s1 * depth + 1200.0f, s2 * depth + 800.0f, c1 * depth + 800.0f,
                                  c2 * depth + 1200.0f};
-        const Lanes farthest = Splat(kFarthestTogether);
+        const Lanes farthest = Splat(kChorusFarthestTogether);
         const auto within =
             (delays[0] < farthest) & (delays[1] < farthest) & (delays[2] < farthest) & (delays[3] < farthest);
         if (!(within[0] && within[1] && within[2] && within[3])) {
@@ -153,9 +147,9 @@ DSPKIT_WIDE_CLONES void Chorus::Process(float* left, float* right, std::size_t n
     phase1_ = phase1;
     phase2_ = phase2;
     for (; i < n; ++i) {
-        writePtr_ = (writePtr_ - 1) & kMask;
-        phase1_ = Wrap(phase1_ + kRate1);
-        phase2_ = Wrap(phase2_ + kRate2);
+        writePtr_ = (writePtr_ - 1) & kChorusMask;
+        phase1_ = dspkit::WrapPhase(phase1_ + kRate1);
+        phase2_ = dspkit::WrapPhase(phase2_ + kRate2);
         const float s1 = dspkit::Interpolate(lut_sine, phase1_, 4096.0f);
         const float c1 = dspkit::Interpolate(lut_sine, phase1_ + 0.25f, 4096.0f);
         const float s2 = dspkit::Interpolate(lut_sine, phase2_, 4096.0f);

@@ -10,16 +10,14 @@
 namespace reson {
 namespace {
 
-constexpr int32_t kMask = static_cast<int32_t>(Ensemble::kLineLength) - 1;
+constexpr int32_t kEnsembleMask = static_cast<int32_t>(Ensemble::kLineLength) - 1;
 constexpr float kSlowRate = 1.57e-05f;  // about 0.75 Hz at 48 kHz
 constexpr float kFastRate = 1.37e-04f;  // about 6.6 Hz
 constexpr int32_t kThirdOfCycle = 1365; // sine table entries
 constexpr float kCentreDelay = 1024.0f;
 // Taps of four frames read after the four frames' writes: the farthest delay whose two samples stay
 // clear of the three later frames' writes (which wrap round to the line's last slots).
-constexpr float kFarthestTogether = static_cast<float>(Ensemble::kLineLength - 4);
-
-float Wrap(float phase) noexcept { return phase >= 1.0f ? phase - 1.0f : phase; }
+constexpr float kEnsembleFarthestTogether = static_cast<float>(Ensemble::kLineLength - 4);
 
 } // namespace
 
@@ -34,8 +32,8 @@ inline float Ensemble::Read(const int16_t* line, float delay) const noexcept {
     const float d = dspkit::Clamp(delay, 0.0f, static_cast<float>(kLineLength - 2));
     const int32_t whole = static_cast<int32_t>(d);
     const float fraction = d - static_cast<float>(whole);
-    const float a = DecodeSample16(line[(writePtr_ + whole) & kMask]);
-    const float b = DecodeSample16(line[(writePtr_ + whole + 1) & kMask]);
+    const float a = DecodeSample16(line[(writePtr_ + whole) & kEnsembleMask]);
+    const float b = DecodeSample16(line[(writePtr_ + whole + 1) & kEnsembleMask]);
     return a + (b - a) * fraction;
 }
 
@@ -68,8 +66,8 @@ DSPKIT_WIDE_CLONES void Ensemble::Process(float* left, float* right, std::size_t
     auto read4 = [](const int16_t* line, const Taps& taps) noexcept {
         Ints a, b;
         for (int j = 0; j < 4; ++j) {
-            a[j] = line[taps.at[j] & kMask];
-            b[j] = line[(taps.at[j] + 1) & kMask];
+            a[j] = line[taps.at[j] & kEnsembleMask];
+            b[j] = line[(taps.at[j] + 1) & kEnsembleMask];
         }
         const Lanes x = __builtin_convertvector(a, Lanes) * (1.0f / 32768.0f);
         const Lanes y = __builtin_convertvector(b, Lanes) * (1.0f / 32768.0f);
@@ -81,15 +79,16 @@ DSPKIT_WIDE_CLONES void Ensemble::Process(float* left, float* right, std::size_t
     // than three slots could find a later frame's write there, so such frames go one by one;
     // otherwise every read finds what it finds frame by frame. The arithmetic of each lane is a
     // frame's, in the same order.
-    const Lanes farthest{kFarthestTogether, kFarthestTogether, kFarthestTogether, kFarthestTogether};
+    const Lanes farthest{kEnsembleFarthestTogether, kEnsembleFarthestTogether, kEnsembleFarthestTogether,
+                         kEnsembleFarthestTogether};
     for (; i + 4 <= n; i += 4) {
         Ints writePtrs;
         Lanes modulation[3];
         for (int j = 0; j < 4; ++j) {
-            writePtr_ = (writePtr_ - 1) & kMask;
+            writePtr_ = (writePtr_ - 1) & kEnsembleMask;
             writePtrs[j] = writePtr_;
-            phase1_ = Wrap(phase1_ + kSlowRate);
-            phase2_ = Wrap(phase2_ + kFastRate);
+            phase1_ = dspkit::WrapPhase(phase1_ + kSlowRate);
+            phase2_ = dspkit::WrapPhase(phase2_ + kFastRate);
             const int32_t slowIndex = static_cast<int32_t>(phase1_ * 4096.0f);
             const int32_t fastIndex = static_cast<int32_t>(phase2_ * 4096.0f);
             for (int32_t k = 0; k < 3; ++k) {
@@ -138,9 +137,9 @@ DSPKIT_WIDE_CLONES void Ensemble::Process(float* left, float* right, std::size_t
         std::memcpy(right + i, &outRight, sizeof outRight);
     }
     for (; i < n; ++i) {
-        writePtr_ = (writePtr_ - 1) & kMask;
-        phase1_ = Wrap(phase1_ + kSlowRate);
-        phase2_ = Wrap(phase2_ + kFastRate);
+        writePtr_ = (writePtr_ - 1) & kEnsembleMask;
+        phase1_ = dspkit::WrapPhase(phase1_ + kSlowRate);
+        phase2_ = dspkit::WrapPhase(phase2_ + kFastRate);
         const int32_t slowIndex = static_cast<int32_t>(phase1_ * 4096.0f);
         const int32_t fastIndex = static_cast<int32_t>(phase2_ * 4096.0f);
         float modulation[3];

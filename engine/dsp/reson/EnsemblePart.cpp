@@ -7,13 +7,12 @@
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
 #include "dspkit/Tangent.h"
+#include "reson/Rates.h"
 #include "reson/StringSynthTables.h"
 
 namespace reson {
 namespace {
 
-constexpr float kFrameRate = 48000.0f;
-constexpr float kA4 = 440.0f / kFrameRate;
 // Envelope rates are per block; a block is 24 samples, 2000 blocks a second.
 constexpr float kBlocksPerSecond = 2000.0f;
 // Blocks between a strike and the new group taking the played note and chord, so the note
@@ -24,8 +23,6 @@ constexpr int32_t kAcquisitionDelay = 2;
 constexpr float kHighestOscillator = 0.25f;
 constexpr float kSquareFadeStart = 0.17f;
 constexpr float kFormantPans[3] = {0.2f, 0.5f, 0.8f};
-
-float NoteToFrequency(float note) noexcept { return dspkit::SemitonesToRatio(note - 69.0f) * kA4; }
 
 // The oscillator's job, or none where it would alias; the square fades out near the limit.
 bool OscillatorJob(DivideDownOscillator& oscillator, float frequency, float squareAmplitude,

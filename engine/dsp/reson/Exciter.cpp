@@ -4,12 +4,11 @@
 
 #include "dspkit/Math.h"
 #include "dspkit/Random.h"
+#include "reson/Rates.h"
 #include "reson/Tables.h"
 
 namespace reson {
 namespace {
-
-constexpr float kSampleRate = 48000.0f;
 
 // Raw-state thresholds of the particle density draws (about 0.7 and 0.3 of the word range).
 constexpr uint32_t kParticleGrowThreshold = 3006477057u;
@@ -122,7 +121,7 @@ void Exciter::ProcessParticles(uint8_t flags, float* out, std::size_t n) noexcep
         } else if (dspkit::Random::GetWord() <= kParticleShrinkThreshold) {
             particleState_ = std::max(particleState_ / amount, 0.02f);
         }
-        delay_ = static_cast<int32_t>(particleState_ * 0.15f * kSampleRate);
+        delay_ = static_cast<int32_t>(particleState_ * 0.15f * kFrameRate);
         const float rangeLoss = 1.0f - particleRange_;
         out[i] = amplitude * particleState_ * (1.0f - rangeLoss * rangeLoss);
         particleRange_ *= rangeDecay;

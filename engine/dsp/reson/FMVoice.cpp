@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dspkit/FourSamples.h"
 #include "dspkit/Math.h"
 #include "dspkit/Tables.h"
+#include "reson/Rates.h"
 #include "reson/Tables.h"
 
 namespace reson {
 namespace {
 
-constexpr float kSampleRate = 48000.0f;
 constexpr float kAttack[3] = {0.0033333334f, 0.010540926f, 0.12909944f};
 constexpr float kDecay[3] = {0.000745356f, 0.0033333334f, 0.010540926f};
 
@@ -68,9 +69,9 @@ FMVoice::CallSettings FMVoice::PrepareCall(std::size_t n) const noexcept {
     // Near full damping the follower lets go and the voice drones at full level.
     const float envelopeAmount = damping_ < 0.9f ? 1.0f : (1.0f - damping_) * 10.0f;
     const float amplitudeDecay =
-        1.0f - std::pow(0.001f, 1.0f / (0.1f * dspkit::SemitonesToRatio(96.0f * damping_) * kSampleRate));
+        1.0f - std::pow(0.001f, 1.0f / (0.1f * dspkit::SemitonesToRatio(96.0f * damping_) * kFrameRate));
     const float brightnessDecay =
-        1.0f - std::pow(0.001f, 1.0f / (0.1f * dspkit::SemitonesToRatio(84.0f * damping_) * kSampleRate));
+        1.0f - std::pow(0.001f, 1.0f / (0.1f * dspkit::SemitonesToRatio(84.0f * damping_) * kFrameRate));
 
     const float ratioSemitones = dspkit::Interpolate(lut_fm_ratio_steps, ratio_, 128.0f);
     const float modulatorFrequency = std::min(frequency_ * dspkit::SemitonesToRatio(ratioSemitones), 0.5f);
@@ -146,12 +147,8 @@ namespace {
 using Lanes = float __attribute__((vector_size(16)));
 using Bits = uint32_t __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
-// std::fabs on each lane: the sign bit cleared, nothing else touched.
-[[gnu::always_inline]] inline Lanes Abs(Lanes x) noexcept {
-    return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) &
-                                   Bits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu});
-}
+using dspkit::Abs;
+using dspkit::Splat;
 using Ints = int32_t __attribute__((vector_size(16)));
 
 // Every lane inside -2^31 < y < 2^32 (NaN is outside): there WrapToWords gives what the scalar

@@ -1,5 +1,6 @@
 #include "reson/Limiter.h"
 #include "dspkit/WideClones.h"
+#include "dspkit/FourSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,8 @@
 namespace reson {
 namespace {
 
-constexpr float kAttack = 0.05f;
-constexpr float kRelease = 0.00002f;
+constexpr float kLimiterAttack = 0.05f;
+constexpr float kLimiterRelease = 0.00002f;
 
 // x (27 + x^2) / (27 + 9 x^2): unity slope at 0, saturating towards 3.
 float SoftClip(float x) noexcept {
@@ -21,16 +22,9 @@ float SoftClip(float x) noexcept {
 using Lanes = float __attribute__((vector_size(16)));
 using Bits = uint32_t __attribute__((vector_size(16)));
 
-Lanes Load(const float* p) noexcept {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void Store(float* p, Lanes v) noexcept { std::memcpy(p, &v, sizeof v); }
-Lanes Abs(Lanes x) noexcept {
-    return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) &
-                                   Bits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu});
-}
+using dspkit::Abs;
+using dspkit::LoadFour;
+using dspkit::StoreFour;
 // std::max({a, b, c}) lane by lane: the first of the largest, so a NaN keeps or loses its place as
 // the comparisons leave it.
 Lanes Max3(Lanes a, Lanes b, Lanes c) noexcept {
@@ -46,9 +40,9 @@ Lanes SoftClipLanes(Lanes x) noexcept {
 void Peaks(const float* left, const float* right, std::size_t n, float preGain, float* peaks) noexcept {
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const Lanes l = Load(left + i) * preGain;
-        const Lanes r = Load(right + i) * preGain;
-        Store(peaks + i, Max3(Abs(l), Abs(r), Abs(r - l)));
+        const Lanes l = LoadFour(left + i) * preGain;
+        const Lanes r = LoadFour(right + i) * preGain;
+        StoreFour(peaks + i, Max3(Abs(l), Abs(r), Abs(r - l)));
     }
     for (; i < n; ++i) {
         const float l = left[i] * preGain;
@@ -76,14 +70,15 @@ DSPKIT_WIDE_CLONES void Limiter::Process(float* left, float* right, std::size_t 
             const float peak = peaks[i];
             // A non-finite sample must not become the follower's state: it would silence or poison
             // every later block. It passes through for the owner's output sanitiser.
-            if (std::isfinite(peak)) follower += (peak > follower ? kAttack : kRelease) * (peak - follower);
+            if (std::isfinite(peak))
+                follower += (peak > follower ? kLimiterAttack : kLimiterRelease) * (peak - follower);
             gains[i] = follower <= 1.0f ? 1.0f : 1.0f / follower;
         }
         std::size_t i = 0;
         for (; i + 4 <= count; i += 4) {
-            const Lanes gain = Load(gains + i);
-            Store(l + i, SoftClipLanes(Load(l + i) * preGain * gain * 0.8f));
-            Store(r + i, SoftClipLanes(Load(r + i) * preGain * gain * 0.8f));
+            const Lanes gain = LoadFour(gains + i);
+            StoreFour(l + i, SoftClipLanes(LoadFour(l + i) * preGain * gain * 0.8f));
+            StoreFour(r + i, SoftClipLanes(LoadFour(r + i) * preGain * gain * 0.8f));
         }
         for (; i < count; ++i) {
             l[i] = SoftClip(l[i] * preGain * gains[i] * 0.8f);

@@ -10,23 +10,19 @@
 #include "dspkit/Tables.h"
 #include "dspkit/Tangent.h"
 #include "reson/PartTables.h"
+#include "reson/Rates.h"
 
 namespace reson {
 namespace {
 
-constexpr float kFrameRate = 48000.0f;
-constexpr float kA4 = 440.0f / kFrameRate;
 constexpr float kLowestCutoff = 20.0f / kFrameRate;
 constexpr float kHighestCutoff = 0.499f;
 constexpr float kHighestCutoffHz = 21000.0f;
 // Voices without their own excitation keep their filter nearly shut so they only ring.
 constexpr float kIdleVoiceCutoff = 10.0f / kFrameRate;
-constexpr float kDcBlockerPole = 0.9997917f;
 constexpr float kFifth = 7.01955f; // a just fifth in semitones
 // The string LFOs advance once per step of kMaxBlockSize samples.
 constexpr float kLfoStepsPerSecond = kFrameRate / static_cast<float>(Part::kMaxBlockSize);
-
-float NoteToFrequency(float note) noexcept { return dspkit::SemitonesToRatio(note - 69.0f) * kA4; }
 
 // Sample-wise loops over the part's rows, four samples per vector (the plain loops are not
 // vectorised at this optimisation level); every sample takes the same operations.

@@ -9,19 +9,15 @@
 
 #include "reson/Part.h"
 #include "dspkit/WideClones.h"
+#include "dspkit/FourSamples.h"
+#include "reson/Rates.h"
 
 namespace reson {
 namespace {
 
 using Lanes = float __attribute__((vector_size(16)));
 
-constexpr float kDcBlockerPole = 0.9997917f; // as the one-voice blocker
-
-Lanes Load(const float* p) noexcept {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using dspkit::LoadFour;
 
 // A 4 x 4 block between rows (one voice's four samples each) and columns (one sample of every voice
 // each); the same shuffle goes either way. Gathering four samples of the four voices this way takes
@@ -45,7 +41,7 @@ template <typename Step>
                                               std::size_t n, Step step) noexcept {
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        Lanes v[4] = {Load(in[0] + i), Load(in[1] + i), Load(in[2] + i), Load(in[3] + i)};
+        Lanes v[4] = {LoadFour(in[0] + i), LoadFour(in[1] + i), LoadFour(in[2] + i), LoadFour(in[3] + i)};
         Transpose(v);
         for (Lanes& column : v) column = step(column);
         Transpose(v);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dspkit/CosineOscillator.h"
+#include "dspkit/FourSamples.h"
 #include "dspkit/Tables.h"
 #include "dspkit/Tangent.h"
 #include "reson/Tables.h"
@@ -23,13 +24,9 @@ constexpr float kHighestMode = 0.49f; // cycles per sample; modes above are park
 using Lanes = float __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = 4;
 
-inline Lanes Load(const float* p) noexcept {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void Store(float* p, Lanes v) noexcept { std::memcpy(p, &v, sizeof v); }
-inline Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
+using dspkit::LoadFour;
+using dspkit::Splat;
+using dspkit::StoreFour;
 } // namespace
 
 void Resonator::Init() noexcept { *this = Resonator{}; }
@@ -139,11 +136,11 @@ void Resonator::RingGroups(std::size_t first, const float* x, std::size_t n,
     Lanes g[kGroups], r[kGroups], h[kGroups], s1[kGroups], s2[kGroups];
     for (std::size_t j = 0; j < kGroups; ++j) {
         const std::size_t k = first + j * kLanes;
-        g[j] = Load(&bank_.g[k]);
-        r[j] = Load(&bank_.r[k]);
-        h[j] = Load(&bank_.h[k]);
-        s1[j] = Load(&bank_.s1[k]);
-        s2[j] = Load(&bank_.s2[k]);
+        g[j] = LoadFour(&bank_.g[k]);
+        r[j] = LoadFour(&bank_.r[k]);
+        h[j] = LoadFour(&bank_.h[k]);
+        s1[j] = LoadFour(&bank_.s1[k]);
+        s2[j] = LoadFour(&bank_.s2[k]);
     }
     for (std::size_t s = 0; s < n; ++s) {
         const Lanes input = Splat(x[s]);
@@ -160,8 +157,8 @@ void Resonator::RingGroups(std::size_t first, const float* x, std::size_t n,
     }
     for (std::size_t j = 0; j < kGroups; ++j) {
         const std::size_t k = first + j * kLanes;
-        Store(&bank_.s1[k], s1[j]);
-        Store(&bank_.s2[k], s2[j]);
+        StoreFour(&bank_.s1[k], s1[j]);
+        StoreFour(&bank_.s2[k], s2[j]);
     }
 }
 
@@ -235,8 +232,8 @@ DSPKIT_WIDE_CLONES void Resonator::ProcessChunk(const float* in, float* out, flo
                     even += Splat(weights[j * kLanes + m + 1]) * modes[m + 1];
                 }
             }
-            Store(oddOut + v * kLanes, odd);
-            Store(evenOut + v * kLanes, even);
+            StoreFour(oddOut + v * kLanes, odd);
+            StoreFour(evenOut + v * kLanes, even);
         }
     } else {
         // The pickup glides: each sample's weights run from its own oscillator, four samples at once.
@@ -254,9 +251,9 @@ DSPKIT_WIDE_CLONES void Resonator::ProcessChunk(const float* in, float* out, flo
         }
         const Lanes half = Splat(0.5f);
         for (std::size_t v = 0; v < vectors; ++v) {
-            const Lanes c = Load(coefficient + v * kLanes);
-            Lanes y1 = Load(previous + v * kLanes);
-            Lanes y0 = Load(current + v * kLanes);
+            const Lanes c = LoadFour(coefficient + v * kLanes);
+            Lanes y1 = LoadFour(previous + v * kLanes);
+            Lanes y0 = LoadFour(current + v * kLanes);
             Lanes odd = Splat(0.0f);
             Lanes even = Splat(0.0f);
             for (std::size_t j = 0; j < groups; ++j) {
@@ -274,8 +271,8 @@ DSPKIT_WIDE_CLONES void Resonator::ProcessChunk(const float* in, float* out, flo
                     y0 = y;
                 }
             }
-            Store(oddOut + v * kLanes, odd);
-            Store(evenOut + v * kLanes, even);
+            StoreFour(oddOut + v * kLanes, odd);
+            StoreFour(evenOut + v * kLanes, even);
         }
     }
     std::copy(oddOut, oddOut + n, out);

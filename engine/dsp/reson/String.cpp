@@ -9,22 +9,18 @@
 #include "dspkit/Random.h"
 #include "dspkit/Tables.h"
 #include "dspkit/Tangent.h"
+#include "reson/Rates.h"
 #include "reson/StringTuning.h"
 
 namespace reson {
 namespace {
 
-constexpr float kSampleRate = 48000.0f;
-constexpr float kShortestDelay = 4.0f;
 constexpr float kLongestDelay = 2044.0f; // leaves room for the Hermite read's extra taps
-// Loop delays are held to this range before their integer part is taken, so a runaway value can
-// never reach an undefined float-to-int conversion; the masks keep every read inside the line.
-constexpr float kDelayGuard = 4096.0f;
 
 } // namespace
 
 template <std::size_t N> float BackwardDelayLine<N>::ReadLinear(float delay) const noexcept {
-    const float t = dspkit::Clamp(delay, -kDelayGuard, kDelayGuard);
+    const float t = dspkit::Clamp(delay, -kStringDelayGuard, kStringDelayGuard);
     const int i = static_cast<int>(t);
     const float f = t - static_cast<float>(i);
     const float a = At(i);
@@ -33,7 +29,7 @@ template <std::size_t N> float BackwardDelayLine<N>::ReadLinear(float delay) con
 }
 
 template <std::size_t N> float BackwardDelayLine<N>::ReadHermite(float delay) const noexcept {
-    const float t = dspkit::Clamp(delay, -kDelayGuard, kDelayGuard);
+    const float t = dspkit::Clamp(delay, -kStringDelayGuard, kStringDelayGuard);
     const int i = static_cast<int>(t);
     const float f = t - static_cast<float>(i);
     const float xm = At(i - 1);
@@ -63,7 +59,7 @@ void String::SetFrequency(float target, float k) noexcept {
 }
 
 bool String::RunsAtOutputRate() const noexcept {
-    const float delayTarget = dspkit::Clamp(1.0f / frequency_, kShortestDelay, kLongestDelay);
+    const float delayTarget = dspkit::Clamp(1.0f / frequency_, kStringShortestDelay, kLongestDelay);
     return std::max(delayTarget * frequency_, 0.0f) >= 0.9999f;
 }
 
@@ -100,14 +96,14 @@ String::LoopTargets String::PrepareCall(std::size_t n) noexcept {
 }
 
 String::LoopCoefficients String::ComputeLoopCoefficients() const noexcept {
-    const float delayTarget = dspkit::Clamp(1.0f / frequency_, kShortestDelay, kLongestDelay);
+    const float delayTarget = dspkit::Clamp(1.0f / frequency_, kStringShortestDelay, kLongestDelay);
     // Below about 11.7 Hz the loop cannot get longer, so it runs slower than the output instead.
     const float rawRatio = std::max(delayTarget * frequency_, 0.0f);
     const float srcRatio = rawRatio >= 0.9999f ? 1.0f : rawRatio;
 
     // Loop losses from the decay time: rt60 grows 8 octaves over the damping range.
     const float losses = damping_ * (2.0f - damping_);
-    const float rt60 = 0.07f * dspkit::SemitonesToRatio(96.0f * losses) * kSampleRate;
+    const float rt60 = 0.07f * dspkit::SemitonesToRatio(96.0f * losses) * kFrameRate;
     const float decaySemitones = std::max(-120.0f * delayTarget / srcRatio / rt60, -127.0f);
     float dampingCoefficient = dspkit::SemitonesToRatio(decaySemitones);
     float firBrightness = brightness_ * brightness_;
@@ -264,9 +260,9 @@ float String::Disperse(float d, float x, float noiseFilter) noexcept {
     const float mainDelay = d - apDelay;
 
     float s;
-    if (apDelay >= kShortestDelay && mainDelay >= kShortestDelay) {
+    if (apDelay >= kStringShortestDelay && mainDelay >= kStringShortestDelay) {
         s = stringLine_.ReadHermite(mainDelay);
-        const float v = stretchLine_.At(static_cast<int>(dspkit::Clamp(apDelay, 0.0f, kDelayGuard)));
+        const float v = stretchLine_.At(static_cast<int>(dspkit::Clamp(apDelay, 0.0f, kStringDelayGuard)));
         const float w = s + apGain * v;
         stretchLine_.Write(w);
         s = v - apGain * w;

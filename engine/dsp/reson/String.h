@@ -10,6 +10,12 @@
 
 namespace reson {
 
+// The shortest loop delay the reads take, in samples.
+inline constexpr float kStringShortestDelay = 4.0f;
+// Loop delays are held to this range before their integer part is taken, so a runaway value can
+// never reach an undefined float-to-int conversion; the masks keep every read inside the line.
+inline constexpr float kStringDelayGuard = 4096.0f;
+
 // Delay line whose write index moves backwards, so a read at delay t is at index write + t.
 template <std::size_t N> struct BackwardDelayLine {
     static_assert((N & (N - 1)) == 0, "length must be a power of two");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "dspkit/FourSamples.h"
 #include "dspkit/Math.h"
 #include "dspkit/WideClones.h"
 #include "dspkit/Random.h"
@@ -20,17 +21,9 @@ using Lanes = float __attribute__((vector_size(16)));
 using Bits = uint32_t __attribute__((vector_size(16)));
 using Ints = int32_t __attribute__((vector_size(16)));
 
-constexpr float kDelayGuard = 4096.0f; // as the scalar reads: keeps the integer conversion defined
-constexpr float kShortestDelay = 4.0f; // as the scalar dispersive read
-
 Lanes Gather(const float (&x)[4]) noexcept { return Lanes{x[0], x[1], x[2], x[3]}; }
-Lanes Splat(float x) noexcept { return Lanes{x, x, x, x}; }
-// Four neighbouring samples from p (unaligned).
-Lanes LoadFour(const float* p) noexcept {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using dspkit::LoadFour;
+using dspkit::Splat;
 // Rows r0..r3 (one lane's four samples each) to columns c0..c3 (one sample of every lane each).
 void Transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& c0, Lanes& c1, Lanes& c2, Lanes& c3) noexcept {
     const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
@@ -43,16 +36,9 @@ void Transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& c0, Lanes& c1, Lan
     c3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
-// dspkit::Clamp on each lane (a NaN gives the upper bound), so the truncation after it is defined.
-Lanes ClampLanes(Lanes x, float lo, float hi) noexcept {
-    const Lanes upper = x < Splat(hi) ? x : Splat(hi);
-    return Splat(lo) < upper ? upper : Splat(lo);
-}
-// std::fabs on each lane: the sign bit cleared, nothing else touched.
-Lanes Abs(Lanes x) noexcept {
-    return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) &
-                                   Bits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu});
-}
+// dspkit::ClampLanes keeps the truncation after it defined.
+using dspkit::Abs;
+using dspkit::ClampLanes;
 
 } // namespace
 
@@ -197,7 +183,7 @@ public:
             d *= 1.0f + dispersionNoise * noiseAmount - curvedBridge * 0.01f * bridgeCurving * bridgeCurving;
             apDelay = d * stretchPoint;
             const Lanes mainDelay = d - apDelay;
-            stretched = (apDelay >= Splat(kShortestDelay)) & (mainDelay >= Splat(kShortestDelay));
+            stretched = (apDelay >= Splat(kStringShortestDelay)) & (mainDelay >= Splat(kStringShortestDelay));
             d = stretched ? mainDelay : d;
         }
 
@@ -205,7 +191,7 @@ public:
         // are gathered into registers (not written one by one into a vector in memory, which
         // would stall the vector loads behind the scalar stores).
         // The clamp, the truncation and the fraction across lanes, as the scalar read's.
-        const Lanes t = ClampLanes(d, -kDelayGuard, kDelayGuard);
+        const Lanes t = ClampLanes(d, -kStringDelayGuard, kStringDelayGuard);
         const Ints whole = __builtin_convertvector(t, Ints);
         const Lanes f = t - __builtin_convertvector(whole, Lanes);
         const Ints tap = writeIndices + whole;
@@ -225,7 +211,8 @@ public:
             // The all-pass stretch on the lanes that take it: a plain read of its line (the
             // conversion clamped as the scalar one), then its write.
             const Ints stretchTapIndex =
-                (stretchIndices + __builtin_convertvector(ClampLanes(apDelay, 0.0f, kDelayGuard), Ints)) &
+                (stretchIndices +
+                 __builtin_convertvector(ClampLanes(apDelay, 0.0f, kStringDelayGuard), Ints)) &
                 kStretchMask;
             float tv[4];
             for (int l = 0; l < 4; ++l) tv[l] = stretchLines[l][stretchTapIndex[l]];
@@ -267,7 +254,7 @@ public:
 
         for (int l = 0; l < 4; ++l) Put<kGuarded, kStringLength>(lines[l], writeIndices[l], low[l]);
         writeIndices = (writeIndices - 1) & kMask;
-        const Lanes pickT = ClampLanes(combDelay, -kDelayGuard, kDelayGuard);
+        const Lanes pickT = ClampLanes(combDelay, -kStringDelayGuard, kStringDelayGuard);
         const Ints pickWhole = __builtin_convertvector(pickT, Ints);
         const Lanes pickF = pickT - __builtin_convertvector(pickWhole, Lanes);
         const Ints pickTap = writeIndices + pickWhole;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <complex>
 
 namespace reson {
@@ -9,7 +10,7 @@ namespace {
 
 using Complex = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
+using std::numbers::pi;
 // The loop's own limits: below kShortestDelay samples a share leaves the stretch section out; the
 // longest read leaves room for the interpolator's extra taps; the stretch line holds 1024 samples.
 constexpr double kShortestDelay = 4.0;
@@ -27,7 +28,7 @@ constexpr double kLongestSwing = 0.4;
 // Phase delays at the fundamental of the stages that do not depend on the line's length.
 class Fundamental {
 public:
-    Fundamental(double period, double lowPassG, double bridgeCurving) noexcept : w_(2.0 * kPi / period) {
+    Fundamental(double period, double lowPassG, double bridgeCurving) noexcept : w_(2.0 * pi / period) {
         for (int k = 0; k < 4; ++k) taps_[k] = std::polar(1.0, -w_ * static_cast<double>(k - 1));
         const Complex z = taps_[2];
         // The three-tap loss filter is symmetric round its middle tap: one sample at any brightness.
@@ -155,9 +156,9 @@ double MeanWhole(double mean, double deviation) noexcept {
     double sum = mean - 0.5;
     for (int k = 1; k <= 6; ++k) {
         const double kk = static_cast<double>(k);
-        const double damped = std::exp(-2.0 * kPi * kPi * kk * kk * deviation * deviation);
+        const double damped = std::exp(-2.0 * pi * pi * kk * kk * deviation * deviation);
         if (damped < 1e-7) break;
-        sum += std::sin(2.0 * kPi * kk * mean) * damped / (kPi * kk);
+        sum += std::sin(2.0 * pi * kk * mean) * damped / (pi * kk);
     }
     return sum;
 }

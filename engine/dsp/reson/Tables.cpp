@@ -1,12 +1,13 @@
 #include "reson/Tables.h"
 
 #include <cmath>
+#include <numbers>
 #include <cstddef>
 
 namespace reson {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using std::numbers::pi;
 
 template <std::size_t N, typename F> std::array<float, N> Generate(F entry) {
     std::array<float, N> table{};
@@ -19,7 +20,7 @@ double Stiffness(double s) {
     if (s < 0.3) return 0.0;
     if (s < 0.9) return 0.01 * std::pow(10.0, 2.005 * (s - 0.3) / 0.6) - 0.01;
     const double u = (s - 0.9) / 0.1;
-    return 1.5 - std::cos(kPi * u * u) / 2.0;
+    return 1.5 - std::cos(pi * u * u) / 2.0;
 }
 
 std::array<float, 257> MakeStiffness() {
@@ -30,7 +31,7 @@ std::array<float, 257> MakeStiffness() {
     return table;
 }
 
-double SvfG(double i) { return std::tan(kPi * 0.497 * i / 256.0); }
+double SvfG(double i) { return std::tan(pi * 0.497 * i / 256.0); }
 
 // 23 ratios, each three times, then the widest gaps are split at their midpoints until the table
 // has 128 entries: plateaus at the ratios joined by straight ramps.
@@ -39,9 +40,9 @@ std::array<float, 129> MakeFmRatioSteps() {
     const double root2 = std::sqrt(2.0);
     const double root3 = std::sqrt(3.0);
     const double ratios[] = {
-        0.5,         0.5 * cents16, root2 / 2.0,   kPi / 4.0, 1.0,        cents16,     root2, kPi / 2.0,
-        7.0 / 4.0,   2.0,           2.0 * cents16, 9.0 / 4.0, 11.0 / 4.0, 2.0 * root2, 3.0,   kPi,
-        2.0 * root3, 4.0,           3.0 * root2,   1.5 * kPi, 5.0,        4.0 * root2, 8.0,
+        0.5,         0.5 * cents16, root2 / 2.0,   pi / 4.0,  1.0,        cents16,     root2, pi / 2.0,
+        7.0 / 4.0,   2.0,           2.0 * cents16, 9.0 / 4.0, 11.0 / 4.0, 2.0 * root2, 3.0,   pi,
+        2.0 * root3, 4.0,           3.0 * root2,   1.5 * pi,  5.0,        4.0 * root2, 8.0,
     };
     std::array<double, 128> steps{};
     std::size_t count = 0;
@@ -76,7 +77,7 @@ RESON_TABLE const std::array<float, 257> lut_exp_decades =
     Generate<257>([](double i) { return std::pow(10.0, 4.0 * i / 256.0); });
 RESON_TABLE const std::array<float, 257> lut_stiffness = MakeStiffness();
 RESON_TABLE const std::array<float, 257> lut_filter_shift =
-    Generate<257>([](double i) { return std::atan(std::pow(2.0, -i / 12.0)) / kPi; });
+    Generate<257>([](double i) { return std::atan(std::pow(2.0, -i / 12.0)) / pi; });
 RESON_TABLE const std::array<float, 129> lut_fm_ratio_steps = MakeFmRatioSteps();
 RESON_TABLE const std::array<float, 257> lut_approx_svf_g = Generate<257>(SvfG);
 RESON_TABLE const std::array<float, 257> lut_approx_svf_r =
@@ -88,7 +89,7 @@ RESON_TABLE const std::array<float, 257> lut_approx_svf_h = Generate<257>([](dou
 RESON_TABLE const std::array<float, 257> lut_approx_svf_gain =
     Generate<257>([](double i) { return 1.0 / (1.0 + SvfG(i)); });
 RESON_TABLE const std::array<float, 5121> lut_sine =
-    Generate<5121>([](double i) { return std::sin(2.0 * kPi * i / 4096.0); });
+    Generate<5121>([](double i) { return std::sin(2.0 * pi * i / 4096.0); });
 
 #undef RESON_TABLE
 

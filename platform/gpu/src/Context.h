@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gpu::detail {
@@ -116,3 +117,11 @@ struct FormatInfo {
 FormatInfo formatInfo(PixelFormat format);
 
 } // namespace gpu::detail
+
+namespace gpu {
+
+inline void setError(Error* error, std::string message) {
+    if (error) error->message = std::move(message);
+}
+
+} // namespace gpu

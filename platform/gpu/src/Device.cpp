@@ -111,10 +111,6 @@ std::size_t bytesPerPixel(PixelFormat format) { return detail::formatInfo(format
 
 namespace {
 
-void setError(Error* error, std::string message) {
-    if (error) error->message = std::move(message);
-}
-
 EGLDisplay openHeadlessDisplay() {
     if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
         EGLDisplay display =

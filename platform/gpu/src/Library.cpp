@@ -8,10 +8,6 @@
 namespace gpu {
 namespace {
 
-void setError(Error* error, std::string message) {
-    if (error) error->message = std::move(message);
-}
-
 // The binding macros give each stage its own table, as Metal keeps separate vertex, fragment and
 // kernel argument tables: vertex slots 0-7, fragment slots 8-15, kernel slots 0-15. Layout
 // qualifiers of GLSL 4.30 take literals only, so each slot is a pasted name that expands to one.

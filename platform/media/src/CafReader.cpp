@@ -7,7 +7,7 @@
 namespace media {
 
 namespace {
-constexpr std::int64_t kChunkFrames = 4096;
+constexpr std::int64_t kReadChunkFrames = 4096;
 }
 
 std::unique_ptr<CafReader> CafReader::open(const std::filesystem::path& path, std::string* error) {
@@ -39,7 +39,7 @@ std::unique_ptr<CafReader> CafReader::open(const std::filesystem::path& path, st
     reader->sampleRate_ = info.samplerate;
     reader->channels_ = info.channels;
     reader->frames_ = std::max<sf_count_t>(info.frames, 0);
-    reader->interleaved_.resize(static_cast<std::size_t>(kChunkFrames * info.channels));
+    reader->interleaved_.resize(static_cast<std::size_t>(kReadChunkFrames * info.channels));
     return reader;
 }
 
@@ -53,7 +53,7 @@ std::int64_t CafReader::read(std::span<float* const> channelData, std::int64_t m
         if (!channel) return 0;
     std::int64_t done = 0;
     while (done < maxFrames) {
-        const std::int64_t want = std::min(kChunkFrames, maxFrames - done);
+        const std::int64_t want = std::min(kReadChunkFrames, maxFrames - done);
         const sf_count_t got = sf_readf_float(file_, interleaved_.data(), want);
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i)

@@ -9,7 +9,7 @@ namespace media {
 
 namespace {
 // Interleaving goes through a buffer of this many frames, so a long block needs no big one.
-constexpr std::int64_t kChunkFrames = 4096;
+constexpr std::int64_t kWriteChunkFrames = 4096;
 } // namespace
 
 std::unique_ptr<CafWriter> CafWriter::create(const std::filesystem::path& path, double sampleRate,
@@ -32,7 +32,7 @@ std::unique_ptr<CafWriter> CafWriter::create(const std::filesystem::path& path, 
     writer->path_ = path;
     writer->channels_ = channels;
     writer->sampleRate_ = sampleRate;
-    writer->interleaved_.resize(static_cast<std::size_t>(kChunkFrames * channels));
+    writer->interleaved_.resize(static_cast<std::size_t>(kWriteChunkFrames * channels));
     // The empty file is already a valid CAF with no frames.
     sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     return writer;
@@ -48,7 +48,7 @@ bool CafWriter::append(std::span<const float* const> channelData, std::int64_t f
     std::int64_t done = 0;
     bool whole = true;
     while (done < frames) {
-        const std::int64_t n = std::min(kChunkFrames, frames - done);
+        const std::int64_t n = std::min(kWriteChunkFrames, frames - done);
         for (std::int64_t i = 0; i < n; ++i)
             for (int c = 0; c < channels_; ++c)
                 interleaved_[static_cast<std::size_t>(i * channels_ + c)] =

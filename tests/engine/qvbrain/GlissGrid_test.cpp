@@ -1,5 +1,6 @@
 // The gliss grid: degrees, ridges, ladders and velocity across a strip.
 #include "GlissGrid.h"
+#include "QvbrainNonFinite.h"
 
 #include <cmath>
 #include <limits>
@@ -13,8 +14,8 @@ using qvbrain::GlissGrid;
 using qvbrain::GlissScale;
 using qvbrain::RidgeDensity;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using qvbrain_test::kInf;
+using qvbrain_test::kNaN;
 
 GlissGrid dorian(int octaves, RidgeDensity density = RidgeDensity::Medium) {
     return GlissGrid(48, GlissScale::Dorian, octaves, density);

@@ -1,5 +1,6 @@
 // The tuning object: tables, key, publication, MTS-ESP master and a reader on another thread.
 #include "RzTuning.h"
+#include "QvbrainNonFinite.h"
 
 #include "../../platform/mts/FakeMtsControl.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 using rz::tuning::RzTuning;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using qvbrain_test::kInf;
+using qvbrain_test::kNaN;
 
 TEST(RzTuning, StartsIn12ToneEqualTemperamentAtA440) {
     const RzTuning tuning;

@@ -9,6 +9,9 @@
 
 namespace qvstate::testing {
 
+// The parameters a stored state carries.
+inline constexpr int kParams = 71;
+
 class ChunkBuilder {
 public:
     ChunkBuilder& u32(std::uint32_t v) {

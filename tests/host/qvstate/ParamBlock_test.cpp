@@ -12,9 +12,9 @@
 namespace qvstate {
 namespace {
 
+using qvstate::testing::kParams;
 using testing::bytesOf;
 using testing::ChunkBuilder;
-constexpr int kParams = 71;
 
 TEST(WriteVersionedParams, WritesMagicVersionCountAndLittleEndianDoubles) {
     iplug::IByteChunk chunk;

@@ -14,8 +14,8 @@
 namespace qvstate {
 namespace {
 
+using qvstate::testing::kParams;
 using testing::ChunkBuilder;
-constexpr int kParams = 71;
 
 // Stored parameter i holds 0.001 × i; defaults are 100 + i, so a test sees which one a slot took.
 std::vector<double> defaults() {

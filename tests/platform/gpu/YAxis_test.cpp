@@ -12,8 +12,8 @@ using namespace gpu_test;
 
 namespace {
 
-constexpr int kWidth = 32;
-constexpr int kHeight = 24;
+constexpr int kYAxisWidth = 32;
+constexpr int kYAxisHeight = 24;
 
 const char* kMarkSource = R"(
 // @function rows_k compute
@@ -47,7 +47,7 @@ struct Fixture {
 };
 
 Picture renderQuadrantMark(gpu::Device& device) {
-    auto target = makeTarget(device, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight);
+    auto target = makeTarget(device, gpu::PixelFormat::bgra8Unorm, kYAxisWidth, kYAxisHeight);
     gpu::RenderPipelineColorAttachment attachment;
     attachment.pixelFormat = gpu::PixelFormat::bgra8Unorm;
     auto pipeline = renderPipeline(device, kPaintSource, "corners_v", "paint_f", attachment);
@@ -71,8 +71,8 @@ Picture renderQuadrantMark(gpu::Device& device) {
 }
 
 Picture computeRowsMark(gpu::Device& device) {
-    auto target =
-        makeTarget(device, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight, gpu::TextureUsage::shaderWrite);
+    auto target = makeTarget(device, gpu::PixelFormat::bgra8Unorm, kYAxisWidth, kYAxisHeight,
+                             gpu::TextureUsage::shaderWrite);
     auto pipeline = computePipeline(device, kMarkSource, "rows_k");
     auto cb = device.makeCommandBuffer();
     auto* encoder = cb->makeComputeCommandEncoder();
@@ -89,16 +89,16 @@ Picture uploadedRowMark(gpu::Device& device) {
     // Row 0 of the upload is green, so is the red of a sample at v = 0; the rest is black.
     gpu::TextureDescriptor d;
     d.pixelFormat = gpu::PixelFormat::rgba8Unorm;
-    d.width = kWidth;
-    d.height = kHeight;
+    d.width = kYAxisWidth;
+    d.height = kYAxisHeight;
     auto image = device.makeTexture(d);
-    std::vector<std::uint8_t> texels(kWidth * kHeight * 4, 0);
-    for (int x = 0; x < kWidth; ++x) {
+    std::vector<std::uint8_t> texels(kYAxisWidth * kYAxisHeight * 4, 0);
+    for (int x = 0; x < kYAxisWidth; ++x) {
         texels[x * 4 + 0] = 255;
         texels[x * 4 + 1] = 255;
     }
-    EXPECT_TRUE(image->replaceRegion({0, 0, kWidth, kHeight}, 0, texels.data(), kWidth * 4));
-    auto target = makeTarget(device, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight);
+    EXPECT_TRUE(image->replaceRegion({0, 0, kYAxisWidth, kYAxisHeight}, 0, texels.data(), kYAxisWidth * 4));
+    auto target = makeTarget(device, gpu::PixelFormat::bgra8Unorm, kYAxisWidth, kYAxisHeight);
     gpu::RenderPipelineColorAttachment attachment;
     attachment.pixelFormat = gpu::PixelFormat::bgra8Unorm;
     auto pipeline = renderPipeline(device, kMarkSource, "fetch_v", "fetch_f", attachment);
@@ -116,7 +116,7 @@ Picture uploadedRowMark(gpu::Device& device) {
 }
 
 Picture scissoredMark(gpu::Device& device) {
-    auto target = makeTarget(device, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight);
+    auto target = makeTarget(device, gpu::PixelFormat::bgra8Unorm, kYAxisWidth, kYAxisHeight);
     gpu::RenderPipelineColorAttachment attachment;
     attachment.pixelFormat = gpu::PixelFormat::bgra8Unorm;
     auto pipeline = renderPipeline(device, kPaintSource, "fullscreen_v", "paint_f", attachment);
@@ -151,33 +151,33 @@ TEST(GpuYAxis, EveryMarkLandsInTheTopRowsOnly) {
     ASSERT_TRUE(f.device);
     const Bgra black{0, 0, 0, 255};
     const MarkCase cases[] = {
-        {"render_quadrant", renderQuadrantMark, kWidth / 2, kHeight / 2, {255, 255, 255, 255}},
-        {"compute_rows", computeRowsMark, kWidth, 8, {255, 0, 0, 255}},
-        {"uploaded_row", uploadedRowMark, kWidth, 1, {0, 255, 255, 255}},
+        {"render_quadrant", renderQuadrantMark, kYAxisWidth / 2, kYAxisHeight / 2, {255, 255, 255, 255}},
+        {"compute_rows", computeRowsMark, kYAxisWidth, 8, {255, 0, 0, 255}},
+        {"uploaded_row", uploadedRowMark, kYAxisWidth, 1, {0, 255, 255, 255}},
         {"scissor", scissoredMark, 8, 4, {0, 0, 255, 255}},
     };
     Picture sheet;
-    sheet.width = kWidth * 2 + 1;
-    sheet.height = kHeight * 2 + 1;
+    sheet.width = kYAxisWidth * 2 + 1;
+    sheet.height = kYAxisHeight * 2 + 1;
     sheet.bgra.assign(static_cast<std::size_t>(sheet.width * sheet.height * 4), 128);
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture p = c.draw(*f.device);
-        ASSERT_EQ(p.width, kWidth);
+        ASSERT_EQ(p.width, kYAxisWidth);
         int wrong = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kYAxisHeight; ++y)
+            for (int x = 0; x < kYAxisWidth; ++x) {
                 const bool inMark = x < c.markWidth && y < c.markHeight;
                 if (!same(p.at(x, y), inMark ? c.mark : black)) ++wrong;
             }
         EXPECT_EQ(wrong, 0) << "top-left " << int(p.at(0, 0).r) << "," << int(p.at(0, 0).g) << ","
-                            << int(p.at(0, 0).b) << " bottom-left " << int(p.at(0, kHeight - 1).r) << ","
-                            << int(p.at(0, kHeight - 1).g) << "," << int(p.at(0, kHeight - 1).b);
+                            << int(p.at(0, 0).b) << " bottom-left " << int(p.at(0, kYAxisHeight - 1).r) << ","
+                            << int(p.at(0, kYAxisHeight - 1).g) << "," << int(p.at(0, kYAxisHeight - 1).b);
         writePng(p, std::string("yaxis_") + c.name);
-        const int ox = (index % 2) * (kWidth + 1), oy = (index / 2) * (kHeight + 1);
-        for (int y = 0; y < kHeight; ++y)
-            std::copy_n(&p.bgra[static_cast<std::size_t>(y * kWidth * 4)], kWidth * 4,
+        const int ox = (index % 2) * (kYAxisWidth + 1), oy = (index / 2) * (kYAxisHeight + 1);
+        for (int y = 0; y < kYAxisHeight; ++y)
+            std::copy_n(&p.bgra[static_cast<std::size_t>(y * kYAxisWidth * 4)], kYAxisWidth * 4,
                         &sheet.bgra[static_cast<std::size_t>(((oy + y) * sheet.width + ox) * 4)]);
         ++index;
     }

@@ -25,8 +25,6 @@ protected:
     double* outs[2] = {left, right};
 };
 
-} // namespace
-
 TEST_F(AppWrapper, ShortMessagesBetweenBlocksReachTheProcessorInOrderBeforeTheBlock) {
     int accepted = 0;
     for (int i = 0; i < 40; ++i)
@@ -163,3 +161,5 @@ TEST(AppWrapperThreads, ProducerAndAudioThreadLoseAndDuplicateNothing) {
     EXPECT_EQ(received, accepted);
     EXPECT_GT(accepted.size(), kMessages / 100);
 }
+
+} // namespace

@@ -29,8 +29,6 @@ IByteChunk doubles(int n, double value) {
     return c;
 }
 
-} // namespace
-
 TEST_F(PluginBase, StartsWithTheFrameworkDefaults) {
     EXPECT_EQ(plug.NParams(), 71);
     EXPECT_EQ(plug.GetParam(71), nullptr);
@@ -232,3 +230,5 @@ TEST_F(PluginBase, PausedIdleStaysQuietAndCatchesUpOnceWhenResumed) {
     EXPECT_EQ(plug.idleCount, 6);
     EXPECT_FALSE(plug.IdleRunning());
 }
+
+} // namespace

@@ -90,8 +90,6 @@ void writeRaw(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-} // namespace
-
 TEST_F(CafFileTest, OneSecondInBlocksReadsBackBitForBitAndProbesAsFloatCaf) {
     const auto path = folder / "take.caf";
     std::string error;
@@ -232,3 +230,5 @@ TEST_F(CafFileTest, TheReaderRefusesOtherFormatsAndGarbage) {
     float* channels[] = {left.data(), right.data()};
     EXPECT_LE(cut->read(channels, 200), 50);
 }
+
+} // namespace

@@ -69,8 +69,6 @@ const nlohmann::json* streamOf(const nlohmann::json& streams, const char* type) 
     return nullptr;
 }
 
-} // namespace
-
 TEST_F(MovieWriterTest, Mp4At1080pCarriesTheAgreedStreamsAndDecodesBackToThePictures) {
     const fs::path file = folder / "take.mp4";
     std::string error;
@@ -397,3 +395,5 @@ TEST_F(MovieWriterTest, FfmpegSpeaksOnlyThroughTheGivenLogHandler) {
     for (const auto& line : lines) x264 = x264 || line.find("libx264") != std::string::npos;
     EXPECT_TRUE(x264) << "libx264 reports its settings at the info level";
 }
+
+} // namespace

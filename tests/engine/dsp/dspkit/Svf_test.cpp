@@ -1,6 +1,7 @@
 #include "dspkit/Svf.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,13 +10,13 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Steady-state peak of the chosen output for a sine at frequency f (cycles per sample).
 template <typename Output> float SteadyGain(dspkit::Svf filter, double f, Output output) {
     float peak = 0.0f;
     for (int i = 0; i < 40000; ++i) {
-        const float y = output(filter, static_cast<float>(std::sin(2.0 * kPi * f * i)));
+        const float y = output(filter, static_cast<float>(std::sin(2.0 * pi * f * i)));
         if (i >= 30000) peak = std::max(peak, std::fabs(y));
     }
     return peak;
@@ -64,7 +65,7 @@ TEST(Svf, ResponsesAtAndAwayFromTheCutoff) {
     const double f = 0.02;
     const float r = 0.5f; // Q 2
     dspkit::Svf filter;
-    filter.SetGR(static_cast<float>(std::tan(kPi * f)), r);
+    filter.SetGR(static_cast<float>(std::tan(pi * f)), r);
     // At the cutoff the band-pass peaks at Q and the low- and high-pass outputs both have gain Q.
     EXPECT_NEAR(SteadyGain(filter, f, [](dspkit::Svf& s, float x) { return s.BandPass(x); }), 1.0f / r,
                 0.01f);

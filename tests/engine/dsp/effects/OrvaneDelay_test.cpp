@@ -1,4 +1,5 @@
 #include "effects/OrvaneDelay.h"
+#include "EffectsTestStereo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +24,7 @@ OrvaneDelay::BlockSettings Settings(float mix, float feedback, float timePositio
     return s;
 }
 
-struct Stereo {
-    std::vector<float> l, r;
-    explicit Stereo(size_t n) : l(n, 0.0f), r(n, 0.0f) {}
-};
+using effects_test::Stereo;
 
 // Runs the update and, when it asks for it, the block, as the renderer does.
 void RunBlock(OrvaneDelay& delay, const OrvaneDelay::BlockSettings& s, Stereo& io) {

@@ -1,4 +1,5 @@
 #include "effects/PlateReverb.h"
+#include "EffectsTestStereo.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,12 +18,9 @@ namespace {
 
 using Orvane::PlateReverb;
 
-struct Stereo {
-    std::vector<float> l, r;
-    explicit Stereo(size_t n) : l(n, 0.0f), r(n, 0.0f) {}
-};
+using effects_test::Stereo;
 
-Stereo Noise(size_t n, uint32_t seed, float amplitude = 0.5f) {
+Stereo ReverbNoise(size_t n, uint32_t seed, float amplitude = 0.5f) {
     Stereo s(n);
     for (size_t i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -34,7 +32,7 @@ Stereo Noise(size_t n, uint32_t seed, float amplitude = 0.5f) {
 }
 
 // The reverb object holds its 64 KiB memory inside, so tests keep it on the heap.
-std::unique_ptr<PlateReverb> Prepared(double rate, float mix) {
+std::unique_ptr<PlateReverb> PreparedReverb(double rate, float mix) {
     auto reverb = std::make_unique<PlateReverb>();
     reverb->Prepare(rate);
     reverb->SetMix(mix);
@@ -52,10 +50,10 @@ double Energy(const std::vector<float>& x, size_t from, size_t to) {
 class PlateReverbRate : public ::testing::TestWithParam<double> {};
 
 TEST_P(PlateReverbRate, MixZeroOnSilentMemoryPassesInputUnchanged) {
-    auto reverb = Prepared(GetParam(), 0.0f);
+    auto reverb = PreparedReverb(GetParam(), 0.0f);
     uint32_t seed = 7;
     for (size_t blockSize : {1u, 255u, 256u, 257u, 1000u, 513u}) {
-        Stereo io = Noise(blockSize, seed++);
+        Stereo io = ReverbNoise(blockSize, seed++);
         const Stereo in = io;
         ProcessAll(*reverb, io);
         for (size_t i = 0; i < blockSize; ++i) {
@@ -70,8 +68,8 @@ TEST_P(PlateReverbRate, MixZeroOnSilentMemoryPassesInputUnchanged) {
 // silence, and a new sound afterwards.
 TEST_P(PlateReverbRate, SkippingSilenceLeavesTheOutputBitIdentical) {
     const double rate = GetParam();
-    auto skipping = Prepared(rate, 0.4f);
-    auto full = Prepared(rate, 0.4f);
+    auto skipping = PreparedReverb(rate, 0.4f);
+    auto full = PreparedReverb(rate, 0.4f);
     full->SetSkipSilence(false);
     bool sawSilentCore = false;
     bool awake = false;
@@ -114,8 +112,8 @@ TEST_P(PlateReverbRate, SkippingSilenceLeavesTheOutputBitIdentical) {
 TEST_P(PlateReverbRate, TailStuckAboveTheSubnormalsUnderFlushToZeroIsSkippedBitIdentically) {
     const fpenv::ScopedFlushDenormals flush;
     const double rate = GetParam();
-    auto skipping = Prepared(rate, 0.3f);
-    auto full = Prepared(rate, 0.3f);
+    auto skipping = PreparedReverb(rate, 0.3f);
+    auto full = PreparedReverb(rate, 0.3f);
     full->SetSkipSilence(false);
     constexpr size_t kBlock = 512;
     const auto total = static_cast<size_t>(rate * 75.0);
@@ -155,7 +153,7 @@ class PlateReverbMapping : public ::testing::TestWithParam<ParameterCase> {};
 
 TEST_P(PlateReverbMapping, SizeDampingAndFreezeSetLoopGainAndLowPass) {
     const ParameterCase& c = GetParam();
-    auto reverb = Prepared(48000.0, 0.3f);
+    auto reverb = PreparedReverb(48000.0, 0.3f);
     reverb->SetSize(c.size);
     reverb->SetDamping(c.damping);
     reverb->SetFreeze(c.freeze);
@@ -194,7 +192,7 @@ TEST(PlateReverb, HalfRateStartsAt88200Hz) {
     for (const Case& c :
          {Case{44100.0, 1}, Case{88199.0, 1}, Case{88200.0, 2}, Case{96000.0, 2}, Case{192000.0, 2},
           Case{std::numeric_limits<double>::quiet_NaN(), 1}, Case{100.0, 1}}) {
-        auto reverb = Prepared(c.rate, 0.3f);
+        auto reverb = PreparedReverb(c.rate, 0.3f);
         EXPECT_EQ(reverb->RateDivisor(), c.divisor) << c.rate;
     }
 }
@@ -203,7 +201,7 @@ TEST(PlateReverb, ImpulseGrowsADecorrelatedTailThatLastsLongerWithSize) {
     double late[2] = {0.0, 0.0};
     const float sizes[2] = {0.0f, 1.0f};
     for (int s = 0; s < 2; ++s) {
-        auto reverb = Prepared(48000.0, 1.0f);
+        auto reverb = PreparedReverb(48000.0, 1.0f);
         reverb->SetSize(sizes[s]);
         Stereo warm(480); // lets the input gain ramp up from the silence of preparation
         ProcessAll(*reverb, warm);
@@ -228,10 +226,10 @@ TEST(PlateReverb, AnOffsetInTheInputIsNotHeldInTheTail) {
     // while it comes in, and none of it a second after it stops.
     for (double rate : {48000.0, 96000.0}) {
         SCOPED_TRACE(rate);
-        auto reverb = Prepared(rate, 1.0f);
+        auto reverb = PreparedReverb(rate, 1.0f);
         reverb->SetSize(1.0f);
         const auto second = static_cast<size_t>(rate);
-        Stereo io = Noise(4 * second, 21, 0.2f);
+        Stereo io = ReverbNoise(4 * second, 21, 0.2f);
         for (size_t i = 0; i < io.l.size(); ++i) {
             io.l[i] += 0.05f;
             io.r[i] += 0.05f;
@@ -253,10 +251,10 @@ TEST(PlateReverb, AnOffsetInTheInputIsNotHeldInTheTail) {
 }
 
 TEST(PlateReverb, FreezeMutesInputAndSustainsTheTail) {
-    auto frozen = Prepared(48000.0, 1.0f);
-    auto open = Prepared(48000.0, 1.0f);
+    auto frozen = PreparedReverb(48000.0, 1.0f);
+    auto open = PreparedReverb(48000.0, 1.0f);
     for (PlateReverb* reverb : {frozen.get(), open.get()}) {
-        Stereo burst = Noise(4800, 3);
+        Stereo burst = ReverbNoise(4800, 3);
         ProcessAll(*reverb, burst);
     }
     frozen->SetFreeze(true);
@@ -273,9 +271,9 @@ TEST(PlateReverb, FreezeMutesInputAndSustainsTheTail) {
     EXPECT_GT(energy[0], 50.0 * energy[1]);
 
     // Input is ignored while frozen: a fresh reverb sees nothing to hold, only the dry part passes.
-    auto silent = Prepared(48000.0, 0.5f);
+    auto silent = PreparedReverb(48000.0, 0.5f);
     silent->SetFreeze(true);
-    Stereo io = Noise(300, 11);
+    Stereo io = ReverbNoise(300, 11);
     const Stereo in = io;
     ProcessAll(*silent, io);
     const float dry = 1.25f * 0.75f; // (1 + a)(1 - a) with a = 0.25
@@ -285,9 +283,9 @@ TEST(PlateReverb, FreezeMutesInputAndSustainsTheTail) {
 TEST(PlateReverb, HalfRateRunsTheCoreAtHalfTheRateOnAveragedPairs) {
     // Mix 1 leaves only the wet path. A 48 kHz reverb fed the pair averages must produce exactly the
     // frames the 96 kHz one holds, and the 96 kHz output must step midway between them.
-    auto half = Prepared(96000.0, 1.0f);
-    auto full = Prepared(48000.0, 1.0f);
-    Stereo in96 = Noise(5120, 12);
+    auto half = PreparedReverb(96000.0, 1.0f);
+    auto full = PreparedReverb(48000.0, 1.0f);
+    Stereo in96 = ReverbNoise(5120, 12);
     Stereo in48(in96.l.size() / 2);
     for (size_t i = 0; i < in48.l.size(); ++i) {
         in48.l[i] = (in96.l[2 * i] + in96.l[2 * i + 1]) * 0.5f;
@@ -305,24 +303,24 @@ TEST(PlateReverb, HalfRateRunsTheCoreAtHalfTheRateOnAveragedPairs) {
 }
 
 TEST(PlateReverb, HalfRatePairPhaseCarriesAcrossBlocks) {
-    auto reverb = Prepared(96000.0, 1.0f);
-    Stereo warm = Noise(1001, 5);
+    auto reverb = PreparedReverb(96000.0, 1.0f);
+    Stereo warm = ReverbNoise(1001, 5);
     ProcessAll(*reverb, warm); // odd length: the next block starts on the second sample of a pair
-    Stereo io = Noise(2000, 9);
+    Stereo io = ReverbNoise(2000, 9);
     ProcessAll(*reverb, io);
     for (size_t k = 2; k + 1 < io.l.size(); k += 2)
         ASSERT_NEAR(io.l[k], 0.5f * (io.l[k - 1] + io.l[k + 1]), 1e-6f) << k;
 }
 
 TEST(PlateReverb, LongBlocksMatchTheSameFramesInShortBlocks) {
-    auto whole = Prepared(48000.0, 0.6f);
-    auto split = Prepared(48000.0, 0.6f);
-    Stereo warm = Noise(256, 1);
+    auto whole = PreparedReverb(48000.0, 0.6f);
+    auto split = PreparedReverb(48000.0, 0.6f);
+    Stereo warm = ReverbNoise(256, 1);
     Stereo warm2 = warm;
     ProcessAll(*whole, warm);
     ProcessAll(*split, warm2);
 
-    Stereo a = Noise(1000, 2);
+    Stereo a = ReverbNoise(1000, 2);
     Stereo b = a;
     ProcessAll(*whole, a);
     size_t start = 0;
@@ -343,9 +341,9 @@ TEST(PlateReverb, ACellInPiecesMatchesTheCellAsOneBlock) {
     const std::vector<size_t> cuts[] = {{64}, {1, 63}, {7, 7, 7, 7, 7, 7, 7, 7, 7, 1}, {24, 24, 16}, {63, 1}};
     for (const double rate : {48000.0, 96000.0}) // full rate, and the core at half rate
         for (const auto& pieces : cuts) {
-            auto whole = Prepared(rate, 0.2f);
-            auto split = Prepared(rate, 0.2f);
-            Stereo a = Noise(kCell * 40, 5);
+            auto whole = PreparedReverb(rate, 0.2f);
+            auto split = PreparedReverb(rate, 0.2f);
+            Stereo a = ReverbNoise(kCell * 40, 5);
             Stereo b = a;
             for (size_t cell = 0; cell < 40; ++cell) {
                 // Settings move now and then, so the dry, send and core ramps all run.
@@ -378,8 +376,8 @@ TEST(PlateReverb, ACellInPiecesMatchesTheCellAsOneBlock) {
 TEST(PlateReverb, SilentCellsInPiecesMatchTheFullLoopToTheBit) {
     const fpenv::ScopedFlushDenormals flush;
     constexpr size_t kCell = 64;
-    auto skipping = Prepared(48000.0, 0.3f);
-    auto full = Prepared(48000.0, 0.3f);
+    auto skipping = PreparedReverb(48000.0, 0.3f);
+    auto full = PreparedReverb(48000.0, 0.3f);
     full->SetSkipSilence(false);
     const size_t pieces[] = {20, 44};
     const size_t cells = 48000 * 62 / kCell;
@@ -453,7 +451,7 @@ TEST(PlateReverb, SettledSilenceAdvancesTheCoreLikeProcess) {
 }
 
 TEST(PlateReverb, MixChangeRampsTheDryGainAcrossOneBlock) {
-    auto reverb = Prepared(48000.0, 0.0f);
+    auto reverb = PreparedReverb(48000.0, 0.0f);
     Stereo first(64);
     ProcessAll(*reverb, first);
     reverb->SetFreeze(true); // keeps the wet path silent so the dry ramp shows alone
@@ -467,8 +465,8 @@ TEST(PlateReverb, MixChangeRampsTheDryGainAcrossOneBlock) {
 }
 
 TEST(PlateReverb, NonFiniteInputDoesNotSilenceTheTail) {
-    auto reverb = Prepared(48000.0, 1.0f);
-    Stereo io = Noise(2400, 4);
+    auto reverb = PreparedReverb(48000.0, 1.0f);
+    Stereo io = ReverbNoise(2400, 4);
     io.l[100] = std::numeric_limits<float>::quiet_NaN();
     io.r[200] = std::numeric_limits<float>::infinity();
     ProcessAll(*reverb, io);
@@ -479,7 +477,7 @@ TEST(PlateReverb, NonFiniteInputDoesNotSilenceTheTail) {
 }
 
 TEST(PlateReverb, OverloadClipsInsteadOfWrapping) {
-    auto reverb = Prepared(48000.0, 1.0f);
+    auto reverb = PreparedReverb(48000.0, 1.0f);
     Stereo loud(4800);
     for (size_t i = 0; i < loud.l.size(); ++i) loud.l[i] = loud.r[i] = (i / 50) % 2 ? 1000.0f : -1000.0f;
     ProcessAll(*reverb, loud);
@@ -491,8 +489,8 @@ TEST(PlateReverb, OverloadClipsInsteadOfWrapping) {
 }
 
 TEST(PlateReverb, PrepareClearsTheTail) {
-    auto reverb = Prepared(48000.0, 1.0f);
-    Stereo burst = Noise(4800, 8);
+    auto reverb = PreparedReverb(48000.0, 1.0f);
+    Stereo burst = ReverbNoise(4800, 8);
     ProcessAll(*reverb, burst);
     reverb->Prepare(48000.0);
     Stereo io(4800);
@@ -502,8 +500,8 @@ TEST(PlateReverb, PrepareClearsTheTail) {
 
 TEST(PlateReverb, ProcessAllocatesNothing) {
     for (double rate : {48000.0, 96000.0}) {
-        auto reverb = Prepared(rate, 0.7f);
-        Stereo io = Noise(4096, 6);
+        auto reverb = PreparedReverb(rate, 0.7f);
+        Stereo io = ReverbNoise(4096, 6);
         testing_support::AllocationScope scope;
         ProcessAll(*reverb, io);
         reverb->SetFreeze(true);

@@ -1,4 +1,5 @@
 #include "effects/ResonanceTamer.h"
+#include "EffectsTestStereo.h"
 
 #include <cmath>
 #include <limits>
@@ -13,15 +14,12 @@ namespace {
 
 using Orvane::ResonanceTamer;
 
-constexpr float kRate = 48000.0f;
+constexpr float kTamerRate = 48000.0f;
 constexpr float kFullCutGain = 0.3548134f; // -9 dB
 
-struct Stereo {
-    std::vector<float> l, r;
-    explicit Stereo(size_t n) : l(n, 0.0f), r(n, 0.0f) {}
-};
+using effects_test::Stereo;
 
-Stereo Sine(size_t n, float hz, float amplitude, float rate = kRate, size_t phaseOffset = 0) {
+Stereo Sine(size_t n, float hz, float amplitude, float rate = kTamerRate, size_t phaseOffset = 0) {
     Stereo s(n);
     for (size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i + phaseOffset) / rate;
@@ -30,7 +28,7 @@ Stereo Sine(size_t n, float hz, float amplitude, float rate = kRate, size_t phas
     return s;
 }
 
-Stereo Noise(size_t n, uint32_t seed) {
+Stereo TamerNoise(size_t n, uint32_t seed) {
     Stereo s(n);
     for (size_t i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -41,7 +39,7 @@ Stereo Noise(size_t n, uint32_t seed) {
     return s;
 }
 
-std::unique_ptr<ResonanceTamer> Prepared(uint32_t mask, double rate = kRate) {
+std::unique_ptr<ResonanceTamer> PreparedTamer(uint32_t mask, double rate = kTamerRate) {
     auto tamer = std::make_unique<ResonanceTamer>();
     tamer->Prepare(rate);
     tamer->SetMask(mask);
@@ -77,8 +75,8 @@ TEST(ResonanceTamerMask, KeepsOnlyTheStageBits) {
 }
 
 TEST(ResonanceTamer, MaskZeroLeavesTheBlockUnchanged) {
-    auto tamer = Prepared(0);
-    Stereo io = Noise(4096, 1);
+    auto tamer = PreparedTamer(0);
+    Stereo io = TamerNoise(4096, 1);
     const Stereo in = io;
     ProcessAll(*tamer, io);
     EXPECT_EQ(io.l, in.l);
@@ -107,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, BandTargetGainCases,
                                            GainCase{0.9f, kFullCutGain})); // capped at 9 dB
 
 TEST(ResonanceTamerMultiband, LoudBandIsCutToTheFullNineDb) {
-    auto tamer = Prepared(ResonanceTamer::kMultibandBit);
+    auto tamer = PreparedTamer(ResonanceTamer::kMultibandBit);
     Stereo io = Sine(48000, 1200.0f, 0.5f); // -6 dBFS at the fourth band's centre
     const Stereo in = io;
     ProcessAll(*tamer, io);
@@ -120,7 +118,7 @@ TEST(ResonanceTamerMultiband, LoudBandIsCutToTheFullNineDb) {
 }
 
 TEST(ResonanceTamerMultiband, QuietSignalPassesBitExact) {
-    auto tamer = Prepared(ResonanceTamer::kMultibandBit);
+    auto tamer = PreparedTamer(ResonanceTamer::kMultibandBit);
     Stereo io = Sine(24000, 1200.0f, 0.03f);
     const Stereo in = io;
     ProcessAll(*tamer, io);
@@ -129,7 +127,7 @@ TEST(ResonanceTamerMultiband, QuietSignalPassesBitExact) {
 }
 
 TEST(ResonanceTamerMultiband, SwitchedOffFadesBackToUnityThenStops) {
-    auto tamer = Prepared(ResonanceTamer::kMultibandBit);
+    auto tamer = PreparedTamer(ResonanceTamer::kMultibandBit);
     Stereo loud = Sine(24000, 250.0f, 0.8f);
     ProcessAll(*tamer, loud);
     ASSERT_LT(tamer->BandGain(1), 0.5f);
@@ -137,10 +135,10 @@ TEST(ResonanceTamerMultiband, SwitchedOffFadesBackToUnityThenStops) {
     Stereo io = Sine(256, 250.0f, 0.8f);
     ProcessAll(*tamer, io);
     EXPECT_TRUE(tamer->MultibandActive()); // still fading
-    Stereo rest = Sine(24000, 250.0f, 0.8f, kRate, 256);
+    Stereo rest = Sine(24000, 250.0f, 0.8f, kTamerRate, 256);
     ProcessAll(*tamer, rest);
     EXPECT_FALSE(tamer->MultibandActive());
-    Stereo after = Noise(512, 2);
+    Stereo after = TamerNoise(512, 2);
     const Stereo in = after;
     ProcessAll(*tamer, after);
     EXPECT_EQ(after.l, in.l);
@@ -149,7 +147,7 @@ TEST(ResonanceTamerMultiband, SwitchedOffFadesBackToUnityThenStops) {
 TEST(ResonanceTamerSpectral, WaitsOneFrameLengthThenCrossfadesToTheDelayedSignal) {
     // Impulses far enough apart that each analysis frame holds at most one: their spectrum is flat,
     // so nothing is cut and the processed signal is the input 1024 frames later.
-    auto tamer = Prepared(ResonanceTamer::kSpectralBit);
+    auto tamer = PreparedTamer(ResonanceTamer::kSpectralBit);
     Stereo io(8000);
     std::vector<size_t> impulses;
     for (size_t t = 100; t < io.l.size(); t += 1500) {
@@ -174,7 +172,7 @@ TEST(ResonanceTamerSpectral, WaitsOneFrameLengthThenCrossfadesToTheDelayedSignal
 }
 
 TEST(ResonanceTamerSpectral, WetRampTakesFiftyMilliseconds) {
-    auto tamer = Prepared(ResonanceTamer::kSpectralBit);
+    auto tamer = PreparedTamer(ResonanceTamer::kSpectralBit);
     Stereo io(1);
     for (int frame = 0; frame < 1024; ++frame) tamer->Process(io.l.data(), io.r.data(), 1);
     EXPECT_EQ(tamer->Wet(), 0.0f);
@@ -185,13 +183,13 @@ TEST(ResonanceTamerSpectral, WetRampTakesFiftyMilliseconds) {
 }
 
 TEST(ResonanceTamerSpectral, CutsAStandingToneByEighteenDbAndReleasesPerHop) {
-    auto tamer = Prepared(ResonanceTamer::kSpectralBit);
-    const float binHz = kRate / 1024.0f;
+    auto tamer = PreparedTamer(ResonanceTamer::kSpectralBit);
+    const float binHz = kTamerRate / 1024.0f;
     Stereo tone = Sine(9216, 100.0f * binHz, 0.5f);
     ProcessAll(*tamer, tone);
     EXPECT_EQ(tamer->BinReductionDb(100), 18.0f);
     EXPECT_EQ(tamer->BinReductionDb(300), 0.0f);
-    Stereo nextHop = Sine(256, 100.0f * binHz, 0.5f, kRate, 9216);
+    Stereo nextHop = Sine(256, 100.0f * binHz, 0.5f, kTamerRate, 9216);
     ProcessAll(*tamer, nextHop);
     EXPECT_EQ(tamer->BinReductionDb(100), 18.0f); // a steady peak's cut holds from hop to hop
     // The tamed tone is quieter than the untouched one by most of the cut.
@@ -211,8 +209,8 @@ TEST(ResonanceTamerSpectral, CutsAStandingToneByEighteenDbAndReleasesPerHop) {
 }
 
 TEST(ResonanceTamerSpectral, QuietBinsAreNeverCut) {
-    auto tamer = Prepared(ResonanceTamer::kSpectralBit);
-    Stereo tone = Sine(9216, 100.0f * kRate / 1024.0f, 1e-5f);
+    auto tamer = PreparedTamer(ResonanceTamer::kSpectralBit);
+    Stereo tone = Sine(9216, 100.0f * kTamerRate / 1024.0f, 1e-5f);
     ProcessAll(*tamer, tone);
     for (int32_t m = 0; m < ResonanceTamer::kBins; ++m) EXPECT_EQ(tamer->BinReductionDb(m), 0.0f) << m;
 }
@@ -223,7 +221,7 @@ TEST(ResonanceTamerSpectral, BinsBelowFortyHertzAreNeverCut) {
         float cutOfBinOne;
     };
     for (const Case& c : {Case{32000.0f, 0.0f}, Case{48000.0f, 18.0f}}) {
-        auto tamer = Prepared(ResonanceTamer::kSpectralBit, c.rate);
+        auto tamer = PreparedTamer(ResonanceTamer::kSpectralBit, c.rate);
         Stereo tone = Sine(9216, c.rate / 1024.0f, 0.5f, c.rate); // exactly bin 1
         ProcessAll(*tamer, tone);
         EXPECT_EQ(tamer->BinReductionDb(1), c.cutOfBinOne) << c.rate;
@@ -242,8 +240,8 @@ TEST(ResonanceTamerSpectral, PeakRuleCutsFourFifthsOfTheExcessOverSixDb) {
 }
 
 TEST(ResonanceTamerSpectral, SwitchingBackOnWhileFadingOutKeepsTheStageRunning) {
-    auto tamer = Prepared(ResonanceTamer::kSpectralBit);
-    Stereo io = Noise(4096, 3);
+    auto tamer = PreparedTamer(ResonanceTamer::kSpectralBit);
+    Stereo io = TamerNoise(4096, 3);
     ProcessAll(*tamer, io);
     ASSERT_EQ(tamer->Wet(), 1.0f);
     tamer->SetSpectral(false);
@@ -260,17 +258,17 @@ TEST(ResonanceTamerSpectral, SwitchingBackOnWhileFadingOutKeepsTheStageRunning) 
     Stereo out(2400);
     ProcessAll(*tamer, out);
     EXPECT_FALSE(tamer->SpectralActive());
-    Stereo after = Noise(512, 4);
+    Stereo after = TamerNoise(512, 4);
     const Stereo in = after;
     ProcessAll(*tamer, after);
     EXPECT_EQ(after.l, in.l);
 }
 
 TEST(ResonanceTamer, PrepareResetsBothStages) {
-    auto tamer = Prepared(ResonanceTamer::kMultibandBit | ResonanceTamer::kSpectralBit);
+    auto tamer = PreparedTamer(ResonanceTamer::kMultibandBit | ResonanceTamer::kSpectralBit);
     Stereo io = Sine(9216, 1200.0f, 0.5f);
     ProcessAll(*tamer, io);
-    tamer->Prepare(kRate);
+    tamer->Prepare(kTamerRate);
     EXPECT_FALSE(tamer->MultibandActive());
     EXPECT_FALSE(tamer->SpectralActive());
     EXPECT_EQ(tamer->Wet(), 0.0f);
@@ -281,15 +279,15 @@ TEST(ResonanceTamer, PrepareResetsBothStages) {
 
 TEST(ResonanceTamer, NonFiniteInputDoesNotPoisonLaterOutput) {
     const uint32_t both = ResonanceTamer::kMultibandBit | ResonanceTamer::kSpectralBit;
-    auto poisoned = Prepared(both);
-    auto clean = Prepared(both);
+    auto poisoned = PreparedTamer(both);
+    auto clean = PreparedTamer(both);
     Stereo a = Sine(6000, 550.0f, 0.5f);
     Stereo b = a;
     a.l[3000] = std::numeric_limits<float>::quiet_NaN();
     a.r[3100] = -std::numeric_limits<float>::infinity();
     ProcessAll(*poisoned, a);
     ProcessAll(*clean, b);
-    Stereo laterA = Noise(12000, 6);
+    Stereo laterA = TamerNoise(12000, 6);
     Stereo laterB = laterA;
     ProcessAll(*poisoned, laterA);
     ProcessAll(*clean, laterB);
@@ -300,8 +298,8 @@ TEST(ResonanceTamer, NonFiniteInputDoesNotPoisonLaterOutput) {
 }
 
 TEST(ResonanceTamer, ProcessAllocatesNothing) {
-    auto tamer = Prepared(ResonanceTamer::kMultibandBit | ResonanceTamer::kSpectralBit);
-    Stereo io = Noise(8192, 5);
+    auto tamer = PreparedTamer(ResonanceTamer::kMultibandBit | ResonanceTamer::kSpectralBit);
+    Stereo io = TamerNoise(8192, 5);
     testing_support::AllocationScope scope;
     ProcessAll(*tamer, io, 4096);
     tamer->SetMask(0);

@@ -1,4 +1,5 @@
 #include "exciters/ExciterEnvelope.h"
+#include "ExcitersNonFinite.h"
 
 #include <cmath>
 #include <limits>
@@ -11,7 +12,7 @@ namespace {
 using Orvane::ExciterEnvelope;
 using Orvane::ExciterEnvelopeParams;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using exciters_test::kNaN;
 
 ExciterEnvelope MakeEnvelope(ExciterEnvelopeParams params, float rate = 48000.0f) {
     ExciterEnvelope envelope;

@@ -1,4 +1,5 @@
 #include "exciters/ExciterFrontEndBank.h"
+#include "ExcitersNonFinite.h"
 
 #include <array>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace {
 
 using namespace Orvane;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using exciters_test::kNaN;
 constexpr std::size_t kBlock = 24;
 
 // A bank at 48 kHz whose external-voice input is all ones: a voice with the external kind in a

@@ -1,4 +1,5 @@
 #include "exciters/ExciterSource.h"
+#include "ExcitersNonFinite.h"
 
 #include <cmath>
 #include <limits>
@@ -15,8 +16,8 @@ namespace {
 
 using namespace Orvane;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using exciters_test::kInf;
+using exciters_test::kNaN;
 
 ExciterSource MakeSource(int32_t kind, float note = 69.0f, float rate = 48000.0f) {
     ExciterSource source;

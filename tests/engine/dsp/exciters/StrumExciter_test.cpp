@@ -1,4 +1,5 @@
 #include "exciters/StrumExciter.h"
+#include "ExcitersNonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,8 @@ namespace {
 
 using Orvane::StrumExciter;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using exciters_test::kInf;
+using exciters_test::kNaN;
 
 std::unique_ptr<StrumExciter> MakeStrum(double sampleRate = 48000.0) {
     auto strum = std::make_unique<StrumExciter>();

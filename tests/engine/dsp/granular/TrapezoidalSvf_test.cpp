@@ -1,4 +1,5 @@
 #include "granular/TrapezoidalSvf.h"
+#include "GranularVoiceTestSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -13,7 +14,7 @@ using Daradazadod::CreateVoiceFilter;
 using Daradazadod::TrapezoidalSvf;
 using Daradazadod::VoiceFilterBase;
 
-constexpr float kRate = 48000.0f;
+using granular_test::kRate;
 
 // Steady-state gain of a sine at `hz` through `filter` (amplitude after the transient / input).
 float SineGain(VoiceFilterBase& filter, float hz) {

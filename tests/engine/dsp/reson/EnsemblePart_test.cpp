@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ResonTestParts.h"
 #include "SignalTools.h"
 #include "dspkit/Tables.h"
 #include "reson/StringSynthTables.h"
@@ -14,15 +15,10 @@ namespace {
 
 using reson::EnsemblePart;
 
-constexpr std::size_t kBlock = 24;
-constexpr float kA4 = 440.0f / 48000.0f;
-
-float NoteFrequency(float note) { return dspkit::SemitonesToRatio(note - 69.0f) * kA4; }
-
-struct Stereo {
-    std::vector<float> out;
-    std::vector<float> aux;
-};
+using reson_test::kA4;
+using reson_test::kBlock;
+using reson_test::NoteFrequency;
+using reson_test::Output;
 
 class EnsemblePartTest : public ::testing::Test {
 protected:
@@ -41,17 +37,17 @@ protected:
         return state;
     }
 
-    Stereo Block(const reson::StrikeState& state, const float* in = nullptr, std::size_t n = kBlock) {
-        Stereo y{std::vector<float>(n), std::vector<float>(n)};
+    Output Block(const reson::StrikeState& state, const float* in = nullptr, std::size_t n = kBlock) {
+        Output y{std::vector<float>(n), std::vector<float>(n)};
         part->Process(state, patch, in, y.out.data(), y.aux.data(), n);
         return y;
     }
 
     // Strikes (when asked) and holds for `blocks` blocks in all; outputs concatenated.
-    Stereo Play(float note, bool strike, int32_t chord, std::size_t blocks) {
-        Stereo all;
+    Output Play(float note, bool strike, int32_t chord, std::size_t blocks) {
+        Output all;
         for (std::size_t b = 0; b < blocks; ++b) {
-            const Stereo y = Block(State(note, strike && b == 0, chord));
+            const Output y = Block(State(note, strike && b == 0, chord));
             all.out.insert(all.out.end(), y.out.begin(), y.out.end());
             all.aux.insert(all.aux.end(), y.aux.begin(), y.aux.end());
         }
@@ -74,7 +70,7 @@ TEST_F(EnsemblePartTest, InitClearsTheMemoryAndStartsSilentWithTheEnsemble) {
     for (uint16_t v : memory) ASSERT_EQ(v, 0u);
     EXPECT_EQ(part->effect(), EnsemblePart::kEnsemble);
     EXPECT_EQ(part->polyphony(), 1);
-    const Stereo y = Play(60.0f, false, 0, 20);
+    const Output y = Play(60.0f, false, 0, 20);
     EXPECT_EQ(reson_test::Energy(y.out, 0, y.out.size()), 0.0);
     EXPECT_EQ(reson_test::Energy(y.aux, 0, y.aux.size()), 0.0);
 }
@@ -82,7 +78,7 @@ TEST_F(EnsemblePartTest, InitClearsTheMemoryAndStartsSilentWithTheEnsemble) {
 TEST_F(EnsemblePartTest, InputPassesThroughWithTheRightSideInverted) {
     std::vector<float> in(kBlock);
     for (std::size_t i = 0; i < kBlock; ++i) in[i] = 0.02f * static_cast<float>(i) - 0.2f;
-    const Stereo y = Block(State(60.0f, false), in.data());
+    const Output y = Block(State(60.0f, false), in.data());
     const auto soft = [](float x) { return x * (27.0f + x * x) / (27.0f + 9.0f * x * x); };
     for (std::size_t i = 0; i < kBlock; ++i) {
         EXPECT_FLOAT_EQ(y.out[i], soft(in[i] * 0.8f)) << i;
@@ -100,7 +96,7 @@ TEST_F(EnsemblePartTest, TopDampingDronesEveryGroupAtFullLevel) {
         part->Init(memory.data());
         part->SetPolyphony(4);
         patch.damping = c.damping;
-        const Stereo y = Play(60.0f, false, 0, 4);
+        const Output y = Play(60.0f, false, 0, 4);
         for (int32_t g = 0; g < 4; ++g) EXPECT_NEAR(part->groupLevel(g), c.expectedLevel, 1e-4f) << c.damping;
         EXPECT_EQ(reson_test::Energy(y.out, 0, y.out.size()) > 0.0, c.expectedLevel > 0.0f) << c.damping;
     }
@@ -203,7 +199,7 @@ TEST_F(EnsemblePartTest, DarkestRegistrationSoundsOnlyTheSquareAtTheNote) {
         part->SetPolyphony(4);
         patch.brightness = brightness;
         patch.damping = 0.5f;
-        const Stereo y = Play(tonic, true, 9, 400);
+        const Output y = Play(tonic, true, 9, 400);
         return reson_test::ToneLevel(y.aux, 2.0 * f, 2400) / reson_test::ToneLevel(y.aux, f, 2400);
     };
     EXPECT_LT(secondHarmonicRatio(0.0f), 0.01);
@@ -215,7 +211,7 @@ TEST_F(EnsemblePartTest, WithSeveralGroupsTheLowNotesFoldTheirTopOctaveDown) {
     patch.brightness = 0.9995f; // almost only the saw four times up
     patch.damping = 0.9995f;
     PlayFourGroupsOn(tonic, 9);
-    const Stereo y = Play(tonic, false, 9, 200);
+    const Output y = Play(tonic, false, 9, 200);
     // Note 0 (4 semitones up) plays its top saw at twice its frequency; note 2 (11 up) at four times.
     const double folded = reson_test::ToneLevel(y.aux, 2.0 * NoteFrequency(tonic + 4.0f), 2400);
     const double top = reson_test::ToneLevel(y.aux, 4.0 * NoteFrequency(tonic + 11.0f), 2400);
@@ -232,13 +228,13 @@ TEST_F(EnsemblePartTest, PartialsThatWouldAliasAreLeftOut) {
     // above 0.25.
     const float highTonic = 69.0f + 12.0f * std::log2(0.13f / kA4);
     PlayFourGroupsOn(highTonic, 9);
-    const Stereo high = Play(highTonic, false, 9, 40);
+    const Output high = Play(highTonic, false, 9, 40);
     EXPECT_EQ(reson_test::Energy(high.out, 0, high.out.size()), 0.0);
     EXPECT_EQ(reson_test::Energy(high.aux, 0, high.aux.size()), 0.0);
 
     part->Init(memory.data());
     part->SetPolyphony(4);
-    const Stereo low = Play(highTonic - 24.0f, false, 9, 40);
+    const Output low = Play(highTonic - 24.0f, false, 9, 40);
     EXPECT_GT(reson_test::Energy(low.aux, 0, low.aux.size()), 0.0);
 }
 
@@ -289,7 +285,7 @@ TEST_F(EnsemblePartTest, EveryEffectStaysFiniteAndBounded) {
             patch.position = 0.8f;
             patch.brightness = 0.6f;
             patch.damping = 0.6f;
-            const Stereo y = Play(48.0f, true, 5, 400);
+            const Output y = Play(48.0f, true, 5, 400);
             ASSERT_TRUE(reson_test::AllFinite(y.out)) << effect;
             ASSERT_TRUE(reson_test::AllFinite(y.aux)) << effect;
             EXPECT_GT(reson_test::Energy(y.out, 0, y.out.size()), 1e-3) << effect;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ResonTestParts.h"
 #include "SignalTools.h"
 #include "dspkit/Random.h"
 #include "dspkit/Svf.h"
@@ -14,7 +15,7 @@ namespace {
 
 using reson::Exciter;
 
-constexpr std::size_t kBlock = 24;
+using reson_test::kBlock;
 constexpr uint8_t kRise = Exciter::kRisingEdge | Exciter::kGate;
 
 struct Rendered {

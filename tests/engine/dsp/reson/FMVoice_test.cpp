@@ -6,16 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ResonTestParts.h"
 #include "SignalTools.h"
 
 namespace {
 
-constexpr std::size_t kBlock = 24;
+using reson_test::kBlock;
 
-struct Output {
-    std::vector<float> out;
-    std::vector<float> aux;
-};
+using reson_test::Output;
 
 Output Render(reson::FMVoice& voice, const std::vector<float>& in) {
     Output y{std::vector<float>(in.size(), 0.0f), std::vector<float>(in.size(), 0.0f)};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ResonTestParts.h"
 #include "SignalTools.h"
 #include "dspkit/Random.h"
 #include "dspkit/Tables.h"
@@ -15,15 +16,9 @@ namespace {
 
 using reson::Part;
 
-constexpr std::size_t kBlock = Part::kMaxBlockSize;
-constexpr float kA4 = 440.0f / 48000.0f;
-
-float NoteFrequency(float note) { return dspkit::SemitonesToRatio(note - 69.0f) * kA4; }
-
-struct Stereo {
-    std::vector<float> out;
-    std::vector<float> aux;
-};
+using reson_test::kBlock;
+using reson_test::NoteFrequency;
+using reson_test::Output;
 
 class PartTest : public ::testing::Test {
 protected:
@@ -50,19 +45,19 @@ protected:
     }
 
     // One block; returns both outputs.
-    Stereo Block(const reson::StrikeState& state, const float* in = nullptr,
+    Output Block(const reson::StrikeState& state, const float* in = nullptr,
                  const float* const* excitation = nullptr, std::size_t n = kBlock) {
-        Stereo y{std::vector<float>(n), std::vector<float>(n)};
+        Output y{std::vector<float>(n), std::vector<float>(n)};
         part->Process(state, patch, in, y.out.data(), y.aux.data(), n, excitation);
         return y;
     }
 
     // The first block strikes (when asked), the others hold; outputs concatenated.
-    Stereo Play(const reson::StrikeState& first, std::size_t blocks) {
-        Stereo all;
+    Output Play(const reson::StrikeState& first, std::size_t blocks) {
+        Output all;
         reson::StrikeState state = first;
         for (std::size_t b = 0; b < blocks; ++b) {
-            const Stereo y = Block(state);
+            const Output y = Block(state);
             all.out.insert(all.out.end(), y.out.begin(), y.out.end());
             all.aux.insert(all.aux.end(), y.aux.begin(), y.aux.end());
             state.strum = false;
@@ -75,7 +70,7 @@ protected:
     reson::Patch patch;
 };
 
-double BlockEnergy(const Stereo& y) {
+double BlockEnergy(const Output& y) {
     return reson_test::Energy(y.out, 0, y.out.size()) + reson_test::Energy(y.aux, 0, y.aux.size());
 }
 
@@ -140,13 +135,13 @@ TEST_F(PartTest, RaisingPolyphonyKeepsRingingVoicesAndStartsFreshOnes) {
     part->SetPolyphony(2);
     Play(Strike(57.0f), 4);  // voice 1
     Play(Strike(60.0f), 40); // voice 0
-    const Stereo before = Block(Hold(60.0f));
+    const Output before = Block(Hold(60.0f));
     ASSERT_EQ(part->resonator(0).resolution(), 28);
 
     part->SetPolyphony(4);
     EXPECT_FLOAT_EQ(part->note(2), part->note(0) + 0.1f);
     EXPECT_FLOAT_EQ(part->note(3), part->note(0) + 0.15f);
-    const Stereo after = Block(Hold(60.0f));
+    const Output after = Block(Hold(60.0f));
 
     for (int32_t v = 0; v < 4; ++v) EXPECT_EQ(part->resonator(v).resolution(), 12) << v;
     for (int32_t v : {0, 1}) EXPECT_NE(part->resonator(v).filter(0).s1, 0.0f) << v;
@@ -159,9 +154,9 @@ TEST_F(PartTest, RaisingPolyphonyKeepsRingingVoicesAndStartsFreshOnes) {
 
 TEST_F(PartTest, FullReconfigurationSilencesRingingVoices) {
     Play(Strike(60.0f), 20);
-    const Stereo before = Block(Hold(60.0f, false));
+    const Output before = Block(Hold(60.0f, false));
     part->RequestFullReconfiguration();
-    const Stereo after = Block(Hold(60.0f, false));
+    const Output after = Block(Hold(60.0f, false));
     // Only the excitation filter's last trickle reaches the rebuilt resonator.
     EXPECT_LT(BlockEnergy(after), 1e-9 * BlockEnergy(before));
 }
@@ -175,7 +170,7 @@ TEST_F(PartTest, BadPolyphonyAndModelValuesAreHeldInRange) {
     EXPECT_EQ(part->model(), Part::kStringAndReverb);
     part->SetModel(-3);
     EXPECT_EQ(part->model(), Part::kModal);
-    const Stereo y = Play(Strike(60.0f), 10);
+    const Output y = Play(Strike(60.0f), 10);
     EXPECT_TRUE(reson_test::AllFinite(y.out));
 }
 
@@ -359,7 +354,7 @@ TEST_F(PartTest, BypassCopiesTheInputToBothOutputs) {
     part->SetBypass(true);
     std::vector<float> in(kBlock);
     for (std::size_t i = 0; i < kBlock; ++i) in[i] = 0.01f * static_cast<float>(i) - 0.1f;
-    const Stereo y = Block(Strike(60.0f), in.data());
+    const Output y = Block(Strike(60.0f), in.data());
     EXPECT_EQ(y.out, in);
     EXPECT_EQ(y.aux, in);
 }
@@ -372,7 +367,7 @@ TEST_F(PartTest, EveryModelSoundsAfterAnInternalStrikeAndStaysFinite) {
                 part->SetModel(model);
                 part->SetPolyphony(polyphony);
                 patch.damping = 0.8f;
-                const Stereo y = Play(Strike(57.0f), 200);
+                const Output y = Play(Strike(57.0f), 200);
                 ASSERT_TRUE(reson_test::AllFinite(y.out)) << model;
                 ASSERT_TRUE(reson_test::AllFinite(y.aux)) << model;
                 EXPECT_GT(reson_test::Energy(y.out, 0, y.out.size()) +
@@ -390,7 +385,7 @@ TEST_F(PartTest, WithoutInputOrInternalStrikeThePartIsSilent) {
     for (int32_t model = 0; model < Part::kNumModels; ++model) {
         part->Init(memory.data());
         part->SetModel(model);
-        const Stereo y = Play(Strike(57.0f, false), 40);
+        const Output y = Play(Strike(57.0f, false), 40);
         EXPECT_EQ(reson_test::Energy(y.out, 0, y.out.size()), 0.0) << model;
     }
 }
@@ -401,7 +396,7 @@ TEST_F(PartTest, ModalAndStringVoicesSoundAtTheNote) {
         part->SetModel(model);
         patch.structure = 0.25f;
         patch.damping = 0.8f;
-        Stereo y = Play(Strike(69.0f), 400);
+        Output y = Play(Strike(69.0f), 400);
         const double fundamental = reson_test::ToneLevel(y.out, 440.0 / 48000.0, 2400);
         const double semitoneUp = reson_test::ToneLevel(y.out, 466.16 / 48000.0, 2400);
         EXPECT_GT(fundamental, 10.0 * semitoneUp) << model;
@@ -414,7 +409,7 @@ TEST_F(PartTest, OwnExcitationReachesAVoiceThatIsNotActive) {
     impulse[0] = 1.0f;
     const float* excitation[4] = {nullptr, impulse.data(), nullptr, nullptr};
     // Voice 0 is active and gets no input; voice 1 rings from its own excitation onto the aux side.
-    const Stereo y = Block(Hold(60.0f, false), nullptr, excitation);
+    const Output y = Block(Hold(60.0f, false), nullptr, excitation);
     EXPECT_EQ(part->activeVoice(), 0);
     EXPECT_EQ(reson_test::Energy(y.out, 0, kBlock), 0.0);
     EXPECT_GT(reson_test::Energy(y.aux, 0, kBlock), 0.0);
@@ -470,11 +465,11 @@ TEST_F(PartTest, LongBlocksRenderLikeSuccessiveShortOnes) {
 
         constexpr std::size_t kLength = 100;
         dspkit::Random::Seed(7);
-        Stereo whole{std::vector<float>(kLength), std::vector<float>(kLength)};
+        Output whole{std::vector<float>(kLength), std::vector<float>(kLength)};
         part->Process(Strike(60.0f), patch, nullptr, whole.out.data(), whole.aux.data(), kLength);
 
         dspkit::Random::Seed(7);
-        Stereo pieces{std::vector<float>(kLength), std::vector<float>(kLength)};
+        Output pieces{std::vector<float>(kLength), std::vector<float>(kLength)};
         reson::StrikeState state = Strike(60.0f);
         for (std::size_t i = 0; i < kLength; i += kBlock) {
             const std::size_t n = std::min(kBlock, kLength - i);

@@ -12,6 +12,7 @@
 // is therefore a comb, which at position 0.5 removes the odd partials (model 5 plays that sum).
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <memory>
 #include <vector>
@@ -26,7 +27,7 @@ namespace {
 using reson::Part;
 using Complex = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr std::size_t kLength = 48000; // one second
 constexpr std::size_t kFrom = 2400;    // the pluck's burst is over after 50 ms
 constexpr std::size_t kWindow = 24000; // analysed: half a second
@@ -53,7 +54,7 @@ Loop LoopFor(double f, double damping, double brightness, double structure, doub
         std::min(24.0 + 48.0 * damping * damping + 24.0 * brightness * brightness, 84.0);
     const double cutoff = std::min(f * std::pow(2.0, cutoffSemitones / 12.0), 0.499);
     return Loop{lineDelay, dispersion > 0.0 ? dispersion * (2.0 - dispersion) * 0.475 : 0.0,
-                -0.618 * dispersion / (0.15 + std::fabs(dispersion)), std::tan(kPi * cutoff),
+                -0.618 * dispersion / (0.15 + std::fabs(dispersion)), std::tan(pi * cutoff),
                 dispersion < 0.0 ? -dispersion : 0.0};
 }
 
@@ -81,12 +82,12 @@ double LoopPhase(const Loop& loop, double w) {
 
 // Frequency (cycles per sample) of partial k: where the loop's phase reaches -2 pi k.
 double PredictedPartial(const Loop& loop, int k) {
-    double lo = 1e-5, hi = kPi * 0.99;
+    double lo = 1e-5, hi = pi * 0.99;
     for (int i = 0; i < 80; ++i) {
         const double mid = 0.5 * (lo + hi);
-        (LoopPhase(loop, mid) > -2.0 * kPi * k ? lo : hi) = mid;
+        (LoopPhase(loop, mid) > -2.0 * pi * k ? lo : hi) = mid;
     }
-    return 0.5 * (lo + hi) / (2.0 * kPi);
+    return 0.5 * (lo + hi) / (2.0 * pi);
 }
 
 // The loop whose lowest partial is the played note f: its line as long as that takes, found by
@@ -111,7 +112,7 @@ const std::vector<double>& HannWindow() {
     static const std::vector<double> window = [] {
         std::vector<double> w(kWindow);
         for (std::size_t i = 0; i < kWindow; ++i)
-            w[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / kWindow);
+            w[i] = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / kWindow);
         return w;
     }();
     return window;
@@ -120,8 +121,8 @@ const std::vector<double>& HannWindow() {
 // Hann-windowed level of frequency f (cycles per sample) over the analysed window.
 double Level(const std::vector<float>& x, double f) {
     const std::vector<double>& hann = HannWindow();
-    const Complex step = std::polar(1.0, -2.0 * kPi * f);
-    Complex rotor = std::polar(1.0, -2.0 * kPi * f * static_cast<double>(kFrom));
+    const Complex step = std::polar(1.0, -2.0 * pi * f);
+    Complex rotor = std::polar(1.0, -2.0 * pi * f * static_cast<double>(kFrom));
     Complex sum = 0.0;
     for (std::size_t i = 0; i < kWindow; ++i) {
         sum += hann[i] * static_cast<double>(x[kFrom + i]) * rotor;
@@ -290,7 +291,7 @@ TEST(PluckedStringSpectrum, SecondPickupCombsTheSumOfTheOutputs) {
             const double fraction = combDelay - whole;
             for (int k = 1; k <= 4; ++k) {
                 const double f = PeakNear(y.out, PredictedPartial(loop, k), 20.0);
-                const double w = 2.0 * kPi * f;
+                const double w = 2.0 * pi * f;
                 const Complex pickup = (1.0 - fraction) * std::polar(1.0, -w * (whole - 1)) +
                                        fraction * std::polar(1.0, -w * whole);
                 const double expected = std::abs(1.0 + pickup);

@@ -1,12 +1,13 @@
 #include "reson/Tables.h"
 
 #include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using std::numbers::pi;
 
 TEST(ResonTables, ClosedFormTablesHitTheirAnchorPoints) {
     struct Case {
@@ -19,9 +20,9 @@ TEST(ResonTables, ClosedFormTablesHitTheirAnchorPoints) {
         {"exp_decades[64]", reson::lut_exp_decades[64], 10.0},
         {"exp_decades[256]", reson::lut_exp_decades[256], 10000.0},
         {"filter_shift[0]", reson::lut_filter_shift[0], 0.25},
-        {"filter_shift[12]", reson::lut_filter_shift[12], std::atan(0.5) / kPi},
+        {"filter_shift[12]", reson::lut_filter_shift[12], std::atan(0.5) / pi},
         {"approx_svf_g[0]", reson::lut_approx_svf_g[0], 0.0},
-        {"approx_svf_g[256]", reson::lut_approx_svf_g[256], std::tan(kPi * 0.497)},
+        {"approx_svf_g[256]", reson::lut_approx_svf_g[256], std::tan(pi * 0.497)},
         {"approx_svf_r[0]", reson::lut_approx_svf_r[0], 100.0},
         {"approx_svf_r[128]", reson::lut_approx_svf_r[128], 1.0 / 1.01},
         {"approx_svf_h[0]", reson::lut_approx_svf_h[0], 1.0},
@@ -44,7 +45,7 @@ TEST(ResonTables, ExciterFilterTablesShareOneCutoff) {
 
 TEST(ResonTables, SineTableReadsTheCosineAQuarterCycleOn) {
     for (std::size_t i = 0; i < 4096; i += 7)
-        ASSERT_NEAR(reson::lut_sine[i + 1024], std::cos(2.0 * kPi * i / 4096.0), 1e-6) << i;
+        ASSERT_NEAR(reson::lut_sine[i + 1024], std::cos(2.0 * pi * i / 4096.0), 1e-6) << i;
 }
 
 TEST(ResonTables, StiffnessCurve) {
@@ -66,11 +67,11 @@ TEST(ResonTables, FmRatioStepsHoldEachRatioForThreeEntries) {
     const double ratios[] = {0.5,
                              0.5 * s,
                              std::sqrt(2.0) / 2,
-                             kPi / 4,
+                             pi / 4,
                              1.0,
                              s,
                              std::sqrt(2.0),
-                             kPi / 2,
+                             pi / 2,
                              7.0 / 4,
                              2.0,
                              2.0 * s,
@@ -78,11 +79,11 @@ TEST(ResonTables, FmRatioStepsHoldEachRatioForThreeEntries) {
                              11.0 / 4,
                              2 * std::sqrt(2.0),
                              3.0,
-                             kPi,
+                             pi,
                              2 * std::sqrt(3.0),
                              4.0,
                              3 * std::sqrt(2.0),
-                             3 * kPi / 2,
+                             3 * pi / 2,
                              5.0,
                              4 * std::sqrt(2.0),
                              8.0};

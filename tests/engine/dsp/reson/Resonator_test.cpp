@@ -10,18 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ResonTestParts.h"
 #include "SignalTools.h"
 #include "dspkit/CosineOscillator.h"
 #include "dspkit/Tangent.h"
 
 namespace {
 
-constexpr std::size_t kBlock = 24;
+using reson_test::kBlock;
 
-struct Output {
-    std::vector<float> out;
-    std::vector<float> aux;
-};
+using reson_test::Output;
 
 // Strikes the resonator with one impulse and renders `length` samples in 24-sample calls.
 Output Ring(reson::Resonator& resonator, std::size_t length) {

@@ -8,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ResonTestParts.h"
 #include "SignalTools.h"
 
 namespace {
 
-constexpr std::size_t kBlock = 24;
+using reson_test::kBlock;
 
 class ReverbTest : public ::testing::Test {
 protected:

@@ -8,18 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ResonTestParts.h"
 #include "SignalTools.h"
 #include "dspkit/Random.h"
 
 namespace {
 
-constexpr std::size_t kBlock = 24;
+using reson_test::kBlock;
 constexpr float kSampleRate = 48000.0f;
 
-struct Output {
-    std::vector<float> out;
-    std::vector<float> aux;
-};
+using reson_test::Output;
 
 struct Settings {
     float frequencyHz = 220.0f;

@@ -1,4 +1,5 @@
 #include "texture/CompactFft.h"
+#include "TextureTestShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr int kN = 4096;
-constexpr double kTwoPi = 6.283185307179586;
+using texture_test::kTwoPi;
 
 std::vector<float> RandomSignal(uint32_t seed) {
     std::mt19937 rng(seed);

@@ -1,4 +1,5 @@
 #include "texture/GrainPlayer.h"
+#include "TextureTestShared.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,7 +20,7 @@ using texture_test::TapePair;
 
 constexpr int32_t kRing = 48000;
 
-uint32_t NextLcg(uint32_t state) { return state * 1664525u + 1013904223u; }
+using texture_test::NextLcg;
 float ToUniform(uint32_t word) { return dspkit::Random::WordToFloat(word); }
 
 struct Rig {

@@ -16,11 +16,11 @@ using texture::GrainQuality;
 using texture::Resolution;
 using texture_test::TapePair;
 
-constexpr int32_t kRing = 4096;
+constexpr int32_t kGrainRing = 4096;
 
 // Writes a full ring of constant values into both views.
 template <Resolution kResolution> void FillConstant(TapePair<kResolution>& tape, float left, float right) {
-    tape.Write(std::vector<float>(kRing, left), std::vector<float>(kRing, right));
+    tape.Write(std::vector<float>(kGrainRing, left), std::vector<float>(kGrainRing, right));
 }
 
 Grain MakeGrain(int32_t width, float windowShape) {
@@ -45,7 +45,7 @@ Grain MakeGrain(int32_t width, float windowShape) {
 }
 
 TEST(Grain, EnvelopeShapesFollowTheWindowSetting) {
-    TapePair<Resolution::Linear16> tape(kRing);
+    TapePair<Resolution::Linear16> tape(kGrainRing);
     FillConstant(tape, 0.5f, 0.5f);
     const float level = 16384.0f / 32768.0f; // 0.5 stored exactly (general path scales by 32768)
     struct Case {
@@ -78,7 +78,7 @@ TEST(Grain, EnvelopeShapesFollowTheWindowSetting) {
 }
 
 TEST(Grain, StereoGainsCrossTheChannels) {
-    TapePair<Resolution::Linear16> tape(kRing);
+    TapePair<Resolution::Linear16> tape(kGrainRing);
     FillConstant(tape, 0.5f, -0.25f);
     Grain g = MakeGrain(1000, 0.0f); // envelope reaches 1 after 2 % of the grain
     g.envelopePhase = 0.5f;
@@ -101,9 +101,9 @@ TEST(Grain, StereoGainsCrossTheChannels) {
 
 TEST(Grain, QualityPicksTheInterpolator) {
     // A ramp: linear reads at index i start at sample i, Hermite reads between i + 1 and i + 2.
-    TapePair<Resolution::Linear16> tape(kRing);
-    std::vector<float> ramp(kRing);
-    for (int32_t i = 0; i < kRing; ++i)
+    TapePair<Resolution::Linear16> tape(kGrainRing);
+    std::vector<float> ramp(kGrainRing);
+    for (int32_t i = 0; i < kGrainRing; ++i)
         ramp[static_cast<size_t>(i)] = static_cast<float>(i) / 8192.0f - 0.25f;
     tape.Write(ramp, ramp);
     for (GrainQuality quality : {GrainQuality::Linear, GrainQuality::Hermite}) {
@@ -125,7 +125,7 @@ TEST(Grain, QualityPicksTheInterpolator) {
 }
 
 TEST(Grain, PreDelaySkipsFramesAndCarriesOver) {
-    TapePair<Resolution::Linear16> tape(kRing);
+    TapePair<Resolution::Linear16> tape(kGrainRing);
     FillConstant(tape, 0.5f, 0.5f);
     Grain g = MakeGrain(1000, 0.0f);
     g.envelopePhase = 0.5f;
@@ -141,7 +141,7 @@ TEST(Grain, PreDelaySkipsFramesAndCarriesOver) {
 }
 
 TEST(Grain, MuLawTapeReadsThroughTheExpansionTable) {
-    TapePair<Resolution::MuLaw8> tape(kRing);
+    TapePair<Resolution::MuLaw8> tape(kGrainRing);
     FillConstant(tape, 0.5f, 0.5f);
     Grain g = MakeGrain(1000, 0.0f);
     g.envelopePhase = 0.5f;
@@ -153,7 +153,7 @@ TEST(Grain, MuLawTapeReadsThroughTheExpansionTable) {
 }
 
 TEST(Grain, IdleGrainsAddNothing) {
-    TapePair<Resolution::Linear16> tape(kRing);
+    TapePair<Resolution::Linear16> tape(kGrainRing);
     FillConstant(tape, 0.5f, 0.5f);
     Grain g;
     std::vector<float> out(64, 0.0f), envelope(32);
@@ -169,10 +169,10 @@ TEST(Grain, IdleGrainsAddNothing) {
 // it reads across the end and then on past it.
 template <int kChannels, GrainQuality kQuality, Resolution kResolution>
 void CheckAgainstTheReaders(int32_t firstSample) {
-    TapePair<kResolution> tape(kRing);
-    std::vector<float> l(kRing), r(kRing);
+    TapePair<kResolution> tape(kGrainRing);
+    std::vector<float> l(kGrainRing), r(kGrainRing);
     uint32_t seed = 9;
-    for (int32_t i = 0; i < kRing; ++i) {
+    for (int32_t i = 0; i < kGrainRing; ++i) {
         seed = seed * 1664525u + 1013904223u;
         l[static_cast<size_t>(i)] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
         r[static_cast<size_t>(i)] = 0.3f * l[static_cast<size_t>(i)] + 0.1f;
@@ -222,7 +222,7 @@ void CheckAgainstTheReaders(int32_t firstSample) {
 }
 
 TEST(Grain, OverlapAddIsExactlyTheReadersTimesTheEnvelope) {
-    for (const int32_t firstSample : {kRing - 40, 100}) {
+    for (const int32_t firstSample : {kGrainRing - 40, 100}) {
         SCOPED_TRACE(firstSample);
         CheckAgainstTheReaders<2, GrainQuality::Hermite, Resolution::Linear16>(firstSample);
         CheckAgainstTheReaders<2, GrainQuality::Linear, Resolution::Linear16>(firstSample);

@@ -16,8 +16,8 @@ using texture::Parameters;
 using texture::Resolution;
 using Tape = texture_test::TapePair<Resolution::Linear16>;
 
-constexpr int32_t kSize = 4096;
-constexpr float kLongest = kSize - LoopPlayer::kGuardSamples; // E
+constexpr int32_t kLoopTapeSize = 4096;
+constexpr float kLongest = kLoopTapeSize - LoopPlayer::kGuardSamples; // E
 
 Parameters Recording(float position) {
     Parameters p;
@@ -38,8 +38,8 @@ Parameters Frozen(float position, float size, float pitch) {
 // the right channel holds half of each.
 template <Resolution kResolution>
 void FillTwoRegions(texture_test::TapePair<kResolution>& tape, float recent, float old) {
-    std::vector<float> left(kSize, old), right(kSize, old * 0.5f);
-    for (int32_t i = kSize - 1000; i < kSize; ++i) {
+    std::vector<float> left(kLoopTapeSize, old), right(kLoopTapeSize, old * 0.5f);
+    for (int32_t i = kLoopTapeSize - 1000; i < kLoopTapeSize; ++i) {
         left[static_cast<size_t>(i)] = recent;
         right[static_cast<size_t>(i)] = recent * 0.5f;
     }
@@ -49,8 +49,9 @@ void FillTwoRegions(texture_test::TapePair<kResolution>& tape, float recent, flo
 
 // A ramp of 1/4096 per sample (exact in 16 bits): the frozen loop's playback speed is its slope.
 void FillRamp(Tape& tape) {
-    std::vector<float> ramp(kSize);
-    for (int32_t i = 0; i < kSize; ++i) ramp[static_cast<size_t>(i)] = static_cast<float>(i - 2048) / 4096.0f;
+    std::vector<float> ramp(kLoopTapeSize);
+    for (int32_t i = 0; i < kLoopTapeSize; ++i)
+        ramp[static_cast<size_t>(i)] = static_cast<float>(i - 2048) / 4096.0f;
     tape.Write(ramp, ramp);
 }
 
@@ -62,7 +63,7 @@ std::vector<float> Play(LoopPlayer& player, const Tape& tape, const Parameters& 
 
 TEST(LoopPlayer, TheFirstBlockAfterInitJumpsStraightToTheTarget) {
     for (const bool fade : {false, true}) {
-        Tape tape(kSize);
+        Tape tape(kLoopTapeSize);
         LoopPlayer player;
         player.Init(2, fade);
         Play(player, tape, Recording(0.5f), 1);
@@ -74,7 +75,7 @@ TEST(LoopPlayer, TheFirstBlockAfterInitJumpsStraightToTheTarget) {
 // Tape behaviour: the delay glides by 0.00005 of the distance per sample, covering 1 - e^-2.4 of a
 // step in one second at 48 kHz.
 TEST(LoopPlayer, TapeBehaviourGlidesNinetyOnePercentInOneSecond) {
-    Tape tape(kSize);
+    Tape tape(kLoopTapeSize);
     LoopPlayer player;
     player.Init(2, false);
     Play(player, tape, Recording(0.0f), 32);
@@ -86,7 +87,7 @@ TEST(LoopPlayer, TapeBehaviourGlidesNinetyOnePercentInOneSecond) {
 
 // Fade behaviour: a jump becomes a 480-frame equal-power crossfade between the two delays.
 TEST(LoopPlayer, FadeBehaviourCrossfadesAJumpOver480Frames) {
-    Tape tape(kSize);
+    Tape tape(kLoopTapeSize);
     const float recent = 0.25f, old = -0.5f;
     FillTwoRegions(tape, recent, old);
     LoopPlayer player;
@@ -121,7 +122,7 @@ TEST(LoopPlayer, FadeBehaviourCrossfadesAJumpOver480Frames) {
 }
 
 TEST(LoopPlayer, ATargetThatMovesDuringAFadeGetsAFreshFadeRightAfter) {
-    Tape tape(kSize);
+    Tape tape(kLoopTapeSize);
     LoopPlayer player;
     player.Init(2, true);
     Play(player, tape, Recording(0.0f), 32);
@@ -135,7 +136,7 @@ TEST(LoopPlayer, ATargetThatMovesDuringAFadeGetsAFreshFadeRightAfter) {
 }
 
 TEST(LoopPlayer, SwitchingTheJumpBehaviourDropsAFadeInProgress) {
-    Tape tape(kSize);
+    Tape tape(kLoopTapeSize);
     LoopPlayer player;
     player.Init(2, true);
     Play(player, tape, Recording(0.0f), 32);
@@ -151,7 +152,7 @@ TEST(LoopPlayer, SwitchingTheJumpBehaviourDropsAFadeInProgress) {
 }
 
 TEST(LoopPlayer, MonoCopiesTheLeftViewToBothOutputs) {
-    Tape tape(kSize);
+    Tape tape(kLoopTapeSize);
     FillTwoRegions(tape, 0.25f, -0.5f);
     LoopPlayer player;
     player.Init(1, false);
@@ -163,7 +164,7 @@ TEST(LoopPlayer, MonoCopiesTheLeftViewToBothOutputs) {
 }
 
 TEST(LoopPlayer, MuLawTapePlaysDecodedSamples) {
-    texture_test::TapePair<Resolution::MuLaw8> tape(kSize);
+    texture_test::TapePair<Resolution::MuLaw8> tape(kLoopTapeSize);
     FillTwoRegions(tape, 0.25f, -0.5f);
     LoopPlayer player;
     player.Init(2, false);
@@ -191,7 +192,7 @@ TEST(LoopPlayer, FrozenLoopLengthAndPlacementFollowSizeAndPosition) {
         {1.0f, 0.5f, kLongest - (0.01f + 0.99f * 0.125f) * kLongest, (0.01f + 0.99f * 0.125f) * kLongest},
     };
     for (const Case& c : cases) {
-        Tape tape(kSize);
+        Tape tape(kLoopTapeSize);
         LoopPlayer player;
         player.Init(2, false);
         Play(player, tape, Frozen(c.position, c.size, 0.0f), 1);
@@ -202,7 +203,7 @@ TEST(LoopPlayer, FrozenLoopLengthAndPlacementFollowSizeAndPosition) {
 }
 
 TEST(LoopPlayer, FrozenParameterChangesWaitForTheNextPass) {
-    Tape tape(kSize);
+    Tape tape(kLoopTapeSize);
     LoopPlayer player;
     player.Init(2, false);
     Play(player, tape, Frozen(0.0f, 0.0f, 0.0f), 10); // a 40.32-sample loop
@@ -224,7 +225,7 @@ TEST(LoopPlayer, FrozenPitchSetsSpeedAndSeamLength) {
     };
     const Case cases[] = {{12.0f, 2.0f, 64.0f, 32}, {0.0f, 1.0f, 64.0f, 64}, {-12.0f, 0.5f, 32.0f, 64}};
     for (const Case& c : cases) {
-        Tape tape(kSize);
+        Tape tape(kLoopTapeSize);
         FillRamp(tape);
         LoopPlayer player;
         player.Init(2, false);
@@ -248,7 +249,7 @@ TEST(LoopPlayer, NonFiniteParametersAreIgnored) {
     const float inf = std::numeric_limits<float>::infinity();
     for (const bool freeze : {false, true}) {
         for (const float bad : {nan, inf, -inf}) {
-            Tape tape(kSize);
+            Tape tape(kLoopTapeSize);
             FillRamp(tape);
             LoopPlayer reference, player;
             reference.Init(2, true);
@@ -270,7 +271,7 @@ TEST(LoopPlayer, NonFiniteParametersAreIgnored) {
 }
 
 TEST(LoopPlayer, AShrunkenRingClampsTheState) {
-    Tape tape(kSize);
+    Tape tape(kLoopTapeSize);
     LoopPlayer player;
     player.Init(2, false);
     Play(player, tape, Frozen(1.0f, 1.0f, 0.0f), 10);

@@ -1,4 +1,5 @@
 #include "texture/PhaseVocoder.h"
+#include "TextureTestShared.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,8 +15,8 @@ namespace {
 using texture::PhaseVocoder;
 
 constexpr uint64_t kArea = 97856;
-constexpr int32_t kHop = 1024;
-constexpr int32_t kLatency = 4096 + kHop;
+using texture_test::kHop;
+using texture_test::kLatency;
 
 struct Areas {
     std::vector<float> a, b;

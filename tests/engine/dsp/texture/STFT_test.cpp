@@ -1,4 +1,5 @@
 #include "texture/STFT.h"
+#include "TextureTestShared.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,23 +12,23 @@
 
 namespace {
 
-constexpr int32_t kFft = 4096;
-constexpr int32_t kHop = 1024;
-constexpr int32_t kLatency = kFft + kHop;
+using texture_test::kFft;
+using texture_test::kHop;
+using texture_test::kLatency;
 
-struct Rig {
+struct StftRig {
     dspkit::TextureFft fft;
     std::vector<float> time = std::vector<float>(kFft), frequency = std::vector<float>(kFft);
     std::vector<int16_t> rings = std::vector<int16_t>(2 * (kFft + kHop), 1234);
     texture::STFT stft;
-    Rig() {
+    StftRig() {
         stft.Init(&fft, kFft, kHop, time.data(), frequency.data(), texture::lut_sine_window_4096.data(),
                   rings.data(), nullptr);
     }
 };
 
 TEST(STFT, InitSetsUpTheRingsAndTheFirstFramePosition) {
-    Rig r;
+    StftRig r;
     EXPECT_TRUE(r.stft.active());
     EXPECT_EQ(r.stft.fftNumPasses(), 12);
     EXPECT_EQ(r.stft.bufferSize(), 5120);
@@ -38,7 +39,7 @@ TEST(STFT, InitSetsUpTheRingsAndTheFirstFramePosition) {
 }
 
 TEST(STFT, WithoutModifierItReturnsTwiceTheInputAfterOneFrameAndAHop) {
-    Rig r;
+    StftRig r;
     const texture::Parameters p;
     const int32_t total = kLatency + 8 * kHop;
     std::vector<float> in(static_cast<size_t>(total)), out(static_cast<size_t>(total));
@@ -57,7 +58,7 @@ TEST(STFT, WithoutModifierItReturnsTwiceTheInputAfterOneFrameAndAHop) {
 }
 
 TEST(STFT, FramesAreOwedPerHopAndRunOnePerBufferCall) {
-    Rig r;
+    StftRig r;
     const texture::Parameters p;
     std::vector<float> in(3 * kHop, 0.1f), out(3 * kHop);
     r.stft.Process(p, in.data(), out.data(), kHop - 1, 1);
@@ -77,7 +78,7 @@ TEST(STFT, FramesAreOwedPerHopAndRunOnePerBufferCall) {
 }
 
 TEST(STFT, InputSaturatesIntoSixteenBits) {
-    Rig r;
+    StftRig r;
     const texture::Parameters p;
     const float in[] = {2.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, -0.99999f};
     float out[5];
@@ -96,7 +97,7 @@ TEST(STFT, UnusableSetupsStaySilent) {
     };
     const Case cases[] = {{2048, 512, false}, {kFft, 0, false}, {kFft, 1000, false}, {kFft, kHop, true}};
     for (const Case& c : cases) {
-        Rig r;
+        StftRig r;
         r.stft.Init(&r.fft, c.fftSize, c.hopSize, r.time.data(), r.frequency.data(),
                     texture::lut_sine_window_4096.data(), c.nullRing ? nullptr : r.rings.data(), nullptr);
         EXPECT_FALSE(r.stft.active());

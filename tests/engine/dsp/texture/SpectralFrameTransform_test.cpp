@@ -1,4 +1,5 @@
 #include "texture/SpectralFrameTransform.h"
+#include "TextureTestShared.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,20 +13,20 @@
 
 namespace {
 
-constexpr int32_t kFft = 4096;
+using texture_test::kFft;
 constexpr int32_t kC = kFft / 2;
-constexpr int32_t kSize = kFft / 2 - 16;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr int32_t kSlotSize = kFft / 2 - 16;
+using texture_test::kTwoPi;
 
 struct Fixture {
     std::vector<float> memory;
     texture::SpectralFrameTransform transform;
-    explicit Fixture(int32_t slots = 7) : memory(static_cast<size_t>(slots) * kSize, 1.0f) {
+    explicit Fixture(int32_t slots = 7) : memory(static_cast<size_t>(slots) * kSlotSize, 1.0f) {
         transform.Init(memory.data(), kFft, slots);
     }
 };
 
-uint32_t NextLcg(uint32_t state) { return state * 1664525u + 1013904223u; }
+using texture_test::NextLcg;
 
 int32_t PhaseNumber(const float* x, int32_t bin) {
     int32_t value;
@@ -35,7 +36,7 @@ int32_t PhaseNumber(const float* x, int32_t bin) {
 
 // Magnitudes m (bins 0..size-1) stored at `position` with `rate`, starting from empty textures.
 void StoreConstant(texture::SpectralFrameTransform& t, float m, float position, float rate) {
-    std::vector<float> magnitudes(kSize, m);
+    std::vector<float> magnitudes(kSlotSize, m);
     t.StoreMagnitudes(magnitudes.data(), position, rate);
 }
 
@@ -46,12 +47,12 @@ TEST(SpectralFrameTransform, InitCarvesSixTexturesAndAPhaseSlot) {
     EXPECT_EQ(t.numTextures(), 6);
     EXPECT_EQ(t.size(), 2032);
     for (int32_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(t.texture(i), f.memory.data() + i * kSize);
+        EXPECT_EQ(t.texture(i), f.memory.data() + i * kSlotSize);
         EXPECT_EQ(t.texture(i)[0], 0.0f);
-        EXPECT_EQ(t.texture(i)[kSize - 1], 0.0f);
+        EXPECT_EQ(t.texture(i)[kSlotSize - 1], 0.0f);
     }
-    EXPECT_EQ(reinterpret_cast<const float*>(t.phases()), f.memory.data() + 6 * kSize);
-    EXPECT_EQ(t.phaseDeltas(), t.phases() + kSize);
+    EXPECT_EQ(reinterpret_cast<const float*>(t.phases()), f.memory.data() + 6 * kSlotSize);
+    EXPECT_EQ(t.phaseDeltas(), t.phases() + kSlotSize);
     EXPECT_EQ(t.phases()[5], 0);
 }
 
@@ -161,11 +162,11 @@ TEST(SpectralFrameTransform, SparseRefreshFollowsTheSharedRandomSequence) {
         const uint32_t seed = 12345;
         dspkit::Random::Seed(seed);
         const uint32_t threshold = static_cast<uint32_t>((2 * rate) * (2 * rate) * 65535.0f);
-        std::vector<float> magnitudes(kSize, 3.0f);
+        std::vector<float> magnitudes(kSlotSize, 3.0f);
         f.transform.StoreMagnitudes(magnitudes.data(), 0.0f, rate);
         uint32_t state = seed;
         int32_t refreshed = 0;
-        for (int32_t i = 0; i < kSize; ++i) {
+        for (int32_t i = 0; i < kSlotSize; ++i) {
             state = NextLcg(state);
             const float expected = (state >> 16) <= threshold ? 3.0f : 0.0f;
             refreshed += expected != 0.0f;
@@ -176,7 +177,7 @@ TEST(SpectralFrameTransform, SparseRefreshFollowsTheSharedRandomSequence) {
             EXPECT_EQ(threshold, 26u);
         }
         if (rate == 0.499f) {
-            EXPECT_GT(refreshed, kSize * 99 / 100);
+            EXPECT_GT(refreshed, kSlotSize * 99 / 100);
         }
     }
 }
@@ -210,18 +211,18 @@ TEST(SpectralFrameTransform, HighRefreshRatesAccumulate) {
 TEST(SpectralFrameTransform, WarpHalfIsTheIdentityAndOtherCurvesStayInsideTheBins) {
     Fixture f;
     std::vector<float> src(kFft, std::numeric_limits<float>::quiet_NaN());
-    for (int32_t i = 0; i < kSize; ++i)
+    for (int32_t i = 0; i < kSlotSize; ++i)
         src[static_cast<size_t>(i)] = 1.0f + std::sin(0.01f * static_cast<float>(i));
     std::vector<float> dst(kFft, 0.0f);
     f.transform.WarpMagnitudes(src.data(), dst.data(), 0.5f);
-    for (int32_t i = 1; i < kSize; ++i)
+    for (int32_t i = 1; i < kSlotSize; ++i)
         ASSERT_NEAR(dst[static_cast<size_t>(i)], src[static_cast<size_t>(i)], 1e-3f) << i;
 
     // Curves ending just past the last bin or just below bin 0 read only processed bins (the
     // unprocessed ones here hold NaN).
     for (float warp : {0.0f, 0.1f, 0.25f, 0.75f, 0.9f, 1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()}) {
         f.transform.WarpMagnitudes(src.data(), dst.data(), warp);
-        for (int32_t i = 1; i < kSize; ++i) {
+        for (int32_t i = 1; i < kSlotSize; ++i) {
             ASSERT_TRUE(std::isfinite(dst[static_cast<size_t>(i)])) << warp << " bin " << i;
             ASSERT_GE(dst[static_cast<size_t>(i)], -1e-3f);
             ASSERT_LE(dst[static_cast<size_t>(i)], 2.001f);
@@ -235,9 +236,9 @@ TEST(SpectralFrameTransform, WarpHalfIsTheIdentityAndOtherCurvesStayInsideTheBin
 TEST(SpectralFrameTransform, OctaveUpMovesBinKToTwoKMinusOne) {
     Fixture f;
     std::vector<float> src(kFft, 0.0f), dst(kFft, -1.0f);
-    for (int32_t i = 0; i < kSize; ++i) src[static_cast<size_t>(i)] = static_cast<float>(i % 97) + 1.0f;
+    for (int32_t i = 0; i < kSlotSize; ++i) src[static_cast<size_t>(i)] = static_cast<float>(i % 97) + 1.0f;
     f.transform.ShiftMagnitudes(src.data(), dst.data(), 2.0f);
-    for (int32_t k = 1; 2 * k - 1 < kSize; ++k)
+    for (int32_t k = 1; 2 * k - 1 < kSlotSize; ++k)
         ASSERT_EQ(dst[static_cast<size_t>(2 * k - 1)], src[static_cast<size_t>(k)]) << k;
     // Between them, the midpoint.
     EXPECT_FLOAT_EQ(dst[4], 0.5f * (src[2] + src[3]));
@@ -253,23 +254,24 @@ TEST(SpectralFrameTransform, ShiftingDownSpreadsEachBinOverItsNeighbours) {
     EXPECT_FLOAT_EQ(dst[10], 1.0f);
     EXPECT_FLOAT_EQ(dst[11], 1.0f);
     double total = 0.0;
-    for (int32_t i = 1; i < kSize; ++i) total += dst[static_cast<size_t>(i)];
+    for (int32_t i = 1; i < kSlotSize; ++i) total += dst[static_cast<size_t>(i)];
     EXPECT_NEAR(total, 3.0, 1e-6);
 
     // Unity copies; a ratio a hair below 1 never writes past the processed bins.
     std::vector<float> full(kFft, 1.0f), out(kFft, 7.0f);
     f.transform.ShiftMagnitudes(full.data(), out.data(), 1.0f);
-    EXPECT_EQ(out[kSize - 1], 1.0f);
-    EXPECT_EQ(out[kSize], 7.0f);
+    EXPECT_EQ(out[kSlotSize - 1], 1.0f);
+    EXPECT_EQ(out[kSlotSize], 7.0f);
     f.transform.ShiftMagnitudes(full.data(), out.data(), 0.99999994f);
-    EXPECT_EQ(out[kSize], 7.0f);
-    EXPECT_EQ(out[kSize + 1], 7.0f);
+    EXPECT_EQ(out[kSlotSize], 7.0f);
+    EXPECT_EQ(out[kSlotSize + 1], 7.0f);
 }
 
 TEST(SpectralFrameTransform, QuantizationLeavesTheMiddleBandUntouchedAndSnapsBelow) {
     Fixture f;
     std::vector<float> x(kFft);
-    for (int32_t i = 0; i < kSize; ++i) x[static_cast<size_t>(i)] = 1e5f + 12345.6f * static_cast<float>(i);
+    for (int32_t i = 0; i < kSlotSize; ++i)
+        x[static_cast<size_t>(i)] = 1e5f + 12345.6f * static_cast<float>(i);
     for (float amount : {0.481f, 0.5f, 0.519f}) {
         std::vector<float> y = x;
         f.transform.QuantizeMagnitudes(y.data(), amount);
@@ -278,7 +280,7 @@ TEST(SpectralFrameTransform, QuantizationLeavesTheMiddleBandUntouchedAndSnapsBel
     // Amount 0: steps of 2^22 (s = 2^-9 * 0.5 / 4096).
     std::vector<float> y = x;
     f.transform.QuantizeMagnitudes(y.data(), 0.0f);
-    for (int32_t i = 0; i < kSize; ++i) {
+    for (int32_t i = 0; i < kSlotSize; ++i) {
         const float step = 4194304.0f;
         ASSERT_EQ(y[static_cast<size_t>(i)], std::trunc(x[static_cast<size_t>(i)] / step) * step) << i;
     }
@@ -323,9 +325,10 @@ TEST(SpectralFrameTransform, LowPhaseRandomizationAddsNothingButStillDrawsPerBin
         dspkit::Random::Seed(99);
         std::vector<float> out(kFft, 0.0f);
         f.transform.SetPhases(out.data(), amount, 1.0f);
-        for (int32_t i = 0; i < kSize; ++i) ASSERT_EQ(PhaseNumber(out.data(), i), f.transform.phases()[i]);
+        for (int32_t i = 0; i < kSlotSize; ++i)
+            ASSERT_EQ(PhaseNumber(out.data(), i), f.transform.phases()[i]);
         uint32_t state = 99;
-        for (int32_t i = 0; i < kSize; ++i) state = NextLcg(state);
+        for (int32_t i = 0; i < kSlotSize; ++i) state = NextLcg(state);
         EXPECT_EQ(dspkit::Random::State(), state) << amount;
     }
 }
@@ -337,7 +340,7 @@ TEST(SpectralFrameTransform, FullPhaseRandomizationOffsetsUpToATurn) {
     f.transform.SetPhases(out.data(), 1.0f, 1.0f);
     uint32_t state = 7;
     int32_t largest = 0;
-    for (int32_t i = 0; i < kSize; ++i) {
+    for (int32_t i = 0; i < kSlotSize; ++i) {
         state = NextLcg(state);
         const int32_t offset = (32768 * (static_cast<int32_t>(state) >> 16)) >> 14;
         ASSERT_EQ(PhaseNumber(out.data(), i), offset) << i; // phases start at 0
@@ -357,7 +360,7 @@ TEST(SpectralFrameTransform, PolarToRectangularUsesTheSineTableAndClearsTheTopBi
     storePhase(2, 16384);
     storePhase(3, -16384); // negative numbers wrap: -90 degrees
     storePhase(4, 65536 + 32768);
-    for (int32_t i = 5; i < kSize; ++i) storePhase(i, 0);
+    for (int32_t i = 5; i < kSlotSize; ++i) storePhase(i, 0);
     f.transform.PolarToRectangular(x.data());
     EXPECT_FLOAT_EQ(x[1], 5.0f);
     EXPECT_FLOAT_EQ(x[kC + 1], 0.0f);
@@ -365,7 +368,7 @@ TEST(SpectralFrameTransform, PolarToRectangularUsesTheSineTableAndClearsTheTopBi
     EXPECT_FLOAT_EQ(x[kC + 2], 5.0f);
     EXPECT_FLOAT_EQ(x[kC + 3], -5.0f);
     EXPECT_FLOAT_EQ(x[4], -5.0f);
-    for (int32_t i = kSize; i < kC; ++i) {
+    for (int32_t i = kSlotSize; i < kC; ++i) {
         ASSERT_EQ(x[static_cast<size_t>(i)], 0.0f) << i;
         ASSERT_EQ(x[static_cast<size_t>(kC + i)], 0.0f) << i;
     }
