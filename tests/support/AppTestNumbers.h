@@ -7,4 +7,4 @@ namespace app_test {
 inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 inline constexpr float kInf = std::numeric_limits<float>::infinity();
 
-}  // namespace app_test
+} // namespace app_test

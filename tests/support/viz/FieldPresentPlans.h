@@ -18,4 +18,4 @@ template <class T> T read(const std::vector<std::uint8_t>& bytes, std::size_t of
     return v;
 }
 
-}  // namespace viz_test
+} // namespace viz_test
