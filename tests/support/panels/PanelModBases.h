@@ -13,4 +13,4 @@ inline std::vector<float> modBases(::OrvaneEngine* e) {
     return values;
 }
 
-}  // namespace panels_test
+} // namespace panels_test
