@@ -12,9 +12,9 @@ namespace signalbench_test {
 inline constexpr std::int32_t kAbsent = MirelumeApp::QvBenchTipKey::kAbsent;
 
 inline std::unique_ptr<MirelumeApp::QvBenchPoll> makePoll() {
-    return std::make_unique<MirelumeApp::QvBenchPoll>(nullptr, nullptr, nullptr, MirelumeApp::QvBenchModSource{},
-                                                      MirelumeApp::QvBenchPluginSource{},
-                                                      MirelumeApp::QvBenchTelemetrySource{});
+    return std::make_unique<MirelumeApp::QvBenchPoll>(
+        nullptr, nullptr, nullptr, MirelumeApp::QvBenchModSource{}, MirelumeApp::QvBenchPluginSource{},
+        MirelumeApp::QvBenchTelemetrySource{});
 }
 
-}  // namespace signalbench_test
+} // namespace signalbench_test
