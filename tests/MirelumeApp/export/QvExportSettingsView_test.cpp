@@ -63,8 +63,6 @@ protected:
     int cancels = 0;
 };
 
-} // namespace
-
 TEST_F(QvExportSettingsViewTest, StartsAtLandscape1080pMovAndLaysOutOneColumn) {
     auto view = makeView(12.0);
     EXPECT_EQ(text(*view, "qv-export-output"), QString::fromUtf8("1920 \xC3\x97 1080, MOV"));
@@ -127,3 +125,5 @@ TEST_F(QvExportSettingsViewTest, CancelledChoicesAreNotKeptForTheNextView) {
     EXPECT_EQ(again->model().settings(), QvExportSettings{});
     EXPECT_EQ(text(*again, "qv-export-output"), QString::fromUtf8("1920 \xC3\x97 1080, MOV"));
 }
+
+} // namespace

@@ -20,7 +20,7 @@ using namespace MirelumeApp;
 
 // Every part of a resting face blends normally; laid over from its image a channel may round one
 // step the other way.
-constexpr int kRounding = 1;
+constexpr int kDialRounding = 1;
 
 struct Face {
     DialPaintState state;
@@ -87,12 +87,12 @@ TEST_F(DialFace, EveryChangeThatShapesARestingFaceDrawsItAgain) {
     int draws = 0;
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        EXPECT_LE(largestDifference(copied(change.face), direct(change.face)), kRounding);
+        EXPECT_LE(largestDifference(copied(change.face), direct(change.face)), kDialRounding);
         EXPECT_EQ(painter.restingFaceDraws(), ++draws);
         // Painted again unchanged (and moved by whole pixels): copied, not drawn.
         Face moved = change.face;
         moved.centre += QPointF(3, -2);
-        EXPECT_LE(largestDifference(copied(moved), direct(moved)), kRounding);
+        EXPECT_LE(largestDifference(copied(moved), direct(moved)), kDialRounding);
         EXPECT_EQ(painter.restingFaceDraws(), draws);
     }
 }

@@ -21,7 +21,7 @@ using namespace MirelumeTest;
 using namespace MirelumeApp;
 namespace Ev = MirelumeTest::KitEvents;
 namespace Pic = MirelumeTest::KitPictures;
-using Stage = ExciterContourStage;
+using ContourStage = ExciterContourStage;
 using Handle = ExciterContourHandle;
 
 class ContourWidget : public KitWindowTest {
@@ -35,7 +35,7 @@ protected:
         in.decay = bind(v.decay);
         in.sustain = bind(v.sustain);
         in.release = bind(v.release);
-        in.commit = [this](Stage s, float n) { commits.emplace_back(s, n); };
+        in.commit = [this](ContourStage s, float n) { commits.emplace_back(s, n); };
         in.moot = moot;
         in.plotHeight = 60;
         auto* g = new ExciterContourGraphic(std::move(in), window.get());
@@ -45,7 +45,7 @@ protected:
     QPointF at(ExciterContourGraphic* g, QPointF local) { return Ev::windowPoint(g, local); }
 
     ExciterContourValues v;
-    std::vector<std::pair<Stage, float>> commits;
+    std::vector<std::pair<ContourStage, float>> commits;
 };
 
 TEST_F(ContourWidget, HandlesAndADecayAndSustainDrag) {
@@ -56,17 +56,17 @@ TEST_F(ContourWidget, HandlesAndADecayAndSustainDrag) {
     EXPECT_EQ(g->handlePosition(Handle::decayAndSustain), QPointF(10, 0));
     EXPECT_EQ(g->handlePosition(Handle::release), QPointF(60, 60));
 
-    using C = std::vector<std::pair<Stage, float>>;
+    using C = std::vector<std::pair<ContourStage, float>>;
     Ev::press(qwindow(), at(g, {10, 0}));
     EXPECT_TRUE(commits.empty());
     Ev::move(qwindow(), at(g, {20, 30}));
-    EXPECT_EQ(commits, (C{{Stage::decay, 0.5f}, {Stage::sustain, 0.5f}}));
+    EXPECT_EQ(commits, (C{{ContourStage::decay, 0.5f}, {ContourStage::sustain, 0.5f}}));
     commits.clear();
     Ev::move(qwindow(), at(g, {20, 45}));
-    EXPECT_EQ(commits, (C{{Stage::sustain, 0.25f}}));
+    EXPECT_EQ(commits, (C{{ContourStage::sustain, 0.25f}}));
     Ev::release(qwindow(), at(g, {20, 45}));
     EXPECT_FALSE(g->drag().grabbed().has_value());
-    EXPECT_EQ(g->readoutText(Stage::sustain), "S 25%");
+    EXPECT_EQ(g->readoutText(ContourStage::sustain), "S 25%");
 }
 
 TEST_F(ContourWidget, TiesMootAndCancel) {
@@ -77,7 +77,7 @@ TEST_F(ContourWidget, TiesMootAndCancel) {
     Ev::move(qwindow(), at(g, {20, 30}));
     Ev::release(qwindow(), at(g, {20, 30}));
     ASSERT_EQ(commits.size(), 1u);
-    EXPECT_EQ(commits[0].first, Stage::delay);
+    EXPECT_EQ(commits[0].first, ContourStage::delay);
     EXPECT_FLOAT_EQ(commits[0].second, 0.5f);
     // Nearest the attack while moot: nothing.
     commits.clear();
@@ -112,12 +112,12 @@ TEST_F(ContourWidget, TheDefaultPatchAndItsReadouts) {
                                     false, 240);
     showWindow();
     const std::vector<QString> expected{"DLY 0ms", "A 2ms", "D 100ms", "S 100%", "R 10ms"};
-    for (Stage stage : kExciterContourStages)
+    for (ContourStage stage : kExciterContourStages)
         EXPECT_EQ(g->readoutText(stage), expected[static_cast<int>(stage)]);
     // Five equal columns under the plot.
-    EXPECT_DOUBLE_EQ(g->readoutRect(Stage::attack).left(), 48);
-    EXPECT_DOUBLE_EQ(g->readoutRect(Stage::release).width(), 48);
-    EXPECT_DOUBLE_EQ(g->readoutRect(Stage::delay).top(), 64);
+    EXPECT_DOUBLE_EQ(g->readoutRect(ContourStage::attack).left(), 48);
+    EXPECT_DOUBLE_EQ(g->readoutRect(ContourStage::release).width(), 48);
+    EXPECT_DOUBLE_EQ(g->readoutRect(ContourStage::delay).top(), 64);
 
     // One accessible element named "Exciter contour".
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(g);

@@ -143,7 +143,7 @@ TEST_F(Popover, GoesAboveWhenThereIsNoRoomBelowWhateverItHangsFrom) {
 TEST_F(Popover, ContentTallerThanTheScreenScrollsInsideIt) {
     auto* tall = new QvPopover(
         QStringLiteral("tall"),
-        [this] {
+        [] {
             auto* content = new QWidget;
             content->setFixedSize(300, room().height() * 2);
             return content;

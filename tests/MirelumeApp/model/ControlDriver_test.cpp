@@ -69,8 +69,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ControlDriverTest, ThirteenStepsASecondApartWithPassingVerdicts) {
     auto target = std::make_shared<FakeTarget>(false);
     QvControlDriver drive(target, trace(true));
@@ -170,3 +168,5 @@ TEST_F(ControlDriverTest, AGoneFacadeStopsTheDriverAtTheNextTick) {
     EXPECT_FALSE(drive.running());
     EXPECT_EQ(lines.size(), 4u) << "start and three steps";
 }
+
+} // namespace

@@ -44,8 +44,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(EnvHooksTest, NothingAskedNothingStarted) {
     QvEnvHooks hooks(setup({}, false));
     hooks.start();
@@ -142,3 +140,5 @@ TEST_F(EnvHooksTest, DriveAndAudioCostLogAreKeptByTheHooks) {
     EXPECT_FALSE(hooks.driver()->running()) << "no target: the first tick stops it";
     EXPECT_EQ(count("QVAUDIODIAG"), 0u);
 }
+
+} // namespace

@@ -15,14 +15,14 @@ namespace {
 
 using MirelumeApp::ModTelemetryPoll;
 using MirelumeApp::MovementValuesBox;
-using OrvaneKit::OrvaneEngine;
 using OrvaneKit::OrvaneModSlot;
 using OrvaneKit::OrvaneModTarget;
 
 class ModTelemetryPollTest : public ::testing::Test {
 protected:
     ModTelemetryPollTest()
-        : handle(orve_create(512, 48000.0)), engine(OrvaneEngine::adopting, handle, 48000.0, 512) {}
+        : handle(orve_create(512, 48000.0)), engine(OrvaneKit::OrvaneEngine::adopting, handle, 48000.0, 512) {
+    }
     ~ModTelemetryPollTest() override { orve_destroy(handle); }
 
     void routeHead1Pan() {
@@ -41,7 +41,7 @@ protected:
 
     foundation::ManualDriver driver;
     ::OrvaneEngine* handle;
-    OrvaneEngine engine;
+    OrvaneKit::OrvaneEngine engine;
     std::shared_ptr<MovementValuesBox> box = std::make_shared<MovementValuesBox>();
 };
 

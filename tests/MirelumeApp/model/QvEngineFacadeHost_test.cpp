@@ -11,7 +11,7 @@ using OrvaneKit::OrvanePresetParams;
 
 constexpr int kChord = 6;
 constexpr int kCloudSize = 9;
-constexpr int kReverbMix = 12;
+constexpr int kReverbMixIndex = 12;
 constexpr int kPredelay = 15;
 
 class HostTest : public FacadeTest {
@@ -32,7 +32,7 @@ TEST_F(HostTest, AHostValueThePatchAlreadyHoldsIsTakenAsTheEditorsOwnEcho) {
     setReverbMix(0.500004f);
     const auto token = facade->loadToken.get();
     testing::internal::CaptureStdout();
-    store->hostDidChange(kReverbMix, 0.50000);
+    store->hostDidChange(kReverbMixIndex, 0.50000);
     turn();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[QV-D4-ROUTE] HOST idx=12 (reverbMix) norm=0.5000 "
                                                       "\xE2\x80\x94 already in patch, skipped (own echo)\n");
@@ -43,7 +43,7 @@ TEST_F(HostTest, AHostValueThePatchAlreadyHoldsIsTakenAsTheEditorsOwnEcho) {
 TEST_F(HostTest, AForeignHostValueEntersThePatchAndIsNotSentBack) {
     setReverbMix(0.500004f);
     testing::internal::CaptureStdout();
-    store->hostDidChange(kReverbMix, 0.50002);
+    store->hostDidChange(kReverbMixIndex, 0.50002);
     turn();
     const std::string lines = testing::internal::GetCapturedStdout();
     EXPECT_EQ(lines, "[QV-D4-ROUTE] HOST idx=12 (reverbMix) norm=0.5000 real=0.50002 -> patch, NO re-emit\n");
@@ -66,7 +66,7 @@ TEST_F(HostTest, OnAWideRangeTheEchoToleranceScalesWithTheSpan) {
     EXPECT_NEAR(facade->patch().params.get().reverbPredelayMs, 120.01f, 1e-4f);
     // On 0..1 the tolerance stays 1e-5.
     setReverbMix(0.5f);
-    store->hostDidChange(kReverbMix, 0.5 + 2e-5);
+    store->hostDidChange(kReverbMixIndex, 0.5 + 2e-5);
     turn();
     EXPECT_EQ(facade->patch().params.get().reverbMix, 0.50002f);
 }
@@ -86,8 +86,8 @@ TEST_F(HostTest, IntegerFieldsRoundHalvesAwayFromZero) {
 
 TEST_F(HostTest, HostChangesInOneTurnBumpTheLoadTokenOnce) {
     const auto token = facade->loadToken.get();
-    store->hostDidChange(kReverbMix, 0.1);
-    store->hostDidChange(kReverbMix, 0.2);
+    store->hostDidChange(kReverbMixIndex, 0.1);
+    store->hostDidChange(kReverbMixIndex, 0.2);
     store->hostDidChange(7, 0.3);
     EXPECT_TRUE(facade->reseedScheduled());
     turn();
@@ -148,7 +148,7 @@ TEST_F(HostTest, ARestoreTakesTheDocumentButTheHostsLaterEditsWin) {
     doc.exciterSlotAKind = 4;
     doc.modSlots[1].type = OrvaneKit::OrvaneModSlot::Kind::euclid;
     keepDocument(doc);
-    port.setHostParamValue(kReverbMix, 0.9); // changed by the host after the baseline
+    port.setHostParamValue(kReverbMixIndex, 0.9); // changed by the host after the baseline
     port.setToParticlesSend(port.plugin(), 0.6f);
     port.setPresetName("Glass Choir");
     port.clearCalls();

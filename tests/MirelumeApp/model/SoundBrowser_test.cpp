@@ -22,12 +22,13 @@
 #include <string>
 #include <vector>
 
+namespace sound_browser_test {
+namespace {
+
 using namespace MirelumeApp;
 using namespace OrvaneKit;
 namespace fs = std::filesystem;
 using Kind = SoundBrowserItem::Kind;
-
-namespace {
 
 OrvanePresetParams summaryPatch(float bloom, float mix, bool sync, float seconds, float beats) {
     OrvanePresetParams p;
@@ -46,8 +47,6 @@ std::vector<std::string> namesOf(const std::vector<SoundBrowserItem>& items, Kin
         if (item.kind == kind && item.inFavorites == favourites) names.push_back(item.name);
     return names;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Rules
@@ -131,8 +130,6 @@ TEST(SoundBrowserRules, SwatchColoursKnobAndLabels) {
 // ---------------------------------------------------------------------------------------------
 // The sheet
 
-namespace {
-
 struct SheetTest : ::testing::Test {
     foundation::ManualDriver driver;
     std::shared_ptr<foundation::PreferenceSuite> prefs = foundation::PreferenceSuite::inMemory("standard");
@@ -162,8 +159,6 @@ struct SheetTest : ::testing::Test {
         return in;
     }
 };
-
-} // namespace
 
 TEST_F(SheetTest, EffectRowsTitleEachGroupAtItsFirstRowOnly) {
     auto in = inputs(true);
@@ -366,8 +361,6 @@ TEST_F(SheetTest, TheHoldKeySwitchOnlyWritesThePreference) {
 // ---------------------------------------------------------------------------------------------
 // The browser on real parts
 
-namespace {
-
 struct BrowserTest : ::testing::Test {
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "preset-browser-XXXXXX").string();
@@ -441,8 +434,6 @@ const EasyPreset& curatedWithBloom(float notBloom) {
             if (p.params.bloom != notBloom) return p;
     return EasyPreset::groups().front().presets.front();
 }
-
-} // namespace
 
 TEST_F(BrowserTest, CuratedSoundsApplyInOrderAndTheHoldKeyIsReadAtThatMoment) {
     auto b = browser(false);
@@ -666,3 +657,6 @@ TEST_F(BrowserTest, TheSheetsChoicesReachTheBrowserAndDismiss) {
     EXPECT_EQ(calls, (std::vector<std::string>{"applied", "label " + base->name, "closed"}));
     EXPECT_EQ(patch.params.get(), base->baseline->params);
 }
+
+} // namespace
+} // namespace sound_browser_test

@@ -68,11 +68,9 @@ protected:
                                     ("qv-layout-presets-" + std::to_string(::getpid())) / "Presets";
 };
 
-QvExciterEditorState state(bool mod, bool editor, std::int64_t reseed, std::int64_t open) {
+QvExciterEditorState editorState(bool mod, bool editor, std::int64_t reseed, std::int64_t open) {
     return {mod, editor, reseed, open};
 }
-
-} // namespace
 
 TEST(StudioMetrics, WidthsAndHeightsForAWindow) {
     struct Case {
@@ -122,7 +120,7 @@ TEST_F(StudioLayoutModelTest, ANewLayoutStartsFromTheDefaultSoundWithEverythingC
     for (const auto* shown : {&m.showingPresetBrowser, &m.showingSkinPicker, &m.showingStopExport,
                               &m.showingGlobalSettings, &m.showingAboutLicense})
         EXPECT_FALSE(shown->get());
-    EXPECT_EQ(m.covers.get(), state(false, false, 0, 0));
+    EXPECT_EQ(m.covers.get(), editorState(false, false, 0, 0));
     EXPECT_TRUE(m.chromeVisible().get());
     EXPECT_FALSE(m.vizCovered());
     EXPECT_FALSE(editorPrefs->contains(std::string(QvEditorPrefs::perfSurfaceKey)))
@@ -172,20 +170,20 @@ TEST_F(StudioLayoutModelTest, SixTransitionsFromEveryFlagCombination) {
     const std::vector<Row> rows{
         {false,
          false,
-         {state(true, false, 3, 5), state(false, false, 3, 5), state(false, true, 3, 6),
-          state(false, false, 3, 5), state(false, false, 3, 5), state(false, false, 3, 5)}},
+         {editorState(true, false, 3, 5), editorState(false, false, 3, 5), editorState(false, true, 3, 6),
+          editorState(false, false, 3, 5), editorState(false, false, 3, 5), editorState(false, false, 3, 5)}},
         {true,
          false,
-         {state(true, false, 3, 5), state(false, false, 3, 5), state(false, true, 3, 6),
-          state(true, false, 3, 5), state(true, false, 3, 5), state(true, false, 3, 5)}},
+         {editorState(true, false, 3, 5), editorState(false, false, 3, 5), editorState(false, true, 3, 6),
+          editorState(true, false, 3, 5), editorState(true, false, 3, 5), editorState(true, false, 3, 5)}},
         {false,
          true,
-         {state(true, false, 4, 5), state(false, true, 3, 5), state(false, true, 3, 5),
-          state(false, false, 4, 5), state(false, false, 4, 5), state(false, false, 4, 5)}},
+         {editorState(true, false, 4, 5), editorState(false, true, 3, 5), editorState(false, true, 3, 5),
+          editorState(false, false, 4, 5), editorState(false, false, 4, 5), editorState(false, false, 4, 5)}},
         {true,
          true,
-         {state(true, false, 4, 5), state(false, true, 3, 5), state(false, true, 3, 5),
-          state(true, false, 4, 5), state(true, false, 4, 5), state(true, false, 4, 5)}},
+         {editorState(true, false, 4, 5), editorState(false, true, 3, 5), editorState(false, true, 3, 5),
+          editorState(true, false, 4, 5), editorState(true, false, 4, 5), editorState(true, false, 4, 5)}},
     };
     for (const Row& row : rows) {
         for (std::size_t i = 0; i < transitions.size(); ++i) {
@@ -193,16 +191,16 @@ TEST_F(StudioLayoutModelTest, SixTransitionsFromEveryFlagCombination) {
                          " editor=" + std::to_string(row.editor));
             m.maximized.set(false);
             m.showingAboutLicense.set(false);
-            m.covers.set(state(row.mod, row.editor, 3, 5));
+            m.covers.set(editorState(row.mod, row.editor, 3, 5));
             transitions[i].second();
             EXPECT_EQ(m.covers.get(), row.after[i]);
         }
     }
     // Restoring reopens nothing; About leaves the modulation overlay open.
-    m.covers.set(state(false, true, 0, 1));
+    m.covers.set(editorState(false, true, 0, 1));
     m.maximized.set(true);
     m.maximized.set(false);
-    EXPECT_EQ(m.covers.get(), state(false, false, 1, 1));
+    EXPECT_EQ(m.covers.get(), editorState(false, false, 1, 1));
     EXPECT_TRUE(m.vizCovered() == false);
     m.openModulation();
     EXPECT_TRUE(m.vizCovered());
@@ -272,14 +270,14 @@ TEST_F(StudioLayoutModelTest, ScriptPhases) {
     EXPECT_FALSE(m.maximized.get());
 
     phases.send(QvUIScriptPhase::plain(QvUIScriptPhase::Kind::exciterOpen));
-    EXPECT_EQ(m.covers.get(), state(false, true, 0, 1));
+    EXPECT_EQ(m.covers.get(), editorState(false, true, 0, 1));
     phases.send(QvUIScriptPhase::plain(QvUIScriptPhase::Kind::modOpen));
-    EXPECT_EQ(m.covers.get(), state(true, false, 1, 1));
+    EXPECT_EQ(m.covers.get(), editorState(true, false, 1, 1));
     phases.send(QvUIScriptPhase::plain(QvUIScriptPhase::Kind::modClose));
-    EXPECT_EQ(m.covers.get(), state(false, false, 1, 1));
+    EXPECT_EQ(m.covers.get(), editorState(false, false, 1, 1));
     phases.send(QvUIScriptPhase::plain(QvUIScriptPhase::Kind::exciterOpen));
     phases.send(QvUIScriptPhase::plain(QvUIScriptPhase::Kind::exciterClose));
-    EXPECT_EQ(m.covers.get(), state(false, false, 2, 2));
+    EXPECT_EQ(m.covers.get(), editorState(false, false, 2, 2));
 
     const auto before = m.covers.get();
     int changes = 0;
@@ -295,7 +293,7 @@ TEST_F(StudioLayoutModelTest, ReseedReadsThePatchAndLeavesTheRestAlone) {
     auto& m = make();
     m.tab.set(QvPerformanceTab::free);
     m.fxPanel.set(1);
-    m.covers.set(state(true, false, 2, 3));
+    m.covers.set(editorState(true, false, 2, 3));
     m.sharedSizeStore.set(0.8f);
     const std::vector<float> heads{0.1f, 0.2f, 0.3f};
     m.headPos.set(heads);
@@ -314,7 +312,7 @@ TEST_F(StudioLayoutModelTest, ReseedReadsThePatchAndLeavesTheRestAlone) {
     EXPECT_EQ(m.headPos.get(), (std::vector<float>{0.9f, 0.2f, 0.3f}));
     EXPECT_EQ(m.tab.get(), QvPerformanceTab::free);
     EXPECT_EQ(m.fxPanel.get(), 1);
-    EXPECT_EQ(m.covers.get(), state(true, false, 2, 3));
+    EXPECT_EQ(m.covers.get(), editorState(true, false, 2, 3));
     EXPECT_FALSE(m.maximized.get());
     EXPECT_FLOAT_EQ(m.sharedSizeStore.size.get(), 0.8f);
 }
@@ -442,8 +440,6 @@ TEST_F(StudioLayoutModelTest, EffectsDockShowsTheDelayOnlyForIndexOne) {
     EXPECT_FALSE(QvStudioLayoutModel::fxShowsDelay(7));
     EXPECT_FALSE(QvStudioLayoutModel::fxShowsDelay(-1));
 }
-
-namespace {
 
 TEST_F(StudioLayoutModelTest, OnePresetModelPerLayoutOverTheBrowsersFolder) {
     std::filesystem::remove_all(presets.parent_path());

@@ -15,7 +15,7 @@
 
 using namespace MirelumeApp;
 using Phase = QvUIScriptPhase;
-using Kind = QvUIScriptPhase::Kind;
+using PhaseKind = QvUIScriptPhase::Kind;
 
 TEST(QvUIScript, ParsesWhatItCanAndDropsTheRest) {
     struct Case {
@@ -24,7 +24,7 @@ TEST(QvUIScript, ParsesWhatItCanAndDropsTheRest) {
     };
     const std::vector<Case> cases{
         {"wait: 0.5 ;skin:ink;;mark:shot1;big",
-         {Phase::wait(0.5), Phase::skin("ink"), Phase::mark("shot1"), Phase::plain(Kind::big)}},
+         {Phase::wait(0.5), Phase::skin("ink"), Phase::mark("shot1"), Phase::plain(PhaseKind::big)}},
         {"wait:-1;mark:;restore:x;Maximize;zoom", {}},
         {"wait:0", {Phase::wait(0.0)}},
         {"wait:inf;wait:nan;wait:;wait;wait:1x;wait:1e400", {}},
@@ -34,8 +34,9 @@ TEST(QvUIScript, ParsesWhatItCanAndDropsTheRest) {
         {"mark:\n", {Phase::mark("\n")}},
         {"mark:a:b", {Phase::mark("a:b")}},
         {"mod-open;mod-close;exciter-open;exciter-close;maximize;restore",
-         {Phase::plain(Kind::modOpen), Phase::plain(Kind::modClose), Phase::plain(Kind::exciterOpen),
-          Phase::plain(Kind::exciterClose), Phase::plain(Kind::maximize), Phase::plain(Kind::restore)}},
+         {Phase::plain(PhaseKind::modOpen), Phase::plain(PhaseKind::modClose),
+          Phase::plain(PhaseKind::exciterOpen), Phase::plain(PhaseKind::exciterClose),
+          Phase::plain(PhaseKind::maximize), Phase::plain(PhaseKind::restore)}},
         {"", {}},
         {";;; ;", {}},
     };
@@ -47,7 +48,7 @@ TEST(QvUIScript, PhasesCompareByCaseAndPayload) {
     EXPECT_NE(Phase::wait(0.5), Phase::wait(0.25));
     EXPECT_NE(Phase::skin("ink"), Phase::mark("ink"));
     EXPECT_NE(Phase::mark("a"), Phase::mark("b"));
-    EXPECT_EQ(Phase::plain(Kind::big), Phase::plain(Kind::big));
+    EXPECT_EQ(Phase::plain(PhaseKind::big), Phase::plain(PhaseKind::big));
 }
 
 class UIScriptRunnerTest : public ::testing::Test {
@@ -112,7 +113,8 @@ TEST_F(UIScriptRunnerTest, AScriptEndingWithAWaitEndsWhenItsTimerFires) {
 
 TEST_F(UIScriptRunnerTest, BigResizesThroughTheShellOrNothingAndIsPublishedEitherWay) {
     EXPECT_TRUE(runner.start("big;maximize"));
-    EXPECT_EQ(published, (std::vector<Phase>{Phase::plain(Kind::big), Phase::plain(Kind::maximize)}));
+    EXPECT_EQ(published,
+              (std::vector<Phase>{Phase::plain(PhaseKind::big), Phase::plain(PhaseKind::maximize)}));
     EXPECT_EQ(lines.size(), 2u) << "no window line without a window to resize";
 
     QvUIScriptRunner app{output};

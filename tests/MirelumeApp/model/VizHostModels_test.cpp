@@ -26,8 +26,6 @@ std::vector<CMidiOutEvent> drain(::OrvaneEngine* e) {
     return out;
 }
 
-} // namespace
-
 TEST(VizStrumOnTheEngine, APressStrumsAndAReleaseEchoesTheNoteOff) {
     MirelumeTest::RealEngine engine;
     double now = 1.0;
@@ -88,8 +86,6 @@ TEST(QvVizFeedProbe, SummarisesOneSecondAndStartsAgain) {
     EXPECT_EQ(probe.note(quiet, 7.5), "QVVIZFEED fps=1 impulses/frame=0.0 meanAmp=0.00 onsets=0");
 }
 
-namespace {
-
 struct PickerFixture : ::testing::Test {
     foundation::ManualDriver mainQueue;
     std::shared_ptr<foundation::PreferenceSuite> editor = foundation::PreferenceSuite::inMemory("editor");
@@ -125,8 +121,6 @@ struct PickerFixture : ::testing::Test {
         return nullptr;
     }
 };
-
-} // namespace
 
 TEST_F(PickerFixture, FavouritesShowOnlyForVisibleSkins) {
     store.additionallyVisible.set({S::signalBench});
@@ -223,3 +217,5 @@ TEST_F(PickerFixture, WithoutHiResAvailabilityThereIsNoHiResRow) {
     hiResAvailable = false;
     EXPECT_FALSE(picker().showsHiResRow());
 }
+
+} // namespace

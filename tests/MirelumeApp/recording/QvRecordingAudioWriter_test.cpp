@@ -40,8 +40,7 @@ public:
     std::vector<std::pair<std::int64_t, double>> batches;
 };
 
-// A timer that never fires by itself: the test ticks by hand.
-constexpr QvRecordingAudioTiming kByHand{1e6, 1e6, 0.0};
+using recording_testing::kByHand;
 
 } // namespace
 

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr QvRecordingAudioTiming kByHand{1e6, 1e6, 0.0};
+using recording_testing::kByHand;
 
 const char* kNoAudio =
     "This take: no audio ever reached it (is the host transport running?), so it has no clock "
@@ -58,8 +58,6 @@ protected:
     foundation::ManualDriver driver;
     RingRig rig;
 };
-
-} // namespace
 
 TEST_F(RecordingSessionTest, StartingTwiceStoppingIdleAndStartingWithoutARingChangeNothing) {
     QvRecordingSession idle;
@@ -319,3 +317,5 @@ TEST_F(RecordingSessionTest, AFullDiskIsReportedAndTheWrittenAudioStaysReadable)
     EXPECT_GT(back.left.size(), 20000u);
     EXPECT_TRUE(holdsSignal(back, 0, static_cast<std::int64_t>(back.left.size())));
 }
+
+} // namespace

@@ -48,8 +48,6 @@ protected:
     HostMediaClockOverride clockOverride{[this] { return clock; }};
 };
 
-} // namespace
-
 TEST_F(TelemetryRecorderTest, FramesAreStampedFromTheArmInstantAndNumberedFromZero) {
     QvTelemetryRecorder recorder;
     ASSERT_FALSE(recorder.start(folder / "a.vizrec", 0.0));
@@ -229,3 +227,5 @@ TEST_F(TelemetryRecorderTest, AtMost240FramesWaitForAStalledDisk) {
     EXPECT_EQ(static_cast<std::int64_t>(frames.size()), 500 - dropped);
     for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_LT(frames[i - 1].frameSeq, frames[i].frameSeq);
 }
+
+} // namespace

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "media/CafReader.h"
+#include "recording/QvRecordingAudioWriter.h"
 #include "telemetry/StereoPushBuffer.h"
 
 namespace recording_testing {
+
+// A timer that never fires by itself: the test ticks by hand.
+inline constexpr MirelumeApp::QvRecordingAudioTiming kByHand{1e6, 1e6, 0.0};
 
 // Left sample of global frame i (right is its negation): distinct and exact in float.
 inline float signal(std::int64_t i) { return static_cast<float>(i % 1000000) * 0.5f + 0.25f; }

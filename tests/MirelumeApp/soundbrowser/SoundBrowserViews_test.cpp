@@ -59,8 +59,6 @@ void click(QWidget* w) {
     KE::release(KE::windowOf(w), at);
 }
 
-} // namespace
-
 TEST(PresetCardsView, SwatchColoursAndMeterEnds) {
     MirelumeTest::kitApp();
     for (const float h : {0.0f, 1.0f}) {
@@ -149,8 +147,6 @@ TEST(PresetCardsView, CardsShowTheirPartsAndReportPresses) {
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
 struct BrowserWindowTest : ::testing::Test {
     void SetUp() override {
         MirelumeTest::kitApp();
@@ -232,8 +228,6 @@ struct BrowserWindowTest : ::testing::Test {
     }
     PresetStarButton* starOf(QWidget* card) { return static_cast<PresetCardBase*>(card)->star(); }
 };
-
-} // namespace
 
 TEST_F(BrowserWindowTest, ApplicationSheetListsFillsAndCentresTheCurrentSound) {
     for (int i = 0; i < 12; ++i) savePreset("Mine " + std::to_string(10 + i));
@@ -379,3 +373,5 @@ TEST_F(BrowserWindowTest, PluginEditionShowsEffectRowsAndOpensTheOtherEditionFor
     QApplication::processEvents();
     KP::save(picture(), QStringLiteral("_plugin_top"));
 }
+
+} // namespace

@@ -2,6 +2,7 @@
 // the wind and note-gust followers, the wake steps at different frame rates with the drag's
 // impulse, the reset, and frames carrying non-finite numbers.
 #include "visualizers/AuroraLoomPlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
 VizFrameInput frameAt(double time, float dt = 1.0f / 60.0f, VizQuality quality = VizQuality::high) {
     VizFrameInput f;

@@ -2,6 +2,7 @@
 // seeding, the impacts thrown by rises in loudness (and none by a steady cloud), where impacts,
 // the finger and notes scatter, the record the kernels read, and frames with non-finite numbers.
 #include "visualizers/ChladniDustPlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,10 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 constexpr float kStep = 1.0f / 60.0f;
 
-VizFrameInput frameAt(double time, VizQuality quality = VizQuality::high) {
+VizFrameInput dustFrameAt(double time, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.time = time;
     f.dt = kStep;
@@ -26,7 +27,7 @@ VizFrameInput frameAt(double time, VizQuality quality = VizQuality::high) {
     return f;
 }
 
-OrvaneKit::VizImpulse grain(float amplitude, float pan = 0) {
+OrvaneKit::VizImpulse dustGrain(float amplitude, float pan = 0) {
     OrvaneKit::VizImpulse g{};
     g.amplitude = amplitude;
     g.pan = pan;
@@ -35,7 +36,7 @@ OrvaneKit::VizImpulse grain(float amplitude, float pan = 0) {
 
 // Plays silent frames until the settling is over.
 void settle(ChladniDustPlanner& p, double& t) {
-    for (int i = 0; i < 80; ++i) p.plan(frameAt(t += kStep));
+    for (int i = 0; i < 80; ++i) p.plan(dustFrameAt(t += kStep));
     ASSERT_GE(p.warmup(), p.style().warmupTime);
 }
 
@@ -51,7 +52,7 @@ TEST(ChladniDustPlanner, CountsFollowQualityAndAChangeReseedsAndRestartsTheSettl
     double t = 0;
     for (const auto& s : steps) {
         for (int i = 0; i < s.frames; ++i) {
-            const auto& plan = p.plan(frameAt(t += kStep, s.quality));
+            const auto& plan = p.plan(dustFrameAt(t += kStep, s.quality));
             if (i == 0) {
                 EXPECT_EQ(plan.seedCount, s.seed);
             }
@@ -64,18 +65,20 @@ TEST(ChladniDustPlanner, CountsFollowQualityAndAChangeReseedsAndRestartsTheSettl
     }
     EXPECT_EQ(ChladniDustPlanner::particleBytes, 1280000u);
     p.reset();
-    EXPECT_EQ(p.plan(frameAt(t += kStep, VizQuality::ultra)).seedCount, std::optional<std::uint32_t>(80000u));
+    EXPECT_EQ(p.plan(dustFrameAt(t += kStep, VizQuality::ultra)).seedCount,
+              std::optional<std::uint32_t>(80000u));
     p.seedSkipped();
-    EXPECT_EQ(p.plan(frameAt(t += kStep, VizQuality::ultra)).seedCount, std::optional<std::uint32_t>(80000u));
+    EXPECT_EQ(p.plan(dustFrameAt(t += kStep, VizQuality::ultra)).seedCount,
+              std::optional<std::uint32_t>(80000u));
 }
 
 TEST(ChladniDustPlanner, WhileSettlingAHeldFingerWritesOneRecordAFrameAndNothingElse) {
     ChladniDustPlanner p;
     double t = 0;
     for (int i = 0; i < 70; ++i) {
-        VizFrameInput f = frameAt(t += kStep);
+        VizFrameInput f = dustFrameAt(t += kStep);
         // A cloud that jumps about and a note every frame: nothing of it scatters yet.
-        f.impulses = {grain(i % 2 == 0 ? 2.0f : 0.0f)};
+        f.impulses = {dustGrain(i % 2 == 0 ? 2.0f : 0.0f)};
         f.noteOnsets = {{0, 60, 1, 1}};
         f.touch.active = true;
         f.touch.uv = {0.3f, 0.6f};
@@ -93,8 +96,8 @@ TEST(ChladniDustPlanner, ASteadyLoudCloudStopsThrowingImpactsOnceTheFollowerCaug
         ChladniDustPlanner p;
         double t = 0;
         for (int i = 0; i < 300; ++i) {
-            VizFrameInput f = frameAt(t += kStep);
-            f.impulses = {grain(1.0f), grain(0.8f)};
+            VizFrameInput f = dustFrameAt(t += kStep);
+            f.impulses = {dustGrain(1.0f), dustGrain(0.8f)};
             EXPECT_TRUE(p.plan(f).scatter.empty()) << i;
         }
     }
@@ -104,8 +107,8 @@ TEST(ChladniDustPlanner, ASteadyLoudCloudStopsThrowingImpactsOnceTheFollowerCaug
     settle(p, t);
     int early = 0, late = 0;
     for (int i = 0; i < 400; ++i) {
-        VizFrameInput f = frameAt(t += kStep);
-        f.impulses = {grain(1.0f), grain(1.0f)};
+        VizFrameInput f = dustFrameAt(t += kStep);
+        f.impulses = {dustGrain(1.0f), dustGrain(1.0f)};
         const std::size_t n = p.plan(f).scatter.size();
         EXPECT_LE(n, 2u);
         (i < 100 ? early : late) += static_cast<int>(n);
@@ -119,9 +122,9 @@ TEST(ChladniDustPlanner, ImpactsLandInThePansHalfAtMostTwoAFrame) {
     double t = 0;
     settle(p, t);
     // One long frame owes many impacts; two are thrown.
-    VizFrameInput f = frameAt(t += kStep);
+    VizFrameInput f = dustFrameAt(t += kStep);
     f.dt = 0.5f;
-    f.impulses = {grain(0.4f, 0.0f), grain(1.6f, 0.0f)};
+    f.impulses = {dustGrain(0.4f, 0.0f), dustGrain(1.6f, 0.0f)};
     const auto& first = p.plan(f).scatter;
     ASSERT_EQ(first.size(), 2u);
     EXPECT_NEAR(first[0].x, 0.49414f, 0.004f);
@@ -131,9 +134,9 @@ TEST(ChladniDustPlanner, ImpactsLandInThePansHalfAtMostTwoAFrame) {
     EXPECT_GT(p.impactAccum(), 1.0f) << "the rest is owed to later frames";
     // A grain panned hard right sends them into the right half.
     for (int i = 0; i < 20; ++i) {
-        VizFrameInput g = frameAt(t += kStep);
+        VizFrameInput g = dustFrameAt(t += kStep);
         g.dt = 0.5f;
-        g.impulses = {grain(2.0f, 1.0f)};
+        g.impulses = {dustGrain(2.0f, 1.0f)};
         for (const auto& r : p.plan(g).scatter) {
             EXPECT_GE(r.x, 0.5f);
             EXPECT_LE(r.x, 0.95f);
@@ -150,7 +153,7 @@ TEST(ChladniDustPlanner, NotesScatterAtAPlaceFromPitchWithAHashedHeight) {
         ChladniDustPlanner p;
         double t = 0;
         settle(p, t);
-        VizFrameInput f = frameAt(0.0);
+        VizFrameInput f = dustFrameAt(0.0);
         f.noteOnsets = {{0, c.midi, 1, 1}};
         const auto& scatter = p.buildScatter(f);
         ASSERT_EQ(scatter.size(), 1u);
@@ -165,7 +168,7 @@ TEST(ChladniDustPlanner, NotesScatterAtAPlaceFromPitchWithAHashedHeight) {
     double t = 0;
     settle(p, t);
     for (int i = 0; i < 300; ++i) {
-        VizFrameInput f = frameAt(t += kStep);
+        VizFrameInput f = dustFrameAt(t += kStep);
         f.noteOnsets = {
             {0, 30.0f + static_cast<float>(i % 60), 0.01f * static_cast<float>(i % 100), 1 + i % 5}};
         const auto& scatter = p.plan(f).scatter;
@@ -181,7 +184,7 @@ TEST(ChladniDustPlanner, TheRecordCarriesTheSettlingPatchAndDriftingModes) {
     EXPECT_EQ(offsetof(ChladniU, count), 68u);
     ChladniDustPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    const ChladniU u = p.uniforms(frameAt(0.0), 40000);
+    const ChladniU u = p.uniforms(dustFrameAt(0.0), 40000);
     EXPECT_FLOAT_EQ(u.time, 9.0f);
     EXPECT_FLOAT_EQ(u.seek, 0.004f);
     EXPECT_FLOAT_EQ(u.damping, 0.85f);
@@ -202,13 +205,13 @@ TEST(ChladniDustPlanner, TheRecordCarriesTheSettlingPatchAndDriftingModes) {
     // Loudness adds flow and turbulence; after the settling the pull is the style's.
     double t = 0;
     settle(p, t);
-    VizFrameInput loud = frameAt(0.0);
-    loud.impulses = {grain(1.5f), grain(1.5f)};
+    VizFrameInput loud = dustFrameAt(0.0);
+    loud.impulses = {dustGrain(1.5f), dustGrain(1.5f)};
     const ChladniU later = p.uniforms(loud, 40000);
     EXPECT_FLOAT_EQ(later.seek, 0.0008f);
     EXPECT_FLOAT_EQ(later.flow, 0.0018f * 1.4f);
     EXPECT_FLOAT_EQ(later.turbulence, 0.007f * 1.6f + 0.002f);
-    VizFrameInput damped = frameAt(0.0);
+    VizFrameInput damped = dustFrameAt(0.0);
     damped.patch.damping = 1.0f;
     damped.patch.structure = 1.0f;
     EXPECT_FLOAT_EQ(p.uniforms(damped, 1).damping, 0.8f);
@@ -219,9 +222,9 @@ TEST(ChladniDustPlanner, NonFiniteNumbersStayOutOfTheFollowerAndTheRecords) {
     ChladniDustPlanner p;
     double t = 0;
     settle(p, t);
-    VizFrameInput f = frameAt(t += kStep);
+    VizFrameInput f = dustFrameAt(t += kStep);
     f.dt = kNaN;
-    f.impulses = {grain(kNaN), grain(1.0f, kNaN), grain(std::numeric_limits<float>::infinity())};
+    f.impulses = {dustGrain(kNaN), dustGrain(1.0f, kNaN), dustGrain(std::numeric_limits<float>::infinity())};
     f.noteOnsets = {{0, kNaN, 1, 1}};
     f.touch.active = true;
     f.touch.uv = {0.5f, kNaN};
@@ -240,9 +243,9 @@ TEST(ChladniDustPlanner, TheImpactCounterSurvivesAReset) {
     ChladniDustPlanner p;
     double t = 0;
     settle(p, t);
-    VizFrameInput f = frameAt(t += kStep);
+    VizFrameInput f = dustFrameAt(t += kStep);
     f.dt = 0.5f;
-    f.impulses = {grain(2.0f)};
+    f.impulses = {dustGrain(2.0f)};
     p.plan(f);
     const std::uint32_t thrown = p.impactCounter();
     ASSERT_GT(thrown, 0u);

@@ -2,6 +2,7 @@
 // reads, the ripples' ageing, cap and removal, where notes and the finger drop them, the breathing
 // follower, and frames carrying non-finite numbers.
 #include "visualizers/ClothMeshPlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ namespace {
 
 using namespace MirelumeApp;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
-VizFrameInput frameAt(double time, float dt = 1.0f / 60.0f) {
+VizFrameInput clothFrameAt(double time, float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -26,14 +27,14 @@ VizFrameInput frameAt(double time, float dt = 1.0f / 60.0f) {
 }
 
 VizFrameInput touching(float x, float y, float strength = 0.5f) {
-    VizFrameInput f = frameAt(1.0);
+    VizFrameInput f = clothFrameAt(1.0);
     f.touch.active = true;
     f.touch.uv = {x, y};
     f.touch.strength = strength;
     return f;
 }
 
-OrvaneKit::VizImpulse grain(float amplitude) {
+OrvaneKit::VizImpulse clothGrain(float amplitude) {
     OrvaneKit::VizImpulse g{};
     g.amplitude = amplitude;
     return g;
@@ -83,8 +84,8 @@ TEST(ClothMeshPlanner, TheRecordIs64BytesAndBreathesWithTheSound) {
     EXPECT_EQ(offsetof(ClothU, rippleCount), 56u);
     ClothMeshPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    VizFrameInput loud = frameAt(2.5);
-    loud.impulses = {grain(0.5f), grain(0.5f)};
+    VizFrameInput loud = clothFrameAt(2.5);
+    loud.impulses = {clothGrain(0.5f), clothGrain(0.5f)};
     const ClothU first = p.plan(loud).u;
     EXPECT_FLOAT_EQ(first.soundEnv, 0.06f);
     EXPECT_FLOAT_EQ(first.amb, 0.008f * 1.06f);
@@ -95,11 +96,11 @@ TEST(ClothMeshPlanner, TheRecordIs64BytesAndBreathesWithTheSound) {
     EXPECT_EQ(first.gridM, 72u);
     EXPECT_EQ(first.ringFreq, 42.0f);
     // The follower reads at most 2, and a NaN grain adds nothing.
-    loud.impulses = {grain(1.5f), grain(1.5f), grain(kNaN)};
+    loud.impulses = {clothGrain(1.5f), clothGrain(1.5f), clothGrain(kNaN)};
     for (int i = 0; i < 200; ++i) p.plan(loud);
     EXPECT_NEAR(p.soundEnv(), 2.0f, 1e-4f);
-    for (int i = 0; i < 400; ++i) p.plan(frameAt(3.0));
-    EXPECT_NEAR(p.plan(frameAt(3.0)).u.amb, 0.008f, 1e-7f) << "silence settles to the ambient swell";
+    for (int i = 0; i < 400; ++i) p.plan(clothFrameAt(3.0));
+    EXPECT_NEAR(p.plan(clothFrameAt(3.0)).u.amb, 0.008f, 1e-7f) << "silence settles to the ambient swell";
 }
 
 TEST(ClothMeshPlanner, RipplesAgeByTheFrameStepUpToASixtiethAndLeaveAfterTheirLife) {
@@ -112,24 +113,24 @@ TEST(ClothMeshPlanner, RipplesAgeByTheFrameStepUpToASixtiethAndLeaveAfterTheirLi
     for (const auto& c : cases) {
         ClothMeshPlanner p;
         p.spawn({0.5f, 0.5f}, 0.02f);
-        const auto& plan = p.plan(frameAt(1.0, c.dt));
+        const auto& plan = p.plan(clothFrameAt(1.0, c.dt));
         ASSERT_EQ(plan.ripples.size(), 1u);
         EXPECT_FLOAT_EQ(plan.ripples[0].age, c.aged) << c.dt;
     }
     ClothMeshPlanner p;
     p.spawn({0.5f, 0.5f}, 0.02f);
-    for (int i = 0; i < 89; ++i) p.plan(frameAt(1.0, 0.1f));
+    for (int i = 0; i < 89; ++i) p.plan(clothFrameAt(1.0, 0.1f));
     EXPECT_EQ(p.rippleAge().size(), 1u) << "89 sixtieths is under 1.5 s";
-    for (int i = 0; i < 3; ++i) p.plan(frameAt(1.0, 0.1f));
+    for (int i = 0; i < 3; ++i) p.plan(clothFrameAt(1.0, 0.1f));
     EXPECT_TRUE(p.rippleAge().empty());
-    EXPECT_EQ(p.plan(frameAt(1.0)).u.rippleCount, 0u);
+    EXPECT_EQ(p.plan(clothFrameAt(1.0)).u.rippleCount, 0u);
 }
 
 TEST(ClothMeshPlanner, TheTwentyFirstRippleReplacesTheOldest) {
     ClothMeshPlanner p;
     for (int i = 0; i < 20; ++i) {
         p.spawn({0.01f * static_cast<float>(i), 0.5f}, 0.02f);
-        p.plan(frameAt(1.0));
+        p.plan(clothFrameAt(1.0));
     }
     ASSERT_EQ(p.rippleAge().size(), 20u);
     p.spawn({0.9f, 0.9f}, 0.03f);
@@ -142,7 +143,7 @@ TEST(ClothMeshPlanner, TheTwentyFirstRippleReplacesTheOldest) {
     ClothMeshPlanner q;
     for (int i = 0; i < 21; ++i) q.spawn({0.01f * static_cast<float>(i), 0.5f}, 0.02f);
     EXPECT_EQ(q.rippleUV().front()[0], 0.01f);
-    EXPECT_EQ(q.plan(frameAt(1.0)).u.rippleCount, 20u);
+    EXPECT_EQ(q.plan(clothFrameAt(1.0)).u.rippleCount, 20u);
 }
 
 TEST(ClothMeshPlanner, TheFingerDropsARippleOnTouchDownAndEveryFourHundredthsOfTravel) {
@@ -190,7 +191,7 @@ TEST(ClothMeshPlanner, NotesRippleAtAPlaceFromPitchWithAHashedHeight) {
                  {60, 1, 9, 0.5f, 0.024f * 1.8f * 1.1f}};
     for (const auto& c : cases) {
         ClothMeshPlanner p;
-        VizFrameInput f = frameAt(0.0);
+        VizFrameInput f = clothFrameAt(0.0);
         f.noteOnsets = {{0, c.midi, c.velocity, c.count}};
         const auto& plan = p.plan(f);
         ASSERT_EQ(plan.ripples.size(), 1u);
@@ -199,7 +200,7 @@ TEST(ClothMeshPlanner, NotesRippleAtAPlaceFromPitchWithAHashedHeight) {
         EXPECT_NEAR(plan.ripples[0].amp, c.amp, 1e-6f) << c.midi << " " << c.velocity << " " << c.count;
     }
     ClothMeshPlanner p;
-    VizFrameInput f = frameAt(0.0);
+    VizFrameInput f = clothFrameAt(0.0);
     f.noteOnsets = {{0, 60, 0.8f, 1}};
     for (int i = 0; i < 300; ++i) {
         p.plan(f);
@@ -211,8 +212,8 @@ TEST(ClothMeshPlanner, NotesRippleAtAPlaceFromPitchWithAHashedHeight) {
 
 TEST(ClothMeshPlanner, NonFiniteNumbersNeitherDropRipplesNorStayInTheFollower) {
     ClothMeshPlanner p;
-    VizFrameInput f = frameAt(std::numeric_limits<double>::quiet_NaN(), kNaN);
-    f.impulses = {grain(kNaN), grain(std::numeric_limits<float>::infinity())};
+    VizFrameInput f = clothFrameAt(std::numeric_limits<double>::quiet_NaN(), kNaN);
+    f.impulses = {clothGrain(kNaN), clothGrain(std::numeric_limits<float>::infinity())};
     f.noteOnsets = {{0, kNaN, 1, 1}, {1, 60, kNaN, 1}};
     f.touch.active = true;
     f.touch.uv = {kNaN, 0.5f};
@@ -229,7 +230,7 @@ TEST(ClothMeshPlanner, NonFiniteNumbersNeitherDropRipplesNorStayInTheFollower) {
 TEST(ClothMeshPlanner, ResetClearsRipplesTheFollowerAndTheFingersLastDrop) {
     ClothMeshPlanner p;
     VizFrameInput f = touching(0.5f, 0.5f);
-    f.impulses = {grain(1.0f)};
+    f.impulses = {clothGrain(1.0f)};
     p.plan(f);
     ASSERT_EQ(p.rippleAge().size(), 1u);
     p.reset();

@@ -27,13 +27,13 @@ VizFrameInput smallFrame() {
     return frame;
 }
 
-VizImpulse impulse(float x, float y, float amp, float size = 0.5f, std::int64_t head = 1,
+VizImpulse impulse(float x, float y, float amp, float size = 0.5f, std::int64_t cloudHead = 1,
                    float pitch = 1.0f) {
     VizImpulse i{};
     i.position = {x, y};
     i.amplitude = amp;
     i.size = size;
-    i.head = head;
+    i.head = cloudHead;
     i.pitchRatio = pitch;
     return i;
 }

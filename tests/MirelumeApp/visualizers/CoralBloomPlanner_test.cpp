@@ -15,7 +15,7 @@ using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 using Kind = CoralPass::Kind;
 
-OrvaneKit::VizImpulse grain(float amplitude, float pan = 0.0f) {
+OrvaneKit::VizImpulse coralGrain(float amplitude, float pan = 0.0f) {
     OrvaneKit::VizImpulse i{};
     i.amplitude = amplitude;
     i.pan = pan;
@@ -87,7 +87,7 @@ TEST(CoralBloomPlanner, StepsRunAtAFixedRateWithACappedCarry) {
 TEST(CoralBloomPlanner, GrainsTouchAndNoteInjectInThatOrder) {
     CoralBloomPlanner p = madePlanner();
     VizFrameInput f = quietFrame();
-    for (int i = 0; i < 30; ++i) f.impulses.push_back(grain(0.9f));
+    for (int i = 0; i < 30; ++i) f.impulses.push_back(coralGrain(0.9f));
     f.touch.active = true;
     f.touch.uv = {0.25f, 0.3f};
     f.touch.strength = 1.0f;
@@ -116,19 +116,19 @@ TEST(CoralBloomPlanner, InjectPlacesAndAmounts) {
         float tolerance;
     } cases[] = {
         {"first grain, centred pan",
-         {grain(1.0f)},
+         {coralGrain(1.0f)},
          std::nullopt,
          1,
          {0.49414f, 0.69385f, 0.055f, 0.02f},
          0.004f},
-        {"grain exactly at the gate", {grain(0.02f)}, std::nullopt, 0, {}, 0},
+        {"grain exactly at the gate", {coralGrain(0.02f)}, std::nullopt, 0, {}, 0},
         {"loud grain is capped at 1",
-         {grain(3.0f)},
+         {coralGrain(3.0f)},
          std::nullopt,
          1,
          {0.49414f, 0.69385f, 0.055f, 0.02f},
          0.004f},
-        {"NaN amplitude is skipped", {grain(std::nanf(""))}, std::nullopt, 0, {}, 0},
+        {"NaN amplitude is skipped", {coralGrain(std::nanf(""))}, std::nullopt, 0, {}, 0},
         {"low note", {}, VizNoteOnset{0, 30.0f, 1.0f, 1}, 1, {0.05f, -1, 0.17325f, 0.03f}, 1e-5f},
         {"high note", {}, VizNoteOnset{0, 90.0f, 1.0f, 1}, 1, {0.95f, -1, 0.17325f, 0.03f}, 1e-5f},
         {"chord of six counts as four",
@@ -241,7 +241,7 @@ TEST(CoralBloomPlanner, PassOrderAcrossSeedsResamplesAndResets) {
 TEST(CoralBloomPlanner, InjectPassPrecedesStepsAndTheCounterSurvivesAReset) {
     CoralBloomPlanner p = madePlanner();
     VizFrameInput f = quietFrame();
-    f.impulses = {grain(0.5f), grain(0.5f)};
+    f.impulses = {coralGrain(0.5f), coralGrain(0.5f)};
     const auto& plan = p.plan(f);
     EXPECT_EQ(kinds(plan), (std::vector<Kind>{Kind::seed, Kind::inject, Kind::step, Kind::step, Kind::step}));
     EXPECT_EQ(plan.presentTexture, 0);
@@ -255,7 +255,7 @@ TEST(CoralBloomPlanner, ReplaysPlanTheSameBytes) {
     for (int k = 0; k < 90; ++k) {
         VizFrameInput f = quietFrame();
         f.time = k / 60.0;
-        f.impulses = {grain(0.1f + 0.01f * static_cast<float>(k % 50), -0.5f)};
+        f.impulses = {coralGrain(0.1f + 0.01f * static_cast<float>(k % 50), -0.5f)};
         if (k % 20 == 0) f.noteOnsets.push_back({1, 48.0f + static_cast<float>(k % 24), 0.7f, 1});
         ASSERT_EQ(a.plan(f), b.plan(f)) << k;
     }

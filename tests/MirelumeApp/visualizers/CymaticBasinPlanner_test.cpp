@@ -13,13 +13,13 @@ namespace {
 
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
-using Kind = BasinPass::Kind;
+using BasinKind = BasinPass::Kind;
 
-OrvaneKit::VizHead head(std::int64_t slot, bool active, float pan = 0.0f, float position = 0.5f) {
+OrvaneKit::VizHead basinHead(std::int64_t slot, bool active, float pan = 0.0f, float position = 0.5f) {
     return {slot, active, position, 0.0f, pan};
 }
 
-VizFrameInput frameAt(double time, float dt = 1.0f / 60.0f) {
+VizFrameInput basinFrameAt(double time, float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -27,7 +27,7 @@ VizFrameInput frameAt(double time, float dt = 1.0f / 60.0f) {
     return f;
 }
 
-CymaticBasinPlanner madePlanner() {
+CymaticBasinPlanner madeBasinPlanner() {
     CymaticBasinPlanner p;
     p.allocated(CymaticBasinPlanner::initialGrid);
     return p;
@@ -52,18 +52,18 @@ TEST(CymaticBasinPlanner, StepsRunAtSixtyPerSecondCappedAtFour) {
         int steps;
     } cases[] = {{1.0f / 60.0f, 1}, {1.0f / 15.0f, 4}, {1.0f, 4}, {std::nanf(""), 2}, {-1.0f, 0}};
     for (const auto& c : cases) {
-        CymaticBasinPlanner p = madePlanner();
+        CymaticBasinPlanner p = madeBasinPlanner();
         EXPECT_EQ(p.takeSteps(c.dt), c.steps) << c.dt;
         EXPECT_LE(p.stepAccumulator(), 4.0f);
     }
 }
 
 TEST(CymaticBasinPlanner, AnActiveHeadWithoutGrainsDropsAboutOncePerFiftyFrames) {
-    CymaticBasinPlanner p = madePlanner();
+    CymaticBasinPlanner p = madeBasinPlanner();
     int firstDrop = -1;
     for (int k = 1; k <= 60 && firstDrop < 0; ++k) {
-        VizFrameInput f = frameAt(k / 60.0);
-        f.heads = {head(1, true, -0.6f, 0.25f)};
+        VizFrameInput f = basinFrameAt(k / 60.0);
+        f.heads = {basinHead(1, true, -0.6f, 0.25f)};
         const auto stamps = p.buildStamps(f);
         if (!stamps.empty()) {
             firstDrop = k;
@@ -82,9 +82,9 @@ TEST(CymaticBasinPlanner, AnActiveHeadWithoutGrainsDropsAboutOncePerFiftyFrames)
 }
 
 TEST(CymaticBasinPlanner, AtMostThreeHeadDropsAFrameAndTheRestAreOwed) {
-    CymaticBasinPlanner p = madePlanner();
-    VizFrameInput f = frameAt(1.0, 0.0f);
-    f.heads = {head(0, true), head(1, true), head(2, true)};
+    CymaticBasinPlanner p = madeBasinPlanner();
+    VizFrameInput f = basinFrameAt(1.0, 0.0f);
+    f.heads = {basinHead(0, true), basinHead(1, true), basinHead(2, true)};
     // Two drops owed per head: 10 grains of amplitude 0.2 per head make 1.2 + 4 × 2 = 9.2 per
     // second, over 0.2174 s that is two.
     f.dt = 2.0f / 9.2f;
@@ -108,20 +108,20 @@ TEST(CymaticBasinPlanner, AtMostThreeHeadDropsAFrameAndTheRestAreOwed) {
 }
 
 TEST(CymaticBasinPlanner, ASilentFrameWritesNothingAndForgetsWhatWasOwed) {
-    CymaticBasinPlanner p = madePlanner();
-    VizFrameInput f = frameAt(0.5);
-    f.heads = {head(0, true), head(2, true)};
+    CymaticBasinPlanner p = madeBasinPlanner();
+    VizFrameInput f = basinFrameAt(0.5);
+    f.heads = {basinHead(0, true), basinHead(2, true)};
     p.buildStamps(f);
     ASSERT_GT(p.impactAccum()[0], 0.0f);
-    f.heads = {head(0, false), head(2, false), head(7, true)};
+    f.heads = {basinHead(0, false), basinHead(2, false), basinHead(7, true)};
     EXPECT_TRUE(p.buildStamps(f).empty());
     EXPECT_EQ(p.impactAccum(), (std::array<float, 3>{0, 0, 0}));
 }
 
 TEST(CymaticBasinPlanner, AccentNotesCloseTogetherShareTheirLine) {
-    CymaticBasinPlanner p = madePlanner();
+    CymaticBasinPlanner p = madeBasinPlanner();
     const auto accent = [&](double t, float midi) {
-        VizFrameInput f = frameAt(t);
+        VizFrameInput f = basinFrameAt(t);
         f.noteOnsets.push_back({0, midi, 1.0f, 2});
         const auto stamps = p.buildStamps(f);
         EXPECT_EQ(stamps.size(), 1u);
@@ -145,8 +145,8 @@ TEST(CymaticBasinPlanner, TheFingerPressesAndAMovingFingerLeavesAWake) {
         std::size_t count;
     } cases[] = {{"still", {0.0f, 0.00005f}, 1}, {"moving", {0.02f, -0.01f}, 2}};
     for (const auto& c : cases) {
-        CymaticBasinPlanner p = madePlanner();
-        VizFrameInput f = frameAt(1.0);
+        CymaticBasinPlanner p = madeBasinPlanner();
+        VizFrameInput f = basinFrameAt(1.0);
         f.touch.active = true;
         f.touch.uv = {0.45f, 0.4f};
         f.touch.delta = c.delta;
@@ -168,8 +168,8 @@ TEST(CymaticBasinPlanner, TheFingerPressesAndAMovingFingerLeavesAWake) {
 }
 
 TEST(CymaticBasinPlanner, RecordsForTheNeutralPatch) {
-    CymaticBasinPlanner p = madePlanner();
-    const VizFrameInput f = frameAt(3.0);
+    CymaticBasinPlanner p = madeBasinPlanner();
+    const VizFrameInput f = basinFrameAt(3.0);
     const BasinStepU step = p.stepUniforms(f);
     EXPECT_FLOAT_EQ(step.damping, 0.96f);
     EXPECT_EQ(step.waveSpeed2, 0.22f);
@@ -186,9 +186,9 @@ TEST(CymaticBasinPlanner, RecordsForTheNeutralPatch) {
 
 TEST(CymaticBasinPlanner, NonFiniteFieldsAreSkipped) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    CymaticBasinPlanner p = madePlanner();
-    VizFrameInput f = frameAt(1.0, nan);
-    f.heads = {head(0, true, nan), head(1, true)};
+    CymaticBasinPlanner p = madeBasinPlanner();
+    VizFrameInput f = basinFrameAt(1.0, nan);
+    f.heads = {basinHead(0, true, nan), basinHead(1, true)};
     f.noteOnsets.push_back({0, nan, 1.0f, 1});
     f.touch.active = true;
     f.touch.uv = {nan, 0.5f};
@@ -200,29 +200,29 @@ TEST(CymaticBasinPlanner, NonFiniteFieldsAreSkipped) {
 }
 
 TEST(CymaticBasinPlanner, EveryNewPairIsSeededAndPassesAlternate) {
-    CymaticBasinPlanner p = madePlanner();
-    VizFrameInput f = frameAt(0.1, 1.0f / 30.0f);
+    CymaticBasinPlanner p = madeBasinPlanner();
+    VizFrameInput f = basinFrameAt(0.1, 1.0f / 30.0f);
     f.touch.active = true;
     auto plan = p.plan(f);
     ASSERT_EQ(plan.passes.size(), 4u);
-    EXPECT_EQ(plan.passes[0], (BasinPass{Kind::seed, BasinPass::none, 0}));
-    EXPECT_EQ(plan.passes[1], (BasinPass{Kind::stamp, 0, 1}));
-    EXPECT_EQ(plan.passes[2], (BasinPass{Kind::step, 1, 0}));
-    EXPECT_EQ(plan.passes[3], (BasinPass{Kind::step, 0, 1}));
+    EXPECT_EQ(plan.passes[0], (BasinPass{BasinKind::seed, BasinPass::none, 0}));
+    EXPECT_EQ(plan.passes[1], (BasinPass{BasinKind::stamp, 0, 1}));
+    EXPECT_EQ(plan.passes[2], (BasinPass{BasinKind::step, 1, 0}));
+    EXPECT_EQ(plan.passes[3], (BasinPass{BasinKind::step, 0, 1}));
     EXPECT_EQ(plan.presentTexture, 1);
     const auto change = p.gridChange(VizQuality::low, {1280, 760});
     ASSERT_TRUE(change);
     p.allocated(*change);
     f.touch.active = false;
     plan = p.plan(f);
-    EXPECT_EQ(plan.passes.front(), (BasinPass{Kind::seed, BasinPass::none, 0}));
+    EXPECT_EQ(plan.passes.front(), (BasinPass{BasinKind::seed, BasinPass::none, 0}));
     // A reset reseeds the current texture and keeps the drop state.
     const std::uint32_t counter = p.impactCounter();
     const auto& quiet = p.plan(f);
-    EXPECT_NE(quiet.passes.front().kind, Kind::seed);
+    EXPECT_NE(quiet.passes.front().kind, BasinKind::seed);
     const int shown = quiet.presentTexture;
     p.reset();
-    EXPECT_EQ(p.plan(f).passes.front(), (BasinPass{Kind::seed, BasinPass::none, shown}));
+    EXPECT_EQ(p.plan(f).passes.front(), (BasinPass{BasinKind::seed, BasinPass::none, shown}));
     EXPECT_EQ(p.impactCounter(), counter);
 }
 

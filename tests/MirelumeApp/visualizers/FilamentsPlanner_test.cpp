@@ -16,7 +16,7 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizVoice;
 
-VizFrameInput frameAt(double time, std::vector<VizVoice> voices = {}) {
+VizFrameInput filamentsFrameAt(double time, std::vector<VizVoice> voices = {}) {
     VizFrameInput f;
     f.time = time;
     f.dt = 1.0f / 60.0f;
@@ -50,12 +50,12 @@ TEST(FilamentsPlanner, EachPitchClassPicksItsWindingsAndPetals) {
 
 TEST(FilamentsPlanner, ANewNoteOnABrightSlotLeavesAGhostOfTheOldStrand) {
     auto p = planner();
-    p.plan(frameAt(0, {{1, 5, 60, 0.9f, true}}));
+    p.plan(filamentsFrameAt(0, {{1, 5, 60, 0.9f, true}}));
     EXPECT_TRUE(p.ghosts().empty()) << "the first note on a slot leaves none";
-    for (int k = 1; k < 10; ++k) p.plan(frameAt(k / 60.0, {{1, 5, 60, 0.9f, true}}));
+    for (int k = 1; k < 10; ++k) p.plan(filamentsFrameAt(k / 60.0, {{1, 5, 60, 0.9f, true}}));
     const FilamentAgent before = p.agents()[1];
     EXPECT_GT(before.energy, 0.85f);
-    p.plan(frameAt(10 / 60.0, {{1, 6, 67, 0.9f, true}}));
+    p.plan(filamentsFrameAt(10 / 60.0, {{1, 6, 67, 0.9f, true}}));
     ASSERT_EQ(p.ghosts().size(), 1u);
     const FilamentGhost& g = p.ghosts()[0];
     EXPECT_EQ(g.shape, before.shape);
@@ -72,9 +72,9 @@ TEST(FilamentsPlanner, ANewNoteOnABrightSlotLeavesAGhostOfTheOldStrand) {
 
 TEST(FilamentsPlanner, AQuickSecondNoteOnADimStrandLeavesNoGhost) {
     auto p = planner();
-    p.plan(frameAt(0, {{0, 1, 60, 0.19f, true}})); // 0.057 after one frame: not above 0.06
+    p.plan(filamentsFrameAt(0, {{0, 1, 60, 0.19f, true}})); // 0.057 after one frame: not above 0.06
     EXPECT_NEAR(p.agents()[0].energy, 0.057f, 1e-6f);
-    p.plan(frameAt(1 / 60.0, {{0, 2, 62, 0.9f, true}}));
+    p.plan(filamentsFrameAt(1 / 60.0, {{0, 2, 62, 0.9f, true}}));
     EXPECT_TRUE(p.ghosts().empty());
 }
 
@@ -83,7 +83,8 @@ TEST(FilamentsPlanner, GhostsFadeOutAndTheEleventhPushesOutTheOldest) {
     std::uint32_t generation = 1;
     for (int n = 0; n < 12; ++n) {
         for (int k = 0; k < 3; ++k)
-            p.plan(frameAt(0.1 * n + k / 60.0, {{2, generation, 60.0f + static_cast<float>(n), 1.0f, true}}));
+            p.plan(filamentsFrameAt(0.1 * n + k / 60.0,
+                                    {{2, generation, 60.0f + static_cast<float>(n), 1.0f, true}}));
         ++generation;
     }
     ASSERT_EQ(p.ghosts().size(), 10u);
@@ -92,7 +93,7 @@ TEST(FilamentsPlanner, GhostsFadeOutAndTheEleventhPushesOutTheOldest) {
     // Without voices the ghosts fade below 0.02 (about 1.6 × ln(energy / 0.02) s) and go.
     int frames = 0;
     while (!p.ghosts().empty() && frames < 1000) {
-        p.plan(frameAt(2 + frames / 60.0));
+        p.plan(filamentsFrameAt(2 + frames / 60.0));
         ++frames;
     }
     EXPECT_TRUE(p.ghosts().empty());
@@ -101,10 +102,10 @@ TEST(FilamentsPlanner, GhostsFadeOutAndTheEleventhPushesOutTheOldest) {
 
 TEST(FilamentsPlanner, ALongFrameAgesGhostsByAThirtiethOnly) {
     auto p = planner();
-    for (int k = 0; k < 5; ++k) p.plan(frameAt(k / 60.0, {{0, 1, 60, 1.0f, true}}));
-    p.plan(frameAt(5 / 60.0, {{0, 2, 64, 1.0f, true}}));
+    for (int k = 0; k < 5; ++k) p.plan(filamentsFrameAt(k / 60.0, {{0, 1, 60, 1.0f, true}}));
+    p.plan(filamentsFrameAt(5 / 60.0, {{0, 2, 64, 1.0f, true}}));
     const float energy = p.ghosts().at(0).energy;
-    VizFrameInput slow = frameAt(0.2);
+    VizFrameInput slow = filamentsFrameAt(0.2);
     slow.dt = 1.0f / 15.0f;
     p.plan(slow);
     EXPECT_FLOAT_EQ(p.ghosts()[0].energy, energy * std::exp(-(1.0f / 30.0f) / 1.6f));
@@ -112,7 +113,7 @@ TEST(FilamentsPlanner, ALongFrameAgesGhostsByAThirtiethOnly) {
 
 TEST(FilamentsPlanner, ParallelModeFadesInTheBedFromTheFirstFrame) {
     auto p = planner();
-    VizFrameInput f = frameAt(0);
+    VizFrameInput f = filamentsFrameAt(0);
     f.patch.parallelMode = 1;
     const auto& first = p.plan(f);
     EXPECT_NEAR(p.bedEnergy(), 0.024f, 1e-7f);
@@ -129,9 +130,9 @@ TEST(FilamentsPlanner, ParallelModeFadesInTheBedFromTheFirstFrame) {
 
 TEST(FilamentsPlanner, TheDrawListIsBedGhostsThenLiveSlotsEachBroadThenCore) {
     auto p = planner();
-    for (int k = 0; k < 5; ++k) p.plan(frameAt(k / 60.0, {{3, 1, 60, 1.0f, true}}));
+    for (int k = 0; k < 5; ++k) p.plan(filamentsFrameAt(k / 60.0, {{3, 1, 60, 1.0f, true}}));
     VizFrameInput f =
-        frameAt(5 / 60.0, {{3, 2, 71, 1.0f, true}, {0, 9, 64, 0.5f, true}, {7, 3, 60, 1, true}});
+        filamentsFrameAt(5 / 60.0, {{3, 2, 71, 1.0f, true}, {0, 9, 64, 0.5f, true}, {7, 3, 60, 1, true}});
     f.patch.parallelMode = 2;
     f.touch.active = true;
     f.touch.uv = {0.25f, 0.75f};
@@ -184,13 +185,13 @@ TEST(FilamentsPlanner, AtMostThirtyDraws) {
             for (std::int64_t s = 0; s < 4; ++s)
                 voices.push_back(
                     {s, generation + static_cast<std::uint32_t>(s), 60.0f + static_cast<float>(n), 1, true});
-            VizFrameInput f = frameAt(0.05 * n + k / 60.0, voices);
+            VizFrameInput f = filamentsFrameAt(0.05 * n + k / 60.0, voices);
             f.patch.parallelMode = 1;
             p.plan(f);
         }
         generation += 4;
     }
-    VizFrameInput f = frameAt(1.0, {});
+    VizFrameInput f = filamentsFrameAt(1.0, {});
     f.patch.parallelMode = 1;
     EXPECT_EQ(p.plan(f).size(), FilamentsPlanner::maxDraws);
     EXPECT_EQ(p.verticesPerDraw(), 360u);
@@ -199,11 +200,11 @@ TEST(FilamentsPlanner, AtMostThirtyDraws) {
 TEST(FilamentsPlanner, VoicesWithImpossibleValuesAreIgnored) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     auto p = planner();
-    p.plan(frameAt(0, {{0, 1, nan, 0.9f, true}, {1, 1, 60, nan, true}, {2, 1, 60, 0.9f, true}}));
+    p.plan(filamentsFrameAt(0, {{0, 1, nan, 0.9f, true}, {1, 1, 60, nan, true}, {2, 1, 60, 0.9f, true}}));
     EXPECT_EQ(p.agents()[0], FilamentAgent{});
     EXPECT_EQ(p.agents()[1], FilamentAgent{});
     EXPECT_NEAR(p.agents()[2].energy, 0.27f, 1e-6f);
-    VizFrameInput f = frameAt(1.0 / 60.0, {{2, 2, 64, 0.9f, true}});
+    VizFrameInput f = filamentsFrameAt(1.0 / 60.0, {{2, 2, 64, 0.9f, true}});
     f.dt = std::numeric_limits<float>::infinity();
     p.plan(f);
     ASSERT_EQ(p.ghosts().size(), 1u);
@@ -213,10 +214,10 @@ TEST(FilamentsPlanner, VoicesWithImpossibleValuesAreIgnored) {
 
 TEST(FilamentsPlanner, AResetForgetsEverySlotGhostAndTheBed) {
     auto p = planner();
-    VizFrameInput f = frameAt(0, {{0, 1, 60, 1, true}});
+    VizFrameInput f = filamentsFrameAt(0, {{0, 1, 60, 1, true}});
     f.patch.parallelMode = 1;
     for (int k = 0; k < 5; ++k) p.plan(f);
-    p.plan(frameAt(0.1, {{0, 2, 62, 1, true}}));
+    p.plan(filamentsFrameAt(0.1, {{0, 2, 62, 1, true}}));
     p.reset();
     EXPECT_TRUE(p.ghosts().empty());
     EXPECT_EQ(p.bedEnergy(), 0.0f);

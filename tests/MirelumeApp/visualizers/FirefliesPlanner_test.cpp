@@ -15,7 +15,7 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-VizFrameInput frameAt(double time, VizQuality quality = VizQuality::high) {
+VizFrameInput firefliesFrameAt(double time, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.time = time;
     f.dt = 1.0f / 60.0f;
@@ -30,7 +30,7 @@ TEST(FirefliesPlanner, TheSwarmRecordIs92BytesWithTheTouchAndCountWhereTheKernel
     EXPECT_EQ(offsetof(FirefliesU, count), 84u);
     FirefliesPlanner p(7);
     p.drawableSizeWillChange({1280, 760});
-    VizFrameInput f = frameAt(1.0);
+    VizFrameInput f = firefliesFrameAt(1.0);
     f.touch.uv = {0.25f, 0.3f};
     const FirefliesU u = p.plan(f).u;
     EXPECT_EQ(u.count, 1000u);
@@ -52,12 +52,12 @@ TEST(FirefliesPlanner, AmbientCountsFollowQualityAndAChangeReseeds) {
                  {VizQuality::high, 1000u}};
     double t = 0;
     for (const auto& s : steps) {
-        const auto& plan = p.plan(frameAt(t += 1.0 / 60.0, s.quality));
+        const auto& plan = p.plan(firefliesFrameAt(t += 1.0 / 60.0, s.quality));
         EXPECT_EQ(plan.seedCount, s.seed);
         EXPECT_EQ(plan.u.count, FirefliesPlanner::ambientCount(s.quality));
     }
     p.reset();
-    EXPECT_EQ(p.plan(frameAt(t + 0.1)).seedCount, std::optional<std::uint32_t>(1000u));
+    EXPECT_EQ(p.plan(firefliesFrameAt(t + 0.1)).seedCount, std::optional<std::uint32_t>(1000u));
 }
 
 TEST(FirefliesPlanner, NoteFliesSpawnByPitchAndGrowWithVelocityAndChord) {
@@ -70,21 +70,21 @@ TEST(FirefliesPlanner, NoteFliesSpawnByPitchAndGrowWithVelocityAndChord) {
                  {{0, 60.0f, 0.0f, 1}, 10.0f}};
     for (const auto& c : cases) {
         FirefliesPlanner p(7);
-        p.spawnNoteFly(c.onset, frameAt(0.0));
+        p.spawnNoteFly(c.onset, firefliesFrameAt(0.0));
         ASSERT_EQ(p.noteFlies().size(), 1u);
         EXPECT_EQ(p.noteFlies()[0].size, c.size) << c.onset.count;
         const auto drift = p.noteFlies()[0].drift;
         EXPECT_NEAR(std::hypot(drift[0], drift[1]), 0.01f / (1.0f + 0.02f * c.size), 1e-7f);
     }
     FirefliesPlanner p(7);
-    p.spawnNoteFly({0, 60.0f, 1.0f, 1}, frameAt(0.0));
+    p.spawnNoteFly({0, 60.0f, 1.0f, 1}, firefliesFrameAt(0.0));
     EXPECT_NEAR(p.noteFlies()[0].pos[0], 0.33789f, 0.004f);
     EXPECT_NEAR(p.noteFlies()[0].pos[1], 0.92578f, 0.004f);
 }
 
 TEST(FirefliesPlanner, AThirteenthOnsetReplacesTheDimmestFly) {
     FirefliesPlanner p(7);
-    VizFrameInput f = frameAt(10.0);
+    VizFrameInput f = firefliesFrameAt(10.0);
     // Twelve voices sounding, one in slot 5 quieter than the rest.
     for (std::int64_t s = 0; s < 12; ++s)
         f.voices.push_back({s, static_cast<std::uint32_t>(s + 1), 60.0f, s == 5 ? 0.2f : 0.9f, true});
@@ -96,25 +96,25 @@ TEST(FirefliesPlanner, AThirteenthOnsetReplacesTheDimmestFly) {
     ASSERT_EQ(p.noteFlies().size(), 12u);
     EXPECT_EQ(p.noteFlies()[5].slot, 12);
     // A reused slot (a new generation) drops the fly back to its ember.
-    VizFrameInput later = frameAt(10.0);
+    VizFrameInput later = firefliesFrameAt(10.0);
     later.voices = {{0, 99, 60.0f, 1.0f, true}};
     EXPECT_FLOAT_EQ(p.glow(p.noteFlies()[0], later), 0.35f);
 }
 
 TEST(FirefliesPlanner, EmbersAreRemovedOnceFaintAndOld) {
     FirefliesPlanner p(7);
-    p.spawnNoteFly({0, 60.0f, 1.0f, 1}, frameAt(0.0));
-    p.updateNoteFlies(1.0f / 60.0f, frameAt(44.0));
+    p.spawnNoteFly({0, 60.0f, 1.0f, 1}, firefliesFrameAt(0.0));
+    p.updateNoteFlies(1.0f / 60.0f, firefliesFrameAt(44.0));
     EXPECT_EQ(p.noteFlies().size(), 1u) << "bright enough still";
-    p.updateNoteFlies(1.0f / 60.0f, frameAt(66.0));
+    p.updateNoteFlies(1.0f / 60.0f, firefliesFrameAt(66.0));
     EXPECT_EQ(p.noteFlies().size(), 1u) << "0.35 e^-4.4 is just above 0.004";
-    p.updateNoteFlies(1.0f / 60.0f, frameAt(68.0));
+    p.updateNoteFlies(1.0f / 60.0f, firefliesFrameAt(68.0));
     EXPECT_TRUE(p.noteFlies().empty());
 }
 
 TEST(FirefliesPlanner, TheTrailFollowsAMovingFingerOnly) {
     FirefliesPlanner p(7);
-    VizFrameInput f = frameAt(1.0);
+    VizFrameInput f = firefliesFrameAt(1.0);
     f.touch.active = true;
     f.touch.uv = {0.5f, 0.5f};
     p.updateTouchTrail(f);
@@ -139,7 +139,7 @@ TEST(FirefliesPlanner, TheTrailFollowsAMovingFingerOnly) {
 
 TEST(FirefliesPlanner, AFrozenPatchKeepsTheBeatConfidentAndTheFingerScatterRises) {
     FirefliesPlanner p(7);
-    VizFrameInput f = frameAt(0.5);
+    VizFrameInput f = firefliesFrameAt(0.5);
     f.patch.freeze = true;
     f.touch.active = true;
     const auto& plan = p.plan(f);
@@ -153,7 +153,7 @@ TEST(FirefliesPlanner, AFrozenPatchKeepsTheBeatConfidentAndTheFingerScatterRises
 TEST(FirefliesPlanner, NonFiniteFramesLeaveTheStateFinite) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     FirefliesPlanner p(7);
-    VizFrameInput f = frameAt(std::numeric_limits<double>::quiet_NaN());
+    VizFrameInput f = firefliesFrameAt(std::numeric_limits<double>::quiet_NaN());
     f.dt = nan;
     f.noteOnsets = {{0, nan, 1.0f, 1}};
     f.touch.active = true;
@@ -169,7 +169,7 @@ TEST(FirefliesPlanner, NonFiniteFramesLeaveTheStateFinite) {
 TEST(FirefliesPlanner, OneSeedAndOneRunWriteTheSameInstances) {
     FirefliesPlanner a(42), b(42);
     for (int k = 0; k < 120; ++k) {
-        VizFrameInput f = frameAt(k / 60.0);
+        VizFrameInput f = firefliesFrameAt(k / 60.0);
         if (k % 15 == 0) f.noteOnsets.push_back({k % 4, 48.0f + static_cast<float>(k % 20), 0.7f, 1});
         f.touch.active = k > 30 && k < 60;
         f.touch.uv = {0.2f + 0.01f * static_cast<float>(k % 30), 0.4f};
@@ -186,7 +186,7 @@ namespace {
 // instance buffers' rotation where it was.
 TEST(FirefliesPlanner, SkippedSeedsRetryAndSkippedDrawsKeepTheRotation) {
     FirefliesPlanner p(7);
-    VizFrameInput f = frameAt(0.1);
+    VizFrameInput f = firefliesFrameAt(0.1);
     f.touch.active = true;
     f.touch.uv = {0.3f, 0.3f};
     EXPECT_TRUE(p.plan(f).seedCount.has_value());

@@ -17,8 +17,6 @@ using namespace MirelumeApp;
 using OrvaneKit::FractalTreeSegment;
 using OrvaneKit::VizQuality;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 VizFrameInput frame(float dt = 1.0f / 60.0f, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.dt = dt;
@@ -50,12 +48,12 @@ TEST(FractalTreePlanner, StartsWithTheDefaultTreeFromTheCommonRoot) {
     FractalTreePlanner p;
     ASSERT_EQ(p.trees().size(), 1u);
     const auto& t = p.trees()[0].params;
-    EXPECT_FLOAT_EQ(t.startAngle, kPi / 2);
-    EXPECT_NEAR(t.angleA, 24.0f * kPi / 180.0f, 1e-6f);
-    EXPECT_NEAR(t.angleB, 17.0f * kPi / 180.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(t.startAngle, std::numbers::pi_v<float> / 2);
+    EXPECT_NEAR(t.angleA, 24.0f * std::numbers::pi_v<float> / 180.0f, 1e-6f);
+    EXPECT_NEAR(t.angleB, 17.0f * std::numbers::pi_v<float> / 180.0f, 1e-6f);
     EXPECT_FLOAT_EQ(t.ratioA, 0.82f);
     EXPECT_FLOAT_EQ(t.ratioB, 0.67f);
-    EXPECT_NEAR(t.curlBias, 11.0f * kPi / 180.0f, 1e-6f);
+    EXPECT_NEAR(t.curlBias, 11.0f * std::numbers::pi_v<float> / 180.0f, 1e-6f);
     EXPECT_EQ(p.style().origin, (OrvaneKit::Point2{0.0f, -0.86f}));
     EXPECT_FLOAT_EQ(p.style().trunkLength, 0.58f);
     p.drawableSizeWillChange({1280, 760});
@@ -128,7 +126,9 @@ TEST(FractalTreePlanner, TenIdleSecondsPlantTheFirstAutomaticGeneration) {
     ASSERT_EQ(p.trees().size(), 2u);
     EXPECT_NEAR(frames, 600, 1);
     EXPECT_EQ(p.idleSpawnSeq(), 1u);
-    const float uvX = (p.trees()[1].params.startAngle - kPi / 2) / (kPi / 2) + 0.5f;
+    const float uvX =
+        (p.trees()[1].params.startAngle - std::numbers::pi_v<float> / 2) / (std::numbers::pi_v<float> / 2) +
+        0.5f;
     EXPECT_NEAR(uvX, 0.17578f, 0.004f);
     FractalTreePlanner direct;
     direct.spawnTree(uvX, FractalTreePlanner::idleGenerationBase + 1);
@@ -218,7 +218,7 @@ TEST(FractalTreePlanner, SilenceSwaysAt41PercentAndTheBreathFollowsVoicesIn4Poin
     FractalTreePlanner p;
     // A quarter of the 28 s wind period: the sway is at its crest.
     for (int k = 0; k < 420; ++k) p.plan(frame(), scratch());
-    EXPECT_NEAR(p.wind(), 0.41f * 3.9f * kPi / 180.0f, 2e-5f);
+    EXPECT_NEAR(p.wind(), 0.41f * 3.9f * std::numbers::pi_v<float> / 180.0f, 2e-5f);
 
     FractalTreePlanner q;
     VizFrameInput f = frame();

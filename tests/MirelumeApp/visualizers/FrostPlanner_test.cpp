@@ -2,6 +2,7 @@
 // taps and drags, note smudges and their ring, the melt and growth drives, the stroke triangles,
 // the records, resets, and frames carrying non-finite numbers.
 #include "visualizers/FrostPlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ using namespace MirelumeApp;
 using OrvaneKit::FrostSegment;
 using OrvaneKit::VizQuality;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
-VizFrameInput frameAt(int k, float dt = 1.0f / 60.0f) {
+VizFrameInput frostFrameAt(int k, float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = dt;
@@ -29,7 +30,7 @@ VizFrameInput frameAt(int k, float dt = 1.0f / 60.0f) {
 
 // A planner whose grid is 2048 x 1216, as a 1280 x 760 view at high quality makes it.
 // (The tip field is not copied, so neither is a planner.)
-std::unique_ptr<FrostPlanner> madePlanner() {
+std::unique_ptr<FrostPlanner> madeFrostPlanner() {
     auto p = std::make_unique<FrostPlanner>();
     p->allocatedInitial();
     p->drawableSizeWillChange({1280, 760}, VizQuality::high, [](FrostGrid) { return true; });
@@ -66,7 +67,7 @@ TEST(FrostPlanner, TheFirstGridCheckReallocatesAndTheTipsRestartOnlyOnANewSize) 
     std::vector<FrostGrid> asked;
     FrostPlanner same;
     same.allocatedInitial();
-    same.plan(frameAt(0));
+    same.plan(frostFrameAt(0));
     ASSERT_GT(same.tipField().now(), 0.0f);
     same.drawableSizeWillChange({900, 900}, VizQuality::high, always(asked));
     EXPECT_EQ(asked, (std::vector<FrostGrid>{{2048, 2048}})) << "the memo starts at 0 x 0";
@@ -77,7 +78,7 @@ TEST(FrostPlanner, TheFirstGridCheckReallocatesAndTheTipsRestartOnlyOnANewSize) 
 
     FrostPlanner wide;
     wide.allocatedInitial();
-    wide.plan(frameAt(0));
+    wide.plan(frostFrameAt(0));
     wide.drawableSizeWillChange({1280, 760}, VizQuality::high, always(asked));
     EXPECT_EQ(wide.grid(), (FrostGrid{2048, 1216}));
     EXPECT_EQ(wide.tipField().now(), 0.0f) << "a new size restarts the growth";
@@ -85,7 +86,7 @@ TEST(FrostPlanner, TheFirstGridCheckReallocatesAndTheTipsRestartOnlyOnANewSize) 
 
 TEST(FrostPlanner, UltraFallsBackToHighOnceAndOtherFailuresKeepTheOldGrid) {
     std::vector<FrostGrid> asked;
-    auto pOwned = madePlanner();
+    auto pOwned = madeFrostPlanner();
     FrostPlanner& p = *pOwned;
     p.ensureGrid(VizQuality::ultra, {1280, 760}, [&asked](FrostGrid g) {
         asked.push_back(g);
@@ -96,7 +97,7 @@ TEST(FrostPlanner, UltraFallsBackToHighOnceAndOtherFailuresKeepTheOldGrid) {
     EXPECT_EQ(p.requestedGrid(), (FrostGrid{2816, 1672}));
 
     asked.clear();
-    p.plan(frameAt(0));
+    p.plan(frostFrameAt(0));
     p.ensureGrid(VizQuality::low, {1280, 760}, always(asked, false));
     EXPECT_EQ(asked, (std::vector<FrostGrid>{{1024, 608}}));
     EXPECT_EQ(p.grid(), (FrostGrid{2048, 1216})) << "the old grid stays";
@@ -107,9 +108,9 @@ TEST(FrostPlanner, UltraFallsBackToHighOnceAndOtherFailuresKeepTheOldGrid) {
 }
 
 TEST(FrostPlanner, RecordsAtTheEditorSize) {
-    auto pOwned = madePlanner();
+    auto pOwned = madeFrostPlanner();
     FrostPlanner& p = *pOwned;
-    VizFrameInput f = frameAt(30);
+    VizFrameInput f = frostFrameAt(30);
     f.patch.brightness = 0.7f;
     const FrostFramePlan& plan = p.plan(f);
     EXPECT_FLOAT_EQ(plan.melt.aspect, 1.6842105f);
@@ -140,44 +141,44 @@ TEST(FrostPlanner, RecordsAtTheEditorSize) {
 }
 
 TEST(FrostPlanner, TheFrameRunsClearMeltDepositSmudgesPresentAndSwaps) {
-    auto pOwned = madePlanner();
+    auto pOwned = madeFrostPlanner();
     FrostPlanner& p = *pOwned;
     using P = FrostPass;
-    const FrostFramePlan& first = p.plan(frameAt(0));
+    const FrostFramePlan& first = p.plan(frostFrameAt(0));
     EXPECT_EQ(first.passes, (std::vector<P>{P::clear, P::melt, P::deposit, P::smudgeCopy, P::present}))
         << "the 24 fringe tips draw from the first frame";
     EXPECT_EQ(first.meltSource, 0);
     EXPECT_EQ(first.meltDestination, 1);
     EXPECT_EQ(first.vertexBuffer, 0);
     EXPECT_EQ(first.smudgeBuffer, 0);
-    const FrostFramePlan& second = p.plan(frameAt(1));
+    const FrostFramePlan& second = p.plan(frostFrameAt(1));
     EXPECT_EQ(second.passes.front(), P::melt);
     EXPECT_EQ(second.meltSource, 1);
     EXPECT_EQ(second.meltDestination, 0);
     EXPECT_EQ(second.vertexBuffer, 1);
-    p.plan(frameAt(2));
-    EXPECT_EQ(p.plan(frameAt(3)).vertexBuffer, 0) << "three buffers in rotation";
+    p.plan(frostFrameAt(2));
+    EXPECT_EQ(p.plan(frostFrameAt(3)).vertexBuffer, 0) << "three buffers in rotation";
 
     // A melt that could not be encoded leaves the current texture where it was.
     const int before = p.current();
-    p.plan(frameAt(4));
+    p.plan(frostFrameAt(4));
     p.meltSkipped();
     EXPECT_EQ(p.current(), before);
 
     // With no strokes there is no deposit pass (the tip field ignores a step back in time).
     FrostPlanner bare;
     bare.allocatedInitial();
-    VizFrameInput still = frameAt(0, -1.0f / 60.0f);
+    VizFrameInput still = frostFrameAt(0, -1.0f / 60.0f);
     EXPECT_EQ(bare.plan(still).passes, (std::vector<P>{P::clear, P::melt, P::smudgeCopy, P::present}));
     EXPECT_TRUE(bare.plan(still).vertices.empty());
 }
 
 TEST(FrostPlanner, ATapLeavesASmudgeAndADragNone) {
-    auto pOwned = madePlanner();
+    auto pOwned = madeFrostPlanner();
     FrostPlanner& p = *pOwned;
     int k = 0;
     const auto touchFrame = [&k](bool active, float x, float y, float dx, std::uint32_t gen) {
-        VizFrameInput f = frameAt(k++);
+        VizFrameInput f = frostFrameAt(k++);
         f.touch.active = active;
         f.touch.uv = {x, y};
         f.touch.delta = {dx, 0};
@@ -209,10 +210,10 @@ TEST(FrostPlanner, NotesScatterHashedAndLeaveSmudgesInARingOfEight) {
     EXPECT_GT(std::hypot(again[0] - first[0], again[1] - first[1]), 0.05f)
         << "the same note in the same 1.5 s bucket lands elsewhere";
 
-    auto pOwned = madePlanner();
+    auto pOwned = madeFrostPlanner();
     FrostPlanner& p = *pOwned;
     for (int k = 0; k < 9; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = frostFrameAt(k);
         f.noteOnsets = {{0, 60.0f, 0.25f * static_cast<float>(k % 5), 1}};
         p.plan(f);
         if (k == 0) {
@@ -229,7 +230,7 @@ TEST(FrostPlanner, NotesScatterHashedAndLeaveSmudgesInARingOfEight) {
     EXPECT_FLOAT_EQ(p.smudges()[4].radius, 0.06f);
 
     // A non-finite onset is ignored before the hash.
-    VizFrameInput broken = frameAt(10);
+    VizFrameInput broken = frostFrameAt(10);
     broken.noteOnsets = {{0, kNaN, 0.5f, 1}};
     p.plan(broken);
     broken.noteOnsets = {{0, 60.0f, std::numeric_limits<float>::infinity(), 1}};
@@ -239,15 +240,15 @@ TEST(FrostPlanner, NotesScatterHashedAndLeaveSmudgesInARingOfEight) {
 }
 
 TEST(FrostPlanner, DampingSetsTheMeltFreezeStopsItButTheFingerStillWipes) {
-    auto pOwned = madePlanner();
+    auto pOwned = madeFrostPlanner();
     FrostPlanner& p = *pOwned;
     // Frost under the finger's path first, so the tip field has cells to melt.
     for (int k = 0; k < 3; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = frostFrameAt(k);
         f.noteOnsets = {{0, 60.0f, 1.0f, 1}};
         p.plan(f);
     }
-    for (int k = 3; k < 120; ++k) p.plan(frameAt(k));
+    for (int k = 3; k < 120; ++k) p.plan(frostFrameAt(k));
     const auto& field = p.tipField();
     std::size_t cell = 0;
     while (cell < field.occupancy().size() && field.occupancy()[cell] <= 0) ++cell;
@@ -255,7 +256,7 @@ TEST(FrostPlanner, DampingSetsTheMeltFreezeStopsItButTheFingerStillWipes) {
     const float x = (static_cast<float>(cell % 64) + 0.5f) / 64.0f,
                 y = (static_cast<float>(cell / 64) + 0.5f) / 64.0f;
 
-    VizFrameInput f = frameAt(120);
+    VizFrameInput f = frostFrameAt(120);
     f.patch.freeze = true;
     f.patch.damping = 0.9f;
     f.touch.active = true;
@@ -280,9 +281,9 @@ TEST(FrostPlanner, DampingSetsTheMeltFreezeStopsItButTheFingerStillWipes) {
 }
 
 TEST(FrostPlanner, TheEnergyEasesOverTwoSecondsSkippingBrokenVoices) {
-    auto pOwned = madePlanner();
+    auto pOwned = madeFrostPlanner();
     FrostPlanner& p = *pOwned;
-    VizFrameInput f = frameAt(0);
+    VizFrameInput f = frostFrameAt(0);
     f.voices = {{0, 1, 60.0f, 0.7f, true},
                 {1, 1, 64.0f, 0.6f, true},
                 {2, 1, 67.0f, kNaN, true},
@@ -295,17 +296,17 @@ TEST(FrostPlanner, TheEnergyEasesOverTwoSecondsSkippingBrokenVoices) {
     EXPECT_LT(p.energyEase(), before) << "an infinite voice counts as none";
 
     // A non-finite dt counts as a 30 Hz frame, and the tip field advances by that.
-    auto qOwned = madePlanner();
+    auto qOwned = madeFrostPlanner();
     FrostPlanner& q = *qOwned;
-    q.plan(frameAt(0, kNaN));
+    q.plan(frostFrameAt(0, kNaN));
     EXPECT_FLOAT_EQ(q.tipField().now(), 1.0f / 30.0f);
 }
 
 TEST(FrostPlanner, ResetAgesSmudgesOutAndKeepsTheCounterAndCursor) {
-    auto pOwned = madePlanner();
+    auto pOwned = madeFrostPlanner();
     FrostPlanner& p = *pOwned;
     for (int k = 0; k < 3; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = frostFrameAt(k);
         f.noteOnsets = {{0, 50.0f + static_cast<float>(k), 0.5f, 1}};
         f.voices = {{0, 1, 60.0f, 1.0f, true}};
         p.plan(f);
@@ -317,7 +318,7 @@ TEST(FrostPlanner, ResetAgesSmudgesOutAndKeepsTheCounterAndCursor) {
     for (const auto& s : p.smudges()) EXPECT_EQ(s.birth, -1000.0f);
     EXPECT_EQ(p.noteCounter(), 3u);
     EXPECT_EQ(p.smudgeCursor(), 3);
-    EXPECT_EQ(p.plan(frameAt(3)).passes.front(), FrostPass::clear);
+    EXPECT_EQ(p.plan(frostFrameAt(3)).passes.front(), FrostPass::clear);
 }
 
 TEST(FrostPlanner, StrokesBarbsAndNeedlesAsTriangles) {
@@ -366,7 +367,7 @@ TEST(FrostPlanner, StrokesBarbsAndNeedlesAsTriangles) {
     EXPECT_EQ(p.buildDepositVertices(plain, out), 512 * 6);
 
     // On a wide grid the thickness follows the long side and offsets are aspect-corrected.
-    auto wideOwned = madePlanner();
+    auto wideOwned = madeFrostPlanner();
     FrostPlanner& wide = *wideOwned; // 2048 x 1216
     ASSERT_EQ(wide.buildDepositVertices({{{0.5f, 0.5f}, {0.5f, 0.5005f}, 1.0f, 3}}, out), 6);
     const float A = 2048.0f / 1216.0f;

@@ -16,12 +16,11 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 std::vector<VizFloatPair> sine(std::size_t n, float amplitude, float cycles, float dc = 0) {
     std::vector<VizFloatPair> out;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = 2.0f * kPi * cycles * static_cast<float>(i) / static_cast<float>(n);
+        const float t =
+            2.0f * std::numbers::pi_v<float> * cycles * static_cast<float>(i) / static_cast<float>(n);
         out.push_back({dc + amplitude * std::sin(t), dc + amplitude * std::cos(t)});
     }
     return out;
@@ -183,7 +182,7 @@ TEST(HarmonographPlanner, OnsetsSwellTheFigureNudgeItsRotationAndTiltItByPitch) 
     f.noteOnsets = {{0, 108, 1.0f, 6}};
     p.plan(f);
     EXPECT_FLOAT_EQ(p.exciteEnv(), 1.7f) << "1.9 capped";
-    EXPECT_NEAR(p.rotationAngle(), 0.22f + (1.0f / 60.0f) * 2 * kPi / 210, 1e-6f);
+    EXPECT_NEAR(p.rotationAngle(), 0.22f + (1.0f / 60.0f) * 2 * std::numbers::pi_v<float> / 210, 1e-6f);
     EXPECT_FLOAT_EQ(p.pitchAngleTarget(), 0.55f);
     EXPECT_FLOAT_EQ(p.pitchAngleCurrent(), 0.055f);
     f.noteOnsets = {{0, 12, 0.2f, 1}};

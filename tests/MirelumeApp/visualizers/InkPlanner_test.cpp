@@ -11,6 +11,7 @@
 
 #include "visualizers/InkGlyphAtlas.h"
 #include "visualizers/InkPlanner.h"
+#include "AppTestNumbers.h"
 
 using namespace MirelumeApp;
 using OrvaneKit::VisualizerSkinID;
@@ -19,18 +20,18 @@ using K = InkPass::Kind;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
 std::size_t countOf(const InkFramePlan& plan, K kind) {
     return static_cast<std::size_t>(std::count_if(plan.passes.begin(), plan.passes.end(),
                                                   [kind](const InkPass& p) { return p.kind == kind; }));
 }
 
-OrvaneKit::VizImpulse grain(float x, float y, float amplitude) {
+OrvaneKit::VizImpulse inkGrain(float x, float y, float amplitude) {
     return {1, {x, y}, {1.0f, 0.4f}, amplitude, 0.5f, 0.2f, 0.6f, 0, 1.0f, 0.3f};
 }
 
-VizFrameInput frame(double time = 1.0, float dt = 1.0f / 30.0f) {
+VizFrameInput inkFrame(double time = 1.0, float dt = 1.0f / 30.0f) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -150,9 +151,9 @@ TEST(InkPlanner, FluidParamsFollowTheStepAndLieAtTheirOffsets) {
 
     // A long or damaged frame time is simulated as 1/30 s.
     InkPlanner a(VisualizerSkinID::ink), b(VisualizerSkinID::ink), c(VisualizerSkinID::ink);
-    const InkFramePlan thirty = a.plan(frame(1.0, 1.0f / 30.0f));
-    EXPECT_EQ(b.plan(frame(1.0, 0.1f)).fluid, thirty.fluid);
-    EXPECT_EQ(c.plan(frame(1.0, kNaN)).fluid, thirty.fluid);
+    const InkFramePlan thirty = a.plan(inkFrame(1.0, 1.0f / 30.0f));
+    EXPECT_EQ(b.plan(inkFrame(1.0, 0.1f)).fluid, thirty.fluid);
+    EXPECT_EQ(c.plan(inkFrame(1.0, kNaN)).fluid, thirty.fluid);
 }
 
 TEST(InkPlanner, SizingFollowsQualityAndTheDrawable) {
@@ -385,31 +386,31 @@ TEST(InkPlanner, TheCellGridHoldsEveryCellTheFieldCanShow) {
 
 TEST(InkSplats, GrainsAreThrottledByTheirRate) {
     InkPlanner p(VisualizerSkinID::ink);
-    VizFrameInput f = frame();
-    f.impulses = {grain(0.3f, 0.4f, 0.2f)};
+    VizFrameInput f = inkFrame();
+    f.impulses = {inkGrain(0.3f, 0.4f, 0.2f)};
     const std::vector<InkSplat> quiet = p.buildSplats(f, 1.0f / 30.0f);
     ASSERT_GE(quiet.size(), 1u);
     EXPECT_NEAR(quiet[0].color[3], 0.35f * 0.2f * 1.0f * 4.0f, 1e-6f);
 
     InkPlanner dense(VisualizerSkinID::ink);
-    VizFrameInput loud = frame();
-    loud.impulses.assign(40, grain(0.6f, 0.4f, 1.0f)); // 1,200 units per second
+    VizFrameInput loud = inkFrame();
+    loud.impulses.assign(40, inkGrain(0.6f, 0.4f, 1.0f)); // 1,200 units per second
     std::vector<InkSplat> s;
     for (int i = 0; i < 60; ++i) s = dense.buildSplats(loud, 1.0f / 30.0f);
     EXPECT_NEAR(s[0].color[3], 0.35f, 1e-5f);
 
     // A grain with a non-finite field adds nothing and does not reach the rate.
     InkPlanner damaged(VisualizerSkinID::inkCurrent); // no gusts
-    VizFrameInput bad = frame();
-    bad.impulses = {grain(kNaN, 0.4f, 1.0f)};
+    VizFrameInput bad = inkFrame();
+    bad.impulses = {inkGrain(kNaN, 0.4f, 1.0f)};
     EXPECT_TRUE(damaged.buildSplats(bad, 1.0f / 30.0f).empty());
     EXPECT_EQ(damaged.impulseRate(), 0.0f);
 }
 
 TEST(InkSplats, CurrentSkinsPushWithoutDyeAndGetNoGusts) {
     InkPlanner p(VisualizerSkinID::inkCurrent);
-    VizFrameInput f = frame();
-    f.impulses = {grain(0.3f, 0.4f, 0.8f)};
+    VizFrameInput f = inkFrame();
+    f.impulses = {inkGrain(0.3f, 0.4f, 0.8f)};
     f.noteOnsets = {{0, 60.0f, 0.9f, 1}};
     f.touch.active = true;
     f.touch.generation = 3;
@@ -432,7 +433,7 @@ TEST(InkSplats, CurrentSkinsPushWithoutDyeAndGetNoGusts) {
 TEST(InkSplats, NoteRadiusCapsAtFourOnsetsAndTheFingerIsBounded) {
     const auto noteRadius = [](std::int64_t count) {
         InkPlanner p(VisualizerSkinID::ink);
-        VizFrameInput f = frame();
+        VizFrameInput f = inkFrame();
         f.noteOnsets = {{0, 64.0f, 0.7f, count}};
         return p.buildSplats(f, 1.0f / 30.0f).at(0).radius;
     };
@@ -440,7 +441,7 @@ TEST(InkSplats, NoteRadiusCapsAtFourOnsetsAndTheFingerIsBounded) {
     EXPECT_FLOAT_EQ(noteRadius(5), noteRadius(4));
 
     InkPlanner p(VisualizerSkinID::ink);
-    VizFrameInput f = frame();
+    VizFrameInput f = inkFrame();
     f.touch.active = true;
     f.touch.generation = 0; // the first touch of generation 0 is not a new press
     f.touch.delta = {5.0f, -5.0f};

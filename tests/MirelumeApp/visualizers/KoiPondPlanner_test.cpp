@@ -3,6 +3,7 @@
 // rules (hard margin, startle, curiosity, mode timers with their draw counters), frames that carry
 // no usable time or step, and replays after a reset.
 #include "visualizers/KoiPondPlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using namespace MirelumeApp;
 using Mode = KoiFish::SwimMode;
 using Cruise = KoiFish::CruisePhase;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
 template <class Record> float floatAt(const Record& record, std::size_t offset) {
     float v = 0;
@@ -38,7 +39,7 @@ KoiPondPlanner editorPond() {
     return p;
 }
 
-VizFrameInput frameAt(double time, float dt = 1.0f / 60.0f) {
+VizFrameInput koiFrameAt(double time, float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -227,7 +228,7 @@ TEST(KoiPondPlanner, VigourSettlesOnItsFloorAndRisesWithLoudVoicesUpTo1Point1) {
     for (const Case& c : cases) {
         KoiPondPlanner p = editorPond();
         p.setVigorLevel(c.voices > 0 ? 0.08f : 1.0f);
-        VizFrameInput f = frameAt(0);
+        VizFrameInput f = koiFrameAt(0);
         f.patch.freeze = c.freeze;
         for (int v = 0; v < c.voices; ++v) f.voices.push_back({v, 1, 60.0f, c.energy, true});
         float highest = 0;
@@ -241,7 +242,7 @@ TEST(KoiPondPlanner, VigourSettlesOnItsFloorAndRisesWithLoudVoicesUpTo1Point1) {
     }
     // A long stall counts as one capped step.
     KoiPondPlanner p = editorPond();
-    VizFrameInput f = frameAt(0);
+    VizFrameInput f = koiFrameAt(0);
     f.voices.push_back({0, 1, 60.0f, 1.3f, true});
     p.updateVigorAndPanBias(f, 2.0f);
     EXPECT_FLOAT_EQ(p.vigorLevel(), 0.08f + (1.3f - 0.08f) * (0.05f / 8.0f));
@@ -249,7 +250,7 @@ TEST(KoiPondPlanner, VigourSettlesOnItsFloorAndRisesWithLoudVoicesUpTo1Point1) {
 
 TEST(KoiPondPlanner, ThePanBiasStepsTowardTheGrainsAmplitudeWeightedPan) {
     KoiPondPlanner p = editorPond();
-    VizFrameInput f = frameAt(0);
+    VizFrameInput f = koiFrameAt(0);
     f.impulses.push_back({1, {0.5f, 0.5f}, {1, 0}, 0.6f, 0.1f, 1.0f, 0, 0, 1, 0});
     f.impulses.push_back({2, {0.5f, 0.5f}, {1, 0}, 0.2f, 0.1f, -1.0f, 0, 0, 1, 0});
     f.impulses.push_back({3, {0.5f, 0.5f}, {1, 0}, kNaN, 0.1f, -1.0f, 0, 0, 1, 0});
@@ -280,7 +281,7 @@ TEST(KoiPondPlanner, TheFocusPassesToTheNextFishEvery45Seconds) {
 
     // The fish in focus bends its next heading toward the side the sound is panned to.
     KoiPondPlanner p = editorPond();
-    VizFrameInput f = frameAt(0);
+    VizFrameInput f = koiFrameAt(0);
     f.impulses.push_back({1, {0.5f, 0.5f}, {1, 0}, 1.0f, 0.1f, 1.0f, 0, 0, 1, 0});
     for (int k = 0; k < 200; ++k) p.updateVigorAndPanBias(f, 1.0f / 60.0f);
     KoiFish& fish = p.fishAt(1);
@@ -318,7 +319,7 @@ TEST(KoiPondPlanner, AStraightCruiserInTheHardMarginTurnsInwardInABurst) {
         place(fish, c.head, c.heading, c.mode);
         fish.segSeedCounter = 3;
         const KoiFish before = fish;
-        p.stepFish(frameAt(1.0), 1.0f / 60.0f, {0.5f, 0.5f});
+        p.stepFish(koiFrameAt(1.0), 1.0f / 60.0f, {0.5f, 0.5f});
         if (!c.turns) {
             EXPECT_EQ(fish.cruisePhase, Cruise::straight);
             EXPECT_EQ(fish.swimMode, c.mode);
@@ -361,7 +362,7 @@ TEST(KoiPondPlanner, AFastSwipeStartlesANearbyStraightCruiserOncePerTouch) {
         place(fish, {0.5f, 0.45f}, 0, Mode::hover);
         fish.cruisePhase = c.cruise;
         fish.lastNudgeGeneration = c.lastGeneration;
-        VizFrameInput f = frameAt(1.0);
+        VizFrameInput f = koiFrameAt(1.0);
         f.touch.active = true;
         f.touch.speed = c.speed;
         f.touch.generation = 7;
@@ -387,7 +388,7 @@ TEST(KoiPondPlanner, ARestingPointerDrawsANearbyFishTowardIt) {
         KoiPondPlanner p = editorPond();
         parkOthers(p, 0);
         place(p.fishAt(0), {0.5f, 0.5f}, 0, Mode::hover);
-        VizFrameInput f = frameAt(1.0);
+        VizFrameInput f = koiFrameAt(1.0);
         f.touch.active = touching;
         f.touch.speed = 0;
         p.stepFish(f, 1.0f / 60.0f, {0.5f, 0.5f - distance});
@@ -432,7 +433,7 @@ TEST(KoiPondPlanner, ModeTimersCycleHoverBurstGlideWithTheirDraws) {
             const bool chained = 0.2f + 0.55f * v > KoiPondPlanner::durationDraw(before, 29);
             ASSERT_EQ(chained, c.to == Mode::burst) << "pick the case's counter so the draw decides as named";
         }
-        p.stepFish(frameAt(1.0), 1.0f / 60.0f, {0.1f, 0.9f});
+        p.stepFish(koiFrameAt(1.0), 1.0f / 60.0f, {0.1f, 0.9f});
         EXPECT_EQ(fish.swimMode, c.to);
         EXPECT_EQ(fish.segSeedCounter, c.counterAfter);
         KoiFish drawn = before;
@@ -464,7 +465,7 @@ TEST(KoiPondPlanner, SpeedAndGaitFollowTheMode) {
     fish.speedCurrent = 0;
     fish.gaitEnv = 0;
     const float dt = 1.0f / 60.0f;
-    p.stepFish(frameAt(1.0), dt, {0.1f, 0.9f});
+    p.stepFish(koiFrameAt(1.0), dt, {0.1f, 0.9f});
     const float target = (0.045f * 0.5f + 0.045f) * 1.4f;
     EXPECT_FLOAT_EQ(fish.speedCurrent, target * (dt / 0.35f));
     EXPECT_FLOAT_EQ(fish.gaitEnv, dt / 0.25f);
@@ -474,13 +475,13 @@ TEST(KoiPondPlanner, SpeedAndGaitFollowTheMode) {
 
     fish.swimMode = Mode::glide;
     fish.speedCurrent = 0.05f;
-    p.stepFish(frameAt(1.0), dt, {0.1f, 0.9f});
+    p.stepFish(koiFrameAt(1.0), dt, {0.1f, 0.9f});
     EXPECT_FLOAT_EQ(fish.speedCurrent, 0.006f + (0.05f - 0.006f) * std::exp(-dt / 1.8f));
 
     fish.swimMode = Mode::hover;
     fish.modeTimeLeft = 5;
     const float gait = fish.gaitEnv;
-    p.stepFish(frameAt(1.0), dt, {0.1f, 0.9f});
+    p.stepFish(koiFrameAt(1.0), dt, {0.1f, 0.9f});
     EXPECT_FLOAT_EQ(fish.gaitEnv, gait + (0.1f - gait) * (dt / (0.1f > gait ? 0.25f : 0.6f)));
 }
 
@@ -494,7 +495,7 @@ TEST(KoiPondPlanner, ATurnEndsOnlyWithinTwoHundredthsOfItsTarget) {
     EXPECT_EQ(fish.segSeedCounter, 1.0f);
     int frames = 0;
     while (fish.cruisePhase == Cruise::turning && frames < 1000) {
-        p.stepFish(frameAt(1.0 + frames / 60.0), 1.0f / 60.0f, {0.1f, 0.9f});
+        p.stepFish(koiFrameAt(1.0 + frames / 60.0), 1.0f / 60.0f, {0.1f, 0.9f});
         ++frames;
     }
     // At 0.5 rad/s a turn of 1 rad takes two seconds, longer than its drawn duration.
@@ -506,10 +507,10 @@ TEST(KoiPondPlanner, ATurnEndsOnlyWithinTwoHundredthsOfItsTarget) {
 
 TEST(KoiPondPlanner, FramesWithoutAUsableTimeOrStepMoveNothing) {
     KoiPondPlanner p = editorPond();
-    p.plan(frameAt(1.0));
+    p.plan(koiFrameAt(1.0));
     const auto fish = p.fish();
     const auto ripples = p.ripples().records();
-    VizFrameInput f = frameAt(std::nan(""));
+    VizFrameInput f = koiFrameAt(std::nan(""));
     f.noteOnsets.push_back({0, 60, 1, 1});
     f.touch = {true, {0.3f, 0.3f}, {0.1f, 0}, 6.0f, 1, 9};
     const KoiFramePlan& plan = p.plan(f);
@@ -520,7 +521,7 @@ TEST(KoiPondPlanner, FramesWithoutAUsableTimeOrStepMoveNothing) {
 
     // A step that is negative or not a number is no step: heads and timers stay.
     for (const float dt : {kNaN, -0.5f, std::numeric_limits<float>::infinity()}) {
-        VizFrameInput still = frameAt(2.0, dt);
+        VizFrameInput still = koiFrameAt(2.0, dt);
         const auto before = p.fish();
         p.plan(still);
         for (std::size_t i = 0; i < before.size(); ++i) {
@@ -535,7 +536,7 @@ TEST(KoiPondPlanner, FramesWithoutAUsableTimeOrStepMoveNothing) {
 std::vector<KoiFramePlan> playScript(KoiPondPlanner& p, int frames) {
     std::vector<KoiFramePlan> plans;
     for (int k = 0; k < frames; ++k) {
-        VizFrameInput f = frameAt(k / 60.0);
+        VizFrameInput f = koiFrameAt(k / 60.0);
         if (k % 20 == 0) f.noteOnsets.push_back({k % 4, 60.0f + static_cast<float>(k % 7), 0.8f, 1});
         if (k % 50 == 10) f.voices.push_back({0, 1, 60, 1.1f, true});
         if (k >= 30 && k < 60) {

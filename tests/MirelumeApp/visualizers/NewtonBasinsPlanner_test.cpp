@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OrvaneKit/Simulations/NewtonBasinsField.h"
+#include "viz/FieldPresentPlans.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ using OrvaneKit::Point2;
 using OrvaneKit::VizQuality;
 namespace FP = FieldPresent;
 
-const FP::TextureMaker kMake = [](int) { return true; };
+using viz_test::kMake;
 
-VizFrameInput frameAt(int k, float dt = 1.0f / 60.0f) {
+VizFrameInput newtonFrameAt(int k, float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = dt;
@@ -40,11 +41,7 @@ OrvaneKit::NewtonBasinsSim freshSim() {
     return OrvaneKit::NewtonBasinsSim(OrvaneKit::NewtonBasinsSimConfig{}, 20260716);
 }
 
-template <class T> T read(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    T v{};
-    std::memcpy(&v, bytes.data() + offset, sizeof v);
-    return v;
-}
+using viz_test::read;
 
 const std::vector<std::uint8_t>& recordOf(const VizPlanPass& pass) {
     return pass.draws.at(0).bindings.at(0).bytes;
@@ -168,7 +165,7 @@ TEST(NewtonBasinsPlanner, TheInkIsClearedAndUndecayedAfterAResetOrANewPair) {
     auto flowOf = [](const VizFramePlan& plan) -> const VizPlanPass& {
         return plan.passes[plan.passes.size() - 2];
     };
-    const VizFramePlan first = p.plan(frameAt(0), kMake);
+    const VizFramePlan first = p.plan(newtonFrameAt(0), kMake);
     ASSERT_EQ(first.passes.size(), 5u);
     EXPECT_EQ(first.passes[0].target, "field");
     EXPECT_EQ(first.passes[1].target, "flow0");
@@ -186,17 +183,17 @@ TEST(NewtonBasinsPlanner, TheInkIsClearedAndUndecayedAfterAResetOrANewPair) {
     EXPECT_EQ(present[1], VizPlanBinding::ofTexture(VizPlanStage::fragment, 0, "flow1"));
     EXPECT_EQ(present[2], VizPlanBinding::ofTexture(VizPlanStage::fragment, 1, "field"));
 
-    const VizFramePlan second = p.plan(frameAt(1), kMake);
+    const VizFramePlan second = p.plan(newtonFrameAt(1), kMake);
     ASSERT_EQ(second.passes.size(), 3u);
     EXPECT_EQ(flowOf(second).target, "flow0");
     EXPECT_FLOAT_EQ(read<float>(recordOf(flowOf(second)), 212), p.inkDecay(1.0f / 60.0f));
     EXPECT_GT(p.inkDecay(1.0f / 60.0f), 0.9f);
 
     p.reset();
-    EXPECT_EQ(p.plan(frameAt(2), kMake).passes.size(), 5u);
-    p.plan(frameAt(3), kMake);
+    EXPECT_EQ(p.plan(newtonFrameAt(2), kMake).passes.size(), 5u);
+    p.plan(newtonFrameAt(3), kMake);
     p.drawableSizeWillChange({1600, 800}, VizQuality::medium, kMake);
-    const VizFramePlan afterNewPair = p.plan(frameAt(4, 1.0f / 60.0f), kMake);
+    const VizFramePlan afterNewPair = p.plan(newtonFrameAt(4, 1.0f / 60.0f), kMake);
     EXPECT_EQ(afterNewPair.passes.size(), 2u + 3u);
     EXPECT_EQ(read<float>(recordOf(flowOf(afterNewPair)), 212), 0.0f);
     EXPECT_EQ(flowOf(afterNewPair).target, "flow1") << "a new pair starts from its first texture";
@@ -204,7 +201,7 @@ TEST(NewtonBasinsPlanner, TheInkIsClearedAndUndecayedAfterAResetOrANewPair) {
 
 TEST(NewtonBasinsPlanner, RecordsByteByByte) {
     NewtonBasinsPlanner p = sizedPlanner();
-    VizFrameInput f = frameAt(90);
+    VizFrameInput f = newtonFrameAt(90);
     f.noteOnsets = {{0, 60, 1.0f, 1}};
     f.voices = {{0, 1, 60, 0.9f, true}};
     const VizFramePlan& plan = p.plan(f, kMake);
@@ -256,7 +253,7 @@ TEST(NewtonBasinsPlanner, RecordsByteByByte) {
 TEST(NewtonBasinsPlanner, ReplaysPlanTheSameBytesAndAResetRestartsTheSimulation) {
     std::vector<VizFrameInput> frames;
     for (int k = 0; k < 60; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = newtonFrameAt(k);
         if (k % 11 == 0) f.noteOnsets = {{k % 6, 55.0f + static_cast<float>(k % 12), 0.9f, 1}};
         f.voices = {{k % 4, 1, 60, 0.01f * static_cast<float>(k), true}};
         if (k >= 20 && k < 35) {

@@ -2,6 +2,7 @@
 // pressure; texture sizes and when they are remade; the scissor round the bulb; nodules, loudness,
 // camera, touch and glow pages; the records' bytes; and what each reset keeps.
 #include "visualizers/ObsidianBloomPlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ using OrvaneKit::VizResetReason;
 using Pressure = OrvaneKit::ThermalTierGovernor::Pressure;
 using Planner = ObsidianBloomPlanner;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
-VizFrameInput frame(double time, float dt, VizQuality quality = VizQuality::high) {
+VizFrameInput obsidianFrame(double time, float dt, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -90,7 +91,7 @@ TEST(ObsidianBloomPlanner, TheFramesQualityCapsTheTier) {
                 {MbulbTier::mid, VizQuality::high, MbulbTier::mid}};
     for (const auto& r : rows) {
         Planner p(r.base, Pressure::nominal);
-        EXPECT_EQ(p.updateTier(frame(0, 0.1f, r.quality)), r.tier);
+        EXPECT_EQ(p.updateTier(obsidianFrame(0, 0.1f, r.quality)), r.tier);
     }
 }
 
@@ -109,7 +110,7 @@ TEST(ObsidianBloomPlanner, ThermalPressureLowersTheTierAndNominalGivesItBackSlow
                  {80, Pressure::serious, MbulbTier::mid}};
     for (const auto& s : steps) {
         p.setThermalPressure(s.pressure);
-        EXPECT_EQ(p.updateTier(frame(s.time, 0.1f)), s.tier) << s.time;
+        EXPECT_EQ(p.updateTier(obsidianFrame(s.time, 0.1f)), s.tier) << s.time;
     }
 }
 
@@ -118,20 +119,20 @@ TEST(ObsidianBloomPlanner, ThermalPressureLowersTheTierAndNominalGivesItBackSlow
 TEST(ObsidianBloomPlanner, ATierChangeRemakesTheTexturesAndRestartsTheHistory) {
     Planner p = ready();
     int calls = 0;
-    p.updateTier(frame(0, 0.1f));
+    p.updateTier(obsidianFrame(0, 0.1f));
     ASSERT_TRUE(p.ensureTextures({1280, 760}, counting(calls)));
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(p.plan(frame(0, 0.1f)).reproject.blend, 1.0f);
-    EXPECT_EQ(p.plan(frame(0.1, 0.1f)).reproject.blend, 0.15f);
+    EXPECT_EQ(p.plan(obsidianFrame(0, 0.1f)).reproject.blend, 1.0f);
+    EXPECT_EQ(p.plan(obsidianFrame(0.1, 0.1f)).reproject.blend, 0.15f);
 
-    p.updateTier(frame(0.2, 0.1f, VizQuality::low));
+    p.updateTier(obsidianFrame(0.2, 0.1f, VizQuality::low));
     EXPECT_TRUE(p.texturesDirty());
     EXPECT_FALSE(p.historyPrimed());
     ASSERT_TRUE(p.ensureTextures({1280, 760}, counting(calls)));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(p.allocated(), (ObsidianTextureSize{448, 266}));
     EXPECT_EQ(p.cur(), 0);
-    EXPECT_EQ(p.plan(frame(0.2, 0.1f)).reproject.blend, 1.0f);
+    EXPECT_EQ(p.plan(obsidianFrame(0.2, 0.1f)).reproject.blend, 1.0f);
 }
 
 TEST(ObsidianBloomPlanner, TextureSizesFollowTheRenderScaleWithAFloorOf64) {
@@ -196,12 +197,12 @@ TEST(ObsidianBloomPlanner, TheScissorBoundsTheBulbsCircleOrIsNone) {
     Planner p(MbulbTier::mid, Pressure::nominal);
     int calls = 0;
     p.ensureTextures({1000, 600}, counting(calls));
-    EXPECT_EQ(p.plan(frame(0, 0)).scissor, (ObsidianScissor{90, 10, 220, 220}));
+    EXPECT_EQ(p.plan(obsidianFrame(0, 0)).scissor, (ObsidianScissor{90, 10, 220, 220}));
 }
 
 TEST(ObsidianBloomPlanner, NodulesTakeTheOldestSlotAndPointAlongTheirHash) {
     Planner p = ready();
-    VizFrameInput f = frame(0, 0);
+    VizFrameInput f = obsidianFrame(0, 0);
     f.noteOnsets = {{0, 60.0f, 0.8f, 1}};
     p.advance(f);
     const auto& n = p.nodules();
@@ -211,7 +212,7 @@ TEST(ObsidianBloomPlanner, NodulesTakeTheOldestSlotAndPointAlongTheirHash) {
     EXPECT_NEAR(n[0].dir[2], 0.3593750f, 2e-6f);
     EXPECT_EQ(n[0].t0, 0.0f);
     for (int k = 1; k <= 4; ++k) {
-        VizFrameInput g = frame(k, 1.0f);
+        VizFrameInput g = obsidianFrame(k, 1.0f);
         g.noteOnsets = {{0, 60.0f + k, 0.8f, 1}};
         p.advance(g);
     }
@@ -237,7 +238,7 @@ TEST(ObsidianBloomPlanner, OnsetsSetTheNodulesAmplitudeAndMoveTheLane) {
                 {{{0, 66, kNaN, 1}}, 0.2f, 0.5f}};
     for (const auto& r : rows) {
         Planner p = ready();
-        VizFrameInput f = frame(0, 0.05f);
+        VizFrameInput f = obsidianFrame(0, 0.05f);
         f.noteOnsets = r.onsets;
         p.advance(f);
         EXPECT_FLOAT_EQ(p.nodules()[0].amp, r.amp);
@@ -246,7 +247,7 @@ TEST(ObsidianBloomPlanner, OnsetsSetTheNodulesAmplitudeAndMoveTheLane) {
     }
     // A note that is not a number raises nothing and leaves the lane.
     Planner p = ready();
-    VizFrameInput f = frame(0, 0.05f);
+    VizFrameInput f = obsidianFrame(0, 0.05f);
     f.noteOnsets = {{0, kNaN, 1.0f, 1}};
     p.advance(f);
     EXPECT_EQ(p.nodules()[0], ObsidianNodule{});
@@ -257,10 +258,10 @@ TEST(ObsidianBloomPlanner, OnsetsSetTheNodulesAmplitudeAndMoveTheLane) {
 TEST(ObsidianBloomPlanner, ANodulesEnvelopePeaksEarlyAndEndsAtFourSeconds) {
     const auto envelopeAt = [](float age) {
         Planner p = ready();
-        VizFrameInput f = frame(0, 0);
+        VizFrameInput f = obsidianFrame(0, 0);
         f.noteOnsets = {{0, 66, 1.0f, 1}};
         p.advance(f);
-        p.advance(frame(age, age));
+        p.advance(obsidianFrame(age, age));
         return p.noduleUniforms(0);
     };
     float best = 0, bestAge = 0;
@@ -286,7 +287,7 @@ TEST(ObsidianBloomPlanner, LoudnessDrivesTheFollowersAndTheCameraDistance) {
     } rows[] = {{{1.2f, 1.2f, 1.2f, 1.2f}, 1.0f}, {{1.1f}, 0.5f}, {{}, 0.0f}, {{kNaN, -3.0f, 1.1f}, 0.5f}};
     for (const auto& r : rows) {
         Planner p = ready();
-        VizFrameInput f = frame(0, 0.1f);
+        VizFrameInput f = obsidianFrame(0, 0.1f);
         for (float e : r.energies) f.voices.push_back({0, 1, 60, e, true});
         p.advance(f);
         EXPECT_NEAR(p.energy(), (1.0f - std::exp(-0.1f / 0.2f)) * r.target, 1e-6f);
@@ -296,7 +297,7 @@ TEST(ObsidianBloomPlanner, LoudnessDrivesTheFollowersAndTheCameraDistance) {
     for (const float energy : {0.0f, 1.2f}) {
         Planner p = ready();
         for (int k = 1; k <= 400; ++k) {
-            VizFrameInput f = frame(k * 0.05, 0.05f);
+            VizFrameInput f = obsidianFrame(k * 0.05, 0.05f);
             f.voices.assign(4, {0, 1, 60, energy, true});
             p.advance(f);
         }
@@ -318,9 +319,9 @@ TEST(ObsidianBloomPlanner, ATapTurnsThePageAndCancelsTheFling) {
     } rows[] = {{0.01f, 0.2, true}, {0.03f, 0.2, false}, {0.01f, 0.35, false}};
     for (const auto& r : rows) {
         Planner p = ready();
-        p.advance(touched(frame(0, 0.02f), 1));
-        p.advance(touched(frame(0.02, 0.02f), 1, r.travel, 0));
-        p.advance(frame(r.held, 0.02f));
+        p.advance(touched(obsidianFrame(0, 0.02f), 1));
+        p.advance(touched(obsidianFrame(0.02, 0.02f), 1, r.travel, 0));
+        p.advance(obsidianFrame(r.held, 0.02f));
         EXPECT_EQ(p.pageIndex(), r.tap ? 1 : 0) << r.travel << " " << r.held;
         if (r.tap) {
             EXPECT_EQ(p.pagePrev(), 0);
@@ -331,14 +332,14 @@ TEST(ObsidianBloomPlanner, ATapTurnsThePageAndCancelsTheFling) {
     // The pages cycle, and the glow cross-fades from the previous page over 0.35 s.
     Planner p = ready();
     for (std::uint32_t g = 1; g <= 3; ++g) {
-        p.advance(touched(frame(g, 0.0f), g));
-        p.advance(frame(g + 0.1, 0.0f));
+        p.advance(touched(obsidianFrame(g, 0.0f), g));
+        p.advance(obsidianFrame(g + 0.1, 0.0f));
     }
     EXPECT_EQ(p.pageIndex(), 0);
     EXPECT_EQ(p.pagePrev(), 2);
     const auto amber = Planner::hsv(0.055f + 0.04f * 0.5f, 0.62f, 1), sun = Planner::hsv(0.115f, 0.45f, 1);
     EXPECT_EQ(p.currentGlowColor(0.5f, 1.0f), amber);
-    p.advance(frame(4.0, 0.175f));
+    p.advance(obsidianFrame(4.0, 0.175f));
     const auto halfway = p.currentGlowColor(0.5f, 1.0f);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(halfway[i], 0.5f * (amber[i] + sun[i]), 1e-6f);
 }
@@ -348,26 +349,26 @@ TEST(ObsidianBloomPlanner, ATapTurnsThePageAndCancelsTheFling) {
 TEST(ObsidianBloomPlanner, ADragTurnsTheViewAndFlingsOnRelease) {
     Planner p = ready();
     const float dt = 1.0f / 60.0f;
-    p.advance(touched(frame(0, dt), 7));
-    for (int k = 1; k <= 10; ++k) p.advance(touched(frame(k * dt, dt), 7, 0.01f, 0));
+    p.advance(touched(obsidianFrame(0, dt), 7));
+    for (int k = 1; k <= 10; ++k) p.advance(touched(obsidianFrame(k * dt, dt), 7, 0.01f, 0));
     EXPECT_NEAR(p.dragYaw(), -0.3f, 1e-5f);
     EXPECT_EQ(p.dragPitch(), 0.0f);
     const float velocity = p.dragYawVelocity();
     ASSERT_LT(velocity, -0.5f);
-    p.advance(frame(11 * dt, dt));
+    p.advance(obsidianFrame(11 * dt, dt));
     EXPECT_NEAR(p.dragYaw(), -0.3f + velocity * dt, 1e-5f);
     EXPECT_NEAR(p.dragYawVelocity(), velocity * std::exp(-dt / 1.1f), 1e-5f);
     EXPECT_EQ(p.pageIndex(), 0);
     int k = 12;
-    for (; p.dragYawVelocity() != 0.0f && k < 2000; ++k) p.advance(frame(k * dt, dt));
+    for (; p.dragYawVelocity() != 0.0f && k < 2000; ++k) p.advance(obsidianFrame(k * dt, dt));
     const float settled = p.dragYaw();
-    p.advance(frame(k * dt, dt));
+    p.advance(obsidianFrame(k * dt, dt));
     EXPECT_EQ(p.dragYaw(), settled);
     EXPECT_LT(k, 2000);
     // A vertical drag turns the pitch by its own gain; a delta that is not a number moves nothing.
     Planner q = ready();
-    q.advance(touched(frame(0, dt), 1, 0, 0.1f));
-    q.advance(touched(frame(dt, dt), 1, kNaN, kNaN));
+    q.advance(touched(obsidianFrame(0, dt), 1, 0, 0.1f));
+    q.advance(touched(obsidianFrame(dt, dt), 1, kNaN, kNaN));
     EXPECT_NEAR(q.dragPitch(), -0.2f, 1e-6f);
     EXPECT_EQ(q.dragYaw(), 0.0f);
 }
@@ -381,13 +382,13 @@ TEST(ObsidianBloomPlanner, EachResetKeepsWhatItShould) {
                               VizResetReason::qualityChanged, VizResetReason::foregrounded}) {
         Planner p = ready();
         p.setThermalPressure(Pressure::serious);
-        p.updateTier(frame(0, 0.1f));
+        p.updateTier(obsidianFrame(0, 0.1f));
         int calls = 0;
         p.ensureTextures({1280, 760}, counting(calls));
-        VizFrameInput f = touched(frame(0, 0.5f), 3, 0.05f, 0);
+        VizFrameInput f = touched(obsidianFrame(0, 0.5f), 3, 0.05f, 0);
         f.noteOnsets = {{0, 80, 1, 1}};
         p.plan(f);
-        p.plan(touched(frame(0.5, 0.5f), 3, 0.05f, 0));
+        p.plan(touched(obsidianFrame(0.5, 0.5f), 3, 0.05f, 0));
         const auto governor = p.governor();
         const auto jitter = p.jitterIndex();
         const int cur = p.cur();
@@ -407,7 +408,7 @@ TEST(ObsidianBloomPlanner, EachResetKeepsWhatItShould) {
         EXPECT_EQ(p.jitterIndex(), jitter);
         EXPECT_EQ(p.cur(), cur);
         if (restores) {
-            p.advance(touched(frame(1.0, 0.1f), 3, 0.05f, 0));
+            p.advance(touched(obsidianFrame(1.0, 0.1f), 3, 0.05f, 0));
             EXPECT_EQ(p.dragYaw(), 0.0f) << "the touch under way at the reset";
         }
     }
@@ -417,8 +418,8 @@ TEST(ObsidianBloomPlanner, EachResetKeepsWhatItShould) {
 TEST(ObsidianBloomPlanner, ABadFrameStepAdvancesNothingButTouchStillCounts) {
     for (const float dt : {-1.0f, kNaN}) {
         Planner p = ready();
-        p.advance(touched(frame(0, dt), 1));
-        p.advance(frame(0.1, dt));
+        p.advance(touched(obsidianFrame(0, dt), 1));
+        p.advance(obsidianFrame(0.1, dt));
         EXPECT_EQ(p.simTime(), 0.0f);
         EXPECT_EQ(p.autoYaw(), 0.6f);
         EXPECT_EQ(p.pageIndex(), 1);
@@ -440,7 +441,7 @@ TEST(ObsidianBloomPlanner, GlowColoursComeFromThePagesThroughHsv) {
     Planner p = ready();
     int calls = 0;
     p.ensureTextures({1280, 760}, counting(calls));
-    const ObsidianFieldU& field = p.plan(frame(0, 0)).field;
+    const ObsidianFieldU& field = p.plan(obsidianFrame(0, 0)).field;
     EXPECT_NEAR(field.glow[0], 1.0f, 1e-6f);
     EXPECT_NEAR(field.glow[1], 0.8605f, 1e-5f);
     EXPECT_NEAR(field.glow[2], 0.55f, 1e-6f);
@@ -488,7 +489,7 @@ TEST(ObsidianBloomPlanner, TheRecordsCarryThisFrameAndThePrevious) {
     p.ensureTextures({1280, 760}, counting(calls));
     ObsidianMat3 previous{};
     for (int k = 0; k < 10; ++k) {
-        VizFrameInput f = frame(k * 0.1, 0.1f);
+        VizFrameInput f = obsidianFrame(k * 0.1, 0.1f);
         f.voices = {{0, 1, 60, 1.1f, true}};
         const ObsidianFramePlan plan = p.plan(f);
         EXPECT_EQ(plan.field.jitter, Planner::jitterSeq[static_cast<std::size_t>(k % 8)]);

@@ -14,18 +14,18 @@ using pen::Vec2;
 
 namespace {
 
-OscilloscopePlanner planner(float level = 0.5f, float speed = 0.5f) {
+OscilloscopePlanner oscilloscopePlanner(float level = 0.5f, float speed = 0.5f) {
     return OscilloscopePlanner([level, speed] { return OscSettings::Levels{level, speed}; });
 }
 
-VizFrameInput frameWith(std::vector<VizFloatPair> scope) {
+VizFrameInput oscilloscopeFrameWith(std::vector<VizFloatPair> scope) {
     VizFrameInput f;
     f.drawableSize = {1280, 760};
     f.scope = std::move(scope);
     return f;
 }
 
-std::vector<VizFloatPair> sine(int pairs, float amplitude = 0.3f) {
+std::vector<VizFloatPair> oscilloscopeSine(int pairs, float amplitude = 0.3f) {
     std::vector<VizFloatPair> s;
     for (int i = 0; i < pairs; ++i) {
         const float v = amplitude * std::sin(0.05f * static_cast<float>(i));
@@ -55,8 +55,8 @@ TEST(OscilloscopePlanner, TheSpeedSetsTheSpanAndThePointCount) {
         {0.5f, 179, 179}, {0.0f, 320, 320}, {1.0f, 38, 38}, {-3.0f, 320, 320}, {7.0f, 38, 38}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
-        auto p = planner(0.5f, c.speed);
-        p.plan(frameWith(sine(320)));
+        auto p = oscilloscopePlanner(0.5f, c.speed);
+        p.plan(oscilloscopeFrameWith(oscilloscopeSine(320)));
         EXPECT_EQ(p.span(), c.span);
         ASSERT_EQ(p.traces().size(), 1u);
         EXPECT_EQ(static_cast<int>(p.traces()[0].size()), c.points);
@@ -64,43 +64,43 @@ TEST(OscilloscopePlanner, TheSpeedSetsTheSpanAndThePointCount) {
         EXPECT_FLOAT_EQ(p.traces()[0].back()[0], 1.0f);
     }
     // 400 pairs at speed 0 span them all but draw at most 360 points.
-    auto wide = planner(0.5f, 0.0f);
-    wide.plan(frameWith(sine(400)));
+    auto wide = oscilloscopePlanner(0.5f, 0.0f);
+    wide.plan(oscilloscopeFrameWith(oscilloscopeSine(400)));
     EXPECT_EQ(wide.span(), 400);
     EXPECT_EQ(wide.traces()[0].size(), 360u);
 }
 
 TEST(OscilloscopePlanner, TheLevelSetsTheGainAndTheBeamSaturatesSoftly) {
-    EXPECT_FLOAT_EQ(planner().gain(), 1.0f);
+    EXPECT_FLOAT_EQ(oscilloscopePlanner().gain(), 1.0f);
     struct Case {
         float level;
         float gain;
     };
     for (const Case c : {Case{0.5f, 1.0f}, Case{0.0f, 0.1f}, Case{1.0f, 10.0f}, Case{7.0f, 10.0f}}) {
-        auto p = planner(c.level, 0.0f);
+        auto p = oscilloscopePlanner(c.level, 0.0f);
         // Blocks of +0.5 and -0.5: mean 0, so the tracker stays at 0.
         std::vector<VizFloatPair> square;
         for (int i = 0; i < 320; ++i)
             square.push_back((i / 40) % 2 ? VizFloatPair{-0.5f, -0.5f} : VizFloatPair{0.5f, 0.5f});
-        p.plan(frameWith(square));
+        p.plan(oscilloscopeFrameWith(square));
         EXPECT_FLOAT_EQ(p.gain(), c.gain);
         float top = 0;
         for (const auto& v : p.traces()[0]) top = std::max(top, v[1]);
         EXPECT_NEAR(top, std::tanh(0.5f * c.gain) * 0.8f, 1e-6f) << c.level;
     }
-    auto loud = planner(1.0f, 0.0f);
+    auto loud = oscilloscopePlanner(1.0f, 0.0f);
     std::vector<VizFloatPair> square;
     for (int i = 0; i < 320; ++i)
         square.push_back((i / 40) % 2 ? VizFloatPair{-0.5f, -0.5f} : VizFloatPair{0.5f, 0.5f});
-    loud.plan(frameWith(square));
+    loud.plan(oscilloscopeFrameWith(square));
     float top = 0;
     for (const auto& v : loud.traces()[0]) top = std::max(top, v[1]);
     EXPECT_NEAR(top, 0.7999274f, 1e-6f);
 }
 
 TEST(OscilloscopePlanner, ASilentFirstWindowGivesOneFlatTraceAndNoRestingLine) {
-    auto p = planner();
-    const VizFramePlan& plan = p.plan(frameWith(std::vector<VizFloatPair>(320)));
+    auto p = oscilloscopePlanner();
+    const VizFramePlan& plan = p.plan(oscilloscopeFrameWith(std::vector<VizFloatPair>(320)));
     ASSERT_EQ(p.traces().size(), 1u);
     for (const auto& v : p.traces()[0]) ASSERT_EQ(v[1], 0.0f);
     // Graticule (inner, centre), then halo, body and core of the one trace.
@@ -110,11 +110,11 @@ TEST(OscilloscopePlanner, ASilentFirstWindowGivesOneFlatTraceAndNoRestingLine) {
 }
 
 TEST(OscilloscopePlanner, TheFrameIsPlannedRecordForRecord) {
-    auto p = planner();
+    auto p = oscilloscopePlanner();
     const float ps = 0.7037037f;
     // No window yet: graticule and resting line.
     {
-        const VizFramePlan& plan = p.plan(frameWith({}));
+        const VizFramePlan& plan = p.plan(oscilloscopeFrameWith({}));
         ASSERT_EQ(draws(plan).size(), 3u);
         const auto& inner = draws(plan)[0];
         EXPECT_EQ(inner.pipeline, "osc_core");
@@ -151,7 +151,8 @@ TEST(OscilloscopePlanner, TheFrameIsPlannedRecordForRecord) {
     // Three windows: the traces packed newest first, fading by age.
     std::vector<std::vector<Vec2>> expected;
     for (int k = 0; k < 4; ++k) {
-        const VizFramePlan& plan = p.plan(frameWith(sine(320, 0.1f * static_cast<float>(k + 1))));
+        const VizFramePlan& plan =
+            p.plan(oscilloscopeFrameWith(oscilloscopeSine(320, 0.1f * static_cast<float>(k + 1))));
         if (k < 3) continue;
         ASSERT_EQ(p.traces().size(), 3u);
         ASSERT_EQ(draws(plan).size(), 2u + 9u);
@@ -181,31 +182,32 @@ TEST(OscilloscopePlanner, TheFrameIsPlannedRecordForRecord) {
 }
 
 TEST(OscilloscopePlanner, AShortWindowRedrawsTheStoredTracesUnchanged) {
-    auto p = planner();
-    for (int k = 0; k < 3; ++k) p.plan(frameWith(sine(320, 0.2f + 0.1f * static_cast<float>(k))));
-    const VizFramePlan before = p.plan(frameWith(sine(320, 0.5f)));
+    auto p = oscilloscopePlanner();
+    for (int k = 0; k < 3; ++k)
+        p.plan(oscilloscopeFrameWith(oscilloscopeSine(320, 0.2f + 0.1f * static_cast<float>(k))));
+    const VizFramePlan before = p.plan(oscilloscopeFrameWith(oscilloscopeSine(320, 0.5f)));
     const float dc = p.dc();
-    const VizFramePlan after = p.plan(frameWith(sine(7)));
+    const VizFramePlan after = p.plan(oscilloscopeFrameWith(oscilloscopeSine(7)));
     EXPECT_EQ(after, before);
     EXPECT_EQ(p.dc(), dc);
 }
 
 TEST(OscilloscopePlanner, NonFiniteSamplesCountAsSilence) {
-    auto p = planner();
+    auto p = oscilloscopePlanner();
     std::vector<VizFloatPair> s(320, VizFloatPair{std::nanf(""), INFINITY});
-    p.plan(frameWith(s));
+    p.plan(oscilloscopeFrameWith(s));
     EXPECT_EQ(p.dc(), 0.0f);
     for (const auto& v : p.traces()[0]) ASSERT_EQ(v[1], 0.0f);
 }
 
 TEST(OscilloscopePlanner, AResetEmptiesTheTracesAndTheSameFramesPlanTheSameBytes) {
-    auto a = planner(), b = planner();
+    auto a = oscilloscopePlanner(), b = oscilloscopePlanner();
     for (int k = 0; k < 5; ++k) {
-        const auto f = frameWith(sine(300 + k, 0.2f));
+        const auto f = oscilloscopeFrameWith(oscilloscopeSine(300 + k, 0.2f));
         ASSERT_EQ(a.plan(f), b.plan(f));
     }
     a.reset();
     EXPECT_TRUE(a.traces().empty());
     EXPECT_EQ(a.dc(), 0.0f);
-    EXPECT_EQ(draws(a.plan(frameWith({}))).size(), 3u) << "the resting line is back";
+    EXPECT_EQ(draws(a.plan(oscilloscopeFrameWith({}))).size(), 3u) << "the resting line is back";
 }

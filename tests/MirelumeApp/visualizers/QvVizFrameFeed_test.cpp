@@ -15,7 +15,7 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-VizFrameInput frameAt(QvVizFrameFeed& feed, double now) {
+VizFrameInput feedFrameAt(QvVizFrameFeed& feed, double now) {
     return feed.makeFrame(VizQuality::high, {640, 380}, {320, 190}, VizTouchState::idle, now);
 }
 
@@ -45,7 +45,7 @@ TEST(QvVizFrameFeed, TimeStepsAreClampedAndUnusableOnesAreNominal) {
         {100.521, 0.521, 0.02f},         {100.0, 0.0, 1.0f / 30.0f}, // clock went backwards
     };
     for (const Step& s : steps) {
-        const VizFrameInput frame = frameAt(feed, s.now);
+        const VizFrameInput frame = feedFrameAt(feed, s.now);
         EXPECT_NEAR(frame.time, s.time, 1e-9) << s.now;
         EXPECT_NEAR(frame.dt, s.dt, 1e-6f) << s.now;
     }
@@ -53,8 +53,8 @@ TEST(QvVizFrameFeed, TimeStepsAreClampedAndUnusableOnesAreNominal) {
 
 TEST(QvVizFrameFeed, AClockStartingAtZeroKeepsItsTimeBase) {
     QvVizFrameFeed feed(nullptr, nullptr);
-    EXPECT_EQ(frameAt(feed, 0.0).time, 0.0);
-    const VizFrameInput second = frameAt(feed, 0.5);
+    EXPECT_EQ(feedFrameAt(feed, 0.0).time, 0.0);
+    const VizFrameInput second = feedFrameAt(feed, 0.5);
     EXPECT_EQ(second.time, 0.5);
     EXPECT_FLOAT_EQ(second.dt, 1.0f / 15.0f);
 }
@@ -88,7 +88,7 @@ TEST(QvVizFrameFeed, PlayedNotesBecomeOneOnsetEachAfterTheFirstFrame) {
 
     orve_note_on(engine.e, 60, 100);
     engine.render(2);
-    const VizFrameInput first = frameAt(feed, 1.0);
+    const VizFrameInput first = feedFrameAt(feed, 1.0);
     EXPECT_TRUE(first.noteOnsets.empty()) << "the first frame only learns the generations";
     EXPECT_FALSE(first.voices.empty());
     EXPECT_FALSE(first.scope.empty());
@@ -96,12 +96,12 @@ TEST(QvVizFrameFeed, PlayedNotesBecomeOneOnsetEachAfterTheFirstFrame) {
     EXPECT_EQ(first.feedbackLevel, 0.0f);
 
     engine.render(2);
-    EXPECT_TRUE(frameAt(feed, 1.0 + 1.0 / 60.0).noteOnsets.empty());
+    EXPECT_TRUE(feedFrameAt(feed, 1.0 + 1.0 / 60.0).noteOnsets.empty());
 
     orve_note_on(engine.e, 67, 100);
     engine.render(2);
     feed.wantsStageScopes = true;
-    const VizFrameInput third = frameAt(feed, 1.0 + 2.0 / 60.0);
+    const VizFrameInput third = feedFrameAt(feed, 1.0 + 2.0 / 60.0);
     ASSERT_EQ(third.noteOnsets.size(), 1u);
     EXPECT_FLOAT_EQ(third.noteOnsets[0].midiNote, 67.0f);
     EXPECT_EQ(third.noteOnsets[0].count, 1);
@@ -119,7 +119,7 @@ TEST(QvVizFrameFeed, VocalLinkIsRefreshedAndSharedWithAnEngine) {
     link->sungWord = 12;
     feed.vocalLink = link;
     engine.render(1);
-    const VizFrameInput frame = frameAt(feed, 3.0);
+    const VizFrameInput frame = feedFrameAt(feed, 3.0);
     EXPECT_EQ(frame.vocal, link);
     EXPECT_FALSE(link->active);
     EXPECT_EQ(link->sungWord, -1);
@@ -187,7 +187,8 @@ TEST(QvVizFrameFeed, AtRestRunningAudioGivesTheInputOfNoAudio) {
         for (int frame = 0; frame < 120; ++frame) {
             renderFrameOfAudio(running.e, *runningRing);
             const double now = 10.0 + frame / 60.0;
-            expectSameEngineInput(frameAt(runningFeed, now), frameAt(quietFeed, now), mode.name, frame);
+            expectSameEngineInput(feedFrameAt(runningFeed, now), feedFrameAt(quietFeed, now), mode.name,
+                                  frame);
         }
     }
 }
@@ -217,7 +218,7 @@ TEST(QvVizFrameFeed, OnceTheSoundHasDiedAwayOnlyTheRestingBedIsLeft) {
         for (int frame = 0; frame < 120; ++frame) {
             renderFrameOfAudio(played.e, *playedRing);
             const double now = 10.0 + frame / 60.0;
-            EXPECT_EQ(frameAt(playedFeed, now).impulses, frameAt(quietFeed, now).impulses)
+            EXPECT_EQ(feedFrameAt(playedFeed, now).impulses, feedFrameAt(quietFeed, now).impulses)
                 << mode.name << ", frame " << frame;
         }
     }

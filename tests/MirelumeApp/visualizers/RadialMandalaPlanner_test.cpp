@@ -3,6 +3,7 @@
 // keeps when too little escapes), the records byte by byte and the plan's two passes, replays and
 // resets.
 #include "visualizers/RadialMandalaPlanner.h"
+#include "viz/FieldPresentPlans.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 namespace FP = FieldPresent;
 
-const FP::TextureMaker kMake = [](int) { return true; };
+using viz_test::kMake;
 
-VizFrameInput frameAt(int k, float dt = 1.0f / 60.0f, VizQuality quality = VizQuality::high) {
+VizFrameInput mandalaFrameAt(int k, float dt = 1.0f / 60.0f, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = dt;
@@ -28,28 +29,24 @@ VizFrameInput frameAt(int k, float dt = 1.0f / 60.0f, VizQuality quality = VizQu
     return f;
 }
 
-VizFrameInput touched(int k, std::uint32_t generation, float u = 0.5f) {
-    VizFrameInput f = frameAt(k);
+VizFrameInput mandalaTouched(int k, std::uint32_t generation, float u = 0.5f) {
+    VizFrameInput f = mandalaFrameAt(k);
     f.touch.active = true;
     f.touch.generation = generation;
     f.touch.uv = {u, 0.4f};
     return f;
 }
 
-RadialMandalaPlanner sizedPlanner() {
+RadialMandalaPlanner sizedMandalaPlanner() {
     RadialMandalaPlanner p;
     p.drawableSizeWillChange({1280, 760}, VizQuality::high, kMake);
     return p;
 }
 
-template <class T> T read(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    T v{};
-    std::memcpy(&v, bytes.data() + offset, sizeof v);
-    return v;
-}
+using viz_test::read;
 
 TEST(RadialMandalaPlanner, SeedingStartsAtSixWedgesTheFirstPaletteAndTheFullBoost) {
-    RadialMandalaPlanner p = sizedPlanner();
+    RadialMandalaPlanner p = sizedMandalaPlanner();
     EXPECT_EQ(p.foldCountCurrent(), 6.0f);
     EXPECT_EQ(p.foldCountTarget(), 6.0f);
     EXPECT_EQ(p.paletteIndexCurrent(), 0);
@@ -64,49 +61,50 @@ TEST(RadialMandalaPlanner, SeedingStartsAtSixWedgesTheFirstPaletteAndTheFullBoos
 }
 
 TEST(RadialMandalaPlanner, ALongFrameAdvancesOnlyTheStepAndTheBoostSettlesOverEightSeconds) {
-    RadialMandalaPlanner p = sizedPlanner();
-    p.plan(frameAt(1, 0.2f), kMake);
+    RadialMandalaPlanner p = sizedMandalaPlanner();
+    p.plan(mandalaFrameAt(1, 0.2f), kMake);
     EXPECT_FLOAT_EQ(p.timeSinceSeed(), 0.05f);
-    for (int k = 2; k <= 160; ++k) p.plan(frameAt(k, 0.05f), kMake);
+    for (int k = 2; k <= 160; ++k) p.plan(mandalaFrameAt(k, 0.05f), kMake);
     EXPECT_NEAR(p.timeSinceSeed(), 8.0f, 1e-4f);
     EXPECT_NEAR(p.boost(), 2.2875781f, 2e-5f);
     // A frame without a usable dt moves nothing.
     const float phase = p.foldPhase();
-    p.plan(frameAt(161, std::nanf("")), kMake);
-    p.plan(frameAt(162, -1.0f), kMake);
+    p.plan(mandalaFrameAt(161, std::nanf("")), kMake);
+    p.plan(mandalaFrameAt(162, -1.0f), kMake);
     EXPECT_EQ(p.foldPhase(), phase);
 }
 
 TEST(RadialMandalaPlanner, TouchesStepTheFoldCountAndCrossFadeThePalette) {
-    RadialMandalaPlanner p = sizedPlanner();
+    RadialMandalaPlanner p = sizedMandalaPlanner();
     const float expected[] = {7, 8, 10, 12, 5, 6};
     int k = 0;
     for (std::uint32_t g = 1; g <= 6; ++g) {
-        p.plan(touched(k++, g), kMake);
+        p.plan(mandalaTouched(k++, g), kMake);
         EXPECT_EQ(p.foldCountTarget(), expected[g - 1]) << g;
         EXPECT_EQ(p.paletteIndexCurrent(), static_cast<int>(g % 4)) << "four combos";
         EXPECT_EQ(p.paletteIndexPrev(), static_cast<int>((g - 1) % 4));
         // Held and dragged: nothing more.
-        for (int i = 0; i < 3; ++i) p.plan(touched(k++, g, 0.2f + 0.1f * static_cast<float>(i)), kMake);
-        p.plan(frameAt(k++), kMake);
+        for (int i = 0; i < 3; ++i)
+            p.plan(mandalaTouched(k++, g, 0.2f + 0.1f * static_cast<float>(i)), kMake);
+        p.plan(mandalaFrameAt(k++), kMake);
         EXPECT_EQ(p.foldCountTarget(), expected[g - 1]);
         EXPECT_EQ(p.paletteIndexCurrent(), static_cast<int>(g % 4));
     }
     // The count glides on its spring rather than jumping.
-    RadialMandalaPlanner q = sizedPlanner();
-    q.plan(touched(0, 9), kMake);
+    RadialMandalaPlanner q = sizedMandalaPlanner();
+    q.plan(mandalaTouched(0, 9), kMake);
     EXPECT_GT(q.foldCountCurrent(), 6.0f);
     EXPECT_LT(q.foldCountCurrent(), 6.5f);
     EXPECT_FLOAT_EQ(q.paletteBlendT(), (1.0f / 60.0f) / 1.6f);
 }
 
 TEST(RadialMandalaPlanner, ATouchDuringACrossFadeStartsFromTheComboCurrentBeforeIt) {
-    RadialMandalaPlanner p = sizedPlanner();
-    p.plan(touched(0, 1), kMake);
-    for (int k = 1; k < 30; ++k) p.plan(frameAt(k), kMake);
+    RadialMandalaPlanner p = sizedMandalaPlanner();
+    p.plan(mandalaTouched(0, 1), kMake);
+    for (int k = 1; k < 30; ++k) p.plan(mandalaFrameAt(k), kMake);
     ASSERT_GT(p.paletteBlendT(), 0.2f);
     ASSERT_LT(p.paletteBlendT(), 1.0f);
-    p.plan(touched(30, 2), kMake);
+    p.plan(mandalaTouched(30, 2), kMake);
     EXPECT_EQ(p.paletteIndexPrev(), 1);
     EXPECT_EQ(p.paletteIndexCurrent(), 2);
     EXPECT_FLOAT_EQ(p.paletteBlendT(), (1.0f / 60.0f) / 1.6f);
@@ -119,7 +117,7 @@ TEST(RadialMandalaPlanner, UltraProbesAndDrawsWith192Iterations) {
     RadialMandalaPlanner p;
     p.drawableSizeWillChange({1280, 760}, VizQuality::ultra, kMake);
     EXPECT_EQ(p.textures().current, 1280);
-    const VizFramePlan& plan = p.plan(frameAt(1, 1.0f / 60.0f, VizQuality::ultra), kMake);
+    const VizFramePlan& plan = p.plan(mandalaFrameAt(1, 1.0f / 60.0f, VizQuality::ultra), kMake);
     ASSERT_EQ(plan.passes.size(), 2u);
     EXPECT_EQ(read<float>(plan.passes[0].draws[0].bindings[0].bytes, 16), 192.0f);
     struct Case {
@@ -140,7 +138,7 @@ TEST(RadialMandalaPlanner, UltraProbesAndDrawsWith192Iterations) {
 }
 
 TEST(RadialMandalaPlanner, TooFewEscapedSamplesKeepTheRampSpan) {
-    RadialMandalaPlanner p = sizedPlanner();
+    RadialMandalaPlanner p = sizedMandalaPlanner();
     // c only ever lies just outside the cardioid, where nearly every probe point escapes; a fold
     // count that is no number lets none escape.
     p.setFoldCount(std::nanf(""));
@@ -153,8 +151,8 @@ TEST(RadialMandalaPlanner, TooFewEscapedSamplesKeepTheRampSpan) {
 }
 
 TEST(RadialMandalaPlanner, RecordsByteByByteAndThePlansTwoPasses) {
-    RadialMandalaPlanner p = sizedPlanner();
-    VizFrameInput f = frameAt(30);
+    RadialMandalaPlanner p = sizedMandalaPlanner();
+    VizFrameInput f = mandalaFrameAt(30);
     f.voices = {{0, 1, 60, 0.8f, true}};
     const VizFramePlan& plan = p.plan(f, kMake);
     ASSERT_EQ(plan.passes.size(), 2u);
@@ -218,22 +216,22 @@ TEST(RadialMandalaPlanner, WithoutAFieldTextureNothingIsPlanned) {
     RadialMandalaPlanner p;
     const FP::TextureMaker refuse = [](int) { return false; };
     p.drawableSizeWillChange({1280, 760}, VizQuality::high, refuse);
-    EXPECT_TRUE(p.plan(frameAt(0), refuse).passes.empty());
+    EXPECT_TRUE(p.plan(mandalaFrameAt(0), refuse).passes.empty());
     EXPECT_EQ(p.timeSinceSeed(), 0.0f) << "an undrawn frame does not advance";
-    EXPECT_EQ(p.plan(frameAt(1), kMake).passes.size(), 2u) << "a later frame retries";
+    EXPECT_EQ(p.plan(mandalaFrameAt(1), kMake).passes.size(), 2u) << "a later frame retries";
 }
 
 TEST(RadialMandalaPlanner, ReplaysPlanTheSameBytesAndAResetReseeds) {
     std::vector<VizFrameInput> frames;
     for (int k = 0; k < 40; ++k) {
-        VizFrameInput f = k == 10 ? touched(k, 3) : frameAt(k);
+        VizFrameInput f = k == 10 ? mandalaTouched(k, 3) : mandalaFrameAt(k);
         f.voices = {{k % 4, 1, 60, 0.02f * static_cast<float>(k), true}};
         frames.push_back(f);
     }
-    RadialMandalaPlanner a = sizedPlanner(), b = sizedPlanner();
+    RadialMandalaPlanner a = sizedMandalaPlanner(), b = sizedMandalaPlanner();
     for (const auto& f : frames) EXPECT_EQ(a.plan(f, kMake), b.plan(f, kMake));
     a.reset();
-    RadialMandalaPlanner fresh = sizedPlanner();
+    RadialMandalaPlanner fresh = sizedMandalaPlanner();
     EXPECT_EQ(a.foldCountTarget(), 6.0f);
     EXPECT_EQ(a.paletteIndexCurrent(), 0);
     for (const auto& f : frames) EXPECT_EQ(a.plan(f, kMake), fresh.plan(f, kMake));

@@ -15,7 +15,7 @@ namespace {
 
 using namespace MirelumeApp;
 
-VizFrameInput frameAt(double time, float dt = 1.0f / 60.0f) {
+VizFrameInput rippleFrameAt(double time, float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -34,7 +34,7 @@ TEST(RippleTankPlanner, TheRecordHoldsTheSourceCountAsAnIntegerAtByte8) {
     EXPECT_EQ(RippleTankPlanner::sourceBytes, 192u);
     RippleTankPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    const RippleU u = p.plan(frameAt(2.5)).u;
+    const RippleU u = p.plan(rippleFrameAt(2.5)).u;
     EXPECT_EQ(u.time, 2.5f);
     EXPECT_FLOAT_EQ(u.aspect, 1280.0f / 760.0f);
     EXPECT_EQ(u.speed, 4.2f);
@@ -59,7 +59,7 @@ TEST(RippleTankPlanner, TheScaleFollowsTheDrawablesHeightFrom300Up) {
 TEST(RippleTankPlanner, AtTimeZeroTheAmbientPairSitsNearTheCentreInOppositePhase) {
     RippleTankPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    const RippleFramePlan& plan = p.plan(frameAt(0.0));
+    const RippleFramePlan& plan = p.plan(rippleFrameAt(0.0));
     ASSERT_EQ(plan.u.sourceCount, 2);
     const RippleSource& a = plan.sources[0];
     EXPECT_NEAR(a.x, 0.42f, 1e-6f);
@@ -73,7 +73,7 @@ TEST(RippleTankPlanner, AtTimeZeroTheAmbientPairSitsNearTheCentreInOppositePhase
     EXPECT_NEAR(b.k, 59.28f, 1e-4f);
     EXPECT_NEAR(b.amp, 0.3f, 1e-6f);
     // A quarter period of the breath later the two levels part: one louder, one softer.
-    const RippleFramePlan& later = p.plan(frameAt(M_PI / 0.8));
+    const RippleFramePlan& later = p.plan(rippleFrameAt(M_PI / 0.8));
     EXPECT_NEAR(later.sources[0].amp + later.sources[1].amp, 0.6f, 1e-5f);
     EXPECT_GT(later.sources[0].amp, later.sources[1].amp);
 }
@@ -81,7 +81,7 @@ TEST(RippleTankPlanner, AtTimeZeroTheAmbientPairSitsNearTheCentreInOppositePhase
 TEST(RippleTankPlanner, FiveVoicesAtMostBecomeSourcesAndThePointerTakesTheLastSlot) {
     RippleTankPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    VizFrameInput f = frameAt(1.0, 1.0f / 30.0f);
+    VizFrameInput f = rippleFrameAt(1.0, 1.0f / 30.0f);
     for (int slot = 0; slot < 8; ++slot) f.voices.push_back(voice(slot, 52.0f + slot, 0.6f, true));
     f.touch.active = true;
     f.touch.uv = {0.25f, 0.75f};
@@ -108,13 +108,13 @@ TEST(RippleTankPlanner, TheSlotsPastTheSourceCountAreZeroAfterAFullerFrame) {
     // The pass sums all eight slots, so a slot left over from a fuller frame would draw rings.
     RippleTankPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    VizFrameInput full = frameAt(1.0, 1.0f / 30.0f);
+    VizFrameInput full = rippleFrameAt(1.0, 1.0f / 30.0f);
     for (int slot = 0; slot < 8; ++slot) full.voices.push_back(voice(slot, 52.0f + slot, 0.6f, true));
     full.touch.active = true;
     full.touch.uv = {0.25f, 0.75f};
     ASSERT_EQ(p.plan(full).u.sourceCount, 8);
     p.reset();
-    const RippleFramePlan& quiet = p.plan(frameAt(1.1, 1.0f / 30.0f));
+    const RippleFramePlan& quiet = p.plan(rippleFrameAt(1.1, 1.0f / 30.0f));
     ASSERT_EQ(quiet.u.sourceCount, 2);
     const RippleSource zero{};
     for (std::size_t i = 2; i < quiet.sources.size(); ++i)
@@ -129,7 +129,7 @@ TEST(RippleTankPlanner, AVoicesWaveNumberFollowsItsPitchDownToAFloor) {
     for (const auto& c : cases) {
         RippleTankPlanner p;
         p.drawableSizeWillChange({1000, 1080});
-        VizFrameInput f = frameAt(0.0);
+        VizFrameInput f = rippleFrameAt(0.0);
         f.voices.push_back(voice(3, c.note, 0.5f, true));
         const RippleFramePlan& plan = p.plan(f);
         ASSERT_EQ(plan.u.sourceCount, 3) << c.note;
@@ -143,14 +143,14 @@ TEST(RippleTankPlanner, AnUngatedVoiceKeepsItsSourceWhileItRingsThenReleases) {
     double time = 0;
     const float dt = 1.0f / 60.0f;
     for (int k = 0; k < 60; ++k) {
-        VizFrameInput f = frameAt(time += dt, dt);
+        VizFrameInput f = rippleFrameAt(time += dt, dt);
         f.voices.push_back(voice(2, 60, 0.5f, true));
         p.plan(f);
     }
     const float held = p.voiceLevel(2);
     EXPECT_NEAR(held, 0.8f, 1e-3f);
     // Released but still ringing above 0.03: the level holds its target.
-    VizFrameInput ringing = frameAt(time += dt, dt);
+    VizFrameInput ringing = rippleFrameAt(time += dt, dt);
     ringing.voices.push_back(voice(2, 60, 0.04f, false));
     EXPECT_EQ(p.plan(ringing).u.sourceCount, 3);
     EXPECT_LT(p.voiceLevel(2), held);
@@ -158,7 +158,7 @@ TEST(RippleTankPlanner, AnUngatedVoiceKeepsItsSourceWhileItRingsThenReleases) {
     // Quiet: it falls at 2.6 per second until its level is no longer a source.
     int frames = 0;
     for (;; ++frames) {
-        VizFrameInput f = frameAt(time += dt, dt);
+        VizFrameInput f = rippleFrameAt(time += dt, dt);
         f.voices.push_back(voice(2, 60, 0.02f, false));
         const float before = p.voiceLevel(2);
         const int count = p.plan(f).u.sourceCount;
@@ -169,19 +169,19 @@ TEST(RippleTankPlanner, AnUngatedVoiceKeepsItsSourceWhileItRingsThenReleases) {
     EXPECT_LE(p.voiceLevel(2), 0.015f);
     // A slot absent from a frame keeps its level.
     const float kept = p.voiceLevel(2);
-    p.plan(frameAt(time += dt, dt));
+    p.plan(rippleFrameAt(time += dt, dt));
     EXPECT_EQ(p.voiceLevel(2), kept);
 }
 
 TEST(RippleTankPlanner, ThePointersWavesFadeWhereItWasLifted) {
     RippleTankPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    VizFrameInput press = frameAt(0.1, 1.0f / 30.0f);
+    VizFrameInput press = rippleFrameAt(0.1, 1.0f / 30.0f);
     press.touch.active = true;
     press.touch.uv = {0.8f, 0.2f};
     p.plan(press);
     const float level = p.touchLevel();
-    const RippleFramePlan& lifted = p.plan(frameAt(0.2, 1.0f / 30.0f));
+    const RippleFramePlan& lifted = p.plan(rippleFrameAt(0.2, 1.0f / 30.0f));
     ASSERT_EQ(lifted.u.sourceCount, 3);
     EXPECT_EQ(lifted.sources[2].x, 0.8f);
     EXPECT_EQ(lifted.sources[2].y, 0.2f);
@@ -192,17 +192,17 @@ TEST(RippleTankPlanner, BrokenStepsAndTelemetryChangeNothingForGood) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     RippleTankPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    VizFrameInput f = frameAt(0.5, 1.0f / 30.0f);
+    VizFrameInput f = rippleFrameAt(0.5, 1.0f / 30.0f);
     f.voices.push_back(voice(1, 60, 0.5f, true));
     p.plan(f);
     const float level = p.voiceLevel(1);
     for (const float dt : {-1.0f, nan, std::numeric_limits<float>::infinity()}) {
-        VizFrameInput g = frameAt(0.6, dt);
+        VizFrameInput g = rippleFrameAt(0.6, dt);
         g.voices.push_back(voice(1, 60, 0.0f, false));
         p.plan(g);
         EXPECT_EQ(p.voiceLevel(1), level) << dt;
     }
-    VizFrameInput broken = frameAt(0.7, 1.0f / 30.0f);
+    VizFrameInput broken = rippleFrameAt(0.7, 1.0f / 30.0f);
     broken.voices.push_back(voice(1, nan, nan, true));
     broken.touch.active = true;
     broken.touch.uv = {nan, nan};
@@ -220,7 +220,7 @@ TEST(RippleTankPlanner, TheSameFramesGiveTheSameBytesAndResetClearsTheLevels) {
     const auto run = [](RippleTankPlanner& p) {
         std::vector<unsigned char> bytes;
         for (int k = 0; k < 40; ++k) {
-            VizFrameInput f = frameAt(k / 30.0, 1.0f / 30.0f);
+            VizFrameInput f = rippleFrameAt(k / 30.0, 1.0f / 30.0f);
             if (k < 20) f.voices.push_back(voice(k % 4, 40.0f + k, 0.5f, k % 3 != 0));
             f.touch.active = k > 10 && k < 25;
             f.touch.uv = {0.1f + 0.02f * k, 0.5f};

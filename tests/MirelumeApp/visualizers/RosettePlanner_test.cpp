@@ -1,6 +1,7 @@
 // The rosette's planner without a GPU: voice selection, rate and gear (hold, commit, glide), the
 // amplitudes, strikes and their spreading, rotation, the pen curve's stamps and the records.
 #include "visualizers/RosettePlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,13 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
-OrvaneKit::VizVoice voice(float note, float energy, bool gated = true) { return {0, 1, note, energy, gated}; }
+OrvaneKit::VizVoice rosetteVoice(float note, float energy, bool gated = true) {
+    return {0, 1, note, energy, gated};
+}
 
-VizFrameInput frame(std::vector<OrvaneKit::VizVoice> voices = {}, float dt = 1.0f / 60) {
+VizFrameInput rosetteFrame(std::vector<OrvaneKit::VizVoice> voices = {}, float dt = 1.0f / 60) {
     VizFrameInput f;
     f.dt = dt;
     f.drawableSize = {1280, 760};
@@ -26,7 +29,7 @@ VizFrameInput frame(std::vector<OrvaneKit::VizVoice> voices = {}, float dt = 1.0
     return f;
 }
 
-RosettePlanner planner() {
+RosettePlanner rosettePlanner() {
     RosettePlanner p;
     p.allocated(RosettePlanner::accumEdge(VizQuality::high));
     return p;
@@ -45,26 +48,27 @@ TEST(RosettePlanner, EdgesAndJustRatios) {
 }
 
 TEST(RosettePlanner, OneVoiceSetsTheRateAndItsOwnClassAndYFollowsItsEnergy) {
-    RosettePlanner p = planner();
-    p.plan(frame({voice(64, 0.5f)}));
+    RosettePlanner p = rosettePlanner();
+    p.plan(rosetteFrame({rosetteVoice(64, 0.5f)}));
     EXPECT_TRUE(p.seeded());
     EXPECT_FLOAT_EQ(p.freqX(), std::exp2(4.0f / 12.0f) * 2.6f);
     EXPECT_EQ(p.currentRatio(), 1.5f) << "the first frame starts from the interval held so far";
     EXPECT_EQ(p.heldInterval(), 4);
-    for (int i = 0; i < 60; ++i) p.plan(frame({voice(64, 0.5f)}));
+    for (int i = 0; i < 60; ++i) p.plan(rosetteFrame({rosetteVoice(64, 0.5f)}));
     EXPECT_NEAR(p.currentRatio(), 1.25f, 1e-5f);
     EXPECT_FLOAT_EQ(p.freqY(), p.currentRatio() * p.freqX());
     // Y climbs toward 0.85 of the energy (less the slow decay) and X toward the energy.
-    for (int i = 0; i < 300; ++i) p.plan(frame({voice(64, 0.5f)}));
+    for (int i = 0; i < 300; ++i) p.plan(rosetteFrame({rosetteVoice(64, 0.5f)}));
     EXPECT_NEAR(p.ampY() / p.ampX(), 0.85f, 1e-3f);
     EXPECT_NEAR(p.ampX(), 0.5f, 0.02f);
 }
 
 TEST(RosettePlanner, WithoutAVoiceRatesHoldAndAmplitudesDecay) {
-    RosettePlanner p = planner();
-    for (int i = 0; i < 120; ++i) p.plan(frame({voice(60, 0.8f), voice(67, 0.4f)}));
+    RosettePlanner p = rosettePlanner();
+    for (int i = 0; i < 120; ++i) p.plan(rosetteFrame({rosetteVoice(60, 0.8f), rosetteVoice(67, 0.4f)}));
     const float fx = p.freqX(), fy = p.freqY(), ratio = p.currentRatio(), ax = p.ampX();
-    p.plan(frame({voice(62, 0.0005f), voice(70, 0.9f, false), voice(kNaN, 0.9f)}, 1.0f));
+    p.plan(rosetteFrame({rosetteVoice(62, 0.0005f), rosetteVoice(70, 0.9f, false), rosetteVoice(kNaN, 0.9f)},
+                        1.0f));
     EXPECT_EQ(p.freqX(), fx) << "quiet, released and unfinite voices count as none";
     EXPECT_EQ(p.freqY(), fy);
     EXPECT_EQ(p.currentRatio(), ratio);
@@ -75,7 +79,7 @@ TEST(RosettePlanner, WithoutAVoiceRatesHoldAndAmplitudesDecay) {
 float secondsToCommit(RosettePlanner& p, float primary, float secondary, int interval) {
     float t = 0;
     while (p.heldInterval() != interval && t < 10) {
-        p.plan(frame({voice(primary, 0.8f), voice(secondary, 0.3f)}));
+        p.plan(rosetteFrame({rosetteVoice(primary, 0.8f), rosetteVoice(secondary, 0.3f)}));
         t += 1.0f / 60;
     }
     return t;
@@ -88,14 +92,16 @@ TEST(RosettePlanner, TheGearCommitsTheIntervalAfterItsHold) {
         float ratio;
     };
     for (const Case c : {Case{67, 7, 1.5f}, Case{53, 5, 4.0f / 3.0f}, Case{64, 4, 1.25f}}) {
-        RosettePlanner p = planner();
-        p.plan(frame({voice(60, 0.8f), voice(c.second, 0.3f)})); // seeds with the interval class
+        RosettePlanner p = rosettePlanner();
+        p.plan(rosetteFrame(
+            {rosetteVoice(60, 0.8f), rosetteVoice(c.second, 0.3f)})); // seeds with the interval class
         EXPECT_EQ(p.heldInterval(), c.interval);
-        for (int i = 0; i < 60; ++i) p.plan(frame({voice(60, 0.8f), voice(c.second, 0.3f)}));
+        for (int i = 0; i < 60; ++i)
+            p.plan(rosetteFrame({rosetteVoice(60, 0.8f), rosetteVoice(c.second, 0.3f)}));
         EXPECT_NEAR(p.currentRatio(), c.ratio, 1e-4f) << c.second;
     }
-    RosettePlanner p = planner();
-    p.plan(frame({voice(60, 0.8f), voice(67, 0.3f)}));
+    RosettePlanner p = rosettePlanner();
+    p.plan(rosetteFrame({rosetteVoice(60, 0.8f), rosetteVoice(67, 0.3f)}));
     ASSERT_EQ(p.heldInterval(), 7);
     // A change waits 1.4 s from the last commit, then at most 0.6 s more for a good moment.
     const float t = secondsToCommit(p, 60, 64, 4);
@@ -105,7 +111,7 @@ TEST(RosettePlanner, TheGearCommitsTheIntervalAfterItsHold) {
     const float again = secondsToCommit(p, 60, 65, 5);
     EXPECT_GE(again, 1.4f - 1e-3f);
     // Returning to the held interval while another is pending still commits the pending one.
-    for (int i = 0; i < 10; ++i) p.plan(frame({voice(60, 0.8f), voice(67, 0.3f)}));
+    for (int i = 0; i < 10; ++i) p.plan(rosetteFrame({rosetteVoice(60, 0.8f), rosetteVoice(67, 0.3f)}));
     ASSERT_EQ(p.pendingInterval(), 7);
     EXPECT_GT(secondsToCommit(p, 60, 65, 7), 1.0f);
 }
@@ -115,46 +121,46 @@ TEST(RosettePlanner, StrikesAreClampedSpreadAndRestart) {
         float velocity, onsetEnv;
     };
     for (const Case c : {Case{0, 0.5f}, Case{1, 1}, Case{3, 1.4f}, Case{kNaN, 0.5f}}) {
-        RosettePlanner p = planner();
-        auto f = frame({}, 1e-6f);
+        RosettePlanner p = rosettePlanner();
+        auto f = rosetteFrame({}, 1e-6f);
         f.noteOnsets = {{0, 60, c.velocity, 1}};
         p.plan(f);
         EXPECT_NEAR(p.onsetEnv(), c.onsetEnv, 1e-4f) << c.velocity;
     }
-    RosettePlanner p = planner();
-    auto f = frame({}, 1.0f / 60);
+    RosettePlanner p = rosettePlanner();
+    auto f = rosetteFrame({}, 1.0f / 60);
     f.noteOnsets = {{0, 60, 4, 1}};
     for (int i = 0; i < 5; ++i) p.plan(f);
     EXPECT_EQ(p.onsetEnv(), 1.4f) << "the onset envelope never passes 1.4";
     // From rest, a strike's floor lifts the amplitudes toward its clamped strength over ~0.22 s.
-    RosettePlanner q = planner();
-    auto g = frame({}, 1.0f / 60);
+    RosettePlanner q = rosettePlanner();
+    auto g = rosetteFrame({}, 1.0f / 60);
     g.noteOnsets = {{0, 60, 0.1f, 1}};
     q.plan(g);
     const float k = 1.0f - std::exp(-(1.0f / 60) / 0.22f);
     EXPECT_NEAR(q.ampX(), 0.35f * k, 1e-6f) << "strength clamped up to 0.35";
     EXPECT_NEAR(q.ampY(), 0.35f * 0.85f * k, 1e-6f);
-    for (int i = 0; i < 60; ++i) q.plan(frame());
+    for (int i = 0; i < 60; ++i) q.plan(rosetteFrame());
     // Near the floor, which itself fades with the amplitudes' time constant.
     EXPECT_NEAR(q.ampX(), 0.35f * std::exp(-1.0f / 4.5f), 0.01f);
     // The rotation: π/20 per second plus 0.05 per strike, spread.
-    RosettePlanner r = planner();
+    RosettePlanner r = rosettePlanner();
     r.plan(g);
-    for (int i = 0; i < 119; ++i) r.plan(frame());
+    for (int i = 0; i < 119; ++i) r.plan(rosetteFrame());
     EXPECT_NEAR(r.rotationAngle(), 2.0f * 0.15707962f + 0.05f, 2e-3f);
 }
 
 TEST(RosettePlanner, AStrikeFromRestStartsANewStroke) {
-    RosettePlanner p = planner();
-    for (int i = 0; i < 30; ++i) p.plan(frame({voice(64, 0.6f)}));
+    RosettePlanner p = rosettePlanner();
+    for (int i = 0; i < 30; ++i) p.plan(rosetteFrame({rosetteVoice(64, 0.6f)}));
     ASSERT_TRUE(p.lastPenPos().has_value());
-    for (int i = 0; i < 30; ++i) p.plan(frame({}, 10.0f)); // decays to rest
+    for (int i = 0; i < 30; ++i) p.plan(rosetteFrame({}, 10.0f)); // decays to rest
     ASSERT_LT(p.ampX(), 0.02f);
-    auto f = frame({voice(72, 0.6f)});
+    auto f = rosetteFrame({rosetteVoice(72, 0.6f)});
     f.noteOnsets = {{0, 72, 0.8f, 1}};
     p.plan(f);
     EXPECT_FALSE(p.seeded()) << "the strike from rest clears the rate";
-    p.plan(frame({voice(72, 0.6f)}));
+    p.plan(rosetteFrame({rosetteVoice(72, 0.6f)}));
     EXPECT_FLOAT_EQ(p.freqX(), 2.6f) << "C at once, no glide";
 }
 
@@ -179,8 +185,8 @@ TEST(RosettePlanner, StampsAreCappedEvenlySpacedAndEndWithTheRestingDot) {
     ASSERT_EQ(stamps.size(), 25u);
     EXPECT_NEAR(stamps[24].x, 24 * 1.6f / 384.0f, 1e-6f);
 
-    RosettePlanner p = planner();
-    auto f = frame({voice(60, 1.0f), voice(71, 1.0f)}, 0.5f);
+    RosettePlanner p = rosettePlanner();
+    auto f = rosetteFrame({rosetteVoice(60, 1.0f), rosetteVoice(71, 1.0f)}, 0.5f);
     f.noteOnsets = {{0, 60, 1, 1}};
     for (int i = 0; i < 3; ++i) {
         const auto& plan = p.plan(f);
@@ -193,8 +199,8 @@ TEST(RosettePlanner, StampsAreCappedEvenlySpacedAndEndWithTheRestingDot) {
 }
 
 TEST(RosettePlanner, RecordsAndReset) {
-    RosettePlanner p = planner();
-    auto f = frame({voice(60, 0.5f)});
+    RosettePlanner p = rosettePlanner();
+    auto f = rosetteFrame({rosetteVoice(60, 0.5f)});
     const auto& plan = p.plan(f);
     EXPECT_TRUE(plan.clearTraces);
     EXPECT_FALSE(p.plan(f).clearTraces);
@@ -214,7 +220,7 @@ TEST(RosettePlanner, RecordsAndReset) {
     EXPECT_GT(again.decay.decay, std::exp(-dt / 18.0f));
     EXPECT_LT(again.decay.decay, std::exp(-dt / 45.0f));
 
-    for (int i = 0; i < 200; ++i) p.plan(frame({voice(60, 0.8f), voice(64, 0.5f)}));
+    for (int i = 0; i < 200; ++i) p.plan(rosetteFrame({rosetteVoice(60, 0.8f), rosetteVoice(64, 0.5f)}));
     const float ratio = p.currentRatio(), px = p.prevAmpX(), py = p.prevAmpY();
     const int held = p.heldInterval();
     p.reset();
@@ -226,11 +232,12 @@ TEST(RosettePlanner, RecordsAndReset) {
     EXPECT_EQ(p.ampX(), 0.0f);
     EXPECT_EQ(p.rotationAngle(), 0.0f);
     EXPECT_FALSE(p.lastPenPos().has_value());
-    EXPECT_TRUE(p.plan(frame()).clearTraces);
+    EXPECT_TRUE(p.plan(rosetteFrame()).clearTraces);
 
-    RosettePlanner a = planner(), b = planner();
+    RosettePlanner a = rosettePlanner(), b = rosettePlanner();
     for (int i = 0; i < 90; ++i) {
-        auto g = frame({voice(55.0f + float(i % 7), 0.5f), voice(62, 0.3f)}, i == 40 ? kNaN : 1.0f / 60);
+        auto g = rosetteFrame({rosetteVoice(55.0f + float(i % 7), 0.5f), rosetteVoice(62, 0.3f)},
+                              i == 40 ? kNaN : 1.0f / 60);
         if (i % 13 == 0) g.noteOnsets = {{0, 60, 0.7f, 1}};
         const auto& pa = a.plan(g);
         const auto& pb = b.plan(g);

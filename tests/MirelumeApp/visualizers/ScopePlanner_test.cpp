@@ -13,7 +13,7 @@ using pen::Vec2;
 
 namespace {
 
-VizFrameInput frameWith(std::vector<VizFloatPair> scope, float dt = 1.0f / 30.0f) {
+VizFrameInput scopeFrameWith(std::vector<VizFloatPair> scope, float dt = 1.0f / 30.0f) {
     VizFrameInput f;
     f.dt = dt;
     f.drawableSize = {1280, 760};
@@ -51,7 +51,7 @@ ScopePlanner sized() {
 
 TEST(ScopePlanner, RightAfterCreationSilenceGivesFullGainAndACollapsedFigure) {
     auto p = sized();
-    p.plan(frameWith(std::vector<VizFloatPair>(320)));
+    p.plan(scopeFrameWith(std::vector<VizFloatPair>(320)));
     EXPECT_FLOAT_EQ(p.gain(), 12.0f);
     EXPECT_TRUE(p.pendingSeed()) << "silence does not seed";
     for (const auto& v : p.traces()[0]) ASSERT_EQ(v, (Vec2{0, 0}));
@@ -63,7 +63,7 @@ TEST(ScopePlanner, AResetStartsAtTheTargetAndTheFirstLoudWindowSeedsBothEnvelope
     EXPECT_FLOAT_EQ(p.rmsEnv(), 0.34f);
     EXPECT_FLOAT_EQ(p.fastEnv(), 0.34f);
     const auto loud = stereo(320, 0.6f);
-    p.plan(frameWith(loud));
+    p.plan(scopeFrameWith(loud));
     EXPECT_FALSE(p.pendingSeed());
     EXPECT_FLOAT_EQ(p.rmsEnv(), rmsOf(loud));
     EXPECT_EQ(p.rmsEnv(), p.fastEnv());
@@ -73,7 +73,7 @@ TEST(ScopePlanner, AResetStartsAtTheTargetAndTheFirstLoudWindowSeedsBothEnvelope
     // After a reset, silence lets the slow envelope decay from 0.34, so the gain rises from 1.
     auto quiet = sized();
     quiet.reset();
-    quiet.plan(frameWith(std::vector<VizFloatPair>(320)));
+    quiet.plan(scopeFrameWith(std::vector<VizFloatPair>(320)));
     EXPECT_LT(quiet.rmsEnv(), 0.34f);
     EXPECT_NEAR(quiet.rmsEnv(), 0.34f * 0.975f, 1e-6f);
     EXPECT_GT(quiet.gain(), 1.0f);
@@ -87,7 +87,7 @@ TEST(ScopePlanner, AMonoSignalLiesOnTheDiagonal) {
         const float v = 0.4f * std::sin(0.09f * static_cast<float>(i)) + 0.1f;
         mono.push_back({v, v});
     }
-    for (int k = 0; k < 3; ++k) p.plan(frameWith(mono));
+    for (int k = 0; k < 3; ++k) p.plan(scopeFrameWith(mono));
     for (std::size_t t = 0; t < p.traces().size(); ++t)
         for (const auto& v : p.traces()[t]) ASSERT_EQ(v[0], v[1]);
 }
@@ -103,11 +103,11 @@ TEST(ScopePlanner, FollowersMoveByTheirWeightPerThirtiethAndHoldAtDtZero) {
         SCOPED_TRACE(c.dt);
         auto p = sized();
         p.reset();
-        p.plan(frameWith(stereo(320, 0.6f)));
+        p.plan(scopeFrameWith(stereo(320, 0.6f)));
         const float before = p.rmsEnv(), fastBefore = p.fastEnv();
         const float dcL = p.dcL();
         const auto quieter = stereo(320, 0.3f);
-        p.plan(frameWith(quieter, c.dt));
+        p.plan(scopeFrameWith(quieter, c.dt));
         if (c.slowFraction == 0.0f) {
             EXPECT_EQ(p.rmsEnv(), before);
             EXPECT_EQ(p.fastEnv(), fastBefore);
@@ -122,7 +122,7 @@ TEST(ScopePlanner, FollowersMoveByTheirWeightPerThirtiethAndHoldAtDtZero) {
 TEST(ScopePlanner, OnsetsFlashAndTheFlashDecaysWithTime) {
     auto p = sized();
     p.reset();
-    VizFrameInput f = frameWith({});
+    VizFrameInput f = scopeFrameWith({});
     f.noteOnsets = {{0, 60, 0.5f, 1}, {1, 62, 1.0f, 1}, {2, 64, 0.2f, 1}, {3, 65, 0.9f, 1}};
     p.plan(f);
     EXPECT_FLOAT_EQ(p.noteFlash(), 0.9f);
@@ -144,8 +144,8 @@ TEST(ScopePlanner, TheFrameIsPlannedRecordForRecord) {
     auto p = sized();
     p.reset();
     const float ps = 0.7037037f, aspect = 1280.0f / 760.0f;
-    for (int k = 0; k < 5; ++k) p.plan(frameWith(stereo(300 + k, 0.5f)));
-    const VizFramePlan& plan = p.plan(frameWith(stereo(305, 0.5f)));
+    for (int k = 0; k < 5; ++k) p.plan(scopeFrameWith(stereo(300 + k, 0.5f)));
+    const VizFramePlan& plan = p.plan(scopeFrameWith(stereo(305, 0.5f)));
     const auto& d = plan.passes.at(0).draws;
     ASSERT_EQ(d.size(), 1u + 4u * 3u);
     EXPECT_EQ(d[0].pipeline, "scope_halo");
@@ -186,11 +186,11 @@ TEST(ScopePlanner, TheFrameIsPlannedRecordForRecord) {
 TEST(ScopePlanner, LongWindowsAreStridedAndTheSameFramesPlanTheSameBytes) {
     auto p = sized();
     p.reset();
-    p.plan(frameWith(stereo(1100, 0.3f)));
+    p.plan(scopeFrameWith(stereo(1100, 0.3f)));
     EXPECT_EQ(p.traces()[0].size(), 550u) << "stride 2";
     auto a = sized(), b = sized();
     for (int k = 0; k < 6; ++k) {
-        auto f = frameWith(stereo(320, 0.1f * static_cast<float>(k)));
+        auto f = scopeFrameWith(stereo(320, 0.1f * static_cast<float>(k)));
         if (k == 3) f.noteOnsets.push_back({1, 60, 0.7f, 1});
         ASSERT_EQ(a.plan(f), b.plan(f));
     }

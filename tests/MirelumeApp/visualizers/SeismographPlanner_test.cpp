@@ -13,7 +13,7 @@ using pen::Vec2;
 
 namespace {
 
-VizFrameInput frameAt(double time, float dt = 1.0f / 60.0f) {
+VizFrameInput seismographFrameAt(double time, float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -46,7 +46,7 @@ TEST(SeismographPlanner, ThePaperHasItsRulesDividersAndNineTicksAtMost) {
     EXPECT_EQ(std::memcmp(specs[1].initial.data(), r.data(), 272), 0);
 
     SeismographPlanner p;
-    const VizFramePlan& plan = p.plan(frameAt(0.0, 0.0f));
+    const VizFramePlan& plan = p.plan(seismographFrameAt(0.0, 0.0f));
     // Ticks 1, 2, 4, 5 are minor, 0 and 3 divisions; 6 is past the left edge.
     EXPECT_EQ(p.minorTicks(), 4);
     EXPECT_EQ(p.divisionTicks(), 2);
@@ -87,7 +87,7 @@ TEST(SeismographPlanner, OnsetsKickTheirSlotsPenAndVoicesSetItsEnergy) {
     EXPECT_FLOAT_EQ(twice.pens()[1].kickVel, 14.0f) << "onsets in one frame add up";
 
     SeismographPlanner p;
-    VizFrameInput f = frameAt(1.0);
+    VizFrameInput f = seismographFrameAt(1.0);
     f.voices = {{1, 1, 60, 0.9f, true}, {1, 2, 64, 0.3f, true}, {7, 1, 60, 1.0f, true}};
     p.plan(f);
     EXPECT_FLOAT_EQ(p.pens()[1].previousEnergy, 0.3f) << "the later voice of a slot";
@@ -98,13 +98,13 @@ TEST(SeismographPlanner, OnsetsKickTheirSlotsPenAndVoicesSetItsEnergy) {
 TEST(SeismographPlanner, DtZeroWritesNoColumnAndHoldsTheSpringWhileTheTremorFollowsTime) {
     SeismographPlanner p;
     p.applyOnsets({{0, 60, 1.0f, 1}});
-    p.plan(frameAt(0.5));
+    p.plan(seismographFrameAt(0.5));
     const auto pen0 = p.pens()[0];
     const float accum = p.accum();
     ASSERT_NE(pen0.kickPos, 0.0f);
     for (const float dt : {0.0f, -1.0f, NAN}) {
         SCOPED_TRACE(dt);
-        p.plan(frameAt(0.9, dt));
+        p.plan(seismographFrameAt(0.9, dt));
         EXPECT_EQ(p.accum(), accum);
         EXPECT_EQ(p.pens()[0].writeIndex, pen0.writeIndex);
         EXPECT_EQ(p.pens()[0].kickPos, pen0.kickPos);
@@ -113,21 +113,21 @@ TEST(SeismographPlanner, DtZeroWritesNoColumnAndHoldsTheSpringWhileTheTremorFoll
     EXPECT_NE(p.pens()[0].currentY, pen0.currentY) << "the tremor moved with the time";
     // A long frame counts as 0.05 s: 5.6 columns.
     SeismographPlanner q;
-    q.plan(frameAt(1.0, 1.0f));
+    q.plan(seismographFrameAt(1.0, 1.0f));
     EXPECT_EQ(q.pens()[0].writeIndex, 5);
     EXPECT_NEAR(q.accum(), 0.6f, 1e-5f);
 }
 
 TEST(SeismographPlanner, SilenceDrawsTheLanesWithATinyTremor) {
     SeismographPlanner p;
-    for (int k = 0; k < 120; ++k) p.plan(frameAt(k / 60.0));
+    for (int k = 0; k < 120; ++k) p.plan(seismographFrameAt(k / 60.0));
     for (const auto& pn : p.pens())
         for (float y : pn.history) ASSERT_NEAR(y, pn.laneCenter, 0.0014f);
 }
 
 TEST(SeismographPlanner, AHeldVoiceSettlesUnderTheGainControl) {
     SeismographPlanner p;
-    VizFrameInput f = frameAt(0);
+    VizFrameInput f = seismographFrameAt(0);
     f.voices = {{0, 1, 60, 0.5f, true}};
     for (int k = 0; k < 60 * 20; ++k) {
         f.time = k / 60.0;
@@ -144,7 +144,7 @@ TEST(SeismographPlanner, AHeldVoiceSettlesUnderTheGainControl) {
 
 TEST(SeismographPlanner, ATouchNearALaneMakesItsPenGlow) {
     SeismographPlanner p;
-    VizFrameInput f = frameAt(0.2);
+    VizFrameInput f = seismographFrameAt(0.2);
     f.touch.active = true;
     f.touch.uv = {0.5f, 0.0f};
     f.touch.strength = 1.0f;
@@ -181,7 +181,7 @@ TEST(SeismographPlanner, TheChartScrollsNewestAtTheWritingEdgeAndResetFlattensIt
     SeismographPlanner p;
     p.applyOnsets({{3, 60, 1.0f, 1}});
     const VizFramePlan* plan = nullptr;
-    for (int k = 0; k < 30; ++k) plan = &p.plan(frameAt(k / 60.0));
+    for (int k = 0; k < 30; ++k) plan = &p.plan(seismographFrameAt(k / 60.0));
     const auto& pn = p.pens()[3];
     Vec2 newest, next;
     std::memcpy(&newest, plan->buffer("penBuf")->bytes.data() + 3 * 560 * 8, 8);
@@ -194,7 +194,8 @@ TEST(SeismographPlanner, TheChartScrollsNewestAtTheWritingEdgeAndResetFlattensIt
     SeismographPlanner a, b;
     a.applyOnsets({{3, 60, 1.0f, 1}});
     b.applyOnsets({{3, 60, 1.0f, 1}});
-    for (int k = 0; k < 30; ++k) ASSERT_EQ(a.plan(frameAt(k / 60.0)), b.plan(frameAt(k / 60.0))) << k;
+    for (int k = 0; k < 30; ++k)
+        ASSERT_EQ(a.plan(seismographFrameAt(k / 60.0)), b.plan(seismographFrameAt(k / 60.0))) << k;
     p.reset();
     EXPECT_EQ(p.accum(), 0.0f);
     for (const auto& q : p.pens()) {

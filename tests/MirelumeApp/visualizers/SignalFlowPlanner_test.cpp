@@ -27,13 +27,13 @@ const SignalFlowAtlasImage& atlas() {
     return image;
 }
 
-SignalFlowPlanner sized(bool withAtlas = true) {
+SignalFlowPlanner sizedFlow(bool withAtlas = true) {
     SignalFlowPlanner p(withAtlas ? std::optional(atlas()) : std::nullopt);
     p.drawableSizeWillChange({1280, 760});
     return p;
 }
 
-VizFrameInput frameAt(double time) {
+VizFrameInput flowFrameAt(double time) {
     VizFrameInput f;
     f.time = time;
     f.drawableSize = {1280, 760};
@@ -79,7 +79,7 @@ TEST(SignalFlowPlanner, RecordsAreThirtyTwoBytesWithTheirFieldsInPlace) {
 }
 
 TEST(SignalFlowPlanner, RibbonsAndLabelsJoinIntoOneStripEach) {
-    SignalFlowPlanner p = sized();
+    SignalFlowPlanner p = sizedFlow();
     p.clearVertices();
     const SFColor c{1, 0, 0, 1};
     const std::vector<Point2> line{{0, 0}, {10, 0}};
@@ -115,7 +115,7 @@ TEST(SignalFlowPlanner, RibbonsAndLabelsJoinIntoOneStripEach) {
     EXPECT_EQ(p.texVerts().size(), 10u);
     EXPECT_EQ(p.texVerts()[4], p.texVerts()[3]);
 
-    SignalFlowPlanner bare = sized(false);
+    SignalFlowPlanner bare = sizedFlow(false);
     bare.label("OUT", {0, 0}, 1, c);
     EXPECT_TRUE(bare.texVerts().empty());
 }
@@ -127,26 +127,26 @@ TEST(SignalFlowPlanner, TheClockStepsAtMostAFrameAndNeverBack) {
     } cases[] = {
         {{10.0}, 0.05f}, {{0.0}, 0.0f}, {{10.0, 10.02}, 0.02f}, {{10.0, 9.0}, 0.0f}, {{10.0, 12.0}, 0.05f}};
     for (const auto& c : cases) {
-        SignalFlowPlanner p = sized();
+        SignalFlowPlanner p = sizedFlow();
         // The exciter envelope follows a full onset by min(18 dt, 1): it tells the step taken.
-        for (std::size_t i = 0; i + 1 < c.times.size(); ++i) p.encode(frameAt(c.times[i]));
+        for (std::size_t i = 0; i + 1 < c.times.size(); ++i) p.encode(flowFrameAt(c.times[i]));
         p.env() = {};
-        VizFrameInput last = frameAt(c.times.back());
+        VizFrameInput last = flowFrameAt(c.times.back());
         last.noteOnsets.push_back({0, 60, 1});
         p.encode(last);
         EXPECT_NEAR(p.env().exc, std::min(18 * c.lastDt, 1.0f), 1e-5) << c.times.back();
     }
     // A time that is not a number steps nothing and keeps the clock.
-    SignalFlowPlanner p = sized();
-    p.encode(frameAt(10));
-    p.encode(frameAt(std::nan("")));
+    SignalFlowPlanner p = sizedFlow();
+    p.encode(flowFrameAt(10));
+    p.encode(flowFrameAt(std::nan("")));
     EXPECT_EQ(p.lastTime(), 10);
     EXPECT_TRUE(std::isfinite(p.bellAngle()));
 }
 
 TEST(SignalFlowPlanner, AnOnsetKicksTheEnvelopesAndTheBell) {
-    SignalFlowPlanner p = sized();
-    VizFrameInput f = frameAt(10);
+    SignalFlowPlanner p = sizedFlow();
+    VizFrameInput f = flowFrameAt(10);
     f.noteOnsets = {{0, 60, 0.4f}, {1, 64, 1.0f}};
     p.encode(f);
     EXPECT_FLOAT_EQ(p.env().noteKick, 0.85f);
@@ -154,11 +154,11 @@ TEST(SignalFlowPlanner, AnOnsetKicksTheEnvelopesAndTheBell) {
     EXPECT_EQ(p.env().bus, 0.0f);
     EXPECT_EQ(p.lastOnsetTime(), 10);
     EXPECT_FALSE(p.pulses().streaks.empty());
-    p.encode(frameAt(10.05));
+    p.encode(flowFrameAt(10.05));
     EXPECT_NEAR(p.env().noteKick, 0.7f, 1e-6);
     EXPECT_NE(p.bellAngle(), 0.0f);
     for (int i = 0; i < 200; ++i) {
-        VizFrameInput loud = frameAt(10.1 + i * 0.02);
+        VizFrameInput loud = flowFrameAt(10.1 + i * 0.02);
         loud.feedbackLevel = 1;
         loud.noteOnsets.push_back({0, 60, 1});
         p.encode(loud);
@@ -166,7 +166,7 @@ TEST(SignalFlowPlanner, AnOnsetKicksTheEnvelopesAndTheBell) {
     }
 
     // Samples that are not numbers count as silence: nothing kept across frames turns NaN.
-    VizFrameInput bad = frameAt(20);
+    VizFrameInput bad = flowFrameAt(20);
     bad.scopeExciter = {std::nanf(""), 0.5f};
     bad.feedbackLevel = std::nanf("");
     bad.touch.strength = std::nanf("");
@@ -198,7 +198,7 @@ TEST(SignalFlowPlanner, FeedbackWiresWeighByTheParallelMode) {
 }
 
 TEST(SignalFlowPlanner, DashesCrawlAndCometsRunFromTheWiresStart) {
-    SignalFlowPlanner p = sized();
+    SignalFlowPlanner p = sizedFlow();
     const float u = p.layout().unit;
     ASSERT_GT(u, 0);
     const auto straight = [&](float length) { return Wire{{{0, 0}, {length * u, 0}}, length * u}; };
@@ -228,10 +228,10 @@ TEST(SignalFlowPlanner, DashesCrawlAndCometsRunFromTheWiresStart) {
 }
 
 TEST(SignalFlowPlanner, BlocksFollowTheirLevels) {
-    SignalFlowPlanner p = sized();
+    SignalFlowPlanner p = sizedFlow();
     const float u = p.layout().unit;
     const Node node{{640, 380}, 40};
-    VizFrameInput f = frameAt(3);
+    VizFrameInput f = flowFrameAt(3);
     for (const auto& [density, grains] : {std::pair{0.0f, 6}, {1.0f, 28}, {5.0f, 28}, {std::nanf(""), 6}}) {
         f.patch.cloudDensity = density;
         p.clearVertices();
@@ -276,10 +276,10 @@ TEST(SignalFlowPlanner, BlocksFollowTheirLevels) {
                 8 * u, 1e-3);
 
     // With the reverb mix at 0 the mist has no droplets once the level has settled.
-    VizFrameInput dry = frameAt(4);
+    VizFrameInput dry = flowFrameAt(4);
     dry.patch.reverbMix = 0;
-    SignalFlowPlanner settled = sized();
-    for (int i = 0; i < 100; ++i) settled.encode(frameAt(4 + i * 0.05));
+    SignalFlowPlanner settled = sizedFlow();
+    for (int i = 0; i < 100; ++i) settled.encode(flowFrameAt(4 + i * 0.05));
     settled.env().verb = 0;
     settled.clearVertices();
     settled.drawMist(node, dry);
@@ -292,7 +292,7 @@ TEST(SignalFlowPlanner, BlocksFollowTheirLevels) {
 }
 
 TEST(SignalFlowPlanner, TheChainBlocksShowMixEnvelopeAndFilter) {
-    SignalFlowPlanner p = sized();
+    SignalFlowPlanner p = sizedFlow();
     const float u = p.layout().unit;
     const Node node{{300, 300}, 30};
     VizExciterChain chain = perVoiceChain();
@@ -344,7 +344,7 @@ TEST(SignalFlowPlanner, TheChainBlocksShowMixEnvelopeAndFilter) {
     p.clearVertices();
     p.drawEnvelope(node, chain, 1, 5);
     EXPECT_TRUE(p.pointVerts().empty());
-    VizFrameInput f = frameAt(5);
+    VizFrameInput f = flowFrameAt(5);
     f.patch.exciterChain = chain;
     f.noteOnsets.push_back({0, 60, 1});
     p.encode(f);
@@ -362,8 +362,8 @@ TEST(SignalFlowPlanner, TheChainBlocksShowMixEnvelopeAndFilter) {
 }
 
 TEST(SignalFlowPlanner, FlavourSizeAndResetTreatThePulsesAsTheyShould) {
-    SignalFlowPlanner p = sized();
-    VizFrameInput f = frameAt(1);
+    SignalFlowPlanner p = sizedFlow();
+    VizFrameInput f = flowFrameAt(1);
     f.noteOnsets.push_back({0, 60, 1});
     p.encode(f);
     ASSERT_FALSE(p.pulses().streaks.empty());
@@ -371,7 +371,7 @@ TEST(SignalFlowPlanner, FlavourSizeAndResetTreatThePulsesAsTheyShould) {
     p.drawableSizeWillChange({800, 800});
     EXPECT_FALSE(p.pulses().streaks.empty()) << "a size change keeps the pulses";
 
-    VizFrameInput chained = frameAt(1.02);
+    VizFrameInput chained = flowFrameAt(1.02);
     chained.patch.exciterChain = perVoiceChain();
     p.encode(chained);
     EXPECT_TRUE(p.layout().exciterChain);
@@ -381,11 +381,11 @@ TEST(SignalFlowPlanner, FlavourSizeAndResetTreatThePulsesAsTheyShould) {
     p.encode(chained);
     ASSERT_FALSE(p.pulses().streaks.empty());
     // Removing the chain rebuilds the layout and clears the pulses in the same frame.
-    p.encode(frameAt(1.06));
+    p.encode(flowFrameAt(1.06));
     EXPECT_FALSE(p.layout().exciterChain);
     EXPECT_TRUE(p.pulses().streaks.empty());
 
-    VizFrameInput again = frameAt(1.08);
+    VizFrameInput again = flowFrameAt(1.08);
     again.noteOnsets.push_back({0, 60, 1});
     p.encode(again);
     const SFEnvelopes env = p.env();
@@ -397,10 +397,10 @@ TEST(SignalFlowPlanner, FlavourSizeAndResetTreatThePulsesAsTheyShould) {
 }
 
 TEST(SignalFlowPlanner, AFrameIsThreeDrawsAndAReplayPlansTheSameBytes) {
-    SignalFlowPlanner a = sized(), b = sized();
+    SignalFlowPlanner a = sizedFlow(), b = sizedFlow();
     std::vector<VizFrameInput> frames;
     for (int i = 0; i < 40; ++i) {
-        VizFrameInput f = frameAt(2 + i / 30.0);
+        VizFrameInput f = flowFrameAt(2 + i / 30.0);
         if (i % 10 == 0) f.noteOnsets.push_back({0, 60.0f + i, 0.8f});
         f.scopeResA.assign(64, std::sin(i * 0.3f) * 0.4f);
         f.feedbackLevel = i > 20 ? 0.5f : 0;
@@ -432,7 +432,7 @@ TEST(SignalFlowPlanner, AFrameIsThreeDrawsAndAReplayPlansTheSameBytes) {
     EXPECT_FALSE(drawn(a, "EXCITER"));
 
     // Without an atlas the labels' draw is left out.
-    SignalFlowPlanner bare = sized(false);
+    SignalFlowPlanner bare = sizedFlow(false);
     EXPECT_EQ(bare.encode(frames[0]).drawCount(), 2u);
 }
 

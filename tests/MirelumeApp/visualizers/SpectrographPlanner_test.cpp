@@ -18,8 +18,6 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-constexpr double kPi = std::numbers::pi;
-
 std::vector<VizFloatPair> signal(std::size_t frames, const std::function<float(std::size_t)>& at) {
     std::vector<VizFloatPair> out;
     for (std::size_t i = 0; i < frames; ++i) out.push_back({at(i), at(i)});
@@ -33,12 +31,12 @@ std::vector<float> referenceColumn(const std::vector<VizFloatPair>& scope, std::
     std::vector<double> x(n, 0.0);
     for (std::size_t i = 0; i < m; ++i)
         x[i] = 0.5 * (double(scope[i].first) + double(scope[i].second)) * 0.8165 *
-               (1.0 - std::cos(2.0 * kPi * double(i) / double(m)));
+               (1.0 - std::cos(2.0 * std::numbers::pi * double(i) / double(m)));
     std::vector<float> column(n / 2);
     for (std::size_t k = 0; k < n / 2; ++k) {
         std::complex<double> sum = 0;
         for (std::size_t i = 0; i < n; ++i)
-            sum += x[i] * std::polar(1.0, -2.0 * kPi * double(k * i) / double(n));
+            sum += x[i] * std::polar(1.0, -2.0 * std::numbers::pi * double(k * i) / double(n));
         double magnitude = 2.0 * std::abs(sum);
         if (k == 0) {
             double nyquist = 0;
@@ -72,7 +70,9 @@ TEST(SpectrographPlanner, TheColumnMatchesTheScaledDft) {
     };
     const Case cases[] = {
         {"a quiet sine at bin 20", 256, VizQuality::medium,
-         [](std::size_t i) { return 0.01f * float(std::sin(2.0 * kPi * 20.0 * double(i) / 256.0)); }},
+         [](std::size_t i) {
+             return 0.01f * float(std::sin(2.0 * std::numbers::pi * 20.0 * double(i) / 256.0));
+         }},
         {"DC plus Nyquist", 256, VizQuality::low,
          [](std::size_t i) { return 0.002f + ((i % 2) ? -0.003f : 0.003f); }},
         {"320 frames at 256 points use the first 256", 320, VizQuality::low,
@@ -93,8 +93,9 @@ TEST(SpectrographPlanner, TheColumnMatchesTheScaledDft) {
 
 TEST(SpectrographPlanner, AFullScaleSineSaturatesAndSilenceIsZero) {
     SpectrographPlanner p;
-    const auto sine =
-        signal(256, [](std::size_t i) { return float(std::sin(2.0 * kPi * 20.0 * double(i) / 256.0)); });
+    const auto sine = signal(256, [](std::size_t i) {
+        return float(std::sin(2.0 * std::numbers::pi * 20.0 * double(i) / 256.0));
+    });
     EXPECT_EQ(p.computeColumn(sine)[20], 1.0f);
     for (float v : p.computeColumn(signal(256, [](std::size_t) { return 0.0f; }))) EXPECT_EQ(v, 0.0f);
     p.computeColumn(sine);

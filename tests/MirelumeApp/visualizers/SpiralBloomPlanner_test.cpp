@@ -2,6 +2,7 @@
 // rotation and zoom kick (the hash values of generation 1 and the bounds over many generations),
 // the sparkle, the spring that carries c, the records byte by byte, replays and resets.
 #include "visualizers/SpiralBloomPlanner.h"
+#include "viz/FieldPresentPlans.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 namespace FP = FieldPresent;
 
-const FP::TextureMaker kMake = [](int) { return true; };
+using viz_test::kMake;
 
-VizFrameInput frameAt(int k, float dt = 1.0f / 60.0f) {
+VizFrameInput spiralFrameAt(int k, float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = dt;
@@ -33,20 +34,16 @@ VizTouchState press(std::uint32_t generation) {
     return t;
 }
 
-SpiralBloomPlanner sizedPlanner() {
+SpiralBloomPlanner sizedSpiralPlanner() {
     SpiralBloomPlanner p;
     p.drawableSizeWillChange({1280, 760}, VizQuality::high, kMake);
     return p;
 }
 
-template <class T> T read(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    T v{};
-    std::memcpy(&v, bytes.data() + offset, sizeof v);
-    return v;
-}
+using viz_test::read;
 
 TEST(SpiralBloomPlanner, SeedingRestsAtTheAnchorInTheOceanPalette) {
-    SpiralBloomPlanner p = sizedPlanner();
+    SpiralBloomPlanner p = sizedSpiralPlanner();
     EXPECT_EQ(p.cCurrent(), (OrvaneKit::Point2{-0.7269f, 0.1889f}));
     EXPECT_EQ(p.cVelocity(), (OrvaneKit::Point2{0, 0}));
     EXPECT_EQ(SpiralPalette::candidates()[static_cast<std::size_t>(p.paletteIndex())].name, "deepOceanTide");
@@ -58,7 +55,7 @@ TEST(SpiralBloomPlanner, SeedingRestsAtTheAnchorInTheOceanPalette) {
 }
 
 TEST(SpiralBloomPlanner, TheFirstTouchKicksCRotatesThePaletteAndKicksTheZoom) {
-    SpiralBloomPlanner p = sizedPlanner();
+    SpiralBloomPlanner p = sizedSpiralPlanner();
     p.applyTapPerturbation(press(1));
     EXPECT_NEAR(p.lastKick().theta, 1.3219079f, 2e-6f);
     EXPECT_NEAR(p.lastKick().radius, 0.0065190f, 2e-7f);
@@ -77,7 +74,7 @@ TEST(SpiralBloomPlanner, TheFirstTouchKicksCRotatesThePaletteAndKicksTheZoom) {
 }
 
 TEST(SpiralBloomPlanner, KicksStayInTheirBoundsAndARotationAlwaysChangesThePalette) {
-    SpiralBloomPlanner p = sizedPlanner();
+    SpiralBloomPlanner p = sizedSpiralPlanner();
     int rotations = 0;
     for (std::uint32_t g = 1; g <= 3000; ++g) {
         const int before = p.paletteIndex();
@@ -115,7 +112,7 @@ TEST(SpiralBloomPlanner, OnsetsSparkleAndDecay) {
     };
     const float dt = 1.0f / 60.0f;
     for (const auto& c : cases) {
-        SpiralBloomPlanner p = sizedPlanner();
+        SpiralBloomPlanner p = sizedSpiralPlanner();
         // Reach the start level with onsets that take no time.
         while (p.starSparkleEnv() < c.start - 1e-6f)
             p.updateStarSparkle({{0, 60, std::min(1.0f, (c.start - p.starSparkleEnv()) / 0.55f), 1}}, 0.0f);
@@ -126,14 +123,14 @@ TEST(SpiralBloomPlanner, OnsetsSparkleAndDecay) {
 }
 
 TEST(SpiralBloomPlanner, CFollowsTheKickOnItsSpringWithoutOvershootingFar) {
-    SpiralBloomPlanner p = sizedPlanner();
-    VizFrameInput f = frameAt(0);
+    SpiralBloomPlanner p = sizedSpiralPlanner();
+    VizFrameInput f = spiralFrameAt(0);
     f.touch = press(1);
     p.plan(f, kMake);
     const auto anchor = p.style().cAnchor;
     float peak = 0;
     for (int k = 1; k < 120; ++k) {
-        p.plan(frameAt(k), kMake);
+        p.plan(spiralFrameAt(k), kMake);
         peak = std::max(peak, std::hypot(p.cCurrent().x - anchor.x, p.cCurrent().y - anchor.y));
     }
     EXPECT_GT(peak, 0.005f) << "c went out towards the kick";
@@ -141,8 +138,8 @@ TEST(SpiralBloomPlanner, CFollowsTheKickOnItsSpringWithoutOvershootingFar) {
 }
 
 TEST(SpiralBloomPlanner, RecordsByteByByteAndThePlansTwoPasses) {
-    SpiralBloomPlanner p = sizedPlanner();
-    VizFrameInput f = frameAt(30);
+    SpiralBloomPlanner p = sizedSpiralPlanner();
+    VizFrameInput f = spiralFrameAt(30);
     f.voices = {{0, 1, 60, 0.9f, true}};
     f.noteOnsets = {{0, 60, 0.8f, 1}};
     const VizFramePlan& plan = p.plan(f, kMake);
@@ -188,19 +185,19 @@ TEST(SpiralBloomPlanner, RecordsByteByByteAndThePlansTwoPasses) {
 TEST(SpiralBloomPlanner, ReplaysPlanTheSameBytesAndAResetReseeds) {
     std::vector<VizFrameInput> frames;
     for (int k = 0; k < 40; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = spiralFrameAt(k);
         if (k == 5 || k == 6) f.touch = press(4);
         if (k % 9 == 0) f.noteOnsets = {{k % 4, 60.0f + static_cast<float>(k), 0.7f, 1}};
         f.voices = {{0, 1, 60, 0.03f * static_cast<float>(k), true}};
         frames.push_back(f);
     }
-    SpiralBloomPlanner a = sizedPlanner(), b = sizedPlanner();
+    SpiralBloomPlanner a = sizedSpiralPlanner(), b = sizedSpiralPlanner();
     for (const auto& f : frames) EXPECT_EQ(a.plan(f, kMake), b.plan(f, kMake));
     a.reset();
     EXPECT_EQ(a.cCurrent(), a.style().cAnchor);
     EXPECT_EQ(a.paletteIndex(), 1);
     EXPECT_EQ(a.tapZoomKick(), 0.0f);
-    SpiralBloomPlanner fresh = sizedPlanner();
+    SpiralBloomPlanner fresh = sizedSpiralPlanner();
     for (const auto& f : frames) EXPECT_EQ(a.plan(f, kMake), fresh.plan(f, kMake));
 }
 

@@ -14,9 +14,9 @@ using namespace MirelumeApp;
 
 namespace {
 
-const std::vector<std::string> kNoBlocks;
+const std::vector<std::string> kBoardWithoutBlocks;
 
-VizFrameInput frameAt(double time, float dt, double w = 1280, double h = 760) {
+VizFrameInput boardFrameAt(double time, float dt, double w = 1280, double h = 760) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -27,8 +27,8 @@ VizFrameInput frameAt(double time, float dt, double w = 1280, double h = 760) {
 
 // A 21 × 7 board with one reserved row at each end, its first passage chosen.
 SplitFlapBoard sizedBoard(std::int64_t first = 0) {
-    SplitFlapBoard board(first, &kNoBlocks);
-    board.update(frameAt(0.0, 0.0f));
+    SplitFlapBoard board(first, &kBoardWithoutBlocks);
+    board.update(boardFrameAt(0.0, 0.0f));
     return board;
 }
 
@@ -52,7 +52,7 @@ TEST(SplitFlapBoard, SizesFromViewAndDrawable) {
         {800, 400, 0, 0, 11, 3, 1, 1}, // no view size: half the drawable, 200 pt high
     };
     for (const Case& c : cases) {
-        SplitFlapBoard board(0, &kNoBlocks);
+        SplitFlapBoard board(0, &kBoardWithoutBlocks);
         board.setViewSize(c.viewW, c.viewH);
         board.sizeToDrawable(c.w, c.h);
         SCOPED_TRACE(c.w);
@@ -61,7 +61,7 @@ TEST(SplitFlapBoard, SizesFromViewAndDrawable) {
         EXPECT_EQ(board.topReserve(), c.top);
         EXPECT_EQ(board.bottomReserve(), c.bottom);
     }
-    SplitFlapBoard board(0, &kNoBlocks);
+    SplitFlapBoard board(0, &kBoardWithoutBlocks);
     board.setViewSize(1280, 760);
     board.sizeToDrawable(1280, 760);
     EXPECT_NEAR(board.cardAspect(), 0.5614035f, 1e-6f);
@@ -73,14 +73,14 @@ TEST(SplitFlapBoard, BrokenSizesCountAsOneAndBoardsKeepTheirMinimum) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const auto& [w, h] : {std::pair{nan, nan}, std::pair{-5.0, 0.0}, std::pair{inf, inf}}) {
-        SplitFlapBoard board(0, &kNoBlocks);
+        SplitFlapBoard board(0, &kBoardWithoutBlocks);
         board.setViewSize(nan, inf);
         board.sizeToDrawable(w, h);
         EXPECT_EQ(board.cols(), 11);
         EXPECT_GE(board.rows(), 2);
         EXPECT_TRUE(std::isfinite(board.cardAspect()));
     }
-    SplitFlapBoard board(0, &kNoBlocks);
+    SplitFlapBoard board(0, &kBoardWithoutBlocks);
     board.resizeBoard(1, 0);
     EXPECT_EQ(board.cols(), 3);
     EXPECT_EQ(board.rows(), 2);
@@ -90,7 +90,7 @@ TEST(SplitFlapBoard, BrokenSizesCountAsOneAndBoardsKeepTheirMinimum) {
 
 TEST(SplitFlapBoard, CardsFlipForwardToTheirTargets) {
     const float flip = 1.0f / 13.0f * 1.0001f;
-    SplitFlapBoard board(0, &kNoBlocks);
+    SplitFlapBoard board(0, &kBoardWithoutBlocks);
     board.setCard(0, 25, 0); // "Y" to the blank: "Z", then the blank
     board.setCard(1, 2, 1);  // "B" to "A": all the way round
     board.step(flip);
@@ -107,7 +107,7 @@ TEST(SplitFlapBoard, CardsFlipForwardToTheirTargets) {
 }
 
 TEST(SplitFlapBoard, LongFramesLandOnTheTargetAndBrokenDtStandsStill) {
-    SplitFlapBoard board(0, &kNoBlocks);
+    SplitFlapBoard board(0, &kBoardWithoutBlocks);
     board.setCard(0, 1, 3);
     board.step(10.0f); // 130 flips due, but only two lie between
     EXPECT_EQ(board.cur()[0], 3);
@@ -148,7 +148,7 @@ TEST(SplitFlapBoard, ShortStillPressesAreTaps) {
         bool tap;
     };
     for (const Case c : {Case{0.3, 0.02f, true}, Case{0.4, 0.0f, false}, Case{0.1, 0.05f, false}}) {
-        SplitFlapBoard board(0, &kNoBlocks);
+        SplitFlapBoard board(0, &kBoardWithoutBlocks);
         VizTouchState t;
         t.active = true;
         t.uv = {0.5f, 0.5f};
@@ -166,7 +166,7 @@ TEST(SplitFlapBoard, OnsetsRevealInBundlesAndSilenceRevealsSlowly) {
     ASSERT_FALSE(board.letters().empty());
     EXPECT_EQ(board.revealed(), 0u);
     auto withOnset = [](double time, float dt) {
-        VizFrameInput f = frameAt(time, dt);
+        VizFrameInput f = boardFrameAt(time, dt);
         f.noteOnsets.push_back({0, 60.0f, 1.0f, 4});
         return f;
     };
@@ -177,9 +177,9 @@ TEST(SplitFlapBoard, OnsetsRevealInBundlesAndSilenceRevealsSlowly) {
     board.update(withOnset(0.10, 0.03f));
     EXPECT_EQ(board.revealed(), 8u);
 
-    for (int i = 1; i <= 3; ++i) board.update(frameAt(0.1 + 0.25 * i, 0.25f));
+    for (int i = 1; i <= 3; ++i) board.update(boardFrameAt(0.1 + 0.25 * i, 0.25f));
     EXPECT_EQ(board.revealed(), 8u);
-    board.update(frameAt(1.1, 0.25f));
+    board.update(boardFrameAt(1.1, 0.25f));
     EXPECT_EQ(board.revealed(), 9u);
 }
 
@@ -188,20 +188,20 @@ TEST(SplitFlapBoard, FullPassageHoldsFifteenSecondsPausedBySpinning) {
     const auto first = board.passageIndex();
     double time = 0.0;
     for (int guard = 0; guard < 1000 && board.revealed() < board.letters().size(); ++guard) {
-        VizFrameInput f = frameAt(time += 0.1, 0.1f);
+        VizFrameInput f = boardFrameAt(time += 0.1, 0.1f);
         f.noteOnsets.push_back({0, 60.0f, 1.0f, 4});
         board.update(f);
     }
     ASSERT_EQ(board.revealed(), board.letters().size());
     board.setCard(0, 1, 1, 0.0f, 40.0f); // a spinning card pauses the hold clock
-    board.update(frameAt(time += 0.1, 0.1f));
+    board.update(boardFrameAt(time += 0.1, 0.1f));
     EXPECT_EQ(board.holdTimer(), 0.0f);
     for (int guard = 0; guard < 100 && countSpinning(board) > 0; ++guard)
-        board.update(frameAt(time += 0.1, 0.1f));
-    for (int i = 0; i < 149; ++i) board.update(frameAt(time += 0.1, 0.1f));
+        board.update(boardFrameAt(time += 0.1, 0.1f));
+    for (int i = 0; i < 149; ++i) board.update(boardFrameAt(time += 0.1, 0.1f));
     EXPECT_EQ(board.passageIndex(), first);
-    board.update(frameAt(time += 0.1, 0.1f));
-    board.update(frameAt(time += 0.1, 0.1f));
+    board.update(boardFrameAt(time += 0.1, 0.1f));
+    board.update(boardFrameAt(time += 0.1, 0.1f));
     EXPECT_NE(board.passageIndex(), first);
     EXPECT_EQ(board.revealed(), 0u);
 }
@@ -215,7 +215,7 @@ TEST(SplitFlapBoard, PhraseModeShowsTheSungPassageAndLightsTheSungWord) {
     link->sungWord = 2;
     int chose = 0;
     link->onBoardChose = [&](std::int64_t) { ++chose; };
-    VizFrameInput f = frameAt(0.1, 0.02f);
+    VizFrameInput f = boardFrameAt(0.1, 0.02f);
     f.vocal = link;
     board.update(f);
     EXPECT_EQ(board.vocalMode(), SplitFlapBoard::VocalMode::phrase);
@@ -254,7 +254,7 @@ TEST(SplitFlapBoard, WordFlipTurnsALeafOverOnCardsAtRest) {
     link->phraseMode = true;
     link->passage = 5;
     link->sungWord = 0;
-    VizFrameInput f = frameAt(0.1, 0.02f);
+    VizFrameInput f = boardFrameAt(0.1, 0.02f);
     f.vocal = link;
     board.update(f);
     const auto cell = static_cast<std::size_t>(board.wordCells()[0][0]);
@@ -273,7 +273,7 @@ TEST(SplitFlapBoard, WordFlipTurnsALeafOverOnCardsAtRest) {
 }
 
 TEST(SplitFlapBoard, CellRecordsDrawOnlyCardsWithALetter) {
-    SplitFlapBoard board(0, &kNoBlocks);
+    SplitFlapBoard board(0, &kBoardWithoutBlocks);
     board.setCard(0, 0, 0);
     board.setCard(1, 0, 5);
     board.setCard(2, 26, 0, 0.25f);
@@ -292,7 +292,7 @@ TEST(SplitFlapBoard, TickerWritesSyllablesAlongTheRowsAndClearsWhenFull) {
     auto link = std::make_shared<VizVocalLink>();
     link->active = true;
     link->phraseMode = false;
-    VizFrameInput f = frameAt(0.1, 0.02f);
+    VizFrameInput f = boardFrameAt(0.1, 0.02f);
     f.vocal = link;
     link->sungText = std::string(22, 'a'); // longer than the 21 columns
     link->noteSerial = 1;
@@ -332,9 +332,9 @@ TEST(SplitFlapBoard, TickerWritesSyllablesAlongTheRowsAndClearsWhenFull) {
 
 TEST(SplitFlapBoard, AFixedStartAndTheSameFramesReplayTheSameBoard) {
     auto run = [] {
-        SplitFlapBoard board(123, &kNoBlocks);
+        SplitFlapBoard board(123, &kBoardWithoutBlocks);
         for (int i = 0; i < 400; ++i) {
-            VizFrameInput f = frameAt(i / 60.0, 1.0f / 60.0f);
+            VizFrameInput f = boardFrameAt(i / 60.0, 1.0f / 60.0f);
             if (i % 7 == 0) f.noteOnsets.push_back({0, 60.0f, 1.0f, 1 + i % 3});
             if (i > 100 && i < 110) {
                 f.touch.active = true;

@@ -14,91 +14,91 @@ using pen::Vec2;
 
 namespace {
 
-VizFrameInput frame(float dt = 1.0f / 60.0f) {
+VizFrameInput weaveFrame(float dt = 1.0f / 60.0f) {
     VizFrameInput f;
     f.dt = dt;
     f.drawableSize = {1280, 760};
     return f;
 }
 
-VizFrameInput touching(float x, float y, float dt = 1.0f / 60.0f) {
-    VizFrameInput f = frame(dt);
+VizFrameInput weaveTouching(float x, float y, float dt = 1.0f / 60.0f) {
+    VizFrameInput f = weaveFrame(dt);
     f.touch.active = true;
     f.touch.uv = {x, y};
     f.touch.strength = 1;
     return f;
 }
 
-StringWeavePlanner sized() {
+StringWeavePlanner sizedWeave() {
     StringWeavePlanner p;
     p.drawableSizeWillChange({1280, 760});
     return p;
 }
 
 // A press held for a frame and released in place, with frames of dt 0 so no clock moves.
-void tap(StringWeavePlanner& p) {
-    p.plan(touching(0.7f, 0.6f, 0));
-    p.plan(touching(0.7f, 0.6f, 0));
-    p.plan(frame(0));
+void weaveTap(StringWeavePlanner& p) {
+    p.plan(weaveTouching(0.7f, 0.6f, 0));
+    p.plan(weaveTouching(0.7f, 0.6f, 0));
+    p.plan(weaveFrame(0));
 }
 
 } // namespace
 
 TEST(StringWeavePlanner, ATapMovesToTheNextFigureNudgesAndFlashes) {
-    auto p = sized();
-    for (int k = 0; k < 5; ++k) tap(p);
+    auto p = sizedWeave();
+    for (int k = 0; k < 5; ++k) weaveTap(p);
     EXPECT_EQ(p.figureIndex(), 5);
     const float before = p.rotationAngle();
-    tap(p);
+    weaveTap(p);
     EXPECT_EQ(p.figureIndex(), 0) << "figure 5 wraps to figure 0";
     EXPECT_FLOAT_EQ(p.rotationAngle(), before + 0.3f);
     EXPECT_EQ(p.tapFlashEnv(), 1.0f);
     EXPECT_EQ(p.spinVelocity(), 0.0f);
     // Moving 0.03 or more is a drag, not a tap.
-    p.plan(touching(0.7f, 0.6f, 0));
-    p.plan(touching(0.7f, 0.64f, 0));
-    p.plan(frame(0));
+    p.plan(weaveTouching(0.7f, 0.6f, 0));
+    p.plan(weaveTouching(0.7f, 0.64f, 0));
+    p.plan(weaveFrame(0));
     EXPECT_EQ(p.figureIndex(), 0);
 }
 
 TEST(StringWeavePlanner, AFlingSpinsAtMostSixRadiansASecondAndStopsBelowTheThreshold) {
-    auto p = sized();
+    auto p = sizedWeave();
     // Round the centre at radius 0.3, 0.2 rad a frame at 60 frames a second: 12 rad/s.
     for (int k = 0; k < 40; ++k) {
         const float a = 0.2f * static_cast<float>(k);
-        p.plan(touching(0.5f + 0.3f * std::cos(a), 0.5f - 0.3f * std::sin(a)));
+        p.plan(weaveTouching(0.5f + 0.3f * std::cos(a), 0.5f - 0.3f * std::sin(a)));
     }
     EXPECT_GT(p.dragAngularVelocity(), 11.0f);
-    p.plan(frame());
+    p.plan(weaveFrame());
     const float dt = 1.0f / 60.0f;
     EXPECT_FLOAT_EQ(p.spinVelocity(), 6.0f * std::exp(-dt / 1.4f)) << "limited at release, then decaying";
     float last = p.spinVelocity();
-    for (int k = 0; k < 60; ++k) p.plan(frame());
+    for (int k = 0; k < 60; ++k) p.plan(weaveFrame());
     EXPECT_NEAR(p.spinVelocity(), last * std::exp(-1.0f / 1.4f), 1e-4f) << "about 51 % lost per second";
     for (int k = 0; k < 60 * 20 && p.spinVelocity() != 0.0f; ++k) {
         last = p.spinVelocity();
-        p.plan(frame());
+        p.plan(weaveFrame());
     }
     EXPECT_EQ(p.spinVelocity(), 0.0f);
     EXPECT_LT(last * std::exp(-dt / 1.4f), 0.002f) << "it stopped only once below the threshold";
     // A new press stops a spin at once.
     for (int k = 0; k < 40; ++k) {
         const float a = 0.2f * static_cast<float>(k);
-        p.plan(touching(0.5f + 0.3f * std::cos(a), 0.5f - 0.3f * std::sin(a)));
+        p.plan(weaveTouching(0.5f + 0.3f * std::cos(a), 0.5f - 0.3f * std::sin(a)));
     }
-    p.plan(frame());
+    p.plan(weaveFrame());
     ASSERT_GT(p.spinVelocity(), 1.0f);
-    p.plan(touching(0.9f, 0.9f));
+    p.plan(weaveTouching(0.9f, 0.9f));
     EXPECT_EQ(p.spinVelocity(), 0.0f);
 }
 
 TEST(StringWeavePlanner, ADragInsideTheDeadZoneTurnsNothing) {
-    auto p = sized();
+    auto p = sizedWeave();
     const float self = 2.0f * std::numbers::pi_v<float> / 210.0f / 60.0f;
     float expected = 0;
     for (int k = 0; k < 40; ++k) {
         const float a = 0.3f * static_cast<float>(k);
-        p.plan(touching(0.5f + 0.06f * std::cos(a), 0.5f - 0.06f * std::sin(a)));
+        p.plan(weaveTouching(0.5f + 0.06f * std::cos(a), 0.5f - 0.06f * std::sin(a)));
         expected += self;
     }
     EXPECT_NEAR(p.rotationAngle(), expected, 1e-5f) << "only the figure's own turning";
@@ -106,22 +106,22 @@ TEST(StringWeavePlanner, ADragInsideTheDeadZoneTurnsNothing) {
 }
 
 TEST(StringWeavePlanner, HalfwayThroughAnOctaveBothLayersShowAtEqualWeight) {
-    auto p = sized();
-    for (int k = 0; k < 160; ++k) p.plan(frame(0.05f));
+    auto p = sizedWeave();
+    for (int k = 0; k < 160; ++k) p.plan(weaveFrame(0.05f));
     EXPECT_NEAR(p.zoomPhase(), 0.5f, 1e-4f);
     EXPECT_NEAR(p.layers()[0][0], 1.5f * std::numbers::sqrt2_v<float>, 1e-3f);
     EXPECT_NEAR(p.layers()[1][0], 1.5f / std::numbers::sqrt2_v<float>, 1e-3f);
     EXPECT_NEAR(p.layers()[0][1], 0.7071068f, 1e-4f);
     EXPECT_NEAR(p.layers()[1][1], 0.7071068f, 1e-4f);
     // A frame longer than 0.05 s advances the zoom by 0.05 s only.
-    auto q = sized();
-    q.plan(frame(1.0f));
+    auto q = sizedWeave();
+    q.plan(weaveFrame(1.0f));
     EXPECT_FLOAT_EQ(q.zoomPhase(), 0.05f / 16.0f);
 }
 
 TEST(StringWeavePlanner, GlobesGlowWithVoicesFlashWithOnsetsAndRestAtTheBaseAlpha) {
-    auto p = sized();
-    VizFrameInput f = frame();
+    auto p = sizedWeave();
+    VizFrameInput f = weaveFrame();
     f.voices = {{7, 1, 60, 3.0f, true}};
     p.plan(f);
     EXPECT_FLOAT_EQ(p.globeAlpha()[2], 0.045f + 0.14f);
@@ -131,8 +131,8 @@ TEST(StringWeavePlanner, GlobesGlowWithVoicesFlashWithOnsetsAndRestAtTheBaseAlph
     p.plan(f);
     EXPECT_FLOAT_EQ(p.globeFlash()[2], 0.8f) << "slot -3 lands on globe 2";
 
-    auto quiet = sized();
-    const VizFramePlan& plan = quiet.plan(frame());
+    auto quiet = sizedWeave();
+    const VizFramePlan& plan = quiet.plan(weaveFrame());
     const float w0 = quiet.layers()[0][1];
     int globes = 0;
     for (const auto& d : plan.passes.at(0).draws) {
@@ -147,8 +147,8 @@ TEST(StringWeavePlanner, GlobesGlowWithVoicesFlashWithOnsetsAndRestAtTheBaseAlph
 }
 
 TEST(StringWeavePlanner, TheVertexBufferHoldsCentreStringsGlowPointsAndGlobes) {
-    auto p = sized();
-    const VizFramePlan& plan = p.plan(frame());
+    auto p = sizedWeave();
+    const VizFramePlan& plan = p.plan(weaveFrame());
     const auto* vbuf = plan.buffer("vbuf");
     ASSERT_TRUE(vbuf);
     ASSERT_EQ(vbuf->bytes.size(), 12368u);
@@ -184,16 +184,16 @@ TEST(StringWeavePlanner, TheVertexBufferHoldsCentreStringsGlowPointsAndGlobes) {
 }
 
 TEST(StringWeavePlanner, NonFiniteTouchesCountAsZeroAndTheSameFramesPlanTheSameBytes) {
-    auto p = sized();
-    VizFrameInput f = touching(NAN, INFINITY);
+    auto p = sizedWeave();
+    VizFrameInput f = weaveTouching(NAN, INFINITY);
     f.touch.strength = NAN;
     p.plan(f);
-    p.plan(frame());
+    p.plan(weaveFrame());
     EXPECT_TRUE(std::isfinite(p.rotationAngle()));
     for (float a : p.globeAlpha()) EXPECT_TRUE(std::isfinite(a));
-    auto a = sized(), b = sized();
+    auto a = sizedWeave(), b = sizedWeave();
     for (int k = 0; k < 30; ++k) {
-        VizFrameInput g = k < 10 ? touching(0.5f + 0.3f * std::cos(0.1f * k), 0.4f) : frame();
+        VizFrameInput g = k < 10 ? weaveTouching(0.5f + 0.3f * std::cos(0.1f * k), 0.4f) : weaveFrame();
         if (k % 7 == 0) g.noteOnsets.push_back({k, 60, 0.5f, 1});
         ASSERT_EQ(a.plan(g), b.plan(g)) << k;
     }

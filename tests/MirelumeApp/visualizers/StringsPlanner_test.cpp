@@ -2,6 +2,7 @@
 // plucks, frame-rate independent decay, the swell, guards against frame values that are not
 // finite, and the record bytes.
 #include "visualizers/StringsPlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,16 @@ using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
 using States = std::array<StringState, StringsPlanner::maxStrings>;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
-VizFrameInput frame(float dt = 1.0f / 60, VizQuality quality = VizQuality::high) {
+VizFrameInput stringsFrame(float dt = 1.0f / 60, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.dt = dt;
     f.quality = quality;
     return f;
 }
 
-OrvaneKit::VizImpulse grain(float amplitude) {
+OrvaneKit::VizImpulse stringsGrain(float amplitude) {
     OrvaneKit::VizImpulse g{};
     g.amplitude = amplitude;
     return g;
@@ -41,7 +42,7 @@ TEST(StringsPlanner, RatesAndGrainStringsAreFixedHashes) {
     EXPECT_EQ(StringsPlanner::grainString(1, 64), 54);
     StringsPlanner p;
     States s{};
-    p.plan(frame(), s);
+    p.plan(stringsFrame(), s);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(s[std::size_t(i)], (StringState{0, StringsPlanner::rateOf(i), 0, 0}));
 }
@@ -63,7 +64,7 @@ TEST(StringsPlanner, NotesPluckTheStringAtTheirPitch) {
     }
     StringsPlanner p;
     States s{};
-    auto f = frame(0);
+    auto f = stringsFrame(0);
     f.noteOnsets = {{0, 60, 1.0f, 1}, {1, 60, 0.0f, 1}, {2, 36, 0.5f, 1}, {3, kNaN, 1.0f, 1}};
     p.plan(f, s);
     EXPECT_FLOAT_EQ(s[32].amp, 1.2f) << "every onset plucks; the amp only rises";
@@ -78,13 +79,13 @@ TEST(StringsPlanner, NotesPluckTheStringAtTheirPitch) {
 TEST(StringsPlanner, GrainPlucksFollowTheCounterAtMostSixPerFrame) {
     StringsPlanner p;
     States s{};
-    auto f = frame(0);
-    f.impulses = {grain(0.04f), grain(0.5f), grain(kNaN), grain(2.0f)};
+    auto f = stringsFrame(0);
+    f.impulses = {stringsGrain(0.04f), stringsGrain(0.5f), stringsGrain(kNaN), stringsGrain(2.0f)};
     p.plan(f, s);
     EXPECT_EQ(p.pluckCounter(), 2u) << "quiet and non-finite grains pluck nothing";
     EXPECT_FLOAT_EQ(s[std::size_t(StringsPlanner::grainString(1, 64))].amp, 0.5f);
     EXPECT_FLOAT_EQ(s[std::size_t(StringsPlanner::grainString(2, 64))].amp, 1.0f) << "amplitude capped at 1";
-    f.impulses.assign(10, grain(0.8f));
+    f.impulses.assign(10, stringsGrain(0.8f));
     p.plan(f, s);
     EXPECT_EQ(p.pluckCounter(), 8u);
 }
@@ -92,7 +93,7 @@ TEST(StringsPlanner, GrainPlucksFollowTheCounterAtMostSixPerFrame) {
 TEST(StringsPlanner, ThePointerPlucksEachStringItEntersOnce) {
     StringsPlanner p;
     States s{};
-    auto f = frame(0);
+    auto f = stringsFrame(0);
     f.touch.active = true;
     f.touch.uv = {10.5f / 64, 0.5f};
     f.touch.speed = 0.2f;
@@ -124,18 +125,18 @@ TEST(StringsPlanner, ThePointerPlucksEachStringItEntersOnce) {
 TEST(StringsPlanner, DecayIsFrameRateIndependentAndBadStepsFreezeIt) {
     StringsPlanner a, b;
     States sa{}, sb{};
-    auto pluck = frame(0);
+    auto pluck = stringsFrame(0);
     pluck.noteOnsets = {{0, 60, 1.0f, 1}};
     a.plan(pluck, sa);
     b.plan(pluck, sb);
-    for (int i = 0; i < 30; ++i) a.plan(frame(1.0f / 30), sa);
-    for (int i = 0; i < 60; ++i) b.plan(frame(1.0f / 60), sb);
+    for (int i = 0; i < 30; ++i) a.plan(stringsFrame(1.0f / 30), sa);
+    for (int i = 0; i < 60; ++i) b.plan(stringsFrame(1.0f / 60), sb);
     EXPECT_NEAR(sa[32].amp, 1.2f * std::pow(0.965f, 30.0f), 1e-5f);
     EXPECT_NEAR(sb[32].amp, sa[32].amp, 1e-5f);
     EXPECT_NEAR(sb[32].flash, sa[32].flash, 1e-5f);
     const StringState before = sa[32];
     for (float bad : {-1.0f, kNaN, std::numeric_limits<float>::infinity()}) {
-        a.plan(frame(bad), sa);
+        a.plan(stringsFrame(bad), sa);
         EXPECT_EQ(sa[32], before) << bad;
         EXPECT_TRUE(std::isfinite(a.soundEnv()));
     }
@@ -144,20 +145,20 @@ TEST(StringsPlanner, DecayIsFrameRateIndependentAndBadStepsFreezeIt) {
 TEST(StringsPlanner, TheSwellFollowsTheLevelAndSettlesAtIdle) {
     StringsPlanner p;
     States s{};
-    auto loud = frame(1.0f / 30);
-    loud.impulses.assign(5, grain(0.6f));
+    auto loud = stringsFrame(1.0f / 30);
+    loud.impulses.assign(5, stringsGrain(0.6f));
     const StringsU& u = p.plan(loud, s);
     EXPECT_FLOAT_EQ(p.soundEnv(), 0.1f * 2.0f) << "the level is capped at 2";
     EXPECT_FLOAT_EQ(u.swell, 0.08f * 0.2f + 0.03f);
-    for (int i = 0; i < 600; ++i) p.plan(frame(1.0f / 60), s);
-    EXPECT_NEAR(p.plan(frame(1.0f / 60), s).swell, 0.03f, 1e-6f);
+    for (int i = 0; i < 600; ++i) p.plan(stringsFrame(1.0f / 60), s);
+    EXPECT_NEAR(p.plan(stringsFrame(1.0f / 60), s).swell, 0.03f, 1e-6f);
 }
 
 TEST(StringsPlanner, RecordBytesResetAndReplay) {
     StringsPlanner p;
     p.setDrawableSize({1280, 760});
     States s{};
-    auto f = frame(1.0f / 60, VizQuality::medium);
+    auto f = stringsFrame(1.0f / 60, VizQuality::medium);
     f.time = 2.5;
     f.patch.brightness = 1.7f;
     const StringsU u = p.plan(f, s);
@@ -179,9 +180,9 @@ TEST(StringsPlanner, RecordBytesResetAndReplay) {
     States x{}, y{};
     StringsPlanner px, py;
     for (int i = 0; i < 40; ++i) {
-        auto g = frame(1.0f / 60);
+        auto g = stringsFrame(1.0f / 60);
         g.time = i / 60.0;
-        g.impulses.assign(std::size_t(i % 4), grain(0.3f + 0.1f * float(i % 5)));
+        g.impulses.assign(std::size_t(i % 4), stringsGrain(0.3f + 0.1f * float(i % 5)));
         if (i % 9 == 0) g.noteOnsets = {{0, 40.0f + float(i), 0.7f, 1}};
         g.touch.active = i > 20;
         g.touch.uv = {0.02f * float(i), 0.4f};
@@ -192,7 +193,7 @@ TEST(StringsPlanner, RecordBytesResetAndReplay) {
     px.reset();
     EXPECT_EQ(px.lastTouchString(), -1);
     EXPECT_EQ(px.soundEnv(), 0.0f);
-    px.plan(frame(0), x);
+    px.plan(stringsFrame(0), x);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(x[std::size_t(i)], (StringState{0, StringsPlanner::rateOf(i), 0, 0}));
 }

@@ -16,7 +16,7 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-VizFrameInput frameAt(double time, VizQuality quality = VizQuality::high) {
+VizFrameInput glassFrameAt(double time, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.time = time;
     f.dt = 1.0f / 60.0f;
@@ -24,7 +24,7 @@ VizFrameInput frameAt(double time, VizQuality quality = VizQuality::high) {
     return f;
 }
 
-OrvaneKit::VizImpulse impulse(float amplitude) {
+OrvaneKit::VizImpulse glassImpulse(float amplitude) {
     OrvaneKit::VizImpulse i{};
     i.amplitude = amplitude;
     return i;
@@ -43,7 +43,7 @@ TEST(TidalGlassPlanner, TheRecordPlacesColoursAspectThresholdAndCountWhereTheSha
     EXPECT_EQ(TidalGlassPlanner::massBytes, 384u);
     TidalGlassPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    VizFrameInput f = frameAt(0);
+    VizFrameInput f = glassFrameAt(0);
     f.patch.brightness = 1.7f;
     const TidalU u = p.plan(f).u;
     EXPECT_FLOAT_EQ(u.aspect, 1280.0f / 760.0f);
@@ -55,7 +55,7 @@ TEST(TidalGlassPlanner, TheRecordPlacesColoursAspectThresholdAndCountWhereTheSha
 TEST(TidalGlassPlanner, TheFirstFrameSeedsEveryMassFromTheFixedHash) {
     TidalGlassPlanner p;
     EXPECT_FALSE(p.seeded());
-    VizFrameInput still = frameAt(0);
+    VizFrameInput still = glassFrameAt(0);
     still.dt = 0; // seed without moving; the frame's damping still applies once
     p.plan(still);
     ASSERT_TRUE(p.seeded());
@@ -81,11 +81,11 @@ TEST(TidalGlassPlanner, OnlyTheQualitysMassesMoveAndAreWritten) {
         {VizQuality::low, 8}, {VizQuality::medium, 12}, {VizQuality::high, 16}, {VizQuality::ultra, 16}};
     for (const auto& c : cases) {
         TidalGlassPlanner p;
-        VizFrameInput still = frameAt(0, c.quality);
+        VizFrameInput still = glassFrameAt(0, c.quality);
         still.dt = 0;
         p.plan(still);
         const auto before = p.masses();
-        const TidalFramePlan& plan = p.plan(frameAt(1.0 / 60.0, c.quality));
+        const TidalFramePlan& plan = p.plan(glassFrameAt(1.0 / 60.0, c.quality));
         EXPECT_EQ(plan.u.count, c.count);
         for (std::size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ(before[i] != p.masses()[i], i < c.count) << i;
@@ -101,7 +101,7 @@ TEST(TidalGlassPlanner, AMassMeetingAWallIsPutBackMovingInward) {
     double time = 0;
     bool metRight = false;
     for (int k = 0; k < 600 && !metRight; ++k) {
-        VizFrameInput f = frameAt(time += 1.0 / 60.0);
+        VizFrameInput f = glassFrameAt(time += 1.0 / 60.0);
         f.touch.active = true; // a resting pointer far right pulls every mass into the wall
         f.touch.uv = {1.0f, 0.5f};
         p.plan(f);
@@ -120,15 +120,15 @@ TEST(TidalGlassPlanner, AMassMeetingAWallIsPutBackMovingInward) {
 TEST(TidalGlassPlanner, ASlowPointerAttractsAndAFastOneRepels) {
     for (const float speed : {1.0f, 1.01f}) {
         TidalGlassPlanner p;
-        VizFrameInput still = frameAt(0);
+        VizFrameInput still = glassFrameAt(0);
         still.dt = 0;
         p.plan(still);
         const auto before = p.masses();
         // Without the pointer, for comparison.
         TidalGlassPlanner free;
         free.plan(still);
-        free.plan(frameAt(1.0 / 60.0));
-        VizFrameInput f = frameAt(1.0 / 60.0);
+        free.plan(glassFrameAt(1.0 / 60.0));
+        VizFrameInput f = glassFrameAt(1.0 / 60.0);
         f.touch.active = true;
         f.touch.uv = {0.5f, 0.5f};
         f.touch.speed = speed;
@@ -150,7 +150,7 @@ TEST(TidalGlassPlanner, ANoteKicksTheMassNearestItsPitchOutwardFromTheCentre) {
     } cases[] = {{20, 0.05f}, {36, 0.05f}, {60, 0.5f}, {84, 0.95f}, {100, 0.95f}};
     for (const auto& c : cases) {
         TidalGlassPlanner p, plain;
-        VizFrameInput still = frameAt(0);
+        VizFrameInput still = glassFrameAt(0);
         still.dt = 0;
         p.plan(still);
         plain.plan(still);
@@ -159,7 +159,7 @@ TEST(TidalGlassPlanner, ANoteKicksTheMassNearestItsPitchOutwardFromTheCentre) {
         for (std::size_t i = 1; i < 16; ++i)
             if (std::abs(seeded[i].pos[0] - c.target) < std::abs(seeded[nearest].pos[0] - c.target))
                 nearest = i;
-        VizFrameInput f = frameAt(0);
+        VizFrameInput f = glassFrameAt(0);
         f.dt = 0; // nothing moves but the kick
         plain.plan(f);
         f.noteOnsets = {{0, c.note, 1.0f, 2}};
@@ -182,8 +182,8 @@ TEST(TidalGlassPlanner, ANoteKicksTheMassNearestItsPitchOutwardFromTheCentre) {
 
 TEST(TidalGlassPlanner, TheSwellRisesWithTheGrainsAndLoses12PercentAFrameInSilence) {
     TidalGlassPlanner p;
-    VizFrameInput loud = frameAt(0);
-    loud.impulses = {impulse(1.5f), impulse(1.5f)}; // capped at 2
+    VizFrameInput loud = glassFrameAt(0);
+    loud.impulses = {glassImpulse(1.5f), glassImpulse(1.5f)}; // capped at 2
     p.plan(loud);
     EXPECT_NEAR(p.swell(), 0.24f, 1e-6f);
     const float radius0 = p.masses()[0].baseR;
@@ -191,7 +191,7 @@ TEST(TidalGlassPlanner, TheSwellRisesWithTheGrainsAndLoses12PercentAFrameInSilen
     EXPECT_NEAR(radius, radius0 * (1.0f + p.swell() * 0.35f), 1e-6f);
     float last = p.swell();
     for (int k = 0; k < 5; ++k) {
-        p.plan(frameAt(0.1 * k));
+        p.plan(glassFrameAt(0.1 * k));
         EXPECT_NEAR(p.swell(), last * 0.88f, 1e-6f);
         last = p.swell();
     }
@@ -200,7 +200,7 @@ TEST(TidalGlassPlanner, TheSwellRisesWithTheGrainsAndLoses12PercentAFrameInSilen
 TEST(TidalGlassPlanner, BrokenStepsAndTelemetryKeepEveryMassFinite) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     TidalGlassPlanner p;
-    VizFrameInput f = frameAt(0.5);
+    VizFrameInput f = glassFrameAt(0.5);
     f.dt = -0.5f;
     p.plan(f);
     const auto seeded = p.masses();
@@ -208,8 +208,8 @@ TEST(TidalGlassPlanner, BrokenStepsAndTelemetryKeepEveryMassFinite) {
     p.plan(f);
     for (std::size_t i = 0; i < seeded.size(); ++i)
         EXPECT_EQ(p.masses()[i].pos, seeded[i].pos) << "a step backwards or a broken one moves nothing";
-    VizFrameInput broken = frameAt(1.0);
-    broken.impulses = {impulse(nan)};
+    VizFrameInput broken = glassFrameAt(1.0);
+    broken.impulses = {glassImpulse(nan)};
     broken.touch.active = true;
     broken.touch.uv = {nan, 0.5f};
     broken.touch.speed = nan;
@@ -228,8 +228,8 @@ TEST(TidalGlassPlanner, TheSameFramesGiveTheSameMassesAndResetReseeds) {
     const auto run = [](TidalGlassPlanner& p) {
         std::vector<TidalMass> out;
         for (int k = 0; k < 60; ++k) {
-            VizFrameInput f = frameAt(k / 60.0);
-            if (k % 7 == 0) f.impulses = {impulse(0.4f)};
+            VizFrameInput f = glassFrameAt(k / 60.0);
+            if (k % 7 == 0) f.impulses = {glassImpulse(0.4f)};
             if (k == 30) f.noteOnsets = {{1, 72, 0.8f, 1}};
             f.touch.active = k > 40;
             f.touch.uv = {0.3f, 0.6f};

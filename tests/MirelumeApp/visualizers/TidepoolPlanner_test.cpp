@@ -14,7 +14,7 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-VizFrameInput frameAt(double time, VizQuality quality = VizQuality::high) {
+VizFrameInput tidepoolFrameAt(double time, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.time = time;
     f.dt = 1.0f / 60.0f;
@@ -22,7 +22,7 @@ VizFrameInput frameAt(double time, VizQuality quality = VizQuality::high) {
     return f;
 }
 
-OrvaneKit::VizImpulse grain(float amplitude, float pan) {
+OrvaneKit::VizImpulse tidepoolGrain(float amplitude, float pan) {
     OrvaneKit::VizImpulse g{};
     g.amplitude = amplitude;
     g.pan = pan;
@@ -43,7 +43,7 @@ TEST(TidepoolPlanner, TheRecordPlacesStepTouchAndCountsWhereTheKernelsReadThem) 
     EXPECT_EQ(TidepoolPlanner::impulseBytes, 768u);
     TidepoolPlanner p;
     p.drawableSizeWillChange({1280, 760});
-    VizFrameInput f = frameAt(3.5);
+    VizFrameInput f = tidepoolFrameAt(3.5);
     f.touch = {true, {0.3f, 0.7f}, {0.01f, -0.02f}, 0.4f, 0.25f, 1};
     f.patch.brightness = 0.6f;
     const TidepoolU u = p.plan(f).u;
@@ -84,18 +84,18 @@ TEST(TidepoolPlanner, TheFluidIsSeededFirstAfterAResetAndWhenTheCountChanges) {
                  {VizQuality::ultra, false, 20000, false}};
     for (const auto& s : steps) {
         if (s.reset) p.reset();
-        const TidepoolFramePlan& plan = p.plan(frameAt(1.0, s.quality));
+        const TidepoolFramePlan& plan = p.plan(tidepoolFrameAt(1.0, s.quality));
         EXPECT_EQ(plan.u.count, s.count);
         EXPECT_EQ(plan.seed, s.seed) << s.count;
     }
     p.seedSkipped();
-    EXPECT_TRUE(p.plan(frameAt(1.0, VizQuality::ultra)).seed);
+    EXPECT_TRUE(p.plan(tidepoolFrameAt(1.0, VizQuality::ultra)).seed);
 }
 
 TEST(TidepoolPlanner, LoudGrainsPushWhereTheirPanPointsUpTo48) {
     TidepoolPlanner p;
-    VizFrameInput f = frameAt(1.0);
-    f.impulses = {grain(0.001f, 0.0f), grain(0.5f, 0.0f), grain(0.8f, 1.0f)};
+    VizFrameInput f = tidepoolFrameAt(1.0);
+    f.impulses = {tidepoolGrain(0.001f, 0.0f), tidepoolGrain(0.5f, 0.0f), tidepoolGrain(0.8f, 1.0f)};
     const TidepoolFramePlan& plan = p.plan(f);
     ASSERT_EQ(plan.u.impulseCount, 2u) << "a grain at the floor pushes nothing";
     EXPECT_NEAR(plan.impulses[0].x, 0.4941406f, 1e-6f);
@@ -104,8 +104,9 @@ TEST(TidepoolPlanner, LoudGrainsPushWhereTheirPanPointsUpTo48) {
     EXPECT_EQ(plan.impulses[0].radius, 0.1f);
     EXPECT_GE(plan.impulses[1].x, 0.5f) << "panned right, it pushes in the right half";
 
-    VizFrameInput busy = frameAt(2.0);
-    for (int i = 0; i < 50; ++i) busy.impulses.push_back(grain(0.3f, -1.0f + 0.04f * static_cast<float>(i)));
+    VizFrameInput busy = tidepoolFrameAt(2.0);
+    for (int i = 0; i < 50; ++i)
+        busy.impulses.push_back(tidepoolGrain(0.3f, -1.0f + 0.04f * static_cast<float>(i)));
     busy.noteOnsets = {{0, 60.0f, 1.0f, 1}};
     const TidepoolFramePlan& full = p.plan(busy);
     EXPECT_EQ(full.u.impulseCount, 48u);
@@ -118,7 +119,7 @@ TEST(TidepoolPlanner, LoudGrainsPushWhereTheirPanPointsUpTo48) {
 
 TEST(TidepoolPlanner, NotesPushAtTheirPitchInALaneThatLastsWhileTheyComeWithin0_6Seconds) {
     TidepoolPlanner p;
-    VizFrameInput chord = frameAt(5.0);
+    VizFrameInput chord = tidepoolFrameAt(5.0);
     chord.noteOnsets = {{0, 60.0f, 0.5f, 1}, {1, 64.0f, 0.4f, 1}, {2, 67.0f, 0.3f, 1}};
     // The coalesced onset is the loudest (MIDI 60) standing for three.
     const TidepoolFramePlan& first = p.plan(chord);
@@ -133,13 +134,13 @@ TEST(TidepoolPlanner, NotesPushAtTheirPitchInALaneThatLastsWhileTheyComeWithin0_
         EXPECT_NEAR(first.impulses[j].strength, (0.6f * 0.5f + 0.9f) * 1.6f, 1e-6f);
         EXPECT_NEAR(first.impulses[j].radius, 0.12f, 1e-7f);
     }
-    VizFrameInput soon = frameAt(5.5);
+    VizFrameInput soon = tidepoolFrameAt(5.5);
     soon.noteOnsets = {{0, 84.0f, 1.0f, 1}};
     const TidepoolFramePlan& second = p.plan(soon);
     ASSERT_EQ(second.u.impulseCount, 1u);
     EXPECT_EQ(second.impulses[0].y, lane) << "0.5 s later: the same lane";
     EXPECT_EQ(second.impulses[0].x, 0.95f);
-    VizFrameInput later = frameAt(6.2);
+    VizFrameInput later = tidepoolFrameAt(6.2);
     later.noteOnsets = {{0, 30.0f, 1.0f, 1}};
     const TidepoolFramePlan& third = p.plan(later);
     ASSERT_EQ(third.u.impulseCount, 1u);
@@ -168,9 +169,9 @@ TEST(TidepoolPlanner, TheBallsRadiusFollowsTheViewsHeightWithinItsBounds) {
 TEST(TidepoolPlanner, BrokenTelemetryPushesNothingAndStepsNowhere) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     TidepoolPlanner p;
-    VizFrameInput f = frameAt(1.0);
+    VizFrameInput f = tidepoolFrameAt(1.0);
     f.dt = -0.1f;
-    f.impulses = {grain(nan, 0.0f), grain(0.5f, nan)};
+    f.impulses = {tidepoolGrain(nan, 0.0f), tidepoolGrain(0.5f, nan)};
     f.noteOnsets = {{0, nan, 1.0f, 1}};
     f.touch = {true, {nan, nan}, {nan, 0.0f}, nan, nan, 1};
     f.patch.brightness = nan;

@@ -13,7 +13,7 @@ using pen::Vec2;
 
 namespace {
 
-VizFrameInput frame(std::vector<VizFloatPair> scope, std::vector<VizFloatPair> dry) {
+VizFrameInput traceFrame(std::vector<VizFloatPair> scope, std::vector<VizFloatPair> dry) {
     VizFrameInput f;
     f.drawableSize = {1280, 760};
     f.scope = std::move(scope);
@@ -21,7 +21,7 @@ VizFrameInput frame(std::vector<VizFloatPair> scope, std::vector<VizFloatPair> d
     return f;
 }
 
-std::vector<VizFloatPair> sine(int pairs, float amplitude) {
+std::vector<VizFloatPair> traceSine(int pairs, float amplitude) {
     std::vector<VizFloatPair> s;
     for (int i = 0; i < pairs; ++i) {
         const float v = amplitude * std::sin(0.11f * static_cast<float>(i));
@@ -43,7 +43,7 @@ TEST(TracePlanner, TheFirstDryWindowLaysSilenceThenAppendsThreeColumnsOfItsThird
     // Mono values 1 … 8 (as stereo pairs of equal channels), times 0.1.
     std::vector<VizFloatPair> dry;
     for (int i = 1; i <= 8; ++i) dry.push_back({0.1f * static_cast<float>(i), 0.1f * static_cast<float>(i)});
-    p.plan(frame({}, dry));
+    p.plan(traceFrame({}, dry));
     const auto& h = p.dryLane().history;
     ASSERT_EQ(h.size(), 360u);
     for (std::size_t i = 0; i < 357; ++i) ASSERT_EQ(h[i], (Vec2{0, 0})) << i;
@@ -56,19 +56,20 @@ TEST(TracePlanner, TheFirstDryWindowLaysSilenceThenAppendsThreeColumnsOfItsThird
     EXPECT_EQ(h[359], (Vec2{v(4), v(7)}));
     EXPECT_FLOAT_EQ(p.dryLane().peakEnv, v(7));
     // A second window scrolls by three more; the peak decays unless beaten.
-    p.plan(frame({}, sine(9, 0.01f)));
+    p.plan(traceFrame({}, traceSine(9, 0.01f)));
     EXPECT_EQ(p.dryLane().history.size(), 360u);
     EXPECT_EQ(p.dryLane().history[354], (Vec2{v(0), v(1)}));
     EXPECT_FLOAT_EQ(p.dryLane().peakEnv, v(7) * 0.9985f);
     // A window of 7 pairs moves nothing.
     const auto before = p.dryLane().history;
-    p.plan(frame({}, sine(7, 0.5f)));
+    p.plan(traceFrame({}, traceSine(7, 0.5f)));
     EXPECT_EQ(p.dryLane().history, before);
 }
 
 TEST(TracePlanner, AFlatColumnStillDrawsAStrokeOfOneHundredthAndDryColumnsAreALineList) {
     TracePlanner p;
-    const VizFramePlan& plan = p.plan(frame({}, std::vector<VizFloatPair>(30, VizFloatPair{0.2f, 0.2f})));
+    const VizFramePlan& plan =
+        p.plan(traceFrame({}, std::vector<VizFloatPair>(30, VizFloatPair{0.2f, 0.2f})));
     const auto& d = plan.passes.at(0).draws;
     // Graticule, resting line, dry columns.
     ASSERT_EQ(d.size(), 4u);
@@ -91,7 +92,7 @@ TEST(TracePlanner, AFlatColumnStillDrawsAStrokeOfOneHundredthAndDryColumnsAreALi
 
 TEST(TracePlanner, AnOnsetOnADarkFrameFlashesByItsVelocityAndCount) {
     TracePlanner p;
-    VizFrameInput f = frame({}, {});
+    VizFrameInput f = traceFrame({}, {});
     f.noteOnsets = {{0, 60, 1.0f, 1}};
     const VizFramePlan& plan = p.plan(f);
     EXPECT_FLOAT_EQ(p.noteFlash(), 0.525f);
@@ -105,7 +106,7 @@ TEST(TracePlanner, AnOnsetOnADarkFrameFlashesByItsVelocityAndCount) {
 TEST(TracePlanner, EmptyWindowsDrawOnlyTheGraticuleAndTheRestingLine) {
     TracePlanner p;
     for (int k = 0; k < 3; ++k) {
-        const VizFramePlan& plan = p.plan(frame({}, {}));
+        const VizFramePlan& plan = p.plan(traceFrame({}, {}));
         const auto& d = plan.passes.at(0).draws;
         ASSERT_EQ(d.size(), 3u);
         EXPECT_EQ(d[0].bindings[0].name, "grid");
@@ -126,11 +127,11 @@ TEST(TracePlanner, EmptyWindowsDrawOnlyTheGraticuleAndTheRestingLine) {
 TEST(TracePlanner, OutputTracesAreGainedSmoothedTwiceAndFadeByAge) {
     TracePlanner p;
     // Output silent, dry present: flat traces at 0 rather than the resting line.
-    p.plan(frame(std::vector<VizFloatPair>(320), sine(320, 0.4f)));
+    p.plan(traceFrame(std::vector<VizFloatPair>(320), traceSine(320, 0.4f)));
     ASSERT_EQ(p.sumLane().traces.size(), 1u);
     for (const auto& v : p.sumLane().traces[0]) ASSERT_EQ(v[1], 0.0f);
-    for (int k = 0; k < 3; ++k) p.plan(frame(sine(320, 0.3f), sine(320, 0.4f)));
-    const VizFramePlan& plan = p.plan(frame(sine(320, 0.3f), sine(320, 0.4f)));
+    for (int k = 0; k < 3; ++k) p.plan(traceFrame(traceSine(320, 0.3f), traceSine(320, 0.4f)));
+    const VizFramePlan& plan = p.plan(traceFrame(traceSine(320, 0.3f), traceSine(320, 0.4f)));
     const auto& d = plan.passes.at(0).draws;
     // Graticule 2, dry columns 1, then halo and core per trace.
     ASSERT_EQ(d.size(), 3u + 6u);
@@ -154,7 +155,7 @@ TEST(TracePlanner, OutputTracesAreGainedSmoothedTwiceAndFadeByAge) {
 TEST(TracePlanner, AResetEmptiesBothLanesAndTheSameFramesPlanTheSameBytes) {
     TracePlanner a, b;
     for (int k = 0; k < 6; ++k) {
-        auto f = frame(sine(300 + k, 0.2f), sine(310, 0.1f * static_cast<float>(k)));
+        auto f = traceFrame(traceSine(300 + k, 0.2f), traceSine(310, 0.1f * static_cast<float>(k)));
         if (k == 2) f.noteOnsets.push_back({1, 60, 0.5f, 2});
         ASSERT_EQ(a.plan(f), b.plan(f));
     }
@@ -163,6 +164,6 @@ TEST(TracePlanner, AResetEmptiesBothLanesAndTheSameFramesPlanTheSameBytes) {
     EXPECT_TRUE(a.sumLane().traces.empty());
     EXPECT_EQ(a.sumLane().dc, 0.0f);
     EXPECT_EQ(a.noteFlash(), 0.0f);
-    a.plan(frame({}, sine(9, 0.1f)));
+    a.plan(traceFrame({}, traceSine(9, 0.1f)));
     EXPECT_EQ(a.dryLane().history.size(), 360u) << "the paper is laid again";
 }

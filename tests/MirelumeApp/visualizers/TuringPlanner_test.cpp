@@ -2,6 +2,7 @@
 // accumulator, the pattern's kind, drops from notes and the pointer, the threshold, seeding and
 // carrying the state over, guards against frame values that are not finite, and the record bytes.
 #include "visualizers/TuringPlanner.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::VizQuality;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
-VizFrameInput frame(float dt = 1.0f / 60) {
+VizFrameInput turingFrame(float dt = 1.0f / 60) {
     VizFrameInput f;
     f.dt = dt;
     return f;
@@ -56,17 +57,17 @@ TEST(TuringPlanner, TheGridFollowsQualityAndShape) {
 
 TEST(TuringPlanner, StepsComeFromTheAccumulatorAtMost24) {
     TuringPlanner a;
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(a.plan(frame(1.0f / 60)).steps, 6) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(a.plan(turingFrame(1.0f / 60)).steps, 6) << i;
     TuringPlanner b;
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(b.plan(frame(1.0f / 30)).steps, 12) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(b.plan(turingFrame(1.0f / 30)).steps, 12) << i;
     TuringPlanner c;
-    EXPECT_EQ(c.plan(frame(1.0f)).steps, 24);
+    EXPECT_EQ(c.plan(turingFrame(1.0f)).steps, 24);
     EXPECT_EQ(c.stepAccumulator(), 24.0f);
-    EXPECT_EQ(c.plan(frame(1.0f / 60)).steps, 24);
+    EXPECT_EQ(c.plan(turingFrame(1.0f / 60)).steps, 24);
     EXPECT_NEAR(c.stepAccumulator(), 6.0f, 1e-4f);
     for (float bad : {-1.0f, kNaN, std::numeric_limits<float>::infinity()}) {
         TuringPlanner d;
-        const auto& plan = d.plan(frame(bad));
+        const auto& plan = d.plan(turingFrame(bad));
         EXPECT_EQ(plan.steps, 0) << bad;
         EXPECT_EQ(d.stepAccumulator(), 0.0f) << bad;
         EXPECT_EQ(plan.step.advect, 0.0f) << bad;
@@ -80,7 +81,7 @@ TEST(TuringPlanner, StructureSetsThePatternAndBrightnessTheThreshold) {
     for (const Case c : {Case{0, 0.029f, 0.0565f}, Case{1, 0.033f, 0.0585f}, Case{2, 0.033f, 0.0585f},
                          Case{-1, 0.029f, 0.0565f}, Case{kNaN, 0.029f, 0.0565f}}) {
         TuringPlanner p;
-        auto f = frame();
+        auto f = turingFrame();
         f.patch.structure = c.structure;
         const auto& step = p.plan(f).step;
         EXPECT_FLOAT_EQ(step.feed, c.feed) << c.structure;
@@ -91,7 +92,7 @@ TEST(TuringPlanner, StructureSetsThePatternAndBrightnessTheThreshold) {
     };
     for (const Light c : {Light{0, 0.2f}, Light{1, 0.12f}, Light{3, 0.12f}, Light{0.5f, 0.16f}}) {
         TuringPlanner p;
-        auto f = frame();
+        auto f = turingFrame();
         f.patch.brightness = c.brightness;
         EXPECT_FLOAT_EQ(p.plan(f).present.threshold, c.threshold) << c.brightness;
     }
@@ -105,7 +106,7 @@ TEST(TuringPlanner, NotesAndThePointerDropInk) {
     EXPECT_FLOAT_EQ(c[0], 0.5f);
     EXPECT_FLOAT_EQ(c[1], 0.3414063f);
     TuringPlanner p;
-    auto f = frame(1.0f / 60);
+    auto f = turingFrame(1.0f / 60);
     f.noteOnsets = {{0, 60, 0.4f, 1}, {1, 60, 1.0f, 1}, {2, 48, 0.2f, 1}};
     f.touch.active = true;
     f.touch.uv = {0.2f, 0.7f};
@@ -114,7 +115,7 @@ TEST(TuringPlanner, NotesAndThePointerDropInk) {
     ASSERT_EQ(plan.injectCount, 2u) << "the pointer's drop and one for the loudest note";
     EXPECT_EQ(plan.injects[0], (TuringInject{0.2f, 0.7f, (1.0f / 60) * 30 * 1.0f * 0.07f, 0.03f}));
     EXPECT_EQ(plan.injects[1], (TuringInject{0.5f, c[1], 1.6f * 0.3f, 1.6f * 0.016f}));
-    auto g = frame();
+    auto g = turingFrame();
     g.noteOnsets = {{0, kNaN, 1.0f, 1}};
     EXPECT_EQ(p.plan(g).injectCount, 0u) << "a note that is not finite drops nothing";
     EXPECT_EQ(p.plan(g).injects[1], TuringInject{}) << "no record is left from an earlier frame";
@@ -122,7 +123,7 @@ TEST(TuringPlanner, NotesAndThePointerDropInk) {
 
 TEST(TuringPlanner, GrainsAndTheCloudMakeItDrift) {
     TuringPlanner p;
-    auto f = frame(0.1f);
+    auto f = turingFrame(0.1f);
     f.patch.cloudTexture = 1;
     f.impulses.assign(10, OrvaneKit::VizImpulse{});
     for (auto& i : f.impulses) i.amplitude = 2.0f; // counted as 1 each
@@ -142,20 +143,20 @@ TEST(TuringPlanner, SeedingCarryingOverAndReset) {
     TuringPlanner p;
     p.allocated(TuringPlanner::targetGrid(VizQuality::high, {1, 1}));
     EXPECT_EQ(p.grid(), (TuringGrid{87, 87}));
-    auto plan = p.plan(frame());
+    auto plan = p.plan(turingFrame());
     EXPECT_TRUE(plan.seed);
     EXPECT_FALSE(plan.resample);
-    EXPECT_FALSE(p.plan(frame()).seed);
+    EXPECT_FALSE(p.plan(turingFrame()).seed);
     // Landscape to portrait: the sides swap and the pattern is carried over, not reseeded.
     p.allocated(TuringPlanner::targetGrid(VizQuality::high, {1280, 760}));
     p.allocated(TuringPlanner::targetGrid(VizQuality::high, {760, 1280}));
     EXPECT_EQ(p.grid(), (TuringGrid{64, 87}));
-    plan = p.plan(frame());
+    plan = p.plan(turingFrame());
     EXPECT_TRUE(plan.resample);
     EXPECT_FALSE(plan.seed);
-    EXPECT_FALSE(p.plan(frame()).resample);
+    EXPECT_FALSE(p.plan(turingFrame()).resample);
     p.reset();
-    plan = p.plan(frame());
+    plan = p.plan(turingFrame());
     EXPECT_TRUE(plan.seed);
     EXPECT_FALSE(plan.resample);
     EXPECT_EQ(p.grid(), (TuringGrid{64, 87})) << "a reset keeps the grid";
@@ -163,19 +164,19 @@ TEST(TuringPlanner, SeedingCarryingOverAndReset) {
     TuringPlanner fresh;
     fresh.allocated({87, 87});
     fresh.allocated({87, 64});
-    plan = fresh.plan(frame());
+    plan = fresh.plan(turingFrame());
     EXPECT_TRUE(plan.seed);
     EXPECT_FALSE(plan.resample);
     fresh.reset();
     fresh.allocated({64, 87});
-    plan = fresh.plan(frame());
+    plan = fresh.plan(turingFrame());
     EXPECT_TRUE(plan.seed);
     EXPECT_FALSE(plan.resample);
 }
 
 TEST(TuringPlanner, RecordBytesAndReplay) {
     TuringPlanner p;
-    auto f = frame(1.0f / 60);
+    auto f = turingFrame(1.0f / 60);
     f.time = 3.25;
     f.touch.active = true;
     f.touch.uv = {0.25f, 0.75f};
@@ -192,7 +193,7 @@ TEST(TuringPlanner, RecordBytesAndReplay) {
 
     TuringPlanner a, b;
     for (int i = 0; i < 50; ++i) {
-        auto g = frame(i % 7 == 0 ? 1.0f / 30 : 1.0f / 60);
+        auto g = turingFrame(i % 7 == 0 ? 1.0f / 30 : 1.0f / 60);
         g.time = i / 60.0;
         if (i % 11 == 0) g.noteOnsets = {{0, 40.0f + float(i), 0.6f, 1}};
         g.touch.active = i > 30;

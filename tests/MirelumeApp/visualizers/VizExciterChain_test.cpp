@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "visualizers/VizFrameInput.h"
+#include "AppTestNumbers.h"
 
 using namespace MirelumeApp;
 using OrvaneKit::OrvanePresetParams;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kNaN;
 
 OrvanePresetParams patchWith(const std::function<void(OrvanePresetParams&)>& change) {
     OrvanePresetParams p;

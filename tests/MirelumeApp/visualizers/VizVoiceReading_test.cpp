@@ -11,7 +11,7 @@
 using namespace MirelumeApp;
 
 namespace {
-OrvaneVoiceSnapshotC voice(int slot, unsigned generation, float note, float energy) {
+OrvaneVoiceSnapshotC readingVoice(int slot, unsigned generation, float note, float energy) {
     return OrvaneVoiceSnapshotC{slot, generation, note, energy, 1};
 }
 } // namespace
@@ -20,7 +20,7 @@ TEST(VizVoiceOnsetTracker, FirstSnapshotPrimesThenEachChangedGenerationIsOneOnse
     VizVoiceOnsetTracker tracker;
     std::vector<OrvaneKit::VizVoice> voices;
     std::vector<VizNoteOnset> onsets;
-    const std::vector<OrvaneVoiceSnapshotC> first{voice(0, 3, 60, 0.8f), voice(1, 1, 64, 0.8f)};
+    const std::vector<OrvaneVoiceSnapshotC> first{readingVoice(0, 3, 60, 0.8f), readingVoice(1, 1, 64, 0.8f)};
     tracker.observe(first, voices, onsets);
     tracker.markPrimed();
     EXPECT_EQ(voices.size(), 2u);
@@ -32,11 +32,11 @@ TEST(VizVoiceOnsetTracker, FirstSnapshotPrimesThenEachChangedGenerationIsOneOnse
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Case> cases{
-        {{voice(0, 3, 60, 0.8f), voice(1, 1, 64, 0.8f)}, {}},
-        {{voice(0, 4, 62, 0.05f), voice(1, 1, 64, 0.8f)}, {{0, 62, 0.2f, 1}}},
-        {{voice(0, 4, 62, 0.5f), voice(1, 2, 65, 1.7f)}, {{1, 65, 1.0f, 1}}},
-        {{voice(2, 0, 70, 0.6f)}, {{2, 70, 0.6f, 1}}}, // a slot never seen before
-        {{voice(0, 5, 48, nan)}, {{0, 48, 0.2f, 1}}},
+        {{readingVoice(0, 3, 60, 0.8f), readingVoice(1, 1, 64, 0.8f)}, {}},
+        {{readingVoice(0, 4, 62, 0.05f), readingVoice(1, 1, 64, 0.8f)}, {{0, 62, 0.2f, 1}}},
+        {{readingVoice(0, 4, 62, 0.5f), readingVoice(1, 2, 65, 1.7f)}, {{1, 65, 1.0f, 1}}},
+        {{readingVoice(2, 0, 70, 0.6f)}, {{2, 70, 0.6f, 1}}}, // a slot never seen before
+        {{readingVoice(0, 5, 48, nan)}, {{0, 48, 0.2f, 1}}},
     };
     for (const Case& c : cases) {
         voices.clear();

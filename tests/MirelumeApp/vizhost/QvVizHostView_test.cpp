@@ -117,8 +117,6 @@ int pixelsUnlike(const QImage& image, const QColor& colour, int tolerance) {
     return count;
 }
 
-} // namespace
-
 TEST_F(HostViewTest, TheCloudMovesWhileShownAndIsSeenAfterTwoSeconds) {
     EngineRig rig;
     DemoPhraseWriter writer(rig.engine, rig.ring.get());
@@ -811,3 +809,5 @@ TEST(HostViewProcess, TheSwitchesComeFromTheProcessEnvironment) {
     EXPECT_FALSE(s.strumLog); // "true" is not "1"
     EXPECT_TRUE(s.feedDiag);
 }
+
+} // namespace

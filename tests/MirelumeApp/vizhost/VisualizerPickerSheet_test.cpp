@@ -50,8 +50,6 @@ struct PickerSheetTest : ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(PickerSheetTest, ShowsTheSectionsRowsAndMarks) {
     store.select(S::frost);
     auto s = sheet();
@@ -120,3 +118,5 @@ TEST_F(PickerSheetTest, TheHiResSwitchWritesThePreference) {
     VisualizerPickerSheet without(store, favorites, unavailable, {}, [] {});
     EXPECT_EQ(without.findChild<QAbstractButton*>(QStringLiteral("qv-picker-hires")), nullptr);
 }
+
+} // namespace

@@ -153,8 +153,6 @@ protected:
     std::thread audio;
 };
 
-} // namespace
-
 TEST_F(ExportRoad, ATakeRecordedFromThePickersRowExportsToASquareMp4) {
     prepare();
     QvVizDiagnostics diagnostics(false);
@@ -373,3 +371,5 @@ TEST_F(ExportClosing, ClosingDuringAnExportStopsItAndLeavesNoFile) {
     EXPECT_FALSE(session->lastExportURL.get());
     EXPECT_FALSE(fs::exists(destination));
 }
+
+} // namespace

@@ -29,8 +29,6 @@ struct StrumFixture : ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(StrumFixture, PressAtTheCornersStrikesAtTheEdgesWithSixTenths) {
     // Qt's origin is the top left: no flip.
     strum.press(QvVizPointerStrum::unitPosition(0, 0, 400, 200));
@@ -159,3 +157,5 @@ TEST_F(StrumFixture, TheDrivePlaysOneGestureWithoutTouchingTheTouch) {
     // Started again after the gesture, it only says it is done.
     EXPECT_EQ(strum.driveTick().line, "[QV-D4-STRUM] DRIVE done");
 }
+
+} // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace MirelumeApp;
-using Kind = QvModPathPoint::Kind;
+using PathKind = QvModPathPoint::Kind;
 using Point = OrvaneKit::OrvaneModPreview::Point;
 
 QvRing ringOf(std::vector<float> oldestFirst) {
@@ -42,21 +42,21 @@ TEST(QvModTraceMapping, StretchesAUnipolarValueOnlyInTheMiniature) {
 TEST(QvModTraceShape, PlainAndSteppedLinesOldestAtTheLeft) {
     const QvRing two = ringOf({0.0f, 1.0f});
     EXPECT_EQ((QvModTraceShape{two, true, QvModTraceMapping::detail, true}.path({0, 0, 10, 10})),
-              (QvModPath{{Kind::move, 0, 5}, {Kind::line, 10, 5}, {Kind::line, 10, 0}}));
+              (QvModPath{{PathKind::move, 0, 5}, {PathKind::line, 10, 5}, {PathKind::line, 10, 0}}));
     EXPECT_EQ((QvModTraceShape{two, false, QvModTraceMapping::detail, true}.path({0, 0, 10, 10})),
-              (QvModPath{{Kind::move, 0, 5}, {Kind::line, 10, 0}}));
+              (QvModPath{{PathKind::move, 0, 5}, {PathKind::line, 10, 0}}));
 
     // Three samples in a ring whose head has wrapped, in an offset rectangle, miniature unipolar.
     QvRing three(3);
     for (float v : {9.0f, 0.0f, 0.5f, 1.0f}) three.push(v); // 9 falls out; head wrapped to 1
     EXPECT_EQ((QvModTraceShape{three, false, QvModTraceMapping::miniature, false}.path({2, 4, 20, 8})),
-              (QvModPath{{Kind::move, 2, 12}, {Kind::line, 12, 8}, {Kind::line, 22, 4}}));
+              (QvModPath{{PathKind::move, 2, 12}, {PathKind::line, 12, 8}, {PathKind::line, 22, 4}}));
     EXPECT_EQ((QvModTraceShape{three, true, QvModTraceMapping::miniature, false}.path({2, 4, 20, 8})),
-              (QvModPath{{Kind::move, 2, 12},
-                         {Kind::line, 12, 12},
-                         {Kind::line, 12, 8},
-                         {Kind::line, 22, 8},
-                         {Kind::line, 22, 4}}));
+              (QvModPath{{PathKind::move, 2, 12},
+                         {PathKind::line, 12, 12},
+                         {PathKind::line, 12, 8},
+                         {PathKind::line, 22, 8},
+                         {PathKind::line, 22, 4}}));
 
     for (std::size_t capacity : {0u, 1u}) {
         QvRing small(capacity);
@@ -86,7 +86,7 @@ TEST(QvModTraceHead, SitsOnTheNewestSampleAtTheRightEnd) {
 TEST(QvModWaveformShape, PlacesPointsWithoutClampingOrMapping) {
     const std::vector<Point> points{{0, 0}, {0.5, 1}, {1, -2}};
     EXPECT_EQ(QvModWaveformShape{points}.path({10, 0, 100, 20}),
-              (QvModPath{{Kind::move, 10, 10}, {Kind::line, 60, 0}, {Kind::line, 110, 30}}));
+              (QvModPath{{PathKind::move, 10, 10}, {PathKind::line, 60, 0}, {PathKind::line, 110, 30}}));
     const std::vector<Point> none;
     EXPECT_TRUE(QvModWaveformShape{none}.path({0, 0, 10, 10}).empty());
 }

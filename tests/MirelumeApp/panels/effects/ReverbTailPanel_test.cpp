@@ -24,7 +24,7 @@ using namespace MirelumeTest;
 using namespace MirelumeApp;
 namespace Ev = MirelumeTest::KitEvents;
 namespace Pic = MirelumeTest::KitPictures;
-using Knob = ReverbTailModel::Knob;
+using ReverbKnob = ReverbTailModel::Knob;
 
 class ReverbCard : public PanelFixture {
 protected:
@@ -44,7 +44,9 @@ protected:
         card->setInputs(in);
         turn();
     }
-    QString readout(Knob k) const { return QString::fromStdString(card->knob(k)->model().readoutText()); }
+    QString readout(ReverbKnob k) const {
+        return QString::fromStdString(card->knob(k)->model().readoutText());
+    }
     std::vector<float> bases() const {
         std::vector<float> v(64, -1.0f);
         orve_mod_read_target_values(real.h(), v.data(), static_cast<int>(v.size()));
@@ -62,11 +64,11 @@ protected:
 
 TEST_F(ReverbCard, ShowsTheDefaultPatch) {
     make();
-    EXPECT_EQ(readout(Knob::wet), "0%");
-    EXPECT_EQ(readout(Knob::size), "50%");
-    EXPECT_EQ(readout(Knob::damp), "50%");
+    EXPECT_EQ(readout(ReverbKnob::wet), "0%");
+    EXPECT_EQ(readout(ReverbKnob::size), "50%");
+    EXPECT_EQ(readout(ReverbKnob::damp), "50%");
     std::vector<QString> names;
-    for (Knob k : {Knob::wet, Knob::size, Knob::damp})
+    for (ReverbKnob k : {ReverbKnob::wet, ReverbKnob::size, ReverbKnob::damp})
         names.push_back(QAccessible::queryAccessibleInterface(card->knob(k))->text(QAccessible::Name));
     EXPECT_EQ(names, (std::vector<QString>{"WET", "SIZE", "DAMPING"}));
     QAccessibleInterface* hold = QAccessible::queryAccessibleInterface(card->holdPill());
@@ -84,8 +86,8 @@ TEST_F(ReverbCard, KnobEditsReachTheEngineThenThePatch) {
         [&](const OrvaneKit::OrvanePresetParams&) { engineAtPatchChange.push_back(bases()[7]); });
     engineAtPatchChange.clear();
     // A drag on WET: the knob's own gesture, through the window.
-    OrvaneKnob* wet = card->knob(Knob::wet);
-    const QPointF start = Ev::windowPoint(wet, card->knob(Knob::wet)->dialCentre());
+    OrvaneKnob* wet = card->knob(ReverbKnob::wet);
+    const QPointF start = Ev::windowPoint(wet, card->knob(ReverbKnob::wet)->dialCentre());
     Ev::press(qwindow(), start);
     Ev::move(qwindow(), start - QPointF(0, 40));
     Ev::release(qwindow(), start - QPointF(0, 40));
@@ -135,9 +137,9 @@ TEST_F(ReverbCard, ALoadWhileHeldKeepsTheHoldAndMovesTheKnobs) {
     passToken();
     EXPECT_EQ(card->holdPill()->text(), "HOLDING");
     EXPECT_TRUE(orve_get_reverb_freeze(real.h()));
-    EXPECT_EQ(readout(Knob::wet), "60%");
-    EXPECT_EQ(readout(Knob::size), "80%");
-    EXPECT_EQ(readout(Knob::damp), "10%");
+    EXPECT_EQ(readout(ReverbKnob::wet), "60%");
+    EXPECT_EQ(readout(ReverbKnob::size), "80%");
+    EXPECT_EQ(readout(ReverbKnob::damp), "10%");
 }
 
 TEST_F(ReverbCard, AFreezeFromElsewhereShowsAfterTheNextToken) {
@@ -156,7 +158,7 @@ TEST_F(ReverbCard, AFreezeFromElsewhereShowsAfterTheNextToken) {
 
 TEST_F(ReverbCard, DoubleClickResetTakesTheHostDefault) {
     make();
-    OrvaneKnob* wet = card->knob(Knob::wet);
+    OrvaneKnob* wet = card->knob(ReverbKnob::wet);
     // Move WET off its value first, then reset it under the facade's defaults table.
     const QPointF at = Ev::windowPoint(wet, wet->dialCentre());
     Ev::press(qwindow(), at);
@@ -173,7 +175,7 @@ TEST_F(ReverbCard, DoubleClickResetTakesTheHostDefault) {
 TEST_F(ReverbCard, DoubleClickResetWithoutDefaultsTable) {
     ViewEnvironment::set(window.get(), Env::desktopParamDefaults, std::shared_ptr<DesktopParamDefaults>());
     make();
-    OrvaneKnob* wet = card->knob(Knob::wet);
+    OrvaneKnob* wet = card->knob(ReverbKnob::wet);
     const QPointF at = Ev::windowPoint(wet, wet->dialCentre());
     Ev::doubleClick(qwindow(), at);
     turn();

@@ -59,8 +59,6 @@ struct MixControlTest : ::testing::Test {
     std::vector<std::pair<float, float>> published; // patch, engine at that moment
 };
 
-} // namespace
-
 TEST_F(MixControlTest, RowDragAndResetThroughTheWindow) {
     auto* fader = control->fader();
     EXPECT_EQ(fader->accessibleName(), "Mix");
@@ -110,3 +108,5 @@ TEST_F(MixControlTest, Pictures) {
     control->refresh();
     EXPECT_EQ(control->readoutLabel()->text(), "ORVANE");
 }
+
+} // namespace

@@ -31,7 +31,7 @@ using namespace MirelumeTest;
 using namespace MirelumeApp;
 namespace Ev = MirelumeTest::KitEvents;
 namespace Pic = MirelumeTest::KitPictures;
-using Knob = ResonatorCoreKnob;
+using CoreKnob = ResonatorCoreKnob;
 
 class ResonatorPanelView : public PanelFixture {
 protected:
@@ -54,7 +54,7 @@ protected:
         p->resize(width, p->sizeHint().height());
         return host(p, QRect(QPoint(10, 10), QSize(width, p->sizeHint().height())));
     }
-    QString readout(ResonatorPanel* p, Knob k) const {
+    QString readout(ResonatorPanel* p, CoreKnob k) const {
         return QString::fromStdString(p->knob(k)->model().readoutText());
     }
     std::vector<float> bases() const {
@@ -127,11 +127,11 @@ TEST_F(ResonatorPanelView, RereadsOnFirstShowAndOnNewTokensOnly) {
     auto* p = new ResonatorPanel(inputs(), window.get());
     EXPECT_EQ(p->rereads(), 0);
     EXPECT_EQ(p->state().model, 0);
-    EXPECT_EQ(readout(p, Knob::harmonics), "50%");
+    EXPECT_EQ(readout(p, CoreKnob::harmonics), "50%");
     host(p, QRect(10, 10, 360, 700));
     EXPECT_EQ(p->rereads(), 1);
     EXPECT_EQ(p->state().model, 2);
-    EXPECT_EQ(readout(p, Knob::harmonics), "30%");
+    EXPECT_EQ(readout(p, CoreKnob::harmonics), "30%");
     EXPECT_EQ(p->modelPicker()->shownText(), "String");
 
     // The same tokens again: nothing re-read; a new load token and a new reseed token: one each.
@@ -141,7 +141,7 @@ TEST_F(ResonatorPanelView, RereadsOnFirstShowAndOnNewTokensOnly) {
     bumpLoadToken();
     p->setInputs(inputs());
     EXPECT_EQ(p->rereads(), 2);
-    EXPECT_EQ(readout(p, Knob::bright), "80%");
+    EXPECT_EQ(readout(p, CoreKnob::bright), "80%");
     ResonatorPanelInputs in = inputs();
     in.reseedToken = 5;
     p->setInputs(in);
@@ -180,15 +180,15 @@ TEST_F(ResonatorPanelView, TheModelPickerAndTheHarmonicsKnob) {
     turn();
     EXPECT_EQ(facade->patch().params.get().resonatorModel, 4);
     EXPECT_EQ(p->modelPicker()->shownText(), "Symp Quantized");
-    EXPECT_EQ(p->knob(Knob::harmonics)->model().caption(), "CHORD");
+    EXPECT_EQ(p->knob(CoreKnob::harmonics)->model().caption(), "CHORD");
     struct Case {
         float structure;
         const char* chord;
     };
     for (const Case& c :
          std::vector<Case>{{0, "Oct"}, {0.04f, "Oct"}, {0.05f, "5th"}, {0.5f, "m9"}, {1, "Maj"}}) {
-        p->knob(Knob::harmonics)->model().inputs().setValue(c.structure);
-        EXPECT_EQ(readout(p, Knob::harmonics), c.chord);
+        p->knob(CoreKnob::harmonics)->model().inputs().setValue(c.structure);
+        EXPECT_EQ(readout(p, CoreKnob::harmonics), c.chord);
     }
 }
 
@@ -197,24 +197,24 @@ TEST_F(ResonatorPanelView, AModelNamingNoneIsSentAsModalAndKeptInThePatch) {
     ResonatorPanel* p = make();
     EXPECT_EQ(p->modelPicker()->shownText(), "");
     EXPECT_EQ(facade->patch().params.get().resonatorModel, 12);
-    EXPECT_EQ(p->knob(Knob::harmonics)->model().caption(), "HARMONICS");
+    EXPECT_EQ(p->knob(CoreKnob::harmonics)->model().caption(), "HARMONICS");
 }
 
 TEST_F(ResonatorPanelView, CoreKnobsReachTheEngineThenThePatch) {
     ResonatorPanel* p = make();
     std::vector<QString> names;
-    for (Knob k : {Knob::harmonics, Knob::bright, Knob::sustain, Knob::position})
+    for (CoreKnob k : {CoreKnob::harmonics, CoreKnob::bright, CoreKnob::sustain, CoreKnob::position})
         names.push_back(QAccessible::queryAccessibleInterface(p->knob(k))->text(QAccessible::Name));
     EXPECT_EQ(names, (std::vector<QString>{"HARMONICS", "BRIGHTNESS", "SUSTAIN", "POSITION"}));
 
     // As the knob's change reaches the panel: bound value, then the change action.
     const float values[] = {0.21f, 0.37f, 0.2f, 0.66f};
-    for (Knob k : {Knob::harmonics, Knob::bright, Knob::sustain, Knob::position}) {
+    for (CoreKnob k : {CoreKnob::harmonics, CoreKnob::bright, CoreKnob::sustain, CoreKnob::position}) {
         KnobInputs& in = p->knob(k)->model().inputs();
         in.setValue(values[static_cast<int>(k)]);
         in.onChange(values[static_cast<int>(k)]);
     }
-    EXPECT_EQ(readout(p, Knob::bright), "37%");
+    EXPECT_EQ(readout(p, CoreKnob::bright), "37%");
     const std::vector<float> b = bases();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(b[static_cast<std::size_t>(i)], values[i]) << i;
     const OrvaneKit::OrvanePresetParams& q = facade->patch().params.get();
@@ -231,8 +231,8 @@ TEST_F(ResonatorPanelView, TheKnobRowKeepsItsWidthOrFillsTheColumn) {
     ResonatorPanel* spread = make(ResonatorPanelFace::simple, 360, true);
     EXPECT_EQ(spread->coreKnobs()->width(), 360 - 24);
     // The four knobs sit in the middle of the spread row.
-    const int left = spread->knob(Knob::harmonics)->x();
-    const int right = spread->coreKnobs()->width() - spread->knob(Knob::position)->geometry().right() - 1;
+    const int left = spread->knob(CoreKnob::harmonics)->x();
+    const int right = spread->coreKnobs()->width() - spread->knob(CoreKnob::position)->geometry().right() - 1;
     EXPECT_LE(std::abs(left - right), 1);
 }
 

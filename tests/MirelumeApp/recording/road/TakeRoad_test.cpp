@@ -120,8 +120,6 @@ protected:
     std::thread audio;
 };
 
-} // namespace
-
 TEST_F(TakeRoad, AThreeSecondTakeHoldsTheRenderedAudioAndEveryDrawnFrame) {
     prepare();
     QvVizDiagnostics diagnostics(false);
@@ -387,3 +385,5 @@ TEST_F(TakeRoad, ATwoSecondTakeExportsToMovAndMp4) {
     std::error_code ignored;
     fs::remove_all(cacheHome, ignored);
 }
+
+} // namespace

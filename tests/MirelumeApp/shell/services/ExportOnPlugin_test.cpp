@@ -106,8 +106,6 @@ protected:
     std::thread audio;
 };
 
-} // namespace
-
 TEST_F(ExportOnPlugin, ATakeRecordedInTheEditorIsExportedThroughTheRecordChipsSheet) {
     start();
     reset();
@@ -219,3 +217,5 @@ TEST_F(ExportOnPlugin, ATakeRecordedInTheEditorIsExportedThroughTheRecordChipsSh
     EXPECT_TRUE(!fs::exists(staging) || fs::is_empty(staging));
     EXPECT_FALSE(fs::exists(folder / "closed.mov"));
 }
+
+} // namespace

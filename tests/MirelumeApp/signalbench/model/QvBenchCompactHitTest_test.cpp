@@ -4,6 +4,7 @@
 #include "signalbench/model/QvBenchCompactGeometry.h"
 #include "signalbench/model/QvBenchHitTest.h"
 #include "signalbench/model/QvBenchPoll.h"
+#include "signalbench/EmptyBenchPoll.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,10 @@ namespace {
 
 using namespace MirelumeApp;
 using Key = QvBenchTipKey;
-constexpr std::int32_t kAbsent = Key::kAbsent;
+using signalbench_test::kAbsent;
 constexpr double W = 600, H = 500;
 
-std::unique_ptr<QvBenchPoll> makePoll() {
-    return std::make_unique<QvBenchPoll>(nullptr, nullptr, nullptr, QvBenchModSource{}, QvBenchPluginSource{},
-                                         QvBenchTelemetrySource{});
-}
+using signalbench_test::makePoll;
 
 Key at(double x, double y, const QvBenchPoll& poll, double w = W, double h = H) {
     return QvBenchCompact::tooltipKey(x, y, w, h, poll);

@@ -11,7 +11,7 @@ namespace {
 
 using namespace MirelumeApp;
 using Layout = QvBenchFullLayout;
-namespace G = QvBenchFullChainGeometry;
+namespace Chain = QvBenchFullChainGeometry;
 
 TEST(BenchFullLayout, TheDesignIsFittedBelowTheTopBandAndCentred) {
     struct Case {
@@ -94,15 +94,15 @@ TEST(BenchFullLayout, StageCardsSitInTheirSectionBoxes) {
         {QvBenchStage::delay, {780, 83, 212, 64}},    {QvBenchStage::limiter, {1030, 83, 212, 64}},
         {QvBenchStage::output, {1030, 155, 212, 64}},
     };
-    for (const Case& k : cases) EXPECT_EQ(G::card(k.stage), k.card) << static_cast<int>(k.stage);
-    EXPECT_EQ(G::sectionBox(4), (QvBenchRect{1022, 60, 228, 174}));
-    EXPECT_EQ(G::sparkWell(QvBenchStage::output), (QvBenchRect{1037, 177, 67, 26}));
-    EXPECT_EQ(G::meterWell(QvBenchStage::input), (QvBenchRect{113, 100, 19, 35}));
-    EXPECT_EQ(G::meterWell(QvBenchStage::exciter).maxY(), 207);
+    for (const Case& k : cases) EXPECT_EQ(Chain::card(k.stage), k.card) << static_cast<int>(k.stage);
+    EXPECT_EQ(Chain::sectionBox(4), (QvBenchRect{1022, 60, 228, 174}));
+    EXPECT_EQ(Chain::sparkWell(QvBenchStage::output), (QvBenchRect{1037, 177, 67, 26}));
+    EXPECT_EQ(Chain::meterWell(QvBenchStage::input), (QvBenchRect{113, 100, 19, 35}));
+    EXPECT_EQ(Chain::meterWell(QvBenchStage::exciter).maxY(), 207);
 }
 
 TEST(BenchFullLayout, TheCardMeterRunsFromMinus60To0Decibels) {
-    const QvBenchRect well = G::meterWell(QvBenchStage::input); // y 100 ... 135
+    const QvBenchRect well = Chain::meterWell(QvBenchStage::input); // y 100 ... 135
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         float db;
@@ -111,7 +111,7 @@ TEST(BenchFullLayout, TheCardMeterRunsFromMinus60To0Decibels) {
     for (const Case k :
          {Case{0, 100}, Case{-24, 114}, Case{-48, 128}, Case{-60, 135}, Case{-80, 135}, Case{6, 100},
           Case{inf, 100}, Case{-inf, 135}, Case{std::numeric_limits<float>::quiet_NaN(), 135}})
-        EXPECT_NEAR(G::cardDbY(k.db, well), k.y, 1e-5) << k.db;
+        EXPECT_NEAR(Chain::cardDbY(k.db, well), k.y, 1e-5) << k.db;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // names.
 #include "signalbench/model/QvBenchLabels.h"
 #include "signalbench/model/QvBenchStageNames.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using namespace MirelumeApp::QvBenchLabels;
 const std::string M = "\u2212";
 const std::string kDash = "\u2014";
 const std::string kNoLevel = "\u2014\u221E";
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using app_test::kInf;
 
 TEST(BenchLabels, FormattersClampRoundAndLookUp) {
     struct Case {

@@ -2,6 +2,7 @@
 // over ticks, the rms smoother, the one-pole rules, the auto-range and the 8 Hz readout clock.
 #include "signalbench/model/QvBenchLevels.h"
 #include "signalbench/model/QvBenchSmoothers.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ namespace {
 
 using namespace MirelumeApp;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using app_test::kInf;
+using app_test::kNaN;
 
 TEST(QvBenchMeters, Measure) {
     EXPECT_EQ(QvBenchMeters::measure({}, {}), (QvStageLevel{0.0f, 0.0f}));

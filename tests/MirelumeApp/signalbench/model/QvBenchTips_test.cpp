@@ -3,7 +3,9 @@
 #include "signalbench/model/QvBenchFullLayout.h"
 #include "signalbench/model/QvBenchHitTest.h"
 #include "signalbench/model/QvBenchPoll.h"
+#include "signalbench/EmptyBenchPoll.h"
 #include "signalbench/model/QvBenchTips.h"
+#include "AppTestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +17,11 @@ namespace {
 
 using namespace MirelumeApp;
 using Key = QvBenchTipKey;
-constexpr std::int32_t kAbsent = Key::kAbsent;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using app_test::kInf;
+using app_test::kNaN;
+using signalbench_test::kAbsent;
 
-std::unique_ptr<QvBenchPoll> makePoll() {
-    return std::make_unique<QvBenchPoll>(nullptr, nullptr, nullptr, QvBenchModSource{}, QvBenchPluginSource{},
-                                         QvBenchTelemetrySource{});
-}
+using signalbench_test::makePoll;
 
 std::string text(const Key& key, const QvBenchPoll& poll) { return QvBenchTips::text(key, poll); }
 

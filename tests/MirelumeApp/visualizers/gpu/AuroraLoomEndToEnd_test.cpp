@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "visualizers/gpu/AuroraLoomRenderer.h"
 
 using namespace MirelumeApp;
@@ -18,12 +19,9 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 190;
+constexpr int kLoomWidth = 320, kLoomHeight = 190;
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 std::vector<float> readFloats(gpu::Device& dev, const std::shared_ptr<gpu::Buffer>& buffer) {
     auto shared = dev.makeBuffer(buffer->length());
@@ -55,8 +53,8 @@ TEST(AuroraLoomEndToEnd, ADragRipplesTheWakeWhereItWasAndAResetZeroesIt) {
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     AuroraLoomRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
-    renderer.drawableSizeWillChange({kWidth, kHeight}, VizQuality::high);
-    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight);
+    renderer.drawableSizeWillChange({kLoomWidth, kLoomHeight}, VizQuality::high);
+    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, kLoomWidth, kLoomHeight);
     const auto draw = [&](const VizFrameInput& f) {
         gpu::RenderPassDescriptor pass;
         pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
@@ -70,7 +68,7 @@ TEST(AuroraLoomEndToEnd, ADragRipplesTheWakeWhereItWasAndAResetZeroesIt) {
         VizFrameInput f;
         f.time = k / 60.0;
         f.dt = 1.0f / 60.0f;
-        f.drawableSize = {kWidth, kHeight};
+        f.drawableSize = {kLoomWidth, kLoomHeight};
         if (k < 16) {
             f.touch.active = true;
             f.touch.uv = {0.25f + 0.0125f * static_cast<float>(k), 0.4f};
@@ -82,9 +80,9 @@ TEST(AuroraLoomEndToEnd, ADragRipplesTheWakeWhereItWasAndAResetZeroesIt) {
     const auto picture = gpu_test::readBgra(*target);
     gpu_test::writePng(picture, "aurora_loom_end_to_end");
     int lit = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) lit += picture.at(x, y).g > 30 ? 1 : 0;
-    EXPECT_GT(lit, kWidth * kHeight / 8) << "the curtain shows";
+    for (int y = 0; y < kLoomHeight; ++y)
+        for (int x = 0; x < kLoomWidth; ++x) lit += picture.at(x, y).g > 30 ? 1 : 0;
+    EXPECT_GT(lit, kLoomWidth * kLoomHeight / 8) << "the curtain shows";
 
     const auto wake = readWake(*dev, renderer);
     const float dragged = largest(wake, 64, 116); // x 0.25 to 0.45
@@ -96,7 +94,7 @@ TEST(AuroraLoomEndToEnd, ADragRipplesTheWakeWhereItWasAndAResetZeroesIt) {
     VizFrameInput f;
     f.time = 0.6;
     f.dt = 1.0f / 60.0f;
-    f.drawableSize = {kWidth, kHeight};
+    f.drawableSize = {kLoomWidth, kLoomHeight};
     draw(f);
     EXPECT_EQ(largest(readWake(*dev, renderer), 0, 256), 0.0f);
 }
@@ -109,15 +107,15 @@ TEST(AuroraLoomEndToEnd, EachFibresRecordFollowsItsPlaceTheWindTheGustsAndTheNew
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     AuroraLoomRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
-    renderer.drawableSizeWillChange({kWidth, kHeight}, VizQuality::high);
-    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight);
+    renderer.drawableSizeWillChange({kLoomWidth, kLoomHeight}, VizQuality::high);
+    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, kLoomWidth, kLoomHeight);
     const std::vector<float> pans{-0.6f, 0.0f, 0.6f};
     VizFrameInput f;
     for (int k = 0; k < 20; ++k) {
         f = {};
         f.time = 3.0 + k / 60.0;
         f.dt = 1.0f / 60.0f;
-        f.drawableSize = {kWidth, kHeight};
+        f.drawableSize = {kLoomWidth, kLoomHeight};
         for (std::size_t s = 0; s < pans.size(); ++s)
             f.heads.push_back({static_cast<std::int64_t>(s), true, 0.5f, 0.0f, pans[s]});
         OrvaneKit::VizImpulse grain{};

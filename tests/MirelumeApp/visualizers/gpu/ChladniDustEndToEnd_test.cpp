@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "visualizers/gpu/ChladniDustRenderer.h"
 
 using namespace MirelumeApp;
@@ -17,12 +18,9 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 190;
+constexpr int kDustWidth = 320, kDustHeight = 190;
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 struct Grain {
     float x, y, vx, vy;
@@ -72,8 +70,8 @@ double shareNearLines(const std::vector<Grain>& grains, const ChladniU& u) {
     return static_cast<double>(near) / static_cast<double>(grains.size());
 }
 
-void drawFrame(gpu::Device& dev, ChladniDustRenderer& renderer, const VizFrameInput& f,
-               const std::shared_ptr<gpu::Texture>& target) {
+void drawDustFrame(gpu::Device& dev, ChladniDustRenderer& renderer, const VizFrameInput& f,
+                   const std::shared_ptr<gpu::Texture>& target) {
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
     auto cb = dev.makeCommandBuffer();
@@ -82,12 +80,12 @@ void drawFrame(gpu::Device& dev, ChladniDustRenderer& renderer, const VizFrameIn
     cb->waitUntilCompleted();
 }
 
-VizFrameInput frameAt(int k) {
+VizFrameInput dustFrameAt(int k) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
     f.quality = VizQuality::low;
-    f.drawableSize = {kWidth, kHeight};
+    f.drawableSize = {kDustWidth, kDustHeight};
     return f;
 }
 
@@ -98,14 +96,14 @@ TEST(ChladniDustEndToEnd, AfterTheSettlingMostGrainsLieOnTheNodalLines) {
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     ChladniDustRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
-    renderer.drawableSizeWillChange({kWidth, kHeight}, VizQuality::low);
-    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight);
-    drawFrame(*dev, renderer, frameAt(0), target);
+    renderer.drawableSizeWillChange({kDustWidth, kDustHeight}, VizQuality::low);
+    auto target = gpu_test::makeTarget(*dev, gpu::PixelFormat::bgra8Unorm, kDustWidth, kDustHeight);
+    drawDustFrame(*dev, renderer, dustFrameAt(0), target);
     const double seeded = shareNearLines(readGrains(*dev, renderer.particles(), 12000),
-                                         renderer.planner().uniforms(frameAt(0), 12000));
-    for (int k = 1; k <= 72; ++k) drawFrame(*dev, renderer, frameAt(k), target);
+                                         renderer.planner().uniforms(dustFrameAt(0), 12000));
+    for (int k = 1; k <= 72; ++k) drawDustFrame(*dev, renderer, dustFrameAt(k), target);
     const auto grains = readGrains(*dev, renderer.particles(), 12000);
-    const double settled = shareNearLines(grains, renderer.planner().uniforms(frameAt(72), 12000));
+    const double settled = shareNearLines(grains, renderer.planner().uniforms(dustFrameAt(72), 12000));
     gpu_test::writePng(gpu_test::readBgra(*target), "chladni_dust_settled");
     // Grains strewn at random already read near a line for most of the plate (the estimate is
     // small wherever the slope is steep); settled, nearly all of them do.
@@ -118,16 +116,17 @@ TEST(ChladniDustEndToEnd, AfterTheSettlingMostGrainsLieOnTheNodalLines) {
     // The finger held at (0.3, 0.4) throws the grains under it away.
     const auto within = [](const std::vector<Grain>& gs, float x, float y) {
         int n = 0;
-        for (const auto& g : gs) n += std::hypot((g.x - x) * kWidth / kHeight, g.y - y) < 0.03f ? 1 : 0;
+        for (const auto& g : gs)
+            n += std::hypot((g.x - x) * kDustWidth / kDustHeight, g.y - y) < 0.03f ? 1 : 0;
         return n;
     };
     const int before = within(grains, 0.3f, 0.4f);
     for (int k = 73; k < 85; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = dustFrameAt(k);
         f.touch.active = true;
         f.touch.uv = {0.3f, 0.4f};
         f.touch.strength = 1.0f;
-        drawFrame(*dev, renderer, f, target);
+        drawDustFrame(*dev, renderer, f, target);
     }
     const auto after = readGrains(*dev, renderer.particles(), 12000);
     EXPECT_LT(within(after, 0.3f, 0.4f) * 4, std::max(before, 4)) << before;

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "visualizers/gpu/ClothMeshRenderer.h"
 
 using namespace MirelumeApp;
@@ -13,23 +14,20 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 190;
+constexpr int kClothWidth = 320, kClothHeight = 190;
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 // Twelve frames at 60 Hz, the finger held at `finger` (none: untouched); the last frame's picture.
-gpu_test::Picture play(gpu::Device& dev, VizPipelineCache& cache, const VizFloatPair* finger) {
+gpu_test::Picture playCloth(gpu::Device& dev, VizPipelineCache& cache, const VizFloatPair* finger) {
     ClothMeshRenderer renderer(dev, cache, gpu::PixelFormat::bgra8Unorm);
-    renderer.drawableSizeWillChange({kWidth, kHeight}, VizQuality::high);
-    auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, kWidth, kHeight);
+    renderer.drawableSizeWillChange({kClothWidth, kClothHeight}, VizQuality::high);
+    auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, kClothWidth, kClothHeight);
     for (int k = 0; k < 12; ++k) {
         VizFrameInput f;
         f.time = k / 60.0;
         f.dt = 1.0f / 60.0f;
-        f.drawableSize = {kWidth, kHeight};
+        f.drawableSize = {kClothWidth, kClothHeight};
         if (finger != nullptr) {
             f.touch.active = true;
             f.touch.uv = *finger;
@@ -64,18 +62,18 @@ TEST(ClothMeshEndToEnd, TheLatticeIsDrawnAndTheFingersRipplesAreUnderIt) {
     gpu_test::Picture still, touched;
     const VizFloatPair finger{0.3f, 0.35f};
     try {
-        still = play(*dev, cache, nullptr);
-        touched = play(*dev, cache, &finger);
+        still = playCloth(*dev, cache, nullptr);
+        touched = playCloth(*dev, cache, &finger);
     } catch (const std::exception& error) {
         FAIL() << error.what();
     }
     EXPECT_EQ(cache.renderCount(), 1u);
     gpu_test::writePng(touched, "cloth_mesh_end_to_end");
     int lit = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) lit += still.at(x, y).b > 40 ? 1 : 0;
+    for (int y = 0; y < kClothHeight; ++y)
+        for (int x = 0; x < kClothWidth; ++x) lit += still.at(x, y).b > 40 ? 1 : 0;
     // 96 columns and 72 rows of one-pixel lines over 320 × 190 light most of it.
-    EXPECT_GT(lit, kWidth * kHeight / 3) << lit;
+    EXPECT_GT(lit, kClothWidth * kClothHeight / 3) << lit;
     // A box around the finger (0.3, 0.35) against the same box on the far side.
     const long near = difference(still, touched, 66, 40, 126, 93);
     const long far = difference(still, touched, 194, 97, 254, 150);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "VizLibraryText.h"
 #include "visualizers/gpu/SkinDeviceSupport.h"
@@ -18,10 +19,7 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 const std::string kReference = std::string(MIRELUME_SOURCE_DIR) + "/tests/data/viz/cloud_320x190_seed7.png";
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "gpu/DefaultLibrary.h"
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/CoralBloomRenderer.h"
@@ -20,12 +21,9 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
-VizFrameInput frameAt(int k, VizQuality quality = VizQuality::high) {
+VizFrameInput coralFrameAt(int k, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
@@ -35,7 +33,7 @@ VizFrameInput frameAt(int k, VizQuality quality = VizQuality::high) {
 }
 
 // Draws one frame into a fresh target and waits for it.
-void drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
+void drawCoralFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
     auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, 320, 190);
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
@@ -105,11 +103,11 @@ TEST(CoralBloomEndToEnd, TheFingerFeedsTheFieldUnderIt) {
     CoralBloomRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
     renderer.drawableSizeWillChange({320, 190}, VizQuality::high);
     for (int k = 0; k < 3; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = coralFrameAt(k);
         f.touch.active = true;
         f.touch.uv = {0.25f, 0.3f};
         f.touch.strength = 1.0f;
-        drawFrame(*dev, renderer, f);
+        drawCoralFrame(*dev, renderer, f);
     }
     EXPECT_GT(chemicalAt(*dev, renderer, 0.25f, 0.3f), 0.3f);
     EXPECT_LT(chemicalAt(*dev, renderer, 0.75f, 0.7f), chemicalAt(*dev, renderer, 0.25f, 0.3f));
@@ -122,22 +120,22 @@ TEST(CoralBloomEndToEnd, ResetReseedsAndAQualityChangeCarriesTheFieldOver) {
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     CoralBloomRenderer renderer(*dev, cache, gpu::PixelFormat::bgra8Unorm);
     renderer.drawableSizeWillChange({320, 190}, VizQuality::high);
-    VizFrameInput touched = frameAt(0);
+    VizFrameInput touched = coralFrameAt(0);
     touched.touch.active = true;
     touched.touch.uv = {0.6f, 0.6f};
     touched.touch.strength = 1.0f;
-    drawFrame(*dev, renderer, touched);
+    drawCoralFrame(*dev, renderer, touched);
     ASSERT_GT(chemicalAt(*dev, renderer, 0.6f, 0.6f), 0.3f);
 
     // A lower quality makes a smaller pair; the finger's mark comes along.
     renderer.drawableSizeWillChange({320, 190}, VizQuality::low);
     EXPECT_EQ(renderer.planner().grid(), (CoralGrid{192, 114}));
     EXPECT_TRUE(renderer.planner().resamplePending());
-    drawFrame(*dev, renderer, frameAt(1, VizQuality::low));
+    drawCoralFrame(*dev, renderer, coralFrameAt(1, VizQuality::low));
     EXPECT_GT(chemicalAt(*dev, renderer, 0.6f, 0.6f), 0.2f);
 
     renderer.reset(OrvaneKit::VizResetReason::selected);
-    drawFrame(*dev, renderer, frameAt(2, VizQuality::low));
+    drawCoralFrame(*dev, renderer, coralFrameAt(2, VizQuality::low));
     EXPECT_LT(chemicalAt(*dev, renderer, 0.6f, 0.6f), 0.05f) << "the reseeded field forgot the mark";
     EXPECT_EQ(renderer.planner().grid(), (CoralGrid{192, 114}));
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "visualizers/gpu/CymaticBasinRenderer.h"
 
 using namespace MirelumeApp;
@@ -15,12 +16,9 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
-VizFrameInput frameAt(int k, VizQuality quality = VizQuality::high) {
+VizFrameInput basinFrameAt(int k, VizQuality quality = VizQuality::high) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
@@ -29,7 +27,7 @@ VizFrameInput frameAt(int k, VizQuality quality = VizQuality::high) {
     return f;
 }
 
-void drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
+void drawBasinFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
     auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, 320, 190);
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
@@ -94,11 +92,11 @@ TEST(CymaticBasinEndToEnd, TheFingerPressesUnderItAndAQualityChangeReseeds) {
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     CymaticBasinRenderer renderer(VisualizerSkinID::cymaticBasin, BasinLook::lines, *dev, cache,
                                   gpu::PixelFormat::bgra8Unorm);
-    VizFrameInput f = frameAt(0);
+    VizFrameInput f = basinFrameAt(0);
     f.touch.active = true;
     f.touch.uv = {0.25f, 0.3f};
     f.touch.strength = 1.0f;
-    drawFrame(*dev, renderer, f);
+    drawBasinFrame(*dev, renderer, f);
     const float under = heightAt(*dev, renderer, 0.25f, 0.3f);
     EXPECT_LT(under, -0.2f) << "the press pushes the surface down";
     EXPECT_LT(under, heightAt(*dev, renderer, 0.75f, 0.7f));
@@ -107,6 +105,6 @@ TEST(CymaticBasinEndToEnd, TheFingerPressesUnderItAndAQualityChangeReseeds) {
     renderer.drawableSizeWillChange({320, 190}, VizQuality::low);
     EXPECT_EQ(renderer.planner().grid(), (CoralGrid{128, 96}));
     EXPECT_TRUE(renderer.planner().needsSeed());
-    drawFrame(*dev, renderer, frameAt(1, VizQuality::low));
+    drawBasinFrame(*dev, renderer, basinFrameAt(1, VizQuality::low));
     EXPECT_NEAR(heightAt(*dev, renderer, 0.25f, 0.3f), 0.0f, 0.02f) << "a new grid starts calm";
 }

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "visualizers/gpu/FirefliesRenderer.h"
 
 using namespace MirelumeApp;
@@ -13,12 +14,9 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
-int litPixels(const gpu_test::Picture& picture, int x0, int y0, int x1, int y1) {
+int litPixelsIn(const gpu_test::Picture& picture, int x0, int y0, int x1, int y1) {
     int lit = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -59,8 +57,8 @@ TEST(FirefliesEndToEnd, TheSwarmTheTrailAndANoteFlyAreDrawn) {
     }
     const auto picture = gpu_test::readBgra(*target);
     gpu_test::writePng(picture, "fireflies_end_to_end");
-    EXPECT_GT(litPixels(picture, 0, 0, 320, 190), 200) << "the swarm shows";
+    EXPECT_GT(litPixelsIn(picture, 0, 0, 320, 190), 200) << "the swarm shows";
     // The trail runs along y = 0.8 from x = 0.2 to 0.345.
-    EXPECT_GT(litPixels(picture, 70, 148, 105, 156), 20) << "the trail shows";
+    EXPECT_GT(litPixelsIn(picture, 70, 148, 105, 156), 20) << "the trail shows";
     ASSERT_EQ(renderer->planner().noteFlies().size(), 1u);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "gpu/DefaultLibrary.h"
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/FrostRenderer.h"
@@ -21,28 +22,25 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-constexpr int W = 320, H = 190;
+constexpr int kFrostWidth = 320, kFrostHeight = 190;
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 // Sounding voices, and seven notes in the first second so crystals start all over (the eighth
 // smudge slot stays free for a tap).
-VizFrameInput frameAt(int k) {
+VizFrameInput frostFrameAt(int k) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
-    f.drawableSize = {W, H};
+    f.drawableSize = {kFrostWidth, kFrostHeight};
     f.quality = VizQuality::low;
     f.voices = {{0, 1, 60.0f, 1.0f, true}};
     if (k < 60 && k % 9 == 0) f.noteOnsets = {{0, 40.0f + static_cast<float>(k % 37), 0.8f, 1}};
     return f;
 }
 
-gpu_test::Picture drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
-    auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, W, H);
+gpu_test::Picture drawFrostFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
+    auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, kFrostWidth, kFrostHeight);
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
     auto cb = dev.makeCommandBuffer();
@@ -52,7 +50,7 @@ gpu_test::Picture drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFr
     return gpu_test::readBgra(*target);
 }
 
-float halfToFloat(std::uint16_t h) {
+float frostHalfToFloat(std::uint16_t h) {
     const int exponent = (h >> 10) & 0x1f, mantissa = h & 0x3ff;
     const float sign = (h & 0x8000) ? -1.0f : 1.0f;
     if (exponent == 0) return sign * std::ldexp(static_cast<float>(mantissa), -24);
@@ -75,13 +73,13 @@ double totalIce(const FrostRenderer& renderer) {
     EXPECT_TRUE(grid->getBytes(texels.data(), static_cast<std::size_t>(grid->width()) * 4,
                                {0, 0, grid->width(), grid->height()}));
     double sum = 0;
-    for (std::size_t i = 0; i < texels.size(); i += 2) sum += halfToFloat(texels[i]);
+    for (std::size_t i = 0; i < texels.size(); i += 2) sum += frostHalfToFloat(texels[i]);
     return sum;
 }
 
-std::unique_ptr<FrostRenderer> made(gpu::Device& dev, VizPipelineCache& cache) {
+std::unique_ptr<FrostRenderer> madeFrost(gpu::Device& dev, VizPipelineCache& cache) {
     auto renderer = std::make_unique<FrostRenderer>(dev, cache, gpu::PixelFormat::bgra8Unorm);
-    renderer->drawableSizeWillChange({W, H}, VizQuality::low);
+    renderer->drawableSizeWillChange({kFrostWidth, kFrostHeight}, VizQuality::low);
     return renderer;
 }
 
@@ -89,9 +87,11 @@ double pictureDifference(const gpu_test::Picture& a, const gpu_test::Picture& b,
                          bool inside) {
     double sum = 0;
     int n = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const float dx = ((x + 0.5f) / W - u) * (static_cast<float>(W) / H), dy = (y + 0.5f) / H - v;
+    for (int y = 0; y < kFrostHeight; ++y)
+        for (int x = 0; x < kFrostWidth; ++x) {
+            const float dx =
+                            ((x + 0.5f) / kFrostWidth - u) * (static_cast<float>(kFrostWidth) / kFrostHeight),
+                        dy = (y + 0.5f) / kFrostHeight - v;
             if ((std::hypot(dx, dy) < r) != inside) continue;
             const auto pa = a.at(x, y), pb = b.at(x, y);
             sum += std::abs(pa.r - pb.r) + std::abs(pa.g - pb.g) + std::abs(pa.b - pb.b);
@@ -124,30 +124,30 @@ TEST(FrostEndToEnd, ADragWipesFrostFromTheGridAndAResetClearsIt) {
     auto dev = device();
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
-    auto wiped = made(*dev, cache), kept = made(*dev, cache);
+    auto wiped = madeFrost(*dev, cache), kept = madeFrost(*dev, cache);
     EXPECT_EQ(wiped->planner().grid(), (FrostGrid{1024, 608}));
     int k = 0;
     for (; k < 90; ++k) {
-        drawFrame(*dev, *wiped, frameAt(k));
-        drawFrame(*dev, *kept, frameAt(k));
+        drawFrostFrame(*dev, *wiped, frostFrameAt(k));
+        drawFrostFrame(*dev, *kept, frostFrameAt(k));
     }
     const double before = totalIce(*kept);
     ASSERT_GT(before, 500.0) << "frost grew";
     // The finger sweeps the pane row by row, each frame a whole row.
     for (int row = 0; row < 26; ++row, ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = frostFrameAt(k);
         f.touch.active = true;
         f.touch.generation = 1;
         f.touch.uv = {1.0f, 0.02f + 0.04f * static_cast<float>(row)};
         f.touch.delta = {1.0f, 0.0f};
-        drawFrame(*dev, *wiped, f);
-        drawFrame(*dev, *kept, frameAt(k));
+        drawFrostFrame(*dev, *wiped, f);
+        drawFrostFrame(*dev, *kept, frostFrameAt(k));
     }
     const double left = totalIce(*wiped), untouched = totalIce(*kept);
     EXPECT_LT(left, 0.5 * untouched) << left << " vs " << untouched;
 
     kept->reset(OrvaneKit::VizResetReason::userRequested);
-    drawFrame(*dev, *kept, frameAt(k));
+    drawFrostFrame(*dev, *kept, frostFrameAt(k));
     EXPECT_LT(totalIce(*kept), 0.05 * untouched) << "only this frame's strokes are left";
 }
 
@@ -155,17 +155,17 @@ TEST(FrostEndToEnd, ATapLeavesItsSmudgeWhereItWas) {
     auto dev = device();
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
-    auto tapped = made(*dev, cache), plain = made(*dev, cache);
+    auto tapped = madeFrost(*dev, cache), plain = madeFrost(*dev, cache);
     gpu_test::Picture a, b;
     for (int k = 0; k < 90; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = frostFrameAt(k);
         if (k == 60 || k == 61) {
             f.touch.generation = 1;
             f.touch.uv = {0.7f, 0.4f};
             f.touch.active = k == 60;
         }
-        a = drawFrame(*dev, *tapped, f);
-        b = drawFrame(*dev, *plain, frameAt(k));
+        a = drawFrostFrame(*dev, *tapped, f);
+        b = drawFrostFrame(*dev, *plain, frostFrameAt(k));
     }
     ASSERT_EQ(tapped->planner().smudgeCursor(), (plain->planner().smudgeCursor() + 1) % 8);
     const double near = pictureDifference(a, b, 0.7f, 0.4f, 0.06f, true);
@@ -182,11 +182,11 @@ TEST(FrostEndToEnd, MeltingOnlyTheFrostedTilesLeavesTheGridOfMeltingThemAll) {
     auto dev = device();
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
-    auto tiled = made(*dev, cache), whole = made(*dev, cache);
+    auto tiled = madeFrost(*dev, cache), whole = madeFrost(*dev, cache);
     whole->setMeltEveryTile(true);
     gpu_test::Picture a, b;
     for (int k = 0; k < 150; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = frostFrameAt(k);
         if (k >= 70 && k < 80) {
             f.touch.active = true;
             f.touch.generation = 1;
@@ -199,8 +199,8 @@ TEST(FrostEndToEnd, MeltingOnlyTheFrostedTilesLeavesTheGridOfMeltingThemAll) {
         }
         if (k >= 100 && k < 130 && k % 7 == 0)
             f.noteOnsets = {{0, 50.0f + static_cast<float>(k % 11), 0.9f, 1}};
-        a = drawFrame(*dev, *tiled, f);
-        b = drawFrame(*dev, *whole, f);
+        a = drawFrostFrame(*dev, *tiled, f);
+        b = drawFrostFrame(*dev, *whole, f);
         if (k == 90 || k == 149) {
             SCOPED_TRACE(k);
             EXPECT_TRUE(gridTexels(*tiled) == gridTexels(*whole)) << "the grids differ";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "visualizers/InkGlyphAtlas.h"
 #include "visualizers/gpu/InkVizRenderer.h"
@@ -39,12 +40,9 @@ const VisualizerSkinID kInkSkins[] = {
     VisualizerSkinID::fieldRorschachWall,
 };
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
-float halfToFloat(std::uint16_t h) {
+float inkHalfToFloat(std::uint16_t h) {
     const int exponent = (h >> 10) & 0x1f;
     const int mantissa = h & 0x3ff;
     const float sign = (h & 0x8000) ? -1.0f : 1.0f;
@@ -60,7 +58,7 @@ std::vector<float> readHalves(gpu::Texture& texture, int channels) {
                           {0, 0, texture.width(), texture.height()}))
         return {};
     std::vector<float> out(count);
-    std::transform(raw.begin(), raw.end(), out.begin(), halfToFloat);
+    std::transform(raw.begin(), raw.end(), out.begin(), inkHalfToFloat);
     return out;
 }
 

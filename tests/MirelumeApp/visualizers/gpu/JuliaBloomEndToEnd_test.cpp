@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "gpu/DefaultLibrary.h"
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/JuliaBloomRenderer.h"
@@ -22,25 +23,22 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-constexpr int W = 320, H = 190;
+constexpr int kJuliaWidth = 320, kJuliaHeight = 190;
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
-VizFrameInput frameAt(int k) {
+VizFrameInput juliaFrameAt(int k) {
     VizFrameInput f;
     f.time = k / 60.0;
     f.dt = 1.0f / 60.0f;
-    f.drawableSize = {W, H};
+    f.drawableSize = {kJuliaWidth, kJuliaHeight};
     f.quality = VizQuality::low;
     f.voices = {{0, 1, 60.0f, 0.8f, true}};
     return f;
 }
 
-gpu_test::Picture drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
-    auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, W, H);
+gpu_test::Picture drawJuliaFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
+    auto target = gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, kJuliaWidth, kJuliaHeight);
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
     auto cb = dev.makeCommandBuffer();
@@ -56,7 +54,7 @@ double meanDifference(const gpu_test::Picture& a, const gpu_test::Picture& b) {
     return sum / static_cast<double>(a.bgra.size());
 }
 
-float halfToFloat(std::uint16_t h) {
+float juliaHalfToFloat(std::uint16_t h) {
     const int exponent = (h >> 10) & 0x1f, mantissa = h & 0x3ff;
     if (exponent == 0) return std::ldexp(static_cast<float>(mantissa), -24);
     if (exponent == 31) return INFINITY;
@@ -71,13 +69,13 @@ float accumulationPeak(const JuliaBloomRenderer& renderer) {
                                   {0, 0, texture->width(), texture->height()}));
     float peak = 0;
     for (std::size_t i = 0; i < texels.size(); ++i)
-        if (i % 4 != 3) peak = std::max(peak, halfToFloat(texels[i]));
+        if (i % 4 != 3) peak = std::max(peak, juliaHalfToFloat(texels[i]));
     return peak;
 }
 
-std::unique_ptr<JuliaBloomRenderer> made(gpu::Device& dev, VizPipelineCache& cache) {
+std::unique_ptr<JuliaBloomRenderer> madeJulia(gpu::Device& dev, VizPipelineCache& cache) {
     auto renderer = std::make_unique<JuliaBloomRenderer>(dev, cache, gpu::PixelFormat::bgra8Unorm);
-    renderer->drawableSizeWillChange({W, H}, VizQuality::low);
+    renderer->drawableSizeWillChange({kJuliaWidth, kJuliaHeight}, VizQuality::low);
     return renderer;
 }
 
@@ -106,18 +104,18 @@ TEST(JuliaBloomEndToEnd, ATapFadesTheNextPaletteInAndAResetStartsTheExposureFrom
     auto dev = device();
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
-    auto tapped = made(*dev, cache), plain = made(*dev, cache);
+    auto tapped = madeJulia(*dev, cache), plain = madeJulia(*dev, cache);
     EXPECT_EQ(tapped->field()->width(), 256);
     gpu_test::Picture before, after, untouched;
     for (int k = 0; k < 60; ++k) {
-        VizFrameInput f = frameAt(k);
+        VizFrameInput f = juliaFrameAt(k);
         if (k == 30) {
             f.touch.active = true;
             f.touch.generation = 1;
             f.touch.uv = {0.3f, 0.5f};
         }
-        after = drawFrame(*dev, *tapped, f);
-        untouched = drawFrame(*dev, *plain, frameAt(k));
+        after = drawJuliaFrame(*dev, *tapped, f);
+        untouched = drawJuliaFrame(*dev, *plain, juliaFrameAt(k));
         if (k == 29) before = after;
     }
     EXPECT_EQ(tapped->planner().paletteIndexCurrent(), 1);
@@ -128,7 +126,7 @@ TEST(JuliaBloomEndToEnd, ATapFadesTheNextPaletteInAndAResetStartsTheExposureFrom
     const float exposed = accumulationPeak(*plain);
     ASSERT_GT(exposed, 0.0f);
     plain->reset(OrvaneKit::VizResetReason::userRequested);
-    drawFrame(*dev, *plain, frameAt(60));
+    drawJuliaFrame(*dev, *plain, juliaFrameAt(60));
     EXPECT_LT(accumulationPeak(*plain), exposed / 20.0f) << "one frame's deposit on black";
 }
 

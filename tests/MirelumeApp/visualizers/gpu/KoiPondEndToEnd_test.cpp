@@ -10,6 +10,7 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "gpu/DefaultLibrary.h"
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/KoiPondRenderer.h"
@@ -21,12 +22,9 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
-VizFrameInput frameAt(int k, int width, int height) {
+VizFrameInput koiFrameAt(int k, int width, int height) {
     VizFrameInput f;
     f.time = 2.0 + k / 60.0;
     f.dt = 1.0f / 60.0f;
@@ -120,7 +118,7 @@ TEST(KoiPondEndToEnd, TheFishTextureFollowsTheDrawableAndNothingIsDrawnWithoutIt
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {target, 0, gpu::LoadAction::clear, gpu::StoreAction::store, {1, 0, 0, 1}};
     auto cb = dev->makeCommandBuffer();
-    renderer.encode(*cb, pass, frameAt(0, 64, 64));
+    renderer.encode(*cb, pass, koiFrameAt(0, 64, 64));
     cb->commit();
     cb->waitUntilCompleted();
     EXPECT_EQ(renderer.planner().fish(), fishBefore);
@@ -158,7 +156,7 @@ TEST(KoiPondEndToEnd, FishAreDrawnAtTheirHeadsTheWaterKeepsItsColoursAndARippleS
     auto dev = device();
     ASSERT_TRUE(dev);
     Pond pond(*dev, 1280, 760);
-    for (int k = 0; k < 10; ++k) pond.draw(frameAt(k, 1280, 760));
+    for (int k = 0; k < 10; ++k) pond.draw(koiFrameAt(k, 1280, 760));
     const gpu_test::Picture before = pond.picture();
 
     // Fish coverage around every head, none in the texture's far corners.
@@ -194,11 +192,11 @@ TEST(KoiPondEndToEnd, FishAreDrawnAtTheirHeadsTheWaterKeepsItsColoursAndARippleS
     }
 
     // A full-velocity note raises a ripple; half a second later its ring has travelled 0.08.
-    VizFrameInput note = frameAt(10, 1280, 760);
+    VizFrameInput note = koiFrameAt(10, 1280, 760);
     note.noteOnsets.push_back({0, 60, 1, 1});
     pond.draw(note);
     const KoiPoint centre = pond.renderer.planner().ripples().marchPos();
-    for (int k = 11; k <= 40; ++k) pond.draw(frameAt(k, 1280, 760));
+    for (int k = 11; k <= 40; ++k) pond.draw(koiFrameAt(k, 1280, 760));
     const gpu_test::Picture after = pond.picture();
     const float radius = 30.0f / 60.0f * style.rippleSpeed;
     int differing = 0;
@@ -221,7 +219,7 @@ TEST(KoiPondEndToEnd, ASwipeAcrossAFishStartlesItAndAResetReplaysThePixels) {
     const KoiPoint head = pond.renderer.planner().fish()[2].headPos;
     const auto script = [&](Pond& p) {
         for (int k = 0; k < 40; ++k) {
-            VizFrameInput f = frameAt(k, 1280, 760);
+            VizFrameInput f = koiFrameAt(k, 1280, 760);
             if (k >= 4 && k < 16) {
                 // Left to right through the head of fish 2 (hovering mid-pond), fast.
                 const float x = head.x - 0.12f + 0.02f * static_cast<float>(k - 4);
@@ -252,7 +250,7 @@ TEST(KoiPondEndToEnd, EveryResetReasonReseedsThePondAndKeepsBuffersAndTexture) {
     for (const auto reason : OrvaneKit::EnumCases<OrvaneKit::VizResetReason>::values) {
         SCOPED_TRACE(static_cast<int>(reason));
         for (int k = 0; k < 4; ++k) {
-            VizFrameInput f = frameAt(k, 160, 96);
+            VizFrameInput f = koiFrameAt(k, 160, 96);
             if (k == 1) f.noteOnsets.push_back({0, 64, 1, 1});
             pond.draw(f);
         }

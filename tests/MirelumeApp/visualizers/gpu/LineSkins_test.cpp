@@ -10,6 +10,7 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "visualizers/gpu/FieldSkinResources.h"
 #include "visualizers/gpu/FractalTreeRenderer.h"
@@ -26,10 +27,7 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 // Pixels brighter than the host's clear colour (9, 10, 15) by more than `margin` in any channel.
 bool lit(gpu_test::Bgra p, int margin = 6) {

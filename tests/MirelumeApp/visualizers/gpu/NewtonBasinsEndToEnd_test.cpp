@@ -10,6 +10,7 @@
 
 #include "FieldSkinTestSupport.h"
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "OrvaneKit/Simulations/NewtonBasinsField.h"
 #include "VizDemoPhrase.h"
 #include "visualizers/VizError.h"
@@ -22,10 +23,7 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 TEST(NewtonBasinsEndToEnd, MissingFunctionsAreNamed) {
     auto dev = device();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "VizReferencePicture.h"
 #include "VizLibraryText.h"
@@ -27,23 +28,22 @@ using Pressure = OrvaneKit::ThermalTierGovernor::Pressure;
 
 namespace {
 
-constexpr int W = 320, H = 190;
+constexpr int kObsidianWidth = 320, kObsidianHeight = 190;
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
-std::unique_ptr<ObsidianBloomRenderer> made(gpu::Device& dev, VizPipelineCache& cache, MbulbTier tier,
-                                            std::shared_ptr<ObsidianThermalSource> thermal = nullptr) {
+std::unique_ptr<ObsidianBloomRenderer>
+madeObsidian(gpu::Device& dev, VizPipelineCache& cache, MbulbTier tier,
+             std::shared_ptr<ObsidianThermalSource> thermal = nullptr) {
     auto renderer = std::make_unique<ObsidianBloomRenderer>(
         dev, cache, gpu::PixelFormat::bgra8Unorm, ObsidianSystem::at(tier, false, std::move(thermal)));
-    renderer->drawableSizeWillChange({W, H}, VizQuality::high);
+    renderer->drawableSizeWillChange({kObsidianWidth, kObsidianHeight}, VizQuality::high);
     renderer->reset(OrvaneKit::VizResetReason::selected);
     return renderer;
 }
 
-VizFrameInput frameAt(double time, float dt, VizQuality quality = VizQuality::high, VizSize size = {W, H}) {
+VizFrameInput obsidianFrameAt(double time, float dt, VizQuality quality = VizQuality::high,
+                              VizSize size = {kObsidianWidth, kObsidianHeight}) {
     VizFrameInput f;
     f.time = time;
     f.dt = dt;
@@ -52,7 +52,7 @@ VizFrameInput frameAt(double time, float dt, VizQuality quality = VizQuality::hi
     return f;
 }
 
-gpu_test::Picture drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
+gpu_test::Picture drawObsidianFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
     auto target =
         gpu_test::makeTarget(dev, gpu::PixelFormat::bgra8Unorm, static_cast<int>(frame.drawableSize.width),
                              static_cast<int>(frame.drawableSize.height));
@@ -65,7 +65,7 @@ gpu_test::Picture drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFr
     return gpu_test::readBgra(*target);
 }
 
-float halfToFloat(std::uint16_t h) {
+float obsidianHalfToFloat(std::uint16_t h) {
     const int exponent = (h >> 10) & 0x1f, mantissa = h & 0x3ff;
     if (exponent == 0) return std::ldexp(static_cast<float>(mantissa), -24);
     if (exponent == 31) return INFINITY;
@@ -97,7 +97,7 @@ double brightness(const gpu_test::Picture& p, int cx, int cy, int radius) {
 TEST(ObsidianBloomEndToEnd, TheDemoPhraseMatchesItsReferenceWithTheBulbInTheMiddle) {
     auto dev = device();
     ASSERT_TRUE(dev);
-    viz_test::DemoPhraseOptions run{VisualizerSkinID::obsidianBloom, 90, W, H, 7};
+    viz_test::DemoPhraseOptions run{VisualizerSkinID::obsidianBloom, 90, kObsidianWidth, kObsidianHeight, 7};
     run.build = [](gpu::Device& d, VizPipelineCache& cache) -> std::unique_ptr<VizRenderer> {
         return std::make_unique<ObsidianBloomRenderer>(d, cache, gpu::PixelFormat::bgra8Unorm,
                                                        ObsidianSystem::at(MbulbTier::low));
@@ -105,8 +105,11 @@ TEST(ObsidianBloomEndToEnd, TheDemoPhraseMatchesItsReferenceWithTheBulbInTheMidd
     const auto small = viz_test::playDemoPhrase(*dev, run);
     ASSERT_FALSE(small.unavailable.has_value()) << *small.unavailable;
     // The bulb sits in the middle: brighter there than in every corner.
-    const double centre = brightness(small.picture, W / 2, H / 2, 12);
-    for (const auto& [x, y] : {std::pair{8, 8}, {W - 9, 8}, {8, H - 9}, {W - 9, H - 9}})
+    const double centre = brightness(small.picture, kObsidianWidth / 2, kObsidianHeight / 2, 12);
+    for (const auto& [x, y] : {std::pair{8, 8},
+                               {kObsidianWidth - 9, 8},
+                               {8, kObsidianHeight - 9},
+                               {kObsidianWidth - 9, kObsidianHeight - 9}})
         EXPECT_GT(centre, brightness(small.picture, x, y, 6) + 30.0) << x << "," << y;
 
     viz_test::expectMatchesReferencePicture(small.picture, "obsidianBloom_low_320x190");
@@ -138,14 +141,14 @@ TEST(ObsidianBloomEndToEnd, TheScissoredMarginStaysZeroAndReplaysDrawTheSamePixe
     auto dev = device();
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
-    auto a = made(*dev, cache, MbulbTier::low), b = made(*dev, cache, MbulbTier::low);
+    auto a = madeObsidian(*dev, cache, MbulbTier::low), b = madeObsidian(*dev, cache, MbulbTier::low);
     gpu_test::Picture pa, pb;
     for (int k = 0; k < 6; ++k) {
-        VizFrameInput f = frameAt(k / 60.0, 1.0f / 60.0f);
+        VizFrameInput f = obsidianFrameAt(k / 60.0, 1.0f / 60.0f);
         f.voices = {{0, 1, 60.0f, 0.9f, true}};
         if (k == 2) f.noteOnsets = {{0, 60.0f, 0.8f, 1}};
-        pa = drawFrame(*dev, *a, f);
-        pb = drawFrame(*dev, *b, f);
+        pa = drawObsidianFrame(*dev, *a, f);
+        pb = drawObsidianFrame(*dev, *b, f);
     }
     EXPECT_TRUE(pa.bgra == pb.bgra) << "a replay drew other pixels";
 
@@ -166,7 +169,8 @@ TEST(ObsidianBloomEndToEnd, TheScissoredMarginStaysZeroAndReplaysDrawTheSamePixe
             const bool zero =
                 values[i] == 0 && values[i + 1] == 0 && values[i + 2] == 0 && values[i + 3] == 0;
             if (!inside) outsideNonZero += zero ? 0 : 1;
-            if (inside && halfToFloat(values[i]) + halfToFloat(values[i + 1]) > 0.05f) ++insideLit;
+            if (inside && obsidianHalfToFloat(values[i]) + obsidianHalfToFloat(values[i + 1]) > 0.05f)
+                ++insideLit;
         }
     EXPECT_EQ(outsideNonZero, 0u);
     EXPECT_GT(insideLit, 200u);
@@ -179,20 +183,21 @@ TEST(ObsidianBloomEndToEnd, ReprojectedHistoryCarriesTheBulbUntilAResetDropsIt) 
     auto dev = device();
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
-    auto kept = made(*dev, cache, MbulbTier::low), dropped = made(*dev, cache, MbulbTier::low);
+    auto kept = madeObsidian(*dev, cache, MbulbTier::low),
+         dropped = madeObsidian(*dev, cache, MbulbTier::low);
     gpu_test::Picture a, b;
     for (int k = 0; k < 8; ++k) {
-        const VizFrameInput f = frameAt(k / 60.0, 1.0f / 60.0f);
+        const VizFrameInput f = obsidianFrameAt(k / 60.0, 1.0f / 60.0f);
         if (k == 7) {
             EXPECT_TRUE(a.bgra == b.bgra);
             dropped->reset(OrvaneKit::VizResetReason::foregrounded);
         }
-        a = drawFrame(*dev, *kept, f);
-        b = drawFrame(*dev, *dropped, f);
+        a = drawObsidianFrame(*dev, *kept, f);
+        b = drawObsidianFrame(*dev, *dropped, f);
     }
     std::size_t unlike = 0;
-    for (int y = H / 4; y < 3 * H / 4; ++y)
-        for (int x = W / 3; x < 2 * W / 3; ++x) {
+    for (int y = kObsidianHeight / 4; y < 3 * kObsidianHeight / 4; ++y)
+        for (int x = kObsidianWidth / 3; x < 2 * kObsidianWidth / 3; ++x) {
             const auto pa = a.at(x, y), pb = b.at(x, y);
             unlike += (std::abs(pa.r - pb.r) + std::abs(pa.g - pb.g) + std::abs(pa.b - pb.b)) > 6 ? 1 : 0;
         }
@@ -212,7 +217,7 @@ TEST(ObsidianBloomEndToEnd, ANoteFlaresWhereItsNodulePointsAndFadesByFourSeconds
     for (int k = 1; k < 60 && noteFrame < 0; ++k) {
         ObsidianBloomPlanner probe(MbulbTier::low, Pressure::nominal);
         for (int j = 0; j <= k; ++j) {
-            VizFrameInput f = frameAt(j * dt, dt);
+            VizFrameInput f = obsidianFrameAt(j * dt, dt);
             if (j == k) f.noteOnsets = {{0, 66.0f, 1.0f, 1}};
             probe.advance(f);
         }
@@ -226,7 +231,7 @@ TEST(ObsidianBloomEndToEnd, ANoteFlaresWhereItsNodulePointsAndFadesByFourSeconds
     ASSERT_GE(noteFrame, 0);
 
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
-    auto noted = made(*dev, cache, MbulbTier::low), plain = made(*dev, cache, MbulbTier::low);
+    auto noted = madeObsidian(*dev, cache, MbulbTier::low), plain = madeObsidian(*dev, cache, MbulbTier::low);
     double flare = 0, late = 0;
     int spot[2] = {0, 0};
     double time = 0;
@@ -234,10 +239,10 @@ TEST(ObsidianBloomEndToEnd, ANoteFlaresWhereItsNodulePointsAndFadesByFourSeconds
         // Thirtieths of a second up to the flare, then tenths until past four seconds.
         const float step = k <= noteFrame + 6 ? dt : 0.1f;
         time += k == 0 ? 0.0 : step;
-        VizFrameInput f = frameAt(time, step);
+        VizFrameInput f = obsidianFrameAt(time, step);
         VizFrameInput g = f;
         if (k == noteFrame) f.noteOnsets = {{0, 66.0f, 1.0f, 1}};
-        const auto pn = drawFrame(*dev, *noted, f), pp = drawFrame(*dev, *plain, g);
+        const auto pn = drawObsidianFrame(*dev, *noted, f), pp = drawObsidianFrame(*dev, *plain, g);
         if (k == noteFrame) {
             // Where the nodule's tip projects (the bulb's surface lies within about 1.2 of the centre).
             const auto dir = noted->planner().nodules()[0].dir;
@@ -247,10 +252,10 @@ TEST(ObsidianBloomEndToEnd, ANoteFlaresWhereItsNodulePointsAndFadesByFourSeconds
             for (int i = 0; i < 3; ++i)
                 view[i] = 1.1f * (r[0][i] * dir[0] + r[1][i] * dir[1] + r[2][i] * dir[2]);
             view[2] -= noted->planner().camDist();
-            const float aspect = static_cast<float>(W) / H;
+            const float aspect = static_cast<float>(kObsidianWidth) / kObsidianHeight;
             const float px = view[0] * 1.8f / -view[2], py = view[1] * 1.8f / -view[2];
-            spot[0] = static_cast<int>((px / aspect * 0.5f + 0.5f) * W);
-            spot[1] = static_cast<int>((-py * 0.5f + 0.5f) * H);
+            spot[0] = static_cast<int>((px / aspect * 0.5f + 0.5f) * kObsidianWidth);
+            spot[1] = static_cast<int>((-py * 0.5f + 0.5f) * kObsidianHeight);
         }
         if (k == noteFrame + 5) gpu_test::writePng(pn, "viz_obsidianBloom_note_320x190");
         const double seconds = noted->planner().simTime() - noted->planner().nodules()[0].t0;
@@ -275,7 +280,7 @@ TEST(ObsidianBloomEndToEnd, QualityAndThermalPressureChooseTheTierItsPipelineAnd
     ASSERT_TRUE(dev);
     VizPipelineCache cache(*dev, VizMetalLibrary::make(*dev));
     auto thermal = std::make_shared<SettableThermalSource>();
-    auto renderer = made(*dev, cache, MbulbTier::high, thermal);
+    auto renderer = madeObsidian(*dev, cache, MbulbTier::high, thermal);
     EXPECT_EQ(renderer->fieldPipelineCount(), 1u);
     const VizSize size{1000, 600};
     renderer->drawableSizeWillChange(size, VizQuality::high);
@@ -290,18 +295,18 @@ TEST(ObsidianBloomEndToEnd, QualityAndThermalPressureChooseTheTierItsPipelineAnd
                  {VizQuality::ultra, MbulbTier::high, 450, 270, 2}};
     double t = 0;
     for (const auto& s : steps) {
-        drawFrame(*dev, *renderer, frameAt(t += 0.1, 0.1f, s.quality, size));
+        drawObsidianFrame(*dev, *renderer, obsidianFrameAt(t += 0.1, 0.1f, s.quality, size));
         EXPECT_EQ(renderer->planner().effectiveTier(), s.tier);
         EXPECT_EQ(renderer->bulbColor()->width(), s.width);
         EXPECT_EQ(renderer->bulbColor()->height(), s.height);
         EXPECT_EQ(renderer->fieldPipelineCount(), s.pipelines);
     }
     thermal->set(Pressure::critical);
-    drawFrame(*dev, *renderer, frameAt(t += 0.1, 0.1f, VizQuality::high, size));
+    drawObsidianFrame(*dev, *renderer, obsidianFrameAt(t += 0.1, 0.1f, VizQuality::high, size));
     EXPECT_EQ(renderer->planner().effectiveTier(), MbulbTier::low);
     thermal->set(Pressure::nominal);
-    drawFrame(*dev, *renderer, frameAt(t += 0.1, 0.1f, VizQuality::high, size));
-    drawFrame(*dev, *renderer, frameAt(t += 30.5, 0.1f, VizQuality::high, size));
+    drawObsidianFrame(*dev, *renderer, obsidianFrameAt(t += 0.1, 0.1f, VizQuality::high, size));
+    drawObsidianFrame(*dev, *renderer, obsidianFrameAt(t += 30.5, 0.1f, VizQuality::high, size));
     EXPECT_EQ(renderer->planner().effectiveTier(), MbulbTier::mid);
     // A renderer gone stops listening: a later notice reaches nothing.
     renderer = nullptr;
@@ -325,7 +330,7 @@ TEST(ObsidianBloomEndToEnd, ATinyDrawableDrawsNothing) {
     cb->makeRenderCommandEncoder(clear)->endEncoding();
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {target, 0, gpu::LoadAction::load, gpu::StoreAction::store, {}};
-    renderer.encode(*cb, pass, frameAt(0.0, 1.0f / 60.0f, VizQuality::high, {8, 100}));
+    renderer.encode(*cb, pass, obsidianFrameAt(0.0, 1.0f / 60.0f, VizQuality::high, {8, 100}));
     cb->commit();
     cb->waitUntilCompleted();
     EXPECT_EQ(renderer.bulbColor(), nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/PenTraceRenderers.h"
@@ -20,10 +21,7 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 // The default library with one function renamed away.
 std::shared_ptr<gpu::Library> libraryWithout(gpu::Device& dev, const std::string& function) {

@@ -9,6 +9,7 @@
 
 #include "FieldSkinTestSupport.h"
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "OrvaneKit/Simulations/RadialMandala.h"
 #include "VizDemoPhrase.h"
 #include "visualizers/VizError.h"
@@ -21,10 +22,7 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 TEST(RadialMandalaEndToEnd, MissingFunctionsAreNamedVertexFirst) {
     auto dev = device();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "gpu/DefaultLibrary.h"
 #include "visualizers/VizError.h"
@@ -25,10 +26,7 @@ using OrvaneKit::WireID;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 bool isBackground(const gpu_test::Bgra& p) { return p.r == 7 && p.g == 11 && p.b == 18; }
 

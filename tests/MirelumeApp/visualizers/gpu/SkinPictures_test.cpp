@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "VizReferencePicture.h"
 #include "visualizers/InkPalette.h"
@@ -122,10 +123,7 @@ GestureMark gestureMark(VisualizerSkinID skin) {
     }
 }
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 // Each 2 x 2 block of pixels averaged into one (rounded): a smooth half-size picture.
 gpu_test::Picture halved(const gpu_test::Picture& full) {

@@ -8,6 +8,7 @@
 
 #include "FieldSkinTestSupport.h"
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "gpu/DefaultLibrary.h"
 #include "visualizers/VizError.h"
@@ -20,10 +21,7 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 TEST(SpiralBloomEndToEnd, MissingFunctionsAreNamed) {
     auto dev = device();

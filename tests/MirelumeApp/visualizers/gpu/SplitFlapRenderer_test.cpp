@@ -10,6 +10,7 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "visualizers/SplitFlapAtlas.h"
 #include "visualizers/VizTextRaster.h"
@@ -24,14 +25,11 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 // Draws one frame of `renderer` into `target` and reads it back.
-gpu_test::Picture drawFrame(gpu::Device& dev, SplitFlapRenderer& renderer, gpu::OffscreenTarget& target,
-                            const VizFrameInput& frame) {
+gpu_test::Picture drawBoardFrame(gpu::Device& dev, SplitFlapRenderer& renderer, gpu::OffscreenTarget& target,
+                                 const VizFrameInput& frame) {
     auto commands = dev.makeCommandBuffer();
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {
@@ -162,7 +160,7 @@ TEST(SplitFlapRenderer, PageAndCardColoursOfBothSkins) {
         for (int k = 0; k < 400; ++k) {
             VizFrameInput f = frameOf(640, 380, 1.0f / 30.0f, k / 30.0);
             f.noteOnsets.push_back({0, 60.0f, 1.0f, 4});
-            picture = drawFrame(*dev, *renderer, target, f);
+            picture = drawBoardFrame(*dev, *renderer, target, f);
         }
         const SplitFlapBoard& board = renderer->board();
         expectColour(picture.at(2, 2), c.r, c.g, c.b); // the page in the top-left gutter
@@ -227,12 +225,12 @@ TEST(SplitFlapRenderer, LeafPicturesInMidFlip) {
         SplitFlapRenderer::make(VisualizerSkinID::wordFlipper, *dev, gpu::PixelFormat::bgra8Unorm, 0);
     ASSERT_TRUE(renderer);
     gpu::OffscreenTarget target(*dev, 640, 380);
-    drawFrame(*dev, *renderer, target, frameOf(640, 380, 0.0f, 0.0));
+    drawBoardFrame(*dev, *renderer, target, frameOf(640, 380, 0.0f, 0.0));
     SplitFlapBoard& board = renderer->board();
     // Card 1 lies in the top reserve. dt 0 freezes every card where it is set.
     auto draw = [&](int cur, int tgt, float phase) {
         board.setCard(1, cur, tgt, phase);
-        return drawFrame(*dev, *renderer, target, frameOf(640, 380, 0.0f, 0.0));
+        return drawBoardFrame(*dev, *renderer, target, frameOf(640, 380, 0.0f, 0.0));
     };
     const auto restM = draw(13, 13, 0.0f);
     const auto restN = draw(14, 14, 0.0f);

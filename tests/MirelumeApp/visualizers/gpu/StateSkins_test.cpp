@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "VizDemoPhrase.h"
 #include "visualizers/VizError.h"
 #include "visualizers/VizShaderPreflight.h"
@@ -35,10 +36,7 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 std::string readText(const std::string& relative) {
     std::ifstream in(std::string(MIRELUME_SOURCE_DIR) + "/" + relative);
@@ -48,7 +46,7 @@ std::string readText(const std::string& relative) {
 }
 
 // The prelude and the skin's shader file with the section of `dropped` renamed away.
-std::string libraryWithout(const std::vector<std::string>& files, const std::string& dropped) {
+std::string shaderSourceWithout(const std::vector<std::string>& files, const std::string& dropped) {
     std::string source = readText("resources/shaders/prelude.glsl");
     for (const auto& file : files) source += "\n" + readText("resources/shaders/" + file);
     const std::string marker = "// @function " + dropped + " ";
@@ -73,7 +71,7 @@ TEST_P(StateSkinShaders, ALibraryLackingAnyFunctionGivesNoRendererAndNamesIt) {
     for (const std::string_view function : requirement->functions) {
         const std::string name(function);
         SCOPED_TRACE(name);
-        auto library = dev->makeLibrary(libraryWithout(files, name));
+        auto library = dev->makeLibrary(shaderSourceWithout(files, name));
         ASSERT_TRUE(library);
         {
             VizPipelineCache cache(*dev, library);
@@ -220,7 +218,7 @@ Chemicals readState(gpu::Texture& texture) {
     return c;
 }
 
-void drawFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
+void drawStateFrame(gpu::Device& dev, VizRenderer& renderer, const VizFrameInput& frame) {
     gpu::OffscreenTarget target(dev, 320, 190);
     gpu::RenderPassDescriptor pass;
     pass.colorAttachments[0] = {target.texture(), 0, gpu::LoadAction::clear, gpu::StoreAction::store, {}};
@@ -244,7 +242,7 @@ TEST(StateSkins, TheTuringStateStaysInRangeGrowsAPatternAndTakesANotesDrop) {
     for (int k = 0; steps < 200; ++k) {
         f.time = k * 0.0666;
         if (200 - steps < 24) f.dt = static_cast<float>(200 - steps) / 360.0f + 1e-5f;
-        drawFrame(*dev, renderer, f);
+        drawStateFrame(*dev, renderer, f);
         steps += std::min(24, 200 - steps);
     }
     EXPECT_LT(renderer.planner().stepAccumulator(), 1.0f) << "200 steps, none carried";
@@ -265,7 +263,7 @@ TEST(StateSkins, TheTuringStateStaysInRangeGrowsAPatternAndTakesANotesDrop) {
     // A note at MIDI 60, velocity 1, in a frame that takes no step: only its drop changes the state.
     f.dt = 0;
     f.noteOnsets = {{0, 60, 1.0f, 1}};
-    drawFrame(*dev, renderer, f);
+    drawStateFrame(*dev, renderer, f);
     const Chemicals dropped = readState(*renderer.currentState());
     const auto centre = TuringPlanner::noteDropCenter(60, 1.0f);
     EXPECT_GT(dropped.vAt(centre[0], centre[1]), grown.vAt(centre[0], centre[1]) + 0.2f);
@@ -290,7 +288,7 @@ TEST(StateSkins, TheRosettesTraceStaysUnderItsCeilingOnThePaper) {
     VizFrameInput still;
     still.dt = 0;
     still.drawableSize = {320, 190};
-    drawFrame(*dev, *renderer, still);
+    drawStateFrame(*dev, *renderer, still);
     const auto trace = renderer->currentTrace();
     const int edge = trace->width();
     ASSERT_EQ(edge, 768);

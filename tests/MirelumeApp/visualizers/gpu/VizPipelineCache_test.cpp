@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "visualizers/VizError.h"
 #include "visualizers/VizShaderPreflight.h"
 #include "visualizers/gpu/CloudVizRenderer.h"
@@ -20,10 +21,7 @@ using OrvaneKit::VisualizerSkinID;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 constexpr const char* kSmallLibrary = R"(
 // @function fill compute

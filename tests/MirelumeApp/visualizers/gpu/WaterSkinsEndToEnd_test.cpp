@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "VizGpuDevice.h"
 #include "visualizers/gpu/RippleTankRenderer.h"
 #include "visualizers/gpu/TidalGlassRenderer.h"
 #include "visualizers/gpu/TidepoolRenderer.h"
@@ -18,10 +19,7 @@ using OrvaneKit::VizQuality;
 
 namespace {
 
-std::unique_ptr<gpu::Device> device() {
-    setenv("LP_NUM_THREADS", "2", 0);
-    return gpu_test::makeDevice();
-}
+using viz_test::device;
 
 gpu::RenderPassDescriptor passOn(const std::shared_ptr<gpu::Texture>& target) {
     gpu::RenderPassDescriptor pass;

@@ -5,6 +5,7 @@
 #include "panels/effects/model/BloomBusModel.h"
 
 #include "model/RealEngine.h"
+#include "panels/PanelModBases.h"
 
 #include "OrvaneKit/OrvanePatch.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 using namespace MirelumeApp;
 
-std::vector<float> modBases(::OrvaneEngine* e) {
-    std::vector<float> values(64, -1.0f);
-    orve_mod_read_target_values(e, values.data(), static_cast<int>(values.size()));
-    return values;
-}
+using panels_test::modBases;
 
 class BloomBusModelTest : public ::testing::Test {
 protected:

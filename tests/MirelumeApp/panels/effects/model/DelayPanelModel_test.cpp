@@ -4,6 +4,7 @@
 #include "panels/effects/model/DelayPanelModel.h"
 
 #include "model/RealEngine.h"
+#include "panels/PanelModBases.h"
 
 #include "OrvaneKit/OrvanePatch.h"
 
@@ -20,11 +21,7 @@ using namespace MirelumeApp;
 using Knob = DelayPanelModel::Knob;
 using Pill = DelayPanelModel::Pill;
 
-std::vector<float> modBases(::OrvaneEngine* e) {
-    std::vector<float> values(64, -1.0f);
-    orve_mod_read_target_values(e, values.data(), static_cast<int>(values.size()));
-    return values;
-}
+using panels_test::modBases;
 
 TEST(DelayReadouts, TimeFreeAndSyncedAndTone) {
     struct TimeCase {

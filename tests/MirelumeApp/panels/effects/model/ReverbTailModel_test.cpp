@@ -3,6 +3,7 @@
 #include "panels/effects/model/ReverbTailModel.h"
 
 #include "model/RealEngine.h"
+#include "panels/PanelModBases.h"
 
 #include "OrvaneKit/OrvanePatch.h"
 
@@ -15,13 +16,9 @@
 namespace {
 
 using namespace MirelumeApp;
-using Knob = ReverbTailModel::Knob;
+using ReverbKnob = ReverbTailModel::Knob;
 
-std::vector<float> modBases(::OrvaneEngine* e) {
-    std::vector<float> values(64, -1.0f);
-    orve_mod_read_target_values(e, values.data(), static_cast<int>(values.size()));
-    return values;
-}
+using panels_test::modBases;
 
 class ReverbTail : public ::testing::Test {
 protected:
@@ -60,15 +57,15 @@ TEST_F(ReverbTail, KnobsReachTheEngineThenThePatch) {
     EXPECT_FLOAT_EQ(fresh[9], 0.5f);
 
     struct Case {
-        Knob knob;
+        ReverbKnob knob;
         float value;
         int base;
         float OrvaneKit::OrvanePresetParams::*field;
     };
     for (const Case& c :
-         std::vector<Case>{{Knob::wet, 0.21f, 7, &OrvaneKit::OrvanePresetParams::reverbMix},
-                           {Knob::size, 0.64f, 8, &OrvaneKit::OrvanePresetParams::reverbSize},
-                           {Knob::damp, 0.12f, 9, &OrvaneKit::OrvanePresetParams::reverbDamping}}) {
+         std::vector<Case>{{ReverbKnob::wet, 0.21f, 7, &OrvaneKit::OrvanePresetParams::reverbMix},
+                           {ReverbKnob::size, 0.64f, 8, &OrvaneKit::OrvanePresetParams::reverbSize},
+                           {ReverbKnob::damp, 0.12f, 9, &OrvaneKit::OrvanePresetParams::reverbDamping}}) {
         // When the patch changes, the engine already holds the value.
         std::vector<float> engineAtPatchChange;
         auto token = patch.params.subscribe([&](const OrvaneKit::OrvanePresetParams&) {
@@ -101,7 +98,7 @@ TEST_F(ReverbTail, TheHoldLivesInTheEngineOnly) {
 
 TEST(ReverbTailModel, WithoutEngineOrPatch) {
     ReverbTailModel model(nullptr, nullptr);
-    model.set(Knob::wet, 0.4f);
+    model.set(ReverbKnob::wet, 0.4f);
     EXPECT_EQ(model.mix, 0.4f);
     EXPECT_TRUE(model.toggleHold());
     model.reseed();

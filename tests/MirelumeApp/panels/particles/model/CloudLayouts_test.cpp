@@ -13,7 +13,7 @@ namespace {
 
 using namespace MirelumeApp::CloudLayouts;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaNDouble = std::numeric_limits<double>::quiet_NaN();
 
 TEST(KnobFlowLayout, WrapsAtTheExactWidth) {
     const KnobFlow flow{10, 8};
@@ -23,7 +23,7 @@ TEST(KnobFlowLayout, WrapsAtTheExactWidth) {
     EXPECT_EQ(flow.lineBreaks(109, knobs), (Lines{{0}, {1}, {2}}));
     EXPECT_EQ(flow.sizeThatFits(110.0, knobs), (Size{110, 128}));
     EXPECT_EQ(flow.sizeThatFits(std::nullopt, knobs), (Size{170, 60}));
-    EXPECT_EQ(flow.sizeThatFits(kNaN, knobs), (Size{170, 60}));
+    EXPECT_EQ(flow.sizeThatFits(kNaNDouble, knobs), (Size{170, 60}));
     EXPECT_EQ(flow.sizeThatFits(100.0, {}), (Size{0, 0}));
 }
 
@@ -36,7 +36,7 @@ TEST(KnobFlowLayout, ShorterKnobsShareTheLinesBottom) {
     // Wider than the bounds: a line of its own at its full width.
     EXPECT_EQ(placed[2], (Placement{5, 7 + 60 + 8, {200, 30}}));
     // A width that is not a number places everything on one line at real coordinates.
-    for (const Placement& p : flow.place({0, 0, kNaN, 10}, knobs))
+    for (const Placement& p : flow.place({0, 0, kNaNDouble, 10}, knobs))
         EXPECT_FALSE(std::isnan(p.x) || std::isnan(p.y));
 }
 
@@ -53,7 +53,7 @@ TEST(BandFlowLayout, PeelsFromTheFrontAndStretchesLoneBands) {
     EXPECT_EQ(placed[1], (Placement{0, 160, {120, 90}}));
     EXPECT_EQ(placed[2], (Placement{136, 160, {130, 70}}));
     EXPECT_EQ(flow.sizeThatFits(std::nullopt, bands, tall), (Size{382, 90}));
-    EXPECT_EQ(flow.sizeThatFits(kNaN, bands, tall), (Size{382, 90}));
+    EXPECT_EQ(flow.sizeThatFits(kNaNDouble, bands, tall), (Size{382, 90}));
 }
 
 TEST(BandFlowLayout, OneBandKeepsItsIdealSize) {
@@ -77,7 +77,7 @@ TEST(HeadGrids, DesktopColumns) {
     EXPECT_EQ(grid.place({0, 0, 80, 200}, knobs)[3], (Placement{59, 78, {54, 70}}));
     EXPECT_EQ(grid.sizeThatFits(300.0, {}), (Size{300, 0}));
     EXPECT_EQ(grid.sizeThatFits(std::nullopt, {}), (Size{54, 0}));
-    EXPECT_EQ(grid.sizeThatFits(kNaN, knobs), (Size{231, 70}));
+    EXPECT_EQ(grid.sizeThatFits(kNaNDouble, knobs), (Size{231, 70}));
 }
 
 TEST(HeadGrids, IPadStudioColumns) {

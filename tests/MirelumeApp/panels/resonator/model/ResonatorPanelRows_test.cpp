@@ -5,6 +5,7 @@
 #include "panels/resonator/model/ResonatorPanelState.h"
 
 #include "model/RealEngine.h"
+#include "panels/PanelModBases.h"
 
 #include "OrvaneKit/OrvanePatch.h"
 
@@ -21,11 +22,7 @@ namespace {
 using namespace MirelumeApp;
 using OrvaneKit::OrvanePresetParams;
 
-std::vector<float> modBases(::OrvaneEngine* e) {
-    std::vector<float> values(64, -1.0f);
-    orve_mod_read_target_values(e, values.data(), static_cast<int>(values.size()));
-    return values;
-}
+using panels_test::modBases;
 
 // A held note's first blocks, with the DSP's noise seeded alike for every engine.
 std::vector<float> renderNote(::OrvaneEngine* e, int blocks = 8) {

@@ -5,9 +5,11 @@
 #include "panels/resonator/model/ResonatorPanelState.h"
 
 #include "model/RealEngine.h"
+#include "panels/PanelModBases.h"
 
 #include "OrvaneKit/KnobCurves.h"
 #include "OrvaneKit/OrvanePatch.h"
+#include "AppTestNumbers.h"
 
 #include <orvane.h>
 
@@ -26,14 +28,10 @@ using OrvaneKit::ExciterSlotKind;
 using OrvaneKit::OrvanePresetParams;
 using Stage = ExciterEnvelopeStage;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using app_test::kInf;
+using app_test::kNaN;
 
-std::vector<float> modBases(::OrvaneEngine* e) {
-    std::vector<float> values(64, -1.0f);
-    orve_mod_read_target_values(e, values.data(), static_cast<int>(values.size()));
-    return values;
-}
+using panels_test::modBases;
 
 class ResonatorPanelCoreTest : public ::testing::Test {
 protected:
