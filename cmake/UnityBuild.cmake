@@ -3,7 +3,7 @@
 # parsing is most of a cold build's time. Files of one target must therefore not clash when they
 # are compiled together: names private to a file stay distinct within its target. Turn it off for
 # the quickest rebuild of one file while working on it (-DMIRELUME_UNITY=OFF).
-option(MIRELUME_UNITY "Compile each target's sources in batches (quicker full builds)" OFF)
+option(MIRELUME_UNITY "Compile each target's sources in batches (quicker full builds)" ON)
 set(MIRELUME_UNITY_BATCH 16 CACHE STRING
     "Sources per batch in a unity build; 0 puts all of a target's sources in one batch")
 if(MIRELUME_UNITY)
