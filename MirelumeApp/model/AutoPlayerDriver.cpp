@@ -48,7 +48,8 @@ AutoPlayerDriver::AutoPlayerDriver(Setup setup)
       followsHostTransport_(this, setup.hosted && preferences_->boolean(followHostKey).value_or(false)) {
     if (!engine_) {
         // Without an engine every call is the flat interface's no-op on a null handle.
-        engine_ = std::make_shared<OrvaneKit::OrvaneEngine>(OrvaneKit::OrvaneEngine::adopting, nullptr, 48000.0, 512);
+        engine_ = std::make_shared<OrvaneKit::OrvaneEngine>(OrvaneKit::OrvaneEngine::adopting, nullptr,
+                                                            48000.0, 512);
     }
     if (!patch_) patch_ = std::make_shared<OrvaneKit::OrvanePatch>();
     const auto& restored = patch_->params.get();

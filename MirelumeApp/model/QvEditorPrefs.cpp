@@ -41,7 +41,8 @@ OrvaneKit::OrvaneEngine::DelayTimeChangeMode QvEditorPrefs::delayTimeChangeMode(
                                     : OrvaneKit::OrvaneEngine::DelayTimeChangeMode::fade;
 }
 
-void QvEditorPrefs::setDelayTimeChangeMode(OrvaneKit::OrvaneEngine::DelayTimeChangeMode mode, PrefSuite& suite) {
+void QvEditorPrefs::setDelayTimeChangeMode(OrvaneKit::OrvaneEngine::DelayTimeChangeMode mode,
+                                           PrefSuite& suite) {
     suite.set(delayTimeChangeKey, OrvaneKit::rawValue(mode));
 }
 

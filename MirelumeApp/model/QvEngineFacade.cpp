@@ -82,7 +82,8 @@ QvEngineFacade::QvEngineFacade(Passkey, OrvaneKit::EngineHandle handle, void* pl
     if (!store_) store_ = std::make_shared<QvParamStore>();
 
     // Step 3: the kit wrapper adopts the handle and never frees it.
-    engine_ = std::make_shared<OrvaneKit::OrvaneEngine>(OrvaneKit::OrvaneEngine::adopting, handle, sampleRate, maxBlockSize);
+    engine_ = std::make_shared<OrvaneKit::OrvaneEngine>(OrvaneKit::OrvaneEngine::adopting, handle, sampleRate,
+                                                        maxBlockSize);
 
     // Step 4: the delay's time-change mode from the preference.
     const auto mode = QvEditorPrefs::delayTimeChangeMode(*editorPrefs_);

@@ -57,11 +57,13 @@ std::vector<BasinStamp> CymaticBasinPlanner::buildStamps(const VizFrameInput& fr
             const float c = static_cast<float>(impactCounter_);
             const float slot = static_cast<float>(s);
             BasinStamp stamp;
-            stamp.centre[0] = std::clamp(0.18f * (CoralBloomPlanner::hash(c * 1.37f * 12.9898f + (slot + 0.3f) * 78.233f) - 0.5f) +
-                                             (0.5f * head.pan + 0.5f),
-                                         0.05f, 0.95f);
+            stamp.centre[0] = std::clamp(
+                0.18f * (CoralBloomPlanner::hash(c * 1.37f * 12.9898f + (slot + 0.3f) * 78.233f) - 0.5f) +
+                    (0.5f * head.pan + 0.5f),
+                0.05f, 0.95f);
             stamp.centre[1] =
-                std::clamp((1.0f - style_.sweepFollow) * CoralBloomPlanner::hash(c * 1.91f * 78.233f + (slot + 0.7f) * 12.9898f) +
+                std::clamp((1.0f - style_.sweepFollow) *
+                                   CoralBloomPlanner::hash(c * 1.91f * 78.233f + (slot + 0.7f) * 12.9898f) +
                                style_.sweepFollow * head.position,
                            0.05f, 0.95f);
             stamp.strength = style_.impulseBase + style_.impulseGain * std::min(peak[s], 1.0f);

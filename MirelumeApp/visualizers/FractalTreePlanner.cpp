@@ -65,12 +65,14 @@ void FractalTreePlanner::spawnTree(float uvX, std::uint32_t generation) {
     p.startAngle = d.startAngle + style_.reseedOrientationRange * 2.0f * (uvX - 0.5f);
     p.angleA = d.angleA + j * 2.0f * (CoralBloomPlanner::hash(a + 547.631f) - 0.5f);
     p.angleB = d.angleB + j * 2.0f * (CoralBloomPlanner::hash(a + 1017.029f) - 0.5f);
-    p.ratioA = std::clamp(d.ratioA + style_.reseedRatioJitter * 2.0f * (CoralBloomPlanner::hash(a + 1486.427f) - 0.5f),
+    p.ratioA = std::clamp(d.ratioA + style_.reseedRatioJitter * 2.0f *
+                                         (CoralBloomPlanner::hash(a + 1486.427f) - 0.5f),
                           style_.ratioFloor, style_.ratioCeiling);
-    p.ratioB = std::clamp(d.ratioB + style_.reseedRatioJitter * 2.0f * (CoralBloomPlanner::hash(a + 1799.359f) - 0.5f),
+    p.ratioB = std::clamp(d.ratioB + style_.reseedRatioJitter * 2.0f *
+                                         (CoralBloomPlanner::hash(a + 1799.359f) - 0.5f),
                           style_.ratioFloor, style_.ratioCeiling);
-    p.curlBias =
-        d.curlBias + style_.reseedCurlBiasJitterDeg * std::numbers::pi_v<float> / 180.0f * 2.0f * (CoralBloomPlanner::hash(a + 2268.757f) - 0.5f);
+    p.curlBias = d.curlBias + style_.reseedCurlBiasJitterDeg * std::numbers::pi_v<float> / 180.0f * 2.0f *
+                                  (CoralBloomPlanner::hash(a + 2268.757f) - 0.5f);
     trees_.push_back({p, 0.0f});
     idleSinceLastSpawn_ = 0;
 }

@@ -42,7 +42,8 @@ void OscilloscopePlanner::update(const std::vector<VizFloatPair>& window, float 
     for (int k = 0; k < n; ++k) {
         const int j = k * t / n;
         const float x = 2.0f * static_cast<float>(k) / denominator - 1.0f;
-        const float y = pen::tanhFast((pen::mono(window[static_cast<std::size_t>(j)]) - dc_) * gain) * style_.fit;
+        const float y =
+            pen::tanhFast((pen::mono(window[static_cast<std::size_t>(j)]) - dc_) * gain) * style_.fit;
         trace.push_back({x, y});
     }
     pen::smooth(trace, style_.smoothPasses, false);

@@ -58,7 +58,8 @@ void SignalFlowPlanner::drawChain(const VizExciterChain& chain, const VizFrameIn
     }
     if (const Node* n = node(NodeID::mix)) drawMix(*n, chain);
     if (const Node* n = node(NodeID::env)) drawEnvelope(*n, chain, levelEnv, lastTime_);
-    if (const Node* n = node(NodeID::filter)) drawFilter(*n, chain, flowFinite(frame.patch.brightness), env_.exc);
+    if (const Node* n = node(NodeID::filter))
+        drawFilter(*n, chain, flowFinite(frame.patch.brightness), env_.exc);
 }
 
 void SignalFlowPlanner::drawMix(const Node& node, const VizExciterChain& chain) {
@@ -86,8 +87,10 @@ void SignalFlowPlanner::drawEnvelope(const Node& node, const VizExciterChain& ch
     const SFColor e = live ? green : line;
     ribbon(box(node.center, 40 * u, 30 * u), 1.2f * u, withAlpha(e, live ? 0.5f : 0.8f));
 
-    const float delay = std::max(flowFinite(chain.delay), 0.0f), attack = std::max(flowFinite(chain.attack), 0.0f);
-    const float decay = std::max(flowFinite(chain.decay), 0.0f), release = std::max(flowFinite(chain.release), 0.0f);
+    const float delay = std::max(flowFinite(chain.delay), 0.0f),
+                attack = std::max(flowFinite(chain.attack), 0.0f);
+    const float decay = std::max(flowFinite(chain.decay), 0.0f),
+                release = std::max(flowFinite(chain.release), 0.0f);
     const auto widthOf = [](float seconds) { return std::clamp(std::sqrt(0.5f * seconds), 0.04f, 1.0f); };
     const float wDelay = delay > 0 ? widthOf(delay) : 0.0f;
     const float wAttack = widthOf(attack), wDecay = widthOf(decay), wRelease = widthOf(release),

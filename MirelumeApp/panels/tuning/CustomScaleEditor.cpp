@@ -177,7 +177,8 @@ CustomScaleEditor::CustomScaleEditor(CustomScaleEditorInputs inputs, QWidget* pa
     copyRow->addStretch(1);
     stack->addLayout(copyRow);
 
-    note_ = textLabel(QString::fromUtf8(CustomScaleEditorModel::kClosingNote), mono(9), OvTheme::inkFaint, this);
+    note_ =
+        textLabel(QString::fromUtf8(CustomScaleEditorModel::kClosingNote), mono(9), OvTheme::inkFaint, this);
     note_->setWordWrap(true);
     stack->addWidget(note_);
 

@@ -101,16 +101,16 @@ QvVoiceSheetContent::QvVoiceSheetContent(VoiceBlockModel& model, OrvaneKit::Orva
     wordRows->setSpacing(12);
     auto* readout = new QVBoxLayout();
     readout->setSpacing(4);
-    passage_ =
-        textLabel(QString(), ovFont(10, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim, words_);
+    passage_ = textLabel(QString(), ovFont(10, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim,
+                         words_);
     passage_->setWordWrap(true);
-    attribution_ =
-        textLabel(QString(), ovFont(9, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkFaint, words_);
+    attribution_ = textLabel(QString(), ovFont(9, OvWeight::regular, OvFontDesign::monospaced),
+                             OvTheme::inkFaint, words_);
     readout->addWidget(passage_);
     readout->addWidget(attribution_);
     wordRows->addLayout(readout);
-    hint_ = textLabel(QStringLiteral("With the Word Flipper skin up, tap the board for the next one."), ovFont(9),
-                 OvTheme::inkFaint, words_);
+    hint_ = textLabel(QStringLiteral("With the Word Flipper skin up, tap the board for the next one."),
+                      ovFont(9), OvTheme::inkFaint, words_);
     hint_->setWordWrap(true);
     wordRows->addWidget(hint_);
     next_ = new PlainTextButton(QStringLiteral("NEXT PASSAGE"),
@@ -197,8 +197,8 @@ void QvVoiceBlock::follow(const OrvaneKit::OrvanePresetParams& p) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(textLabel(QStringLiteral("VOICE"),
-                        tracked(ovFont(OvTextStyle::caption2, OvWeight::semibold), 0.5), OvTheme::inkDim,
-                        element_),
+                             tracked(ovFont(OvTextStyle::caption2, OvWeight::semibold), 0.5), OvTheme::inkDim,
+                             element_),
                    0, Qt::AlignVCenter);
     VoiceBlockModel* model = model_.get();
     OrvaneKit::OrvanePatch* patch = inputs_.patch;

@@ -28,9 +28,9 @@ using namespace vst3;
 using testhost::Block;
 using testhost::Instance;
 
+using fxtest::kBlock;
 using fxtest::kHostParams;
 using fxtest::kRate;
-using fxtest::kBlock;
 
 class MirelumeFXBundle : public ::testing::Test {
 protected:

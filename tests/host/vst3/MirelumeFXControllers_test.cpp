@@ -27,8 +27,8 @@ using namespace vst3;
 using testhost::Block;
 using testhost::Instance;
 
-using fxtest::kRate;
 using fxtest::kBlock;
+using fxtest::kRate;
 constexpr ParamID kControllers = 0x10000; // the wrapper's hidden controller parameters, channel 1
 constexpr ParamID kDamping = 3;           // CC 23 drives it in the default map
 

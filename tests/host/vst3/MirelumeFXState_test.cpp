@@ -23,9 +23,9 @@ using namespace vst3;
 using testhost::Block;
 using testhost::Instance;
 
+using fxtest::kBlock;
 using fxtest::kHostParams;
 using fxtest::kRate;
-using fxtest::kBlock;
 constexpr std::size_t kSessionAt = 12 + 8 * kHostParams; // 580
 
 class MirelumeFXState : public ::testing::Test {

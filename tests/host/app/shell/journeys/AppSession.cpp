@@ -134,7 +134,8 @@ AppSession::AppSession(QSize screen) : screen_(screen) {
         failure_ = "no audio port: " + app_.errors();
         return;
     }
-    if (!WaitWithinAppDeadline([&] { return probe_->Connect("Mirelume:outport 1", probe_->InputName(0)); }, 10s) ||
+    if (!WaitWithinAppDeadline([&] { return probe_->Connect("Mirelume:outport 1", probe_->InputName(0)); },
+                               10s) ||
         !WaitWithinAppDeadline([&] { return !probe_->Connections(probe_->MidiOutName()).empty(); }, 10s)) {
         failure_ = "the program did not join the keyboard and the listener";
         return;
@@ -186,7 +187,8 @@ pid_t StartWindowManager(const std::string& display, const std::filesystem::path
     }
     if (pid < 0) return -1;
     const XDesktop desktop(display);
-    const bool up = desktop.Ok() && WaitWithinAppDeadline([&] { return desktop.WindowManagerRunning(); }, 20s);
+    const bool up =
+        desktop.Ok() && WaitWithinAppDeadline([&] { return desktop.WindowManagerRunning(); }, 20s);
     if (!up) {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
