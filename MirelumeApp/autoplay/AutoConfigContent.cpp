@@ -20,13 +20,6 @@ using OrvaneKit::ArpPattern;
 
 namespace {
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // The content's faders: bloom, fine on, no change hook, no snap.
 OrvaneFader* contentFader(const char* label, std::function<float()> get, std::function<void(float)> set,
                           float defaultValue, std::optional<int> detents,
@@ -50,7 +43,7 @@ AutoConfigContent::AutoConfigContent(AutoPlayerDriver& driver, bool includeMovem
     : QWidget(parent), model_(driver), layout_(layout) {
     setObjectName(QStringLiteral("qv-auto-config"));
     // Only the stacked arrangement is drawn; the others take its form.
-    auto* body = column(this, 16);
+    auto* body = autoColumn(this, 16);
     auto* modeBlock = new QWidget(this);
     buildModeBlock(modeBlock, showsModePicker);
     body->addWidget(modeBlock);
@@ -78,7 +71,7 @@ AutoConfigContent::AutoConfigContent(AutoPlayerDriver& driver, bool includeMovem
 AutoConfigContent::~AutoConfigContent() { hostTempoTimer_.cancel(); }
 
 void AutoConfigContent::buildModeBlock(QWidget* block, bool showsModePicker) {
-    auto* layout = column(block, 16);
+    auto* layout = autoColumn(block, 16);
     AutoPlayerDriver& driver = model_.driver();
     if (showsModePicker) {
         modeSelector_ = makeAutoModeSelector(driver, false, false, block);
@@ -99,7 +92,7 @@ void AutoConfigContent::makeChips() {
 }
 
 void AutoConfigContent::buildRateBlock(QWidget* block) {
-    auto* layout = column(block, 16);
+    auto* layout = autoColumn(block, 16);
     const AutoConfigContentModel* model = &model_;
     sync_ = new OrvaneSwitch(QString::fromUtf8("SYNC \u00b7 tempo"), OrvaneSwitch::Size::small,
                              ovColor(OvTheme::bloom), true, block);
@@ -110,7 +103,7 @@ void AutoConfigContent::buildRateBlock(QWidget* block) {
     layout->addWidget(sync_, 0, Qt::AlignLeft);
 
     syncedBox_ = new QWidget(block);
-    auto* synced = column(syncedBox_, 4);
+    auto* synced = autoColumn(syncedBox_, 4);
     rateCaption_ = autoCaption(QString(), syncedBox_);
     synced->addWidget(rateCaption_);
     division_ = contentFader(
@@ -138,7 +131,7 @@ void AutoConfigContent::buildRateBlock(QWidget* block) {
     layout->addWidget(bpmRow_);
 
     freeBox_ = new QWidget(block);
-    auto* free = column(freeBox_, 4);
+    auto* free = autoColumn(freeBox_, 4);
     freeCaption_ = autoCaption(QString(), freeBox_);
     free->addWidget(freeCaption_);
     freeRate_ = contentFader(
@@ -150,10 +143,10 @@ void AutoConfigContent::buildRateBlock(QWidget* block) {
 }
 
 void AutoConfigContent::buildShapeBlock(QWidget* block) {
-    auto* layout = column(block, 16);
+    auto* layout = autoColumn(block, 16);
     const AutoConfigContentModel* model = &model_;
     probabilityBox_ = new QWidget(block);
-    auto* probability = column(probabilityBox_, 4);
+    auto* probability = autoColumn(probabilityBox_, 4);
     probabilityCaption_ = autoCaption(QString(), probabilityBox_);
     probability->addWidget(probabilityCaption_);
     probability_ = contentFader(
@@ -164,7 +157,7 @@ void AutoConfigContent::buildShapeBlock(QWidget* block) {
     layout->addWidget(probabilityBox_);
 
     loopBox_ = new QWidget(block);
-    auto* loop = column(loopBox_, 4);
+    auto* loop = autoColumn(loopBox_, 4);
     loopCaption_ = autoCaption(QString(), loopBox_);
     loop->addWidget(loopCaption_);
     loop_ = contentFader(

@@ -41,13 +41,6 @@ using OrvaneKit::ArpPattern;
 
 namespace {
 
-QVBoxLayout* column(QWidget* owner, int spacing, QMargins margins = {}) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QHBoxLayout* rowLayout(QWidget* owner, int spacing) {
     auto* layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +56,7 @@ QFont tracked(QFont font, qreal spacing) {
 // `sectionDivider`: the faint rule with 12 above and below.
 QWidget* sectionDivider(QWidget* parent) {
     auto* holder = new QWidget(parent);
-    auto* layout = column(holder, 0, {0, 12, 0, 12});
+    auto* layout = autoColumn(holder, 0, {0, 12, 0, 12});
     layout->addWidget(autoDivider(holder));
     return holder;
 }
@@ -111,7 +104,7 @@ class DriftLaneFrame final : public QWidget {
 public:
     DriftLaneFrame(AutoPlayerDriver& driver, QWidget* parent) : QWidget(parent) {
         setFixedHeight(40);
-        auto* layout = column(this, 0, {12, 0, 12, 0});
+        auto* layout = autoColumn(this, 0, {12, 0, 12, 0});
         lane_ = new DriftDegreeCellsView(driver, this);
         layout->addWidget(lane_, 0, Qt::AlignVCenter);
     }
@@ -145,7 +138,7 @@ public:
         palette.setColor(QPalette::Window, ovColor(OvTheme::background));
         setPalette(palette);
         setFixedWidth(320);
-        column(this, 0, {16, 16, 16, 16});
+        autoColumn(this, 0, {16, 16, 16, 16});
     }
 };
 
@@ -177,13 +170,13 @@ AutoPlayPanelMac::AutoPlayPanelMac(Inputs inputs, QWidget* parent)
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
-    auto* frame = column(this, 0);
+    auto* frame = autoColumn(this, 0);
     frame->addWidget(scroll_);
 
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("qv-auto-panel-content"));
     // As wide as the scroll area shows it: 460, less a scroll bar that takes room while it scrolls.
-    auto* sections = column(content_, 0, {18, 16, 18, 16});
+    auto* sections = autoColumn(content_, 0, {18, 16, 18, 16});
     sections->addWidget(buildHeader());
     sections->addWidget(sectionDivider(content_));
     sections->addWidget(buildKeyRow());
@@ -271,7 +264,7 @@ QWidget* AutoPlayPanelMac::buildKeyRow() {
 QWidget* AutoPlayPanelMac::buildPatternSection() {
     AutoPlayerDriver& driver = *inputs_.driver;
     auto* section = new QWidget(content_);
-    auto* layout = column(section, 10);
+    auto* layout = autoColumn(section, 10);
 
     auto* titleRow = new QWidget(section);
     titleRow->setMinimumHeight(30);
@@ -387,7 +380,7 @@ AutoPlayPanelMac::FaderRow& AutoPlayPanelMac::addFaderRow(QWidget* owner, const 
 QWidget* AutoPlayPanelMac::buildRepetitionSection() {
     const AutoPlayPanelModel* model = &model_;
     auto* section = new QWidget(content_);
-    auto* layout = column(section, 10);
+    auto* layout = autoColumn(section, 10);
     layout->addWidget(sectionTitle(QStringLiteral("REPETITION"), section));
     const auto held = [](float v) { return AutoPlayPanelModel::held(v); };
     addFaderRow(section, QStringLiteral("Pitch"),
@@ -418,7 +411,7 @@ QWidget* AutoPlayPanelMac::buildRepetitionSection() {
 QWidget* AutoPlayPanelMac::buildNoteShapeSection() {
     const AutoPlayPanelModel* model = &model_;
     auto* section = new QWidget(content_);
-    auto* layout = column(section, 10);
+    auto* layout = autoColumn(section, 10);
     layout->addWidget(sectionTitle(QStringLiteral("NOTE SHAPE"), section));
     const auto percent = [](float v) { return AutoPlayPanelModel::percent(v); };
     addFaderRow(section, QStringLiteral("Vocalize"),
@@ -455,7 +448,7 @@ QWidget* AutoPlayPanelMac::buildNoteShapeSection() {
 
 QWidget* AutoPlayPanelMac::buildDisclosure() {
     auto* holder = new QWidget(content_);
-    auto* layout = column(holder, 0);
+    auto* layout = autoColumn(holder, 0);
     disclosure_ = new AutoDisclosureButton(holder);
     const AutoPlayPanelModel* model = &model_;
     QObject::connect(disclosure_, &QAbstractButton::clicked, this, [this, model] {
@@ -465,7 +458,7 @@ QWidget* AutoPlayPanelMac::buildDisclosure() {
     layout->addWidget(disclosure_);
     // Built at the first opening: the caller's options cost nothing while closed.
     optionsColumn_ = new QWidget(holder);
-    column(optionsColumn_, 14, {0, 14, 0, 0});
+    autoColumn(optionsColumn_, 14, {0, 14, 0, 0});
     optionsColumn_->hide();
     layout->addWidget(optionsColumn_);
     return holder;
@@ -630,7 +623,7 @@ void AutoPlayPanelMac::refresh() {
     disclosure_->present(open);
     if (open && !callerOptions_) {
         auto* gateRow = new QWidget(optionsColumn_);
-        column(gateRow, 4);
+        autoColumn(gateRow, 4);
         const AutoPlayPanelModel* model = &model_;
         addFaderRow(gateRow, QStringLiteral("Gate"), makeAutoGateFader(*inputs_.driver, gateRow),
                     [model] { return model->gateReadout(); });

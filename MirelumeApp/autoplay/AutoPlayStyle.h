@@ -5,6 +5,8 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMargins>
+#include <QVBoxLayout>
 
 namespace MirelumeApp {
 
@@ -34,6 +36,14 @@ inline QFrame* autoDivider(QWidget* parent) {
     line->setPalette(palette);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return line;
+}
+
+// A vertical layout on `owner` with the given spacing and margins (none by default).
+inline QVBoxLayout* autoColumn(QWidget* owner, int spacing, QMargins margins = {}) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 } // namespace MirelumeApp

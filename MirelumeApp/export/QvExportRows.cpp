@@ -19,7 +19,7 @@ namespace MirelumeApp {
 namespace {
 
 constexpr int kSymbolSize = 13;
-constexpr qreal kDisabledOpacity = 0.4;
+constexpr qreal kExportRowDisabledOpacity = 0.4;
 
 void tint(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -89,7 +89,7 @@ QSize QvExportTextButton::sizeHint() const {
 void QvExportTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    if (!isEnabled()) p.setOpacity(kDisabledOpacity);
+    if (!isEnabled()) p.setOpacity(kExportRowDisabledOpacity);
     p.setFont(font());
     p.setPen(colour_);
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -20,7 +20,7 @@ namespace MirelumeApp {
 
 namespace {
 
-constexpr qreal kDisabledOpacity = 0.5;
+constexpr qreal kRecordRowDisabledOpacity = 0.5;
 
 QLabel* text(const QString& value, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(value, parent);
@@ -139,7 +139,7 @@ QvRecordRowState QvRecordRow::state() const {
 void QvRecordRow::refresh() {
     face_ = recordRowFace(state());
     // A disabled button fades, as a plain button does.
-    const qreal opacity = face_.enabled ? 1.0 : kDisabledOpacity;
+    const qreal opacity = face_.enabled ? 1.0 : kRecordRowDisabledOpacity;
     QColor tint = face_.iconTint == QvRecordRowFace::Tint::red ? exportSystemRed() : ovColor(OvTheme::accent);
     tint.setAlphaF(static_cast<float>(opacity));
     icon_->setSymbol(QString::fromStdString(face_.icon), tint);

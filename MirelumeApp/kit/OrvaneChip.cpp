@@ -13,7 +13,7 @@
 namespace MirelumeApp {
 namespace {
 
-constexpr qreal kStrokeWidth = 1;
+constexpr qreal kChipStrokeWidth = 1;
 constexpr int kOutlineBleed = 1;
 
 // A button named by its text, selected when on.
@@ -100,7 +100,7 @@ void OrvaneChip::paintPill(QPainter& p, const QRectF& pill, bool on, const QColo
     p.fillPath(shape, on ? ovColor(OvTheme::cardSurface) : ovColor(OvTheme::scopeBg, 0.6));
     QColor outline = on ? tint : ovColor(OvTheme::knobChamfer);
     if (on) outline.setAlphaF(static_cast<float>(tint.alphaF() * 0.85));
-    p.setPen(QPen(outline, kStrokeWidth));
+    p.setPen(QPen(outline, kChipStrokeWidth));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }

@@ -15,7 +15,7 @@
 namespace MirelumeApp {
 namespace {
 
-constexpr qreal kStrokeWidth = 1;
+constexpr qreal kSelectorStrokeWidth = 1;
 constexpr qreal kBarHeight = 2;
 
 // One segment as assistive tools see it: a button named by its label, selected when chosen.
@@ -220,7 +220,7 @@ void SelectorStrip::paintEvent(QPaintEvent*) {
     }
     for (double x : g.dividers)
         p.fillRect(QRectF(x, 0, kSelectorDividerWidth, h), ovColor(OvTheme::knobChamfer, 0.7));
-    p.setPen(QPen(ovColor(OvTheme::knobChamfer), kStrokeWidth));
+    p.setPen(QPen(ovColor(OvTheme::knobChamfer), kSelectorStrokeWidth));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }

@@ -15,7 +15,6 @@
 namespace MirelumeApp {
 
 using OrvaneKit::AutoConfig;
-using OrvaneKit::OrvaneEngine;
 
 namespace {
 
@@ -49,7 +48,8 @@ AutoPlayerDriver::AutoPlayerDriver(Setup setup)
       followsHostTransport_(this, setup.hosted && preferences_->boolean(followHostKey).value_or(false)) {
     if (!engine_) {
         // Without an engine every call is the flat interface's no-op on a null handle.
-        engine_ = std::make_shared<OrvaneEngine>(OrvaneEngine::adopting, nullptr, 48000.0, 512);
+        engine_ = std::make_shared<OrvaneKit::OrvaneEngine>(OrvaneKit::OrvaneEngine::adopting, nullptr,
+                                                            48000.0, 512);
     }
     if (!patch_) patch_ = std::make_shared<OrvaneKit::OrvanePatch>();
     const auto& restored = patch_->params.get();
@@ -114,7 +114,7 @@ std::int32_t AutoPlayerDriver::modeCode(const OrvaneKit::AutoMode& mode) {
 
 void AutoPlayerDriver::pushAllConfig() {
     const AutoConfig c = config_.get();
-    OrvaneEngine& e = *engine_;
+    OrvaneKit::OrvaneEngine& e = *engine_;
     e.autoSetMode(modeCode(c.mode));
     e.autoSetStepSeconds(static_cast<float>(c.stepSeconds));
     e.autoSetDivisionBeats(static_cast<float>(OrvaneKit::beats(c.division)));

@@ -4,8 +4,6 @@
 
 namespace MirelumeApp {
 
-using OrvaneKit::OrvaneEngine;
-
 const std::shared_ptr<PrefSuite>& QvEditorPrefs::defaults() {
     static const std::shared_ptr<PrefSuite> suite = [] {
         auto opened = PrefSuite::open(suiteName);
@@ -37,13 +35,14 @@ void QvEditorPrefs::setControlTab(QvPerformanceTab tab, PrefSuite& suite) {
     suite.set(perfSurfaceKey, std::string(rawValue(tab)));
 }
 
-OrvaneEngine::DelayTimeChangeMode QvEditorPrefs::delayTimeChangeMode(const PrefSuite& suite) {
+OrvaneKit::OrvaneEngine::DelayTimeChangeMode QvEditorPrefs::delayTimeChangeMode(const PrefSuite& suite) {
     const auto stored = suite.integer(delayTimeChangeKey);
-    return (stored && *stored == 0) ? OrvaneEngine::DelayTimeChangeMode::tape
-                                    : OrvaneEngine::DelayTimeChangeMode::fade;
+    return (stored && *stored == 0) ? OrvaneKit::OrvaneEngine::DelayTimeChangeMode::tape
+                                    : OrvaneKit::OrvaneEngine::DelayTimeChangeMode::fade;
 }
 
-void QvEditorPrefs::setDelayTimeChangeMode(OrvaneEngine::DelayTimeChangeMode mode, PrefSuite& suite) {
+void QvEditorPrefs::setDelayTimeChangeMode(OrvaneKit::OrvaneEngine::DelayTimeChangeMode mode,
+                                           PrefSuite& suite) {
     suite.set(delayTimeChangeKey, OrvaneKit::rawValue(mode));
 }
 

@@ -19,7 +19,6 @@
 namespace MirelumeApp {
 
 using OrvaneKit::AutoConfig;
-using OrvaneKit::OrvaneEngine;
 using OrvaneKit::OrvanePresetParams;
 
 namespace {
@@ -83,7 +82,8 @@ QvEngineFacade::QvEngineFacade(Passkey, OrvaneKit::EngineHandle handle, void* pl
     if (!store_) store_ = std::make_shared<QvParamStore>();
 
     // Step 3: the kit wrapper adopts the handle and never frees it.
-    engine_ = std::make_shared<OrvaneEngine>(OrvaneEngine::adopting, handle, sampleRate, maxBlockSize);
+    engine_ = std::make_shared<OrvaneKit::OrvaneEngine>(OrvaneKit::OrvaneEngine::adopting, handle, sampleRate,
+                                                        maxBlockSize);
 
     // Step 4: the delay's time-change mode from the preference.
     const auto mode = QvEditorPrefs::delayTimeChangeMode(*editorPrefs_);
@@ -247,7 +247,7 @@ void QvEngineFacade::setFreeze(bool on) {
     }
 }
 
-void QvEngineFacade::setDelayTimeChangeMode(OrvaneEngine::DelayTimeChangeMode mode) {
+void QvEngineFacade::setDelayTimeChangeMode(OrvaneKit::OrvaneEngine::DelayTimeChangeMode mode) {
     const auto old = delayTimeChangeMode_.get();
     delayTimeChangeMode_.set(mode);
     if (mode != old) {

@@ -9,7 +9,6 @@
 
 namespace MirelumeApp {
 
-using OrvaneKit::OrvaneEngine;
 using OrvaneKit::OrvanePresetParams;
 
 namespace {
@@ -51,7 +50,7 @@ std::int64_t QvModStateRestoreShim::push(OrvaneKit::EngineHandle engine, double 
         const auto view = viewOf(bytes, count);
         if (!view || !engine) return -1;
         // Adopting never frees the handle; the wrapper lives for this call only.
-        OrvaneEngine wrapper(OrvaneEngine::adopting, engine, sampleRate, maxBlockSize);
+        OrvaneKit::OrvaneEngine wrapper(OrvaneKit::OrvaneEngine::adopting, engine, sampleRate, maxBlockSize);
         return OrvaneKit::OrvaneStateRestore::pushSlots(*view, wrapper).value_or(-1);
     } catch (...) {
         return -1;
@@ -66,7 +65,7 @@ bool QvModStateRestoreShim::pushPatch(OrvaneKit::EngineHandle engine, double sam
     try {
         const auto view = viewOf(bytes, count);
         if (!view || !engine) return false;
-        OrvaneEngine wrapper(OrvaneEngine::adopting, engine, sampleRate, maxBlockSize);
+        OrvaneKit::OrvaneEngine wrapper(OrvaneKit::OrvaneEngine::adopting, engine, sampleRate, maxBlockSize);
         if (!OrvaneKit::OrvaneStateRestore::pushPatch(*view, wrapper)) return false;
         const auto params = decode(view);
         if (!params) return false;

@@ -11,7 +11,6 @@
 
 namespace MirelumeApp {
 
-using OrvaneKit::OrvaneEngine;
 using OrvaneKit::OrvanePresetParams;
 using Kind = QvRoutedValue::Kind;
 using P = OrvanePresetParams;
@@ -110,7 +109,7 @@ template <class T, class Push> void perHead(const P& p, const std::vector<T>& li
     for (std::size_t head = 0; head < count; ++head) push(static_cast<std::int64_t>(head), list[head]);
 }
 
-OrvaneKit::ParticlesClockState clockState(const P& p, OrvaneEngine& engine) {
+OrvaneKit::ParticlesClockState clockState(const P& p, OrvaneKit::OrvaneEngine& engine) {
     return OrvaneKit::ParticlesClockState::derive(p, engine,
                                                   OrvaneKit::CloudModesDistribution::clockVisible());
 }
@@ -165,7 +164,7 @@ void write(QvParamField field, const QvRoutedValue& value, P& params) {
         row(field).member);
 }
 
-void applyToEngine(QvParamField field, const P& p, OrvaneEngine& engine) {
+void applyToEngine(QvParamField field, const P& p, OrvaneKit::OrvaneEngine& engine) {
     namespace Push = OrvaneKit::ParticlesClockPush;
     using F = QvParamField;
     switch (field) {

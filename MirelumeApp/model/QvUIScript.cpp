@@ -33,16 +33,16 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-using Kind = QvUIScriptPhase::Kind;
+using PhaseKind = QvUIScriptPhase::Kind;
 
-constexpr std::array<std::pair<std::string_view, Kind>, 7> kPlainKeys{{
-    {"mod-open", Kind::modOpen},
-    {"mod-close", Kind::modClose},
-    {"exciter-open", Kind::exciterOpen},
-    {"exciter-close", Kind::exciterClose},
-    {"maximize", Kind::maximize},
-    {"restore", Kind::restore},
-    {"big", Kind::big},
+constexpr std::array<std::pair<std::string_view, PhaseKind>, 7> kPlainKeys{{
+    {"mod-open", PhaseKind::modOpen},
+    {"mod-close", PhaseKind::modClose},
+    {"exciter-open", PhaseKind::exciterOpen},
+    {"exciter-close", PhaseKind::exciterClose},
+    {"maximize", PhaseKind::maximize},
+    {"restore", PhaseKind::restore},
+    {"big", PhaseKind::big},
 }};
 
 std::optional<QvUIScriptPhase> parsePiece(std::string_view piece) {

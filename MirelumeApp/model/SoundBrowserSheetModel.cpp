@@ -13,7 +13,7 @@ namespace MirelumeApp {
 using OrvaneKit::EasyPreset;
 using OrvaneKit::OrvaneFavoritesStore;
 using OrvaneKit::OrvanePreset;
-using Kind = SoundBrowserItem::Kind;
+using ItemKind = SoundBrowserItem::Kind;
 using SoundKind = OrvaneFavoritesStore::SoundKind;
 
 namespace {
@@ -26,14 +26,14 @@ std::string capitals(std::string text) {
 
 SoundBrowserItem section(std::string title, std::string note, SoundBrowserTint tint) {
     SoundBrowserItem item;
-    item.kind = Kind::section;
+    item.kind = ItemKind::section;
     item.title = std::move(title);
     item.note = std::move(note);
     item.tint = tint;
     return item;
 }
 
-SoundBrowserItem plain(Kind kind) {
+SoundBrowserItem plain(ItemKind kind) {
     SoundBrowserItem item;
     item.kind = kind;
     return item;
@@ -90,7 +90,7 @@ bool SoundBrowserSheetModel::isChipSelected(OrvaneKit::ResonatorModel model) con
 }
 
 SoundBrowserItem SoundBrowserSheetModel::curatedItem(const EasyPreset& preset, bool inFavorites) const {
-    SoundBrowserItem item = plain(Kind::curatedRow);
+    SoundBrowserItem item = plain(ItemKind::curatedRow);
     item.name = preset.name;
     item.blurb = preset.blurb;
     item.heat = SoundBrowserRules::heat(preset.params);
@@ -102,7 +102,7 @@ SoundBrowserItem SoundBrowserSheetModel::curatedItem(const EasyPreset& preset, b
 }
 
 SoundBrowserItem SoundBrowserSheetModel::baselineItem(const OrvanePreset& preset, bool inFavorites) const {
-    SoundBrowserItem item = plain(Kind::baselineRow);
+    SoundBrowserItem item = plain(ItemKind::baselineRow);
     item.name = preset.name;
     item.heat = SoundBrowserRules::heat(preset.params);
     item.selected = preset.name == inputs_.currentLabel;
@@ -117,7 +117,7 @@ SoundBrowserItem SoundBrowserSheetModel::userItem(const std::string& name,
                                                   const std::map<std::string, std::string>& subtitles,
                                                   const std::map<std::string, std::string>& problems,
                                                   bool inFavorites) const {
-    SoundBrowserItem item = plain(Kind::userRow);
+    SoundBrowserItem item = plain(ItemKind::userRow);
     item.name = name;
     item.selected = name == inputs_.currentLabel;
     if (inputs_.surface == OrvaneKit::OrvaneMode::studio) {
@@ -134,10 +134,10 @@ SoundBrowserItem SoundBrowserSheetModel::userItem(const std::string& name,
 
 std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
     std::vector<SoundBrowserItem> list;
-    list.push_back(plain(Kind::header));
-    if (showSaveField_) list.push_back(plain(Kind::saveRow));
+    list.push_back(plain(ItemKind::header));
+    if (showSaveField_) list.push_back(plain(ItemKind::saveRow));
     list.push_back(section("INSTRUMENT", "\u00B7 flips the engine only", SoundBrowserTint::accent));
-    list.push_back(plain(Kind::instrumentChips));
+    list.push_back(plain(ItemKind::instrumentChips));
 
     const auto users = inputs_.userPresets ? inputs_.userPresets() : std::vector<std::string>{};
     const auto subtitles =
@@ -158,7 +158,7 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
         if (isFavorite(SoundKind::user, name))
             favourites.push_back(userItem(name, subtitles, problems, true));
     if (!favourites.empty()) {
-        list.push_back(plain(Kind::favoritesTitle));
+        list.push_back(plain(ItemKind::favoritesTitle));
         for (auto& item : favourites) list.push_back(std::move(item));
     }
 
@@ -168,7 +168,7 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
             list.push_back(baselineItem(preset, false));
     }
 
-    list.push_back(plain(Kind::holdKeySwitch));
+    list.push_back(plain(ItemKind::holdKeySwitch));
 
     if (!inputs_.fxFactoryPresets.empty()) {
         const auto& rows = inputs_.fxFactoryPresets;
@@ -184,7 +184,7 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
                 else
                     list.push_back(section(capitals(row.group), "", SoundBrowserTint::accent));
             }
-            SoundBrowserItem item = plain(Kind::fxRow);
+            SoundBrowserItem item = plain(ItemKind::fxRow);
             item.name = row.name;
             item.heat = row.heat;
             item.selected = row.name == inputs_.currentLabel;
@@ -211,9 +211,9 @@ std::vector<SoundBrowserItem> SoundBrowserSheetModel::items() const {
             other.push_back(name);
         }
     }
-    if (!anyYours) list.push_back(plain(Kind::emptyYours));
+    if (!anyYours) list.push_back(plain(ItemKind::emptyYours));
     if (!other.empty()) {
-        SoundBrowserItem disclosure = plain(Kind::otherDisclosure);
+        SoundBrowserItem disclosure = plain(ItemKind::otherDisclosure);
         disclosure.title = inputs_.hostIsFX ? "SAVED IN THE INSTRUMENT" : "SAVED IN THE FX PLUGIN";
         disclosure.note = "\u00B7 " + std::to_string(other.size());
         disclosure.tint = SoundBrowserTint::inkFaint;
@@ -240,17 +240,17 @@ void SoundBrowserSheetModel::pressInstrument(OrvaneKit::ResonatorModel model) {
 
 void SoundBrowserSheetModel::pressRow(const SoundBrowserItem& row) {
     switch (row.kind) {
-        case Kind::curatedRow:
+        case ItemKind::curatedRow:
             if (row.curated && inputs_.onPreset) inputs_.onPreset(*row.curated);
             break;
-        case Kind::baselineRow:
+        case ItemKind::baselineRow:
             if (row.baseline && inputs_.onBaseline)
                 inputs_.onBaseline(row.baseline->name, row.baseline->params);
             break;
-        case Kind::fxRow:
+        case ItemKind::fxRow:
             if (row.fx && inputs_.onFXFactoryPreset) inputs_.onFXFactoryPreset(row.fx->index, row.fx->name);
             break;
-        case Kind::userRow:
+        case ItemKind::userRow:
             if (inputs_.onUserPreset) inputs_.onUserPreset(row.name);
             break;
         default:
@@ -261,11 +261,11 @@ void SoundBrowserSheetModel::pressRow(const SoundBrowserItem& row) {
 
 std::optional<SoundKind> SoundBrowserSheetModel::kindOf(const SoundBrowserItem& row) const {
     switch (row.kind) {
-        case Kind::curatedRow:
+        case ItemKind::curatedRow:
             return SoundKind::curated;
-        case Kind::baselineRow:
+        case ItemKind::baselineRow:
             return SoundKind::baseline;
-        case Kind::userRow:
+        case ItemKind::userRow:
             return SoundKind::user;
         default:
             return std::nullopt; // effect rows have no favourite
@@ -320,10 +320,10 @@ std::optional<std::string> SoundBrowserSheetModel::appear() {
     }
     for (const auto& item : items()) {
         switch (item.kind) {
-            case Kind::curatedRow:
-            case Kind::baselineRow:
-            case Kind::fxRow:
-            case Kind::userRow:
+            case ItemKind::curatedRow:
+            case ItemKind::baselineRow:
+            case ItemKind::fxRow:
+            case ItemKind::userRow:
                 if (item.name == inputs_.currentLabel) return item.name;
                 break;
             default:

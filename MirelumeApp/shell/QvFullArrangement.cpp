@@ -81,7 +81,7 @@ QWidget* stack(std::initializer_list<QWidget*> panels, int spacing) {
     return content;
 }
 
-void collapse(QWidget* w, bool collapsed) {
+void collapseToNothing(QWidget* w, bool collapsed) {
     if (collapsed) {
         w->hide();
         w->setGeometry(w->x(), w->y(), 0, 0);
@@ -339,10 +339,10 @@ void QvFullArrangement::layOut(QSize layoutSize, bool maximized) {
     const int left = maximized ? 0 : px(Metrics::resonatorColumnWidth(W, H));
     const int right = maximized ? 0 : px(Metrics::rightColumnWidth(W));
     const int heroWidth = std::max(0, rowWidth - left - right - 2 * columnSpacing);
-    collapse(leftFit_, maximized);
-    collapse(rightFit_, maximized);
-    collapse(row2_, maximized);
-    collapse(row3_, maximized);
+    collapseToNothing(leftFit_, maximized);
+    collapseToNothing(rightFit_, maximized);
+    collapseToNothing(row2_, maximized);
+    collapseToNothing(row3_, maximized);
     if (!maximized) leftFit_->setGeometry(pad, 0, left, row1Height);
     heroBox_->setGeometry(pad + left + columnSpacing, 0, heroWidth, row1Height);
     if (!maximized)

@@ -23,11 +23,9 @@
 
 namespace MirelumeApp {
 
-namespace {
-
-// The system colours of the dark appearance the chip's signals use.
-const QColor kSystemRed(255, 69, 58);
-const QColor kSystemYellow(255, 214, 10);
+// The chip parts the record chip (a member class of QvHeroChips) builds on: they
+// live in a named namespace so that member class does not derive from a file-local type.
+namespace QvHeroChipParts {
 
 // One symbol in the chip's row; the chip (its button) takes the pointer.
 class SymbolIcon final : public QWidget {
@@ -79,6 +77,17 @@ protected:
 
     QHBoxLayout* row_;
 };
+
+} // namespace QvHeroChipParts
+
+namespace {
+
+using QvHeroChipParts::ChipButton;
+using QvHeroChipParts::SymbolIcon;
+
+// The system colours of the dark appearance the chip's signals use.
+const QColor kSystemRed(255, 69, 58);
+const QColor kSystemYellow(255, 214, 10);
 
 // A chip of one symbol.
 class IconChip final : public ChipButton {

@@ -35,7 +35,7 @@ QvStudioLayoutModel::Setup withHostSkins(QvStudioLayoutModel::Setup setup) {
     return setup;
 }
 
-void collapse(QWidget* w, bool collapsed) {
+void collapseToFlatRow(QWidget* w, bool collapsed) {
     if (collapsed) {
         w->hide();
         w->setGeometry(w->x(), w->y(), w->width(), 0);
@@ -290,7 +290,7 @@ void QvStudioLayoutV2::layOutPanelStack() {
     const bool maximized = model_->maximized.get();
     panelStack_->setGeometry(rect());
     const int chromeHeight = maximized ? 0 : kChromeHeight;
-    collapse(chromeRow_, maximized);
+    collapseToFlatRow(chromeRow_, maximized);
     if (!maximized) chromeRow_->setGeometry(0, 0, width(), chromeHeight);
     area_->setGeometry(0, chromeHeight, width(), height() - chromeHeight);
     arrangement_->setGeometry(area_->rect());

@@ -5,14 +5,9 @@
 
 #include "visualizers/CoralBloomPlanner.h"
 #include "visualizers/VizFrameReading.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
-
-namespace {
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-
-} // namespace
 
 int AuroraLoomPlanner::fiberCount(OrvaneKit::VizQuality quality) {
     const Style style;

@@ -5,15 +5,9 @@
 
 #include "visualizers/CoralBloomPlanner.h"
 #include "visualizers/VizFrameReading.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
-
-namespace {
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-float h(float x) { return CoralBloomPlanner::hash(x); }
-
-} // namespace
 
 std::uint32_t ChladniDustPlanner::particleCount(OrvaneKit::VizQuality quality) {
     using Q = OrvaneKit::VizQuality;
@@ -74,8 +68,8 @@ const std::vector<ChladniScatter>& ChladniDustPlanner::buildScatter(const VizFra
         impactAccum_ -= 1.0f;
         ++impactCounter_;
         const float k = static_cast<float>(impactCounter_);
-        const float hx = h(k * 1.37f * 12.9898f + 156.466f);
-        const float hy = h(k * 1.91f * 78.233f + 38.9694f);
+        const float hx = CoralBloomPlanner::hash(k * 1.37f * 12.9898f + 156.466f);
+        const float hy = CoralBloomPlanner::hash(k * 1.91f * 78.233f + 38.9694f);
         records.push_back({std::clamp(0.5f * hx + bias, 0.05f, 0.95f), std::clamp(hy, 0.05f, 0.95f),
                            style_.scatterAmp * (std::min(a, 1.0f) + 0.5f), style_.scatterRadius});
     }
@@ -85,7 +79,7 @@ const std::vector<ChladniScatter>& ChladniDustPlanner::buildScatter(const VizFra
         const float c = static_cast<float>(std::clamp<std::int64_t>(onset->count, 0, 1 << 20));
         const float t = std::isfinite(frame.time) ? static_cast<float>(std::fmod(frame.time, 53.0)) : 0.0f;
         const float x = std::clamp((m - 36.0f) / 48.0f, 0.05f, 0.95f);
-        const float hh = h((2.1f * c + 7.3f * v) * 78.233f + (t + 5.1f * m) * 12.9898f);
+        const float hh = CoralBloomPlanner::hash((2.1f * c + 7.3f * v) * 78.233f + (t + 5.1f * m) * 12.9898f);
         const float y = std::clamp(0.5f * hh + 0.25f, 0.25f, 0.75f);
         records.push_back({x, y, (0.8f + 0.4f * v) * style_.scatterAmp * (0.8f + 0.25f * std::min(c, 4.0f)),
                            0.6f * style_.scatterRadius});

@@ -1,4 +1,5 @@
 #include "visualizers/CloudPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,8 +13,6 @@ static_assert(std::endian::native == std::endian::little, "instance records are 
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kStep = 1.0f / 30.0f;
 
 constexpr std::array<std::array<float, 3>, 3> kHeadTint{{
@@ -30,7 +29,7 @@ float clampSafe(float v, float lo, float hi) {
     }
     return v > hi ? hi : v;
 }
-float clamp01(float v) { return clampSafe(v, 0.0f, 1.0f); }
+float clampSafe01(float v) { return clampSafe(v, 0.0f, 1.0f); }
 
 // A size of zero, a negative one or a non-finite one counts as one point.
 float atLeastOne(double v) {
@@ -152,14 +151,14 @@ std::size_t CloudPlanner::plan(const VizFrameInput& frame, std::span<std::byte> 
 
     // The patch's look.
     const VizPatchState& patch = frame.patch;
-    const float reverb = clamp01(patch.reverbMix);
+    const float reverb = clampSafe01(patch.reverbMix);
     const float clarity =
-        clamp01(0.35f + 0.65f * std::sqrt(clamp01(patch.brightness)) - 0.5f * reverb * reverb);
-    const float shade = 0.55f + 0.45f * clamp01(patch.textureMix);
-    const float density = clamp01(patch.cloudDensity);
-    const float jitter = 0.1f + 0.4f * clamp01(patch.cloudSpread);
-    const float speedTex = 0.5f + 1.4f * clamp01(patch.cloudTexture);
-    const float lifeFb = 1.0f + 1.8f * clamp01(patch.cloudFeedback);
+        clampSafe01(0.35f + 0.65f * std::sqrt(clampSafe01(patch.brightness)) - 0.5f * reverb * reverb);
+    const float shade = 0.55f + 0.45f * clampSafe01(patch.textureMix);
+    const float density = clampSafe01(patch.cloudDensity);
+    const float jitter = 0.1f + 0.4f * clampSafe01(patch.cloudSpread);
+    const float speedTex = 0.5f + 1.4f * clampSafe01(patch.cloudTexture);
+    const float lifeFb = 1.0f + 1.8f * clampSafe01(patch.cloudFeedback);
     const bool freeze = patch.freeze;
     const float drift = freeze ? 0.0000666667f : 0.0005f;
     const float lifeFreeze = freeze ? 2.4f : 1.0f;
@@ -172,8 +171,8 @@ std::size_t CloudPlanner::plan(const VizFrameInput& frame, std::span<std::byte> 
         Impulse row{};
         row.x = clampSafe(2.0f * impulse.position.x - 1.0f, -0.92f, 0.92f);
         row.y = clampSafe(2.0f * impulse.position.y - 1.0f, -0.92f, 0.92f);
-        row.amp = clamp01(impulse.amplitude);
-        row.size = clamp01(impulse.size);
+        row.amp = clampSafe01(impulse.amplitude);
+        row.size = clampSafe01(impulse.size);
         row.head = std::clamp<std::int64_t>(impulse.head, 0, 2);
         row.pitch = impulse.pitchRatio;
         ampSum += row.amp;
@@ -268,9 +267,9 @@ std::size_t CloudPlanner::plan(const VizFrameInput& frame, std::span<std::byte> 
         }
 
         const float t = std::clamp(p.life / std::max(p.maxLife, 0.001f), 0.0f, 1.0f);
-        const float env = std::sin((1.0f - t) * kPi);
+        const float env = std::sin((1.0f - t) * std::numbers::pi_v<float>);
         const float sharp =
-            std::max({clamp01((p.amp - 0.5f * (1.0f - clarity)) * 1.7f), 0.45f, 0.7f * clarity});
+            std::max({clampSafe01((p.amp - 0.5f * (1.0f - clarity)) * 1.7f), 0.45f, 0.7f * clarity});
         const bool front = p.rank < 0.55f;
         float focus = front ? 1.0f : sharp;
         if (ripple > 0.0f) {

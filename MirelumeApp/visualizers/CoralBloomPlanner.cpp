@@ -1,19 +1,10 @@
 #include "visualizers/CoralBloomPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace MirelumeApp {
-
-namespace {
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-
-bool finite(float v) { return std::isfinite(v); }
-
-std::array<float, 4> opaque(const std::array<float, 3>& c) { return {c[0], c[1], c[2], 1.0f}; }
-
-} // namespace
 
 float vizFiniteDt(float dt) { return std::isfinite(dt) ? dt : 1.0f / 30.0f; }
 

@@ -1,18 +1,10 @@
 #include "visualizers/CymaticBasinPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace MirelumeApp {
-
-namespace {
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-bool finite(float v) { return std::isfinite(v); }
-std::array<float, 4> opaque(const std::array<float, 3>& c) { return {c[0], c[1], c[2], 1.0f}; }
-float h(float x) { return CoralBloomPlanner::hash(x); }
-
-} // namespace
 
 CoralGrid CymaticBasinPlanner::targetGrid(OrvaneKit::VizQuality quality, VizSize size) {
     using Q = OrvaneKit::VizQuality;
@@ -65,11 +57,13 @@ std::vector<BasinStamp> CymaticBasinPlanner::buildStamps(const VizFrameInput& fr
             const float c = static_cast<float>(impactCounter_);
             const float slot = static_cast<float>(s);
             BasinStamp stamp;
-            stamp.centre[0] = std::clamp(0.18f * (h(c * 1.37f * 12.9898f + (slot + 0.3f) * 78.233f) - 0.5f) +
-                                             (0.5f * head.pan + 0.5f),
-                                         0.05f, 0.95f);
+            stamp.centre[0] = std::clamp(
+                0.18f * (CoralBloomPlanner::hash(c * 1.37f * 12.9898f + (slot + 0.3f) * 78.233f) - 0.5f) +
+                    (0.5f * head.pan + 0.5f),
+                0.05f, 0.95f);
             stamp.centre[1] =
-                std::clamp((1.0f - style_.sweepFollow) * h(c * 1.91f * 78.233f + (slot + 0.7f) * 12.9898f) +
+                std::clamp((1.0f - style_.sweepFollow) *
+                                   CoralBloomPlanner::hash(c * 1.91f * 78.233f + (slot + 0.7f) * 12.9898f) +
                                style_.sweepFollow * head.position,
                            0.05f, 0.95f);
             stamp.strength = style_.impulseBase + style_.impulseGain * std::min(peak[s], 1.0f);
@@ -85,7 +79,7 @@ std::vector<BasinStamp> CymaticBasinPlanner::buildStamps(const VizFrameInput& fr
         const float m = onset->midiNote, v = onset->velocity;
         if (frame.time - accentLastNoteAt_ > 0.6) {
             const float t = static_cast<float>(std::fmod(frame.time, 97.0));
-            accentY_ = 0.25f + 0.45f * h(t * 78.233f + m * 3.7f * 12.9898f);
+            accentY_ = 0.25f + 0.45f * CoralBloomPlanner::hash(t * 78.233f + m * 3.7f * 12.9898f);
         }
         accentLastNoteAt_ = frame.time;
         BasinStamp stamp;

@@ -5,19 +5,9 @@
 #include <numbers>
 
 #include "visualizers/CoralBloomPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
-
-namespace {
-
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-
-float frameTime(const VizFrameInput& frame) {
-    const float t = static_cast<float>(frame.time);
-    return std::isfinite(t) ? t : 0.0f;
-}
-
-} // namespace
 
 void FilamentsPlanner::reset() {
     agents_.fill(FilamentAgent{});

@@ -5,17 +5,12 @@
 #include <numbers>
 
 #include "visualizers/CoralBloomPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
 namespace {
 
-float h(float x) { return CoralBloomPlanner::hash(x); }
-bool finite(float v) { return std::isfinite(v); }
-float frameTime(const VizFrameInput& frame) {
-    const float t = static_cast<float>(frame.time);
-    return std::isfinite(t) ? t : 0.0f;
-}
 // The remainder of division by 1, plus 1 when negative: [0, 1).
 float wrapUnit(float v) {
     float r = std::fmod(v, 1.0f);
@@ -67,9 +62,11 @@ void FirefliesPlanner::spawnNoteFly(const VizNoteOnset& onset, const VizFrameInp
     const float t = std::isfinite(frame.time) ? static_cast<float>(std::fmod(frame.time, 61.0)) : 0.0f;
     const float K = 5.1f * k + 3.7f * t + 12.9898f * m;
     NoteFly fly;
-    fly.pos = {std::clamp(h((7.7f * v + 1.3f) * 78.233f + K * 12.9898f), 0.06f, 0.94f),
-               std::clamp(h((1.7f * K + 9.2f) * 12.9898f + (4.1f * v + 2.9f) * 78.233f), 0.06f, 0.94f)};
-    const float theta = 2.0f * std::numbers::pi_v<float> * h(3.1f * K * 12.9898f + 602.3941f);
+    fly.pos = {std::clamp(CoralBloomPlanner::hash((7.7f * v + 1.3f) * 78.233f + K * 12.9898f), 0.06f, 0.94f),
+               std::clamp(CoralBloomPlanner::hash((1.7f * K + 9.2f) * 12.9898f + (4.1f * v + 2.9f) * 78.233f),
+                          0.06f, 0.94f)};
+    const float theta =
+        2.0f * std::numbers::pi_v<float> * CoralBloomPlanner::hash(3.1f * K * 12.9898f + 602.3941f);
     fly.size = std::min(style_.noteBaseSize + style_.noteSizeVelGain * v +
                             style_.noteSizeChordGain * std::max(k - 1.0f, 0.0f),
                         30.0f);

@@ -5,15 +5,12 @@
 #include <numbers>
 
 #include "visualizers/CoralBloomPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
-float h(float x) { return CoralBloomPlanner::hash(x); }
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 float smooth(float u) {
     const float c = clamp01(u);
     return c * c * (3.0f - 2.0f * c);
@@ -62,18 +59,20 @@ void FractalTreePlanner::updateTouch(const VizTouchState& touch) {
 void FractalTreePlanner::spawnTree(float uvX, std::uint32_t generation) {
     if (trees_.size() >= 4) trees_.erase(trees_.begin());
     const float a = static_cast<float>(generation) * 1.618034f * 12.9898f;
-    const float j = style_.reseedAngleJitterDeg * kPi / 180.0f;
+    const float j = style_.reseedAngleJitterDeg * std::numbers::pi_v<float> / 180.0f;
     const auto& d = style_.defaultParams;
     OrvaneKit::FractalTreeParams p;
     p.startAngle = d.startAngle + style_.reseedOrientationRange * 2.0f * (uvX - 0.5f);
-    p.angleA = d.angleA + j * 2.0f * (h(a + 547.631f) - 0.5f);
-    p.angleB = d.angleB + j * 2.0f * (h(a + 1017.029f) - 0.5f);
-    p.ratioA = std::clamp(d.ratioA + style_.reseedRatioJitter * 2.0f * (h(a + 1486.427f) - 0.5f),
+    p.angleA = d.angleA + j * 2.0f * (CoralBloomPlanner::hash(a + 547.631f) - 0.5f);
+    p.angleB = d.angleB + j * 2.0f * (CoralBloomPlanner::hash(a + 1017.029f) - 0.5f);
+    p.ratioA = std::clamp(d.ratioA + style_.reseedRatioJitter * 2.0f *
+                                         (CoralBloomPlanner::hash(a + 1486.427f) - 0.5f),
                           style_.ratioFloor, style_.ratioCeiling);
-    p.ratioB = std::clamp(d.ratioB + style_.reseedRatioJitter * 2.0f * (h(a + 1799.359f) - 0.5f),
+    p.ratioB = std::clamp(d.ratioB + style_.reseedRatioJitter * 2.0f *
+                                         (CoralBloomPlanner::hash(a + 1799.359f) - 0.5f),
                           style_.ratioFloor, style_.ratioCeiling);
-    p.curlBias =
-        d.curlBias + style_.reseedCurlBiasJitterDeg * kPi / 180.0f * 2.0f * (h(a + 2268.757f) - 0.5f);
+    p.curlBias = d.curlBias + style_.reseedCurlBiasJitterDeg * std::numbers::pi_v<float> / 180.0f * 2.0f *
+                                  (CoralBloomPlanner::hash(a + 2268.757f) - 0.5f);
     trees_.push_back({p, 0.0f});
     idleSinceLastSpawn_ = 0;
 }
@@ -144,17 +143,17 @@ std::size_t FractalTreePlanner::plan(const VizFrameInput& frame, std::span<TreeV
     if (idleSinceLastSpawn_ >= style_.idleAutoSpawnSec) {
         ++idleSpawnSeq_;
         const std::uint32_t g = idleSpawnSeq_ + idleGenerationBase;
-        spawnTree(h(static_cast<float>(g) * 1.618034f * 12.9898f + 3207.553f), g);
+        spawnTree(CoralBloomPlanner::hash(static_cast<float>(g) * 1.618034f * 12.9898f + 3207.553f), g);
     }
     const float kBreath = std::exp(-dt / std::max(style_.breatheFollowTau, 0.0001f));
     breatheEnv_ += (1.0f - kBreath) * (totalVoiceEnergy(frame.voices) - breatheEnv_);
     const float breath = clamp01(breatheEnv_ / std::max(style_.breatheEnergyRef, 0.0001f));
-    windPhase_ += 2.0f * kPi / style_.windPeriodSec * dt;
-    if (windPhase_ > 4.0f * kPi) windPhase_ -= 2.0f * kPi;
-    wind_ = std::sin(windPhase_) * style_.windAngleDegrees * kPi / 180.0f *
+    windPhase_ += 2.0f * std::numbers::pi_v<float> / style_.windPeriodSec * dt;
+    if (windPhase_ > 4.0f * std::numbers::pi_v<float>) windPhase_ -= 2.0f * std::numbers::pi_v<float>;
+    wind_ = std::sin(windPhase_) * style_.windAngleDegrees * std::numbers::pi_v<float> / 180.0f *
             (style_.baselineSwayFrac + (1.0f - style_.baselineSwayFrac) * breath);
     const float target = frame.touch.active ? (finiteUV(frame.touch.uv).first - 0.5f) * 2.0f *
-                                                  style_.pushMaxAngleDeg * kPi / 180.0f
+                                                  style_.pushMaxAngleDeg * std::numbers::pi_v<float> / 180.0f
                                             : restLean_;
     const float kPush = std::exp(-dt / std::max(style_.pushFollowTau, 0.0001f));
     pushEnv_ += (1.0f - kPush) * (target - pushEnv_);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "visualizers/CoralBloomPlanner.h" // vizFiniteDt
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
@@ -13,11 +14,7 @@ using OrvaneKit::FrostSegment;
 using OrvaneKit::Point2;
 
 // NaN counts as 0, so a broken patch value never reaches a record.
-float clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : (v > 0 ? 1.0f : 0.0f); }
-
-float fract(float x) { return x - std::floor(x); }
-
-std::array<float, 4> opaque(const std::array<float, 3>& c) { return {c[0], c[1], c[2], 1.0f}; }
+float clamp01OrEnd(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : (v > 0 ? 1.0f : 0.0f); }
 
 constexpr std::array<std::array<float, 3>, 6> kPaleGreen{{{0.62f, 0.74f, 0.70f},
                                                           {0.72f, 0.84f, 0.78f},
@@ -172,7 +169,7 @@ const FrostFramePlan& FrostPlanner::plan(const VizFrameInput& frame) {
         ++noteCounter_;
         const auto at = scatter(noteCounter_, onset->midiNote, frame.time);
         tipField_.noteOnset(onset->velocity, {at[0], at[1]});
-        writeSmudge(at, now, 0.04f + 0.02f * clamp01(onset->velocity));
+        writeSmudge(at, now, 0.04f + 0.02f * clamp01OrEnd(onset->velocity));
     }
 
     // Melt: the damping sets the rate; freeze stops it, but the finger still wipes.
@@ -182,7 +179,7 @@ const FrostFramePlan& FrostPlanner::plan(const VizFrameInput& frame) {
     melt.time = now;
     melt.meltRate = frame.patch.freeze
                         ? 0.0f
-                        : clamp01(frame.patch.damping) * style_.meltRateRange + style_.meltRateFloor;
+                        : clamp01OrEnd(frame.patch.damping) * style_.meltRateRange + style_.meltRateFloor;
     melt.meltImmunityLo = style_.meltImmunityLo;
     melt.meltImmunityHi = style_.meltImmunityHi;
     melt.touchActive = touchActive ? 1.0f : 0.0f;
@@ -294,7 +291,7 @@ FrostPresentU FrostPlanner::presentUniforms(float now, const VizFrameInput& fram
     u.uvScale = gridAspect > viewAspect ? std::array<float, 2>{viewAspect / gridAspect, 1.0f}
                                         : std::array<float, 2>{1.0f, gridAspect / viewAspect};
     u.warmBokeh = style_.warmBokeh ? 1.0f : 0.0f;
-    u.brightness = clamp01(frame.patch.brightness);
+    u.brightness = clamp01OrEnd(frame.patch.brightness);
     u.tint = opaque(style_.tint);
     const auto& backdrop = style_.backdrop == FrostBackdrop::paleGreen ? kPaleGreen : kSteelBlue;
     for (std::size_t i = 0; i < 6; ++i) u.backdrop[i] = opaque(backdrop[i]);

@@ -5,12 +5,11 @@
 #include <numbers>
 
 #include "visualizers/CoralBloomPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
 namespace {
-
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 VizSize atLeastOne(VizSize size) {
     return {std::isfinite(size.width) ? std::max(size.width, 1.0) : 1.0,

@@ -1,16 +1,11 @@
 #include "visualizers/HarmonographSignal.h"
+#include "visualizers/VizSineHash.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 
 namespace MirelumeApp {
-
-namespace {
-
-float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
-
-} // namespace
 
 void HarmonographFollower::process(const std::vector<VizFloatPair>& samples, const HarmonographStyle& style,
                                    std::vector<HarmonographPoint>& out) {
@@ -19,15 +14,15 @@ void HarmonographFollower::process(const std::vector<VizFloatPair>& samples, con
     if (n < 2) return;
     float sumL = 0, sumR = 0;
     for (const auto& s : samples) {
-        sumL += finiteOr0(s.first);
-        sumR += finiteOr0(s.second);
+        sumL += vizFiniteOrZero(s.first);
+        sumR += vizFiniteOrZero(s.second);
     }
     const float count = static_cast<float>(n);
     dcL += style.dcFollow * (sumL / count - dcL);
     dcR += style.dcFollow * (sumR / count - dcR);
     float peak = 0, energy = 0;
     for (const auto& s : samples) {
-        const float dx = finiteOr0(s.first) - dcL, dy = finiteOr0(s.second) - dcR;
+        const float dx = vizFiniteOrZero(s.first) - dcL, dy = vizFiniteOrZero(s.second) - dcR;
         peak = std::max({peak, std::abs(dx), std::abs(dy)});
         energy += dx * dx + dy * dy;
     }
@@ -47,8 +42,8 @@ void HarmonographFollower::process(const std::vector<VizFloatPair>& samples, con
     const std::size_t used = std::min(n, style.maxPoints);
     for (std::size_t i = 0; i < used; ++i) {
         const auto& s = samples[i];
-        out.push_back({std::clamp((finiteOr0(s.first) - dcL) * scale, -1.0f, 1.0f),
-                       std::clamp((finiteOr0(s.second) - dcR) * scale, -1.0f, 1.0f)});
+        out.push_back({std::clamp((vizFiniteOrZero(s.first) - dcL) * scale, -1.0f, 1.0f),
+                       std::clamp((vizFiniteOrZero(s.second) - dcR) * scale, -1.0f, 1.0f)});
     }
     if (out.size() < 4) return;
     for (int pass = 0; pass < style.smoothPasses; ++pass) {

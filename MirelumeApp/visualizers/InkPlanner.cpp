@@ -1,4 +1,5 @@
 #include "visualizers/InkPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 #include <algorithm>
 #include <array>
@@ -17,8 +18,6 @@ float perStep(float retention, float dt) {
 }
 
 InkRgba withW(const InkRgb& c, float w) { return {c[0], c[1], c[2], w}; }
-
-float fract(float x) { return x - std::floor(x); }
 
 float vhash(float x, float y) { return fract(std::sin(127.1f * x + 311.7f * y) * 43758.5453f); }
 

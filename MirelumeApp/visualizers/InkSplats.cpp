@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "visualizers/InkPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
@@ -21,8 +22,6 @@ bool finiteImpulse(const OrvaneKit::VizImpulse& g) {
                          g.pan,        g.phase,      g.pitchRatio, g.rawPosition};
     return std::all_of(std::begin(all), std::end(all), [](float v) { return std::isfinite(v); });
 }
-
-constexpr float kTwoPi = 6.28318530718f;
 
 } // namespace
 

@@ -4,16 +4,11 @@
 #include <cmath>
 
 #include "visualizers/CoralBloomPlanner.h" // vizFiniteDt
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
 namespace {
-
-constexpr float kTwoPi = 6.28318530718f;
-
-float fract(float x) { return x - std::floor(x); }
-
-std::array<float, 4> lab(const OrvaneKit::OKLabColor& c) { return {c.l, c.a, c.b, 0.0f}; }
 
 // A phase kept within two turns so single precision does not wear it down over a long session.
 float wrapPhase(float phase) { return phase > 2.0f * kTwoPi ? phase - kTwoPi : phase; }

@@ -1,4 +1,6 @@
 #include "visualizers/KoiPondPlanner.h"
+#include "visualizers/VizSineHash.h"
+#include "visualizers/VizPlannerMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +10,11 @@ namespace MirelumeApp {
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-
 float wrapAngle(float x) { return std::atan2(std::sin(x), std::cos(x)); }
 float clampf(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
 float lengthOf(KoiPoint v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 float angleOf(KoiPoint v) { return std::atan2(v.y, v.x); }
 KoiPoint minus(KoiPoint a, KoiPoint b) { return {a.x - b.x, a.y - b.y}; }
-float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 } // namespace
 
@@ -147,16 +146,16 @@ void KoiPondPlanner::reset() { seedFish(); }
 
 void KoiPondPlanner::updateVigorAndPanBias(const VizFrameInput& frame, float dt) {
     float e = 0;
-    for (const auto& voice : frame.voices) e += finiteOr0(voice.energy);
+    for (const auto& voice : frame.voices) e += vizFiniteOrZero(voice.energy);
     e = std::min(e, 1.3f);
     const float k = std::min(std::min(dt, maxStep) / style_.vigorTau, 1.0f);
     const float floor = frame.patch.freeze ? style_.vigorFloorFreeze : style_.vigorFloorNormal;
     vigorLevel_ = std::max(floor, std::min(vigorLevel_ + (e - vigorLevel_) * k, 1.1f));
     float a = 0, p = 0;
     for (const auto& impulse : frame.impulses) {
-        const float amp = finiteOr0(impulse.amplitude);
+        const float amp = vizFiniteOrZero(impulse.amplitude);
         a += amp;
-        p += amp * finiteOr0(impulse.pan);
+        p += amp * vizFiniteOrZero(impulse.pan);
     }
     if (a > 1e-4f) panBiasTarget_ += (p / a - panBiasTarget_) * style_.panBiasRate;
 }

@@ -1,16 +1,11 @@
 #include "visualizers/KoiPondRipples.h"
+#include "visualizers/VizSineHash.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace MirelumeApp {
-
-namespace {
-
-float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
-
-} // namespace
 
 void KoiRippleField::reset() {
     ripples_.fill(KoiRipple{});
@@ -24,7 +19,7 @@ void KoiRippleField::reset() {
 
 float KoiRippleField::onsetAmp(const VizNoteOnset& onset) {
     const float count = static_cast<float>(std::clamp<std::int64_t>(onset.count, 0, 4));
-    return std::min((0.5f * finiteOr0(onset.velocity) + 0.5f) * (0.25f * count + 0.8f), 1.0f);
+    return std::min((0.5f * vizFiniteOrZero(onset.velocity) + 0.5f) * (0.25f * count + 0.8f), 1.0f);
 }
 
 void KoiRippleField::spawn(KoiPoint at, float amp, double time) {
@@ -44,7 +39,7 @@ void KoiRippleField::update(const VizFrameInput& frame, float frameDt, KoiPoint 
             if (p.y < 0.08f || p.y > 0.92f) marchDir_.y = -marchDir_.y;
             marchPos_ = {std::clamp(p.x, 0.08f, 0.92f), std::clamp(p.y, 0.08f, 0.92f)};
         } else {
-            const float note = finiteOr0(onset->midiNote);
+            const float note = vizFiniteOrZero(onset->midiNote);
             const float t971 = static_cast<float>(std::fmod(time, 971.0));
             const float t613 = static_cast<float>(std::fmod(time, 613.0));
             const float t431 = static_cast<float>(std::fmod(time, 431.0));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OrvaneKit/Simulations/NewtonBasinsField.h"
+#include "visualizers/VizSineHash.h"
 
 namespace MirelumeApp {
 
@@ -13,8 +14,6 @@ namespace FP = FieldPresent;
 namespace Palette = OrvaneKit::NewtonBasinsPalette;
 
 namespace {
-
-float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 std::array<std::array<float, 4>, NewtonBasinsPlanner::shocks>
 shockRing(const OrvaneKit::NewtonBasinsSim& sim) {
@@ -68,8 +67,8 @@ bool NewtonBasinsPlanner::ensureTextures(VizQuality quality, const FP::TextureMa
 Point2 NewtonBasinsPlanner::planePosition(VizFloatPair uv) const {
     const auto s = FP::aspectScale(viewAspect_);
     const float scale = sim_.config().scale;
-    return {2.0f * scale * ((finiteOr0(uv.first) - 0.5f) * s[0]),
-            2.0f * scale * (-(finiteOr0(uv.second) - 0.5f) * s[1])};
+    return {2.0f * scale * ((vizFiniteOrZero(uv.first) - 0.5f) * s[0]),
+            2.0f * scale * (-(vizFiniteOrZero(uv.second) - 0.5f) * s[1])};
 }
 
 void NewtonBasinsPlanner::applyTouch(const VizTouchState& touch, double time) {
@@ -79,7 +78,7 @@ void NewtonBasinsPlanner::applyTouch(const VizTouchState& touch, double time) {
         touchMovedUV_ = 0;
         sim_.beginDrag(planePosition(touch.uv));
     } else if (touch.active && touchWasActive_) {
-        touchMovedUV_ += std::hypot(finiteOr0(touch.delta.first), finiteOr0(touch.delta.second));
+        touchMovedUV_ += std::hypot(vizFiniteOrZero(touch.delta.first), vizFiniteOrZero(touch.delta.second));
         sim_.updateDrag(planePosition(touch.uv));
     } else if (!touch.active && touchWasActive_) {
         const double held = time - touchDownTime_;
@@ -100,7 +99,7 @@ NewtonBasinsPlanner::mappedVoiceEnergies(const std::vector<OrvaneKit::VizVoice>&
     std::array<float, roots> out{};
     float sum = 0.0f;
     for (const auto& v : voices) {
-        const float e = std::clamp(finiteOr0(v.energy), 0.0f, 1.0f);
+        const float e = std::clamp(vizFiniteOrZero(v.energy), 0.0f, 1.0f);
         if (v.slot >= 0 && v.slot < roots - 1) out[static_cast<std::size_t>(v.slot)] = e;
         sum += e;
     }

@@ -1,4 +1,6 @@
 #include "visualizers/ObsidianBloomPlanner.h"
+#include "visualizers/VizSineHash.h"
+#include "visualizers/VizPlannerMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +10,10 @@ namespace MirelumeApp {
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * ObsidianBloomPlanner::pi;
+constexpr float kObsidianTwoPi = 2.0f * ObsidianBloomPlanner::pi;
 constexpr float kQuarterPi = 0.7853981f;
 // Textures larger than this would never be made; the cap keeps the size arithmetic in range.
 constexpr double kMaxTextureSide = 16384.0;
-
-float fract(float x) { return x - std::floor(x); }
-float finiteOr0(float x) { return std::isfinite(x) ? x : 0.0f; }
 
 // x follows t with time constant tau over a step of dt.
 void follow(float& x, float target, float tau, float dt) { x += (1.0f - std::exp(-dt / tau)) * (target - x); }
@@ -208,7 +207,7 @@ void ObsidianBloomPlanner::spawnNodule(float midi, float amp) {
     const float seed = 7.919f * midi + 13.37f * simTime_;
     const float z = 2.0f * fract(std::sin(12.9898f * seed) * 43758.547f) - 1.0f;
     const float rho = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    float phi = kTwoPi * fract(std::sin(78.233f * seed + 11.13f) * 24634.635f);
+    float phi = kObsidianTwoPi * fract(std::sin(78.233f * seed + 11.13f) * 24634.635f);
     // Halfway to the nearest eighth of a turn: the nodules lean towards the bulb's lobes.
     phi += (std::round(phi / kQuarterPi) * kQuarterPi - phi) * 0.5f;
     ObsidianNodule& n = nodules_[slot];
@@ -229,7 +228,7 @@ void ObsidianBloomPlanner::applyTouch(const VizTouchState& touch, double time, f
         } else if (!touching_) {
             return;
         }
-        const float dx = finiteOr0(touch.delta.first), dy = finiteOr0(touch.delta.second);
+        const float dx = vizFiniteOrZero(touch.delta.first), dy = vizFiniteOrZero(touch.delta.second);
         touchTravelUV_ += std::sqrt(dx * dx + dy * dy);
         const float rateX = -style_.dragGain[0] * dx, rateY = -style_.dragGain[1] * dy;
         dragYaw_ += rateX;
@@ -264,13 +263,13 @@ void ObsidianBloomPlanner::advance(const VizFrameInput& frame) {
     simTime_ += dt;
 
     float sum = 0;
-    for (const auto& voice : frame.voices) sum += std::clamp(finiteOr0(voice.energy), 0.0f, 1.2f);
+    for (const auto& voice : frame.voices) sum += std::clamp(vizFiniteOrZero(voice.energy), 0.0f, 1.2f);
     const float target = std::min(sum / 2.2f, 1.0f);
 
     if (!frame.noteOnsets.empty()) {
         // Non-numbers count as 0; a note that is not a number raises nothing.
         std::vector<VizNoteOnset> onsets = frame.noteOnsets;
-        for (auto& o : onsets) o.velocity = finiteOr0(o.velocity);
+        for (auto& o : onsets) o.velocity = vizFiniteOrZero(o.velocity);
         if (auto onset = VizNoteOnset::coalesced(onsets); onset && std::isfinite(onset->midiNote)) {
             const float count = static_cast<float>(std::max<std::int64_t>(onset->count, 1));
             const float amp =
@@ -285,7 +284,7 @@ void ObsidianBloomPlanner::advance(const VizFrameInput& frame) {
     applyTouch(frame.touch, frame.time, dt);
     if (pageBlendT_ < 1.0f) pageBlendT_ = std::min(1.0f, pageBlendT_ + dt / 0.35f);
 
-    const float phase = kTwoPi * simTime_;
+    const float phase = kObsidianTwoPi * simTime_;
     const float targetDist = 3.2f - 0.6f * level_ + 0.1f * std::sin(0.23f * phase);
     autoYaw_ += 0.1f * dt;
     follow(camDist_, targetDist, 0.9f, dt);

@@ -11,8 +11,6 @@ namespace {
 
 float unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.5f; }
 
-float mono(const VizFloatPair& p) { return (pen::finiteOr0(p.first) + pen::finiteOr0(p.second)) / 2.0f; }
-
 } // namespace
 
 std::vector<pen::BufferSpec> OscilloscopePlanner::buffers() {
@@ -31,7 +29,7 @@ void OscilloscopePlanner::reset() {
 void OscilloscopePlanner::update(const std::vector<VizFloatPair>& window, float gain, float speed) {
     const int count = static_cast<int>(window.size());
     float sum = 0;
-    for (const auto& p : window) sum += mono(p);
+    for (const auto& p : window) sum += pen::mono(p);
     dc_ += (sum / static_cast<float>(count) - dc_) * style_.dcFollow;
     // The span never reaches past the window, whatever the speed.
     int t = static_cast<int>((1.0f - 0.88f * speed) * static_cast<float>(count));
@@ -44,7 +42,8 @@ void OscilloscopePlanner::update(const std::vector<VizFloatPair>& window, float 
     for (int k = 0; k < n; ++k) {
         const int j = k * t / n;
         const float x = 2.0f * static_cast<float>(k) / denominator - 1.0f;
-        const float y = pen::tanhFast((mono(window[static_cast<std::size_t>(j)]) - dc_) * gain) * style_.fit;
+        const float y =
+            pen::tanhFast((pen::mono(window[static_cast<std::size_t>(j)]) - dc_) * gain) * style_.fit;
         trace.push_back({x, y});
     }
     pen::smooth(trace, style_.smoothPasses, false);

@@ -66,6 +66,9 @@ float frameStep(float dt, float limit);
 // A sample, energy or velocity that is not a number counts as 0.
 inline float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
+// The mean of a stereo pair, each side zero when not finite.
+inline float mono(const VizFloatPair& p) { return (finiteOr0(p.first) + finiteOr0(p.second)) / 2.0f; }
+
 // tanh through one exponential: within 1e-7 of std::tanh, several times cheaper, which matters
 // for the hundreds of soft-limited samples a frame draws.
 inline float tanhFast(float x) {

@@ -1,4 +1,5 @@
 #include "visualizers/RadialMandalaPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +8,6 @@ namespace MirelumeApp {
 
 using OrvaneKit::VizQuality;
 namespace FP = FieldPresent;
-
-namespace {
-
-std::array<float, 4> lab(const OrvaneKit::OKLabColor& c) { return {c.l, c.a, c.b, 0.0f}; }
-
-} // namespace
 
 RadialMandalaPlanner::RadialMandalaPlanner() { seedState(); }
 

@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "visualizers/VizFrameGuards.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
 namespace {
-
-constexpr float kTwoPi = 6.283185307f;
 
 float length(RosettePoint a, RosettePoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
 

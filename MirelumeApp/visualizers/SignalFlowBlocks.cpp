@@ -43,7 +43,7 @@ void SignalFlowPlanner::drawBlocks(const VizFrameInput& frame, const VizExciterC
         if (const Node* n = node(id))
             label(text, {n->center.x, n->center.y + n->radius + offset * u}, scale, colour);
     };
-    const SFColor delayColour = mixRgb(ice, amber, clamp01(frame.patch.delayTone));
+    const SFColor delayColour = mixRgb(ice, amber, flowClamp01(frame.patch.delayTone));
     if (!chain) {
         caption(NodeID::bell, "EXCITER", green, 22);
         caption(NodeID::touch, "TOUCH", ice, 20);
@@ -92,7 +92,7 @@ void SignalFlowPlanner::drawBell(const Node& node) {
 }
 
 void SignalFlowPlanner::drawTouch(const Node& node, const VizFrameInput& frame, std::string_view caption) {
-    const float u = layout_.unit, r = node.radius, s = finite(frame.touch.strength);
+    const float u = layout_.unit, r = node.radius, s = flowFinite(frame.touch.strength);
     ribbon(circle(node.center, 8 * u), 1.6f * u, withAlpha(ice, 0.55f + 0.45f * env_.touch));
     glow(node.center, 6 * u, withAlpha(ice, 0.35f + 0.65f * env_.touch));
     // A light touch rings wide and faint, closing in on the pad as the pressure grows.
@@ -110,7 +110,7 @@ void SignalFlowPlanner::drawRing(const Node& node, std::span<const float> window
     std::vector<Point2> wave;
     wave.reserve(n + 1);
     for (std::size_t j = 0; j <= n; ++j) {
-        const float s = count == 0 ? 0.0f : finite(window[j % count]) * 0.95f;
+        const float s = count == 0 ? 0.0f : flowFinite(window[j % count]) * 0.95f;
         const float f = 1 + 0.6f * std::clamp(s, -0.9f, 0.9f);
         const float a = static_cast<float>(j) / static_cast<float>(n) * 2 * pi - pi / 2;
         wave.push_back({c.x + f * r * std::cos(a), c.y + f * r * std::sin(a)});
@@ -147,7 +147,7 @@ void SignalFlowPlanner::drawCloud(const Node& node, const VizFrameInput& frame) 
     ribbon(outline, 1.6f * u, outlineColour);
 
     // The density is clamped first, so no grain count comes from a huge or undefined value.
-    const int grains = static_cast<int>(clamp01(frame.patch.cloudDensity) * 22 + 6);
+    const int grains = static_cast<int>(flowClamp01(frame.patch.cloudDensity) * 22 + 6);
     for (int i = 0; i < grains; ++i) {
         const auto fi = static_cast<float>(i);
         const float ha = hash(fi * 78.233f), hb = hash(fi * 12.9898f);
@@ -167,12 +167,12 @@ void SignalFlowPlanner::drawCloud(const Node& node, const VizFrameInput& frame) 
         for (std::size_t j = 0; j < n; ++j)
             wave.push_back(
                 {cx - 1.105f * r + static_cast<float>(j) * 2.21f * r / static_cast<float>(n - 1),
-                 cy + 8 * u - 40 * u * std::clamp(0.75f * finite(frame.scopeCloud[j]), -1.4f, 1.4f)});
+                 cy + 8 * u - 40 * u * std::clamp(0.75f * flowFinite(frame.scopeCloud[j]), -1.4f, 1.4f)});
         ribbon(wave, 1.6f * u, withAlpha(violet, 0.9f));
     }
     for (const auto& head : frame.heads)
         if (head.active)
-            glow({cx - 1.105f * r + finite(head.position) * 2.21f * r, cy - 46 * u}, 5 * u,
+            glow({cx - 1.105f * r + flowFinite(head.position) * 2.21f * r, cy - 46 * u}, 5 * u,
                  withAlpha(violet, 0.5f + 0.5f * env_.cloud));
     if (frozen) label("FROZEN", {cx, cy + r + 40 * u}, 0.4f * u, ice);
     glow(node.center, 3.4f * r, withAlpha(violet, 0.18f * env_.cloud));
@@ -180,17 +180,17 @@ void SignalFlowPlanner::drawCloud(const Node& node, const VizFrameInput& frame) 
 
 void SignalFlowPlanner::drawDelay(const Node& node, const VizFrameInput& frame) {
     const float u = layout_.unit, r = node.radius;
-    const SFColor d = mixRgb(ice, amber, clamp01(frame.patch.delayTone));
+    const SFColor d = mixRgb(ice, amber, flowClamp01(frame.patch.delayTone));
     const Point2 dir = layout_.landscape ? Point2{1, 0} : Point2{0, 1};
     const Point2 side = layout_.landscape ? Point2{0, 1} : Point2{1, 0};
     ribbon(circle(node.center, 0.6f * r), u, withAlpha(line, 0.35f));
-    const float spacing = (finite(frame.patch.delayTime) * 46 + 14) * u;
-    const float f = clamp01(frame.patch.delayFeedback);
+    const float spacing = (flowFinite(frame.patch.delayTime) * 46 + 14) * u;
+    const float f = flowClamp01(frame.patch.delayFeedback);
     for (int k = 0; k <= 4; ++k) {
         const float level = std::pow(f, static_cast<float>(k)) * env_.delay;
         if (level <= 0.02f) continue;
-        Point2 at = add(node.center, scaled(dir, static_cast<float>(k + 1) * spacing));
-        if (frame.patch.delayPingPong) at = add(at, scaled(side, (k % 2 == 0 ? 11.0f : -11.0f) * u));
+        Point2 at = addPoints(node.center, scaled(dir, static_cast<float>(k + 1) * spacing));
+        if (frame.patch.delayPingPong) at = addPoints(at, scaled(side, (k % 2 == 0 ? 11.0f : -11.0f) * u));
         glow(at, std::max(2 * u, (7 - 0.8f * static_cast<float>(k)) * u), withAlpha(d, level));
     }
     glow(node.center, 3 * r, withAlpha(d, 0.26f * env_.delay));
@@ -200,8 +200,8 @@ void SignalFlowPlanner::drawMist(const Node& node, const VizFrameInput& frame) {
     const float u = layout_.unit, r = node.radius, v = env_.verb;
     const Point2 c = node.center;
     ribbon(ellipse(c, r, 0.76f * r), u, withAlpha(line, 0.35f));
-    const float o = frame.scopeReverb.empty() ? 0.95f * finite(frame.patch.reverbMix) + 0.25f : 1.0f;
-    const float share = finite(std::min(2 * v * o, 1.0f));
+    const float o = frame.scopeReverb.empty() ? 0.95f * flowFinite(frame.patch.reverbMix) + 0.25f : 1.0f;
+    const float share = flowFinite(std::min(2 * v * o, 1.0f));
     const int n = static_cast<int>(std::clamp(share, 0.0f, 1.0f) * 130);
     const auto time = static_cast<float>(lastTime_);
     for (int k = 0; k < n; ++k) {

@@ -58,13 +58,14 @@ void SignalFlowPlanner::drawChain(const VizExciterChain& chain, const VizFrameIn
     }
     if (const Node* n = node(NodeID::mix)) drawMix(*n, chain);
     if (const Node* n = node(NodeID::env)) drawEnvelope(*n, chain, levelEnv, lastTime_);
-    if (const Node* n = node(NodeID::filter)) drawFilter(*n, chain, finite(frame.patch.brightness), env_.exc);
+    if (const Node* n = node(NodeID::filter))
+        drawFilter(*n, chain, flowFinite(frame.patch.brightness), env_.exc);
 }
 
 void SignalFlowPlanner::drawMix(const Node& node, const VizExciterChain& chain) {
     const float u = layout_.unit, r = node.radius, cx = node.center.x, cy = node.center.y;
     const bool present = chain.slotBName.has_value();
-    const float m = clamp01(chain.mix);
+    const float m = flowClamp01(chain.mix);
     ribbon(box(node.center, 18 * u, r), 1.2f * u, present ? withAlpha(ink, 0.6f) : line);
     const float top = cy - r + 8 * u, bottom = cy + r - 8 * u;
     glow({cx, top}, 7 * u,
@@ -86,15 +87,17 @@ void SignalFlowPlanner::drawEnvelope(const Node& node, const VizExciterChain& ch
     const SFColor e = live ? green : line;
     ribbon(box(node.center, 40 * u, 30 * u), 1.2f * u, withAlpha(e, live ? 0.5f : 0.8f));
 
-    const float delay = std::max(finite(chain.delay), 0.0f), attack = std::max(finite(chain.attack), 0.0f);
-    const float decay = std::max(finite(chain.decay), 0.0f), release = std::max(finite(chain.release), 0.0f);
+    const float delay = std::max(flowFinite(chain.delay), 0.0f),
+                attack = std::max(flowFinite(chain.attack), 0.0f);
+    const float decay = std::max(flowFinite(chain.decay), 0.0f),
+                release = std::max(flowFinite(chain.release), 0.0f);
     const auto widthOf = [](float seconds) { return std::clamp(std::sqrt(0.5f * seconds), 0.04f, 1.0f); };
     const float wDelay = delay > 0 ? widthOf(delay) : 0.0f;
     const float wAttack = widthOf(attack), wDecay = widthOf(decay), wRelease = widthOf(release),
                 wHold = 0.35f;
     const float total = wDelay + wAttack + wDecay + wHold + wRelease;
     const float x0 = cx - 34 * u, yBase = cy + 23 * u, yTop = cy - 23 * u;
-    const float ySus = yBase - (yBase - yTop) * clamp01(chain.sustain);
+    const float ySus = yBase - (yBase - yTop) * flowClamp01(chain.sustain);
     const float span = 68 * u;
     std::array<Point2, 6> p;
     p[0] = {x0, yBase};
@@ -142,9 +145,9 @@ void SignalFlowPlanner::drawFilter(const Node& node, const VizExciterChain& chai
     const SFColor f = inert ? line : amber;
     ribbon(box(node.center, 34 * u, 30 * u), 1.2f * u, withAlpha(f, inert ? 0.8f : 0.5f));
 
-    const float cutoff = chain.filterCutoff ? finite(*chain.filterCutoff) : clamp01(brightness);
-    const float q = 0.5f * finite(chain.filterResonance);
-    const float m = clamp01(chain.filterMode);
+    const float cutoff = chain.filterCutoff ? flowFinite(*chain.filterCutoff) : flowClamp01(brightness);
+    const float q = 0.5f * flowFinite(chain.filterResonance);
+    const float m = flowClamp01(chain.filterMode);
     std::array<Point2, 33> curve;
     for (int i = 0; i <= 32; ++i) {
         const float x = static_cast<float>(i) / 32, d = x - cutoff;

@@ -20,19 +20,19 @@ using Colour = std::array<float, 4>;
 constexpr float pi = std::numbers::pi_v<float>;
 
 // A value from the frame that is not a number counts as nothing.
-inline float finite(float x) { return std::isfinite(x) ? x : 0.0f; }
-inline float clamp01(float x) { return std::clamp(finite(x), 0.0f, 1.0f); }
+inline float flowFinite(float x) { return std::isfinite(x) ? x : 0.0f; }
+inline float flowClamp01(float x) { return std::clamp(flowFinite(x), 0.0f, 1.0f); }
 
 // Root mean square, 0 for no samples; a sample that is not a number counts as silence.
 inline float rms(std::span<const float> samples) {
     if (samples.empty()) return 0;
     double sum = 0;
-    for (float s : samples) sum += static_cast<double>(finite(s)) * finite(s);
+    for (float s : samples) sum += static_cast<double>(flowFinite(s)) * flowFinite(s);
     return static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())));
 }
 
-inline Point2 add(Point2 a, Point2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Point2 sub(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
+inline Point2 addPoints(Point2 a, Point2 b) { return {a.x + b.x, a.y + b.y}; }
+inline Point2 subPoints(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 inline Point2 scaled(Point2 a, float k) { return {a.x * k, a.y * k}; }
 // Unit length; a vector of no length stays (0, 0), so collapsed points draw nothing.
 inline Point2 normalized(Point2 v) {
@@ -49,7 +49,7 @@ inline Colour mixRgb(Colour a, Colour b, float t) {
 // The A and B gains of the chain's mixer: an equal-power crossfade while slot B is present.
 inline std::pair<float, float> chainGains(const VizExciterChain& chain) {
     if (!chain.slotBName) return {1.0f, 0.0f};
-    const float m = clamp01(chain.mix);
+    const float m = flowClamp01(chain.mix);
     return {std::cos(m * pi / 2), std::sin(m * pi / 2)};
 }
 

@@ -29,13 +29,13 @@ void SFEnvelopes::step(const VizFrameInput& frame, float dt) {
     } else if (!frame.scope.empty()) {
         double sum = 0;
         for (const VizFloatPair& s : frame.scope) {
-            const double m = (static_cast<double>(finite(s.first)) + finite(s.second)) / 2;
+            const double m = (static_cast<double>(flowFinite(s.first)) + flowFinite(s.second)) / 2;
             sum += m * m;
         }
         reverbLevel = static_cast<float>(std::sqrt(sum / static_cast<double>(frame.scope.size())));
     }
-    const float feedback = finite(frame.feedbackLevel);
-    const auto wet = [](float mix) { return 1.0f - std::pow(1.0f - clamp01(mix), 5.5f); };
+    const float feedback = flowFinite(frame.feedbackLevel);
+    const auto wet = [](float mix) { return 1.0f - std::pow(1.0f - flowClamp01(mix), 5.5f); };
     follow(exc, (exciterLevel + noteKick) * 1.5f);
     follow(bus, exciterLevel * 1.5f);
     follow(resA, rms(frame.scopeResA) * 1.5f);
@@ -44,7 +44,7 @@ void SFEnvelopes::step(const VizFrameInput& frame, float dt) {
     follow(delay, (0.55f + 0.45f * std::min(cloudLevel * 3.0f, 1.0f)) * wet(frame.patch.delayMix));
     follow(verb, (0.55f + 0.45f * std::min(reverbLevel * 2.2f, 1.0f)) * wet(frame.patch.reverbMix));
     follow(fb, feedback * 3.0f);
-    follow(touch, finite(frame.touch.strength) * 1.5f);
+    follow(touch, flowFinite(frame.touch.strength) * 1.5f);
     follow(bDrive, frame.patch.parallelMode != 0 ? feedback * 2.4f : 0.0f);
     noteKick = std::max(0.0f, noteKick - 3.0f * dt);
 }
@@ -113,7 +113,7 @@ const VizFramePlan& SignalFlowPlanner::encode(const VizFrameInput& frame) {
 
     // 4: the loudest onset of the frame kicks the flash and sends pulses down the path.
     if (const auto onset = VizNoteOnset::coalesced(frame.noteOnsets)) {
-        env_.noteKick = std::max(env_.noteKick, finite(onset->velocity));
+        env_.noteKick = std::max(env_.noteKick, flowFinite(onset->velocity));
         lastOnsetTime_ = now;
         if (chain)
             pulses_.chainNoteOn(now, chain->slotAPerVoice, chain->slotBName.has_value());
@@ -122,7 +122,7 @@ const VizFramePlan& SignalFlowPlanner::encode(const VizFrameInput& frame) {
     }
 
     // 5: a fresh firm touch strums, then the envelopes follow the frame.
-    if (finite(frame.touch.strength) > 0.35f && env_.touch < 0.2f) pulses_.strum(now);
+    if (flowFinite(frame.touch.strength) > 0.35f && env_.touch < 0.2f) pulses_.strum(now);
     env_.step(frame, dt);
 
     // 6: the bell's pendulum, pushed at 6.5 Hz by the exciter and feedback levels.
@@ -141,7 +141,7 @@ const VizFramePlan& SignalFlowPlanner::encode(const VizFrameInput& frame) {
     }
 
     // 9: the pulses.
-    pulses_.step(now, finite(frame.feedbackLevel), wireLengths_, layout_.unit);
+    pulses_.step(now, flowFinite(frame.feedbackLevel), wireLengths_, layout_.unit);
     for (const auto& streak : pulses_.streaks) {
         const auto wire = layout_.wires.find(streak.wire);
         if (wire != layout_.wires.end()) drawStreak(streak, wire->second, now);
@@ -159,7 +159,7 @@ std::map<WireID, SFWireStyle> SignalFlowPlanner::wireStylesFor(const SFEnvelopes
                                                                const VizPatchState& patch,
                                                                const VizExciterChain* chain) {
     using namespace SFPalette;
-    const SFColor delayColour = mixRgb(ice, amber, clamp01(patch.delayTone));
+    const SFColor delayColour = mixRgb(ice, amber, flowClamp01(patch.delayTone));
     const bool parallel = patch.parallelMode != 0;
     std::map<WireID, SFWireStyle> t;
     t[WireID::bellToA] = {green, env.exc};
@@ -243,11 +243,11 @@ void SignalFlowPlanner::ribbon(std::span<const Point2> p, float width, SFColor c
     const auto side = [&](std::size_t i, float sign) -> SFVertex {
         Point2 t;
         if (i == 0)
-            t = sub(p[1], p[0]);
+            t = subPoints(p[1], p[0]);
         else if (i == n - 1)
-            t = sub(p[n - 1], p[n - 2]);
+            t = subPoints(p[n - 1], p[n - 2]);
         else
-            t = add(normalized(sub(p[i + 1], p[i])), normalized(sub(p[i], p[i - 1])));
+            t = addPoints(normalized(subPoints(p[i + 1], p[i])), normalized(subPoints(p[i], p[i - 1])));
         t = normalized(t);
         const Point2 at{p[i].x - sign * t.y * width / 2, p[i].y + sign * t.x * width / 2};
         return {{at.x, at.y}, {}, color};

@@ -1,4 +1,5 @@
 #include "visualizers/SpiralBloomPlanner.h"
+#include "visualizers/VizPlannerMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@ using OrvaneKit::VizQuality;
 namespace FP = FieldPresent;
 
 namespace {
-
-std::array<float, 4> lab(const OKLabColor& c) { return {c.l, c.a, c.b, 0.0f}; }
 
 struct LCh {
     float l, c, h;

@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "visualizers/VizFrameGuards.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
 namespace {
-
-float fract(float x) { return x - std::floor(x); }
 
 // trunc(x) clamped to 0 … count − 1, with the clamp made in floating point first so that no
 // out-of-range value is converted.

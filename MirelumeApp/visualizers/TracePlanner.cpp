@@ -9,11 +9,9 @@ using pen::Vec2;
 
 namespace {
 
-float mono(const VizFloatPair& p) { return (pen::finiteOr0(p.first) + pen::finiteOr0(p.second)) / 2.0f; }
-
 float meanMono(const std::vector<VizFloatPair>& window) {
     float sum = 0;
-    for (const auto& p : window) sum += mono(p);
+    for (const auto& p : window) sum += pen::mono(p);
     return sum / static_cast<float>(window.size());
 }
 
@@ -44,7 +42,7 @@ void TracePlanner::processWaveform(const std::vector<VizFloatPair>& window, Lane
     if (window.size() < 8) return;
     lane.dc += (meanMono(window) - lane.dc) * style_.dcFollow;
     float peak = 0;
-    for (const auto& p : window) peak = std::max(peak, std::fabs(mono(p) - lane.dc));
+    for (const auto& p : window) peak = std::max(peak, std::fabs(pen::mono(p) - lane.dc));
     lane.peakEnv = std::max(peak, lane.peakEnv * style_.wavePeakDecay);
     // The first window fills the paper with silence, so the waveform enters from the right edge.
     if (lane.history.empty()) lane.history.assign(static_cast<std::size_t>(style_.maxPoints), Vec2{0, 0});
@@ -54,7 +52,7 @@ void TracePlanner::processWaveform(const std::vector<VizFloatPair>& window, Lane
         const std::size_t begin = r * m, end = r + 1 == c ? window.size() : begin + m;
         float lo = INFINITY, hi = -INFINITY;
         for (std::size_t j = begin; j < end; ++j) {
-            const float v = mono(window[j]) - lane.dc;
+            const float v = pen::mono(window[j]) - lane.dc;
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
@@ -72,7 +70,7 @@ void TracePlanner::process(const std::vector<VizFloatPair>& window, Lane& lane) 
     lane.dc += (meanMono(window) - lane.dc) * style_.dcFollow;
     float squares = 0;
     for (const auto& p : window) {
-        const float v = mono(p) - lane.dc;
+        const float v = pen::mono(p) - lane.dc;
         squares += v * v;
     }
     const float rms = std::sqrt(squares / static_cast<float>(window.size()));
@@ -89,7 +87,7 @@ void TracePlanner::process(const std::vector<VizFloatPair>& window, Lane& lane) 
     for (std::size_t j = 0; j < count; j += stride, ++k) {
         const float x = 2.0f * static_cast<float>(k) / denominator - 1.0f;
         const float y =
-            std::clamp((mono(window[j]) - lane.dc) * gain, -1.0f, 1.0f) * style_.laneFit + lane.center;
+            std::clamp((pen::mono(window[j]) - lane.dc) * gain, -1.0f, 1.0f) * style_.laneFit + lane.center;
         trace.push_back({x, y});
     }
     pen::smooth(trace, style_.smoothPasses, false);

@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "visualizers/VizFrameGuards.h"
+#include "visualizers/VizPlannerMath.h"
 
 namespace MirelumeApp {
 
 namespace {
-
-float fract(float x) { return x - std::floor(x); }
 
 // A drawable side for the grid: below 1 (or not finite) counts as 1.
 double side(double v) { return std::isfinite(v) ? std::max(v, 1.0) : 1.0; }

@@ -14,14 +14,6 @@ using OrvaneKit::ArpPattern;
 using OrvaneKit::AutoConfig;
 using OrvaneKit::AutoMode;
 
-namespace {
-std::string formatted(const char* pattern, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
-}
-} // namespace
-
 bool AutoConfigContentModel::showsChips() const { return driver_.config().mode.kind == AutoMode::Kind::arp; }
 
 bool AutoConfigContentModel::showsLoop() const {
@@ -109,10 +101,10 @@ double AutoConfigContentModel::patchTempo() const {
 }
 
 std::string AutoConfigContentModel::hostTempoText() const {
-    return "HOST \u00b7 " + formatted("%.1f", static_cast<double>(driver_.engine().autoTempoBpm()));
+    return "HOST \u00b7 " + autoFormatted("%.1f", static_cast<double>(driver_.engine().autoTempoBpm()));
 }
 
-std::string AutoConfigContentModel::bpmText(double bpm) { return formatted("%.0f", bpm); }
+std::string AutoConfigContentModel::bpmText(double bpm) { return autoFormatted("%.0f", bpm); }
 
 bool autoTempoEdit(AutoPlayerDriver& driver, double bpm) {
     const double limited = std::isnan(bpm) ? AutoConfigContentModel::kMinimumBpm

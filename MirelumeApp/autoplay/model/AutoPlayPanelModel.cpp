@@ -1,6 +1,7 @@
 #include "autoplay/model/AutoPlayPanelModel.h"
 
 #include "autoplay/model/AutoConfigContentModel.h"
+#include "autoplay/model/AutoPlayTexts.h"
 #include "model/TuningModel.h"
 
 #include <OrvaneKit/EnumSupport.h>
@@ -19,12 +20,6 @@ using OrvaneKit::AutoTuringLength;
 using OrvaneKit::GlissScale;
 
 namespace {
-
-std::string formatted(const char* pattern, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
-}
 
 constexpr int kExternalExciter = 6;
 constexpr int kLastRung = 7;
@@ -149,7 +144,7 @@ void AutoPlayPanelModel::chooseDivision(OrvaneKit::AutoDivision division) const 
     assign([division](AutoConfig& c) { c.division = division; });
 }
 
-std::string AutoPlayPanelModel::secondsLabel(double seconds) { return formatted("%.3g s", seconds); }
+std::string AutoPlayPanelModel::secondsLabel(double seconds) { return autoFormatted("%.3g s", seconds); }
 
 std::string AutoPlayPanelModel::rateTitle() const {
     const AutoConfig& c = driver_.config();
@@ -178,16 +173,16 @@ AutoPlayPanelModel::Readout AutoPlayPanelModel::readout() const {
 
 std::string AutoPlayPanelModel::readoutText(double bpm) const {
     const double seconds = 60.0 * OrvaneKit::beats(driver_.config().division) / bpm;
-    return formatted("%.0f", bpm) + " BPM  \u00b7  every " + formatted("%.3g", seconds) + " s";
+    return autoFormatted("%.0f", bpm) + " BPM  \u00b7  every " + autoFormatted("%.3g", seconds) + " s";
 }
 
 std::string AutoPlayPanelModel::freeReadout() const {
-    return "every " + formatted("%.3g", driver_.config().stepSeconds) + " s";
+    return "every " + autoFormatted("%.3g", driver_.config().stepSeconds) + " s";
 }
 
 std::string AutoPlayPanelModel::standaloneLine(double bpm) const {
     if (driver_.config().sync) return readoutText(bpm);
-    return formatted("%.0f", bpm) + " BPM  \u00b7  " + freeReadout();
+    return autoFormatted("%.0f", bpm) + " BPM  \u00b7  " + freeReadout();
 }
 
 std::string AutoPlayPanelModel::readoutLine(double bpm) const {

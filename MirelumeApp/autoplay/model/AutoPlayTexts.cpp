@@ -96,27 +96,25 @@ std::string AutoConfigTexts::probabilityCaption(float chance) {
     return "PROB \u00b7 " + percent(chance) + "%";
 }
 
-namespace {
-std::string formatted(const char* pattern, double value) {
+std::string autoFormatted(const char* pattern, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, pattern, value);
     return buffer;
 }
-} // namespace
 
 std::string AutoConfigTexts::syncedRateCaption(AutoDivision division, double bpm) {
     const std::string name(OrvaneKit::displayName(division));
     if (!std::isfinite(bpm) || bpm <= 0.0) return "RATE \u00b7 " + name;
     const double seconds = OrvaneKit::beats(division) * 60.0 / bpm;
-    return "RATE \u00b7 " + name + " \u00b7 every " + formatted("%.3g", seconds) + " s";
+    return "RATE \u00b7 " + name + " \u00b7 every " + autoFormatted("%.3g", seconds) + " s";
 }
 
 std::string AutoConfigTexts::freeRateCaption(double stepSeconds) {
-    return "RATE \u00b7 every " + formatted("%.2g", stepSeconds) + " s";
+    return "RATE \u00b7 every " + autoFormatted("%.2g", stepSeconds) + " s";
 }
 
 std::string AutoConfigTexts::freeRateReadout(double stepSeconds) {
-    return formatted("%.2g", stepSeconds) + " s";
+    return autoFormatted("%.2g", stepSeconds) + " s";
 }
 
 std::optional<float> AutoConfigTexts::freeRatePosition(double stepSeconds) {

@@ -91,4 +91,7 @@ struct AutoConfigTexts {
     static OrvaneKit::AutoDivision division(float position);
 };
 
+// One number through a printf pattern with a single double field ("%.0f BPM").
+std::string autoFormatted(const char* pattern, double value);
+
 } // namespace MirelumeApp

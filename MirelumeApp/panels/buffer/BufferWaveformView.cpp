@@ -11,6 +11,7 @@
 
 #include "OrvaneKit/CloudModesDistribution.h"
 #include "OrvaneKit/ParticlesClockSweep.h"
+#include "panels/particles/CloudPanelText.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -27,22 +28,10 @@
 
 namespace MirelumeApp {
 
+using cloudtext::monoFont;
+using cloudtext::textLabel;
+
 namespace {
-
-QFont monoFont(qreal size, int weight, qreal tracking) {
-    QFont f = ovFont(size, weight, OvFontDesign::monospaced);
-    if (tracking != 0) setTracking(f, tracking);
-    return f;
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, OvRgb colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ovColor(colour));
-    label->setPalette(pal);
-    return label;
-}
 
 class Bar final : public QWidget {
 public:

@@ -17,7 +17,7 @@ namespace {
 constexpr double kPillInsetX = 8;
 constexpr double kPillInsetY = 4;
 
-QFont pillFont() {
+QFont cardPillFont() {
     QFont f = ovFont(8, OvWeight::semibold, OvFontDesign::monospaced);
     setTracking(f, 1.2);
     return f;
@@ -158,7 +158,7 @@ void CapsulePill::setOn(bool on) {
 }
 
 QSize CapsulePill::sizeHint() const {
-    const QFontMetricsF fm(pillFont());
+    const QFontMetricsF fm(cardPillFont());
     return QSizeF(std::ceil(fm.horizontalAdvance(text()) + 2 * kPillInsetX),
                   std::ceil(fm.height() + 2 * kPillInsetY))
         .toSize();
@@ -181,7 +181,7 @@ void CapsulePill::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(edge, 1.0));
     p.drawRoundedRect(r, radius, radius);
-    p.setFont(pillFont());
+    p.setFont(cardPillFont());
     p.setPen(on_ ? tint_ : ovColor(OvTheme::inkFaint));
     p.drawText(QRectF(rect()), Qt::AlignCenter, text());
 }

@@ -19,8 +19,8 @@ namespace {
 constexpr double kHoldSeconds = 0.18;
 constexpr double kDot = 6;
 constexpr double kDotGap = 5;
-constexpr double kPillInsetX = 8;
-constexpr double kPillInsetY = 4;
+constexpr double kDotPillInsetX = 8;
+constexpr double kDotPillInsetY = 4;
 
 QFont holdFont() {
     QFont f = ovFont(8, OvWeight::semibold, OvFontDesign::monospaced);
@@ -36,9 +36,9 @@ QColor mixed(QColor from, QColor to, double t) {
 }
 
 // The accent bar of a card's heading.
-class AccentBar final : public QWidget {
+class TailAccentBar final : public QWidget {
 public:
-    explicit AccentBar(QWidget* parent) : QWidget(parent) { setFixedSize(3, 11); }
+    explicit TailAccentBar(QWidget* parent) : QWidget(parent) { setFixedSize(3, 11); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -84,8 +84,8 @@ void ReverbHoldPill::showHeld(bool held, bool animated) {
 
 QSize ReverbHoldPill::sizeHint() const {
     const QFontMetricsF fm(holdFont());
-    const double w = kPillInsetX * 2 + kDot + kDotGap + fm.horizontalAdvance(text());
-    const double h = kPillInsetY * 2 + std::max(kDot, fm.height());
+    const double w = kDotPillInsetX * 2 + kDot + kDotGap + fm.horizontalAdvance(text());
+    const double h = kDotPillInsetY * 2 + std::max(kDot, fm.height());
     return QSizeF(w, h).toSize() + QSize(1, 0);
 }
 
@@ -142,7 +142,7 @@ ReverbTailPanel::ReverbTailPanel(ReverbTailPanelInputs inputs, QWidget* parent)
     auto* titleRow = new QHBoxLayout(title_);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    titleRow->addWidget(new AccentBar(title_), 0, Qt::AlignVCenter);
+    titleRow->addWidget(new TailAccentBar(title_), 0, Qt::AlignVCenter);
     auto* titleText = new QLabel(QStringLiteral("REVERB"), title_);
     QFont titleFont = ovFont(12, OvWeight::bold, OvFontDesign::monospaced);
     setTracking(titleFont, 0.5);

@@ -23,7 +23,7 @@ using cloudtext::textLabel;
 
 namespace {
 
-const QFont& pillFont() {
+const QFont& cellPillFont() {
     static const QFont f = monoFont(8, OvWeight::semibold, 0.3);
     return f;
 }
@@ -36,7 +36,7 @@ CloudPill::CloudPill(const QString& title, QWidget* parent) : QAbstractButton(pa
     setText(title);
     setAccessibleName(title);
     setFocusPolicy(Qt::NoFocus);
-    setFont(pillFont());
+    setFont(cellPillFont());
 }
 
 void CloudPill::setSelected(bool selected) {

@@ -33,9 +33,9 @@ using cloudtext::textLabel;
 namespace {
 
 // The accent bar of a heading: 3 × 11, corner radius 1.
-class AccentBar final : public QWidget {
+class ColourAccentBar final : public QWidget {
 public:
-    AccentBar(OvRgb colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(3, 11); }
+    ColourAccentBar(OvRgb colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(3, 11); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -111,7 +111,7 @@ void CloudControls::buildHeader(QVBoxLayout* root) {
     const int inset = static_cast<int>(model_.headerInset());
     row->setContentsMargins(inset, 0, inset, 0);
     row->setSpacing(6);
-    row->addWidget(new AccentBar(OvTheme::bloom, header_), 0, Qt::AlignVCenter);
+    row->addWidget(new ColourAccentBar(OvTheme::bloom, header_), 0, Qt::AlignVCenter);
     row->addWidget(
         textLabel(QStringLiteral("PARTICLES"), monoFont(12, OvWeight::bold, 0.5), OvTheme::inkDim, header_),
         0, Qt::AlignVCenter);
@@ -480,7 +480,7 @@ void CloudControls::buildBpmHeader(QVBoxLayout* root) {
     auto* row = new QHBoxLayout(bpmHeader_);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(6);
-    row->addWidget(new AccentBar(OvTheme::freeze, bpmHeader_), 0, Qt::AlignVCenter);
+    row->addWidget(new ColourAccentBar(OvTheme::freeze, bpmHeader_), 0, Qt::AlignVCenter);
     row->addWidget(textLabel(QStringLiteral("PLAYHEADS"), monoFont(12, OvWeight::bold, 0.5), OvTheme::inkDim,
                              bpmHeader_),
                    0, Qt::AlignVCenter);

@@ -1,6 +1,6 @@
 #pragma once
-// The particles panel's text: the monospaced fonts and coloured labels its cells, playhead cards,
-// preset chips and headers share.
+// The panels' text: the monospaced fonts and coloured labels the particles panel's cells, playhead
+// cards, preset chips and headers share, and the buffer, tuning, voice and exciter decks use too.
 #include "model/OvTheme.h"
 
 #include <QFont>

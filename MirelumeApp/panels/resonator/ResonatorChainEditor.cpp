@@ -20,6 +20,7 @@
 
 #include "OrvaneKit/ExciterSlotKind.h"
 #include "OrvaneKit/KnobCurves.h"
+#include "panels/resonator/ResonatorText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -27,8 +28,6 @@
 namespace MirelumeApp {
 
 namespace {
-
-QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // A card of the chain editor: radius 10 on the card surface, its content 6 apart inside 6 points.
 OrvaneDarkCardWidget* chainCard(QWidget* parent, QVBoxLayout** column) {

@@ -10,6 +10,7 @@
 #include "panels/resonator/ResonatorPlayRows.h"
 
 #include "kit/OrvaneMenuPicker.h"
+#include "panels/resonator/ResonatorText.h"
 
 #include <QMenu>
 
@@ -21,8 +22,6 @@ namespace MirelumeApp {
 namespace {
 
 constexpr double kSplitWidth = 600;
-
-QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 } // namespace
 

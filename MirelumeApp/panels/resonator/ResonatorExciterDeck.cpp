@@ -11,6 +11,8 @@
 #include "model/OvTheme.h"
 #include "panels/resonator/ExciterMixFader.h"
 #include "panels/shared/InertTreatments.h"
+#include "panels/particles/CloudPanelText.h"
+#include "panels/resonator/ResonatorText.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -22,24 +24,15 @@
 
 namespace MirelumeApp {
 
+using cloudtext::textLabel;
+
 namespace {
 
 using OrvaneKit::OrvaneModTarget;
 
-QLabel* textLabel(const QString& text, const QFont& font, OvRgb colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ovColor(colour));
-    label->setPalette(palette);
-    return label;
-}
-
-QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-class AccentBar final : public QWidget {
+class DeckAccentBar final : public QWidget {
 public:
-    explicit AccentBar(QWidget* parent) : QWidget(parent) { setFixedSize(3, 11); }
+    explicit DeckAccentBar(QWidget* parent) : QWidget(parent) { setFixedSize(3, 11); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -254,7 +247,7 @@ ExcitationFilterSection::ExcitationFilterSection(ResonatorPanelCore& core, float
     // The header: accent bar, title, then the section's chip at the end.
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new AccentBar(this), 0, Qt::AlignVCenter);
+    header->addWidget(new DeckAccentBar(this), 0, Qt::AlignVCenter);
     QFont titleFont = ovFont(10, OvWeight::semibold, OvFontDesign::monospaced);
     setTracking(titleFont, 0.2);
     header->addWidget(textLabel(QStringLiteral("EXCITATION FILTER"), titleFont, OvTheme::inkDim, this), 0,
@@ -618,7 +611,7 @@ void ResonatorExciterDeck::build() {
     auto* header = new QHBoxLayout;
     header_ = header;
     header->setSpacing(6);
-    header->addWidget(new AccentBar(content_), 0, Qt::AlignVCenter);
+    header->addWidget(new DeckAccentBar(content_), 0, Qt::AlignVCenter);
     QFont titleFont = ovFont(10, OvWeight::semibold);
     setTracking(titleFont, 0.5);
     header->addWidget(textLabel(QStringLiteral("EXCITER"), titleFont, OvTheme::inkDim, content_), 0,

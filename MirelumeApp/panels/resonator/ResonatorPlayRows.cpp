@@ -5,6 +5,7 @@
 #include "kit/PaintHelpers.h"
 #include "model/OvTheme.h"
 #include "panels/resonator/ResonatorPanel.h"
+#include "panels/resonator/ResonatorText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,12 +13,6 @@
 #include <QVBoxLayout>
 
 namespace MirelumeApp {
-
-namespace {
-
-QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-} // namespace
 
 ResonatorDivider::ResonatorDivider(QWidget* parent) : QWidget(parent) {
     setFixedHeight(1);

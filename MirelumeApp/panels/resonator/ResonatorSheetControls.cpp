@@ -16,6 +16,7 @@
 #include "panels/resonator/ResonatorFaceWidgets.h"
 
 #include "OrvaneKit/KnobCurves.h"
+#include "panels/resonator/ResonatorText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,8 +29,6 @@ namespace MirelumeApp {
 namespace {
 
 using Stage = ExciterContourStage;
-
-QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 QLabel* sheetText(const QString& text, const QFont& font, OvRgb colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);

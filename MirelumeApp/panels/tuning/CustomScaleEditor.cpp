@@ -5,6 +5,7 @@
 #include "kit/OvColor.h"
 #include "kit/PlainText.h"
 #include "kit/ScreenRoom.h"
+#include "panels/particles/CloudPanelText.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -17,21 +18,14 @@
 
 namespace MirelumeApp {
 
+using cloudtext::textLabel;
+
 namespace {
 
 constexpr double kRootOpacity = 0.9;
 
 QFont mono(qreal size, int weight = OvWeight::regular) {
     return ovFont(size, weight, OvFontDesign::monospaced);
-}
-
-QLabel* text(const QString& s, const QFont& font, OvRgb colour, QWidget* parent) {
-    auto* label = new QLabel(s, parent);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ovColor(colour));
-    label->setPalette(pal);
-    return label;
 }
 
 // A plain text button: its title and nothing else, named by the title.
@@ -122,8 +116,8 @@ CustomScaleEditor::CustomScaleEditor(CustomScaleEditorInputs inputs, QWidget* pa
     stack->setSpacing(10);
 
     auto* headerRow = new QHBoxLayout();
-    header_ = text(QString(), mono(10), OvTheme::inkDim, this);
-    count_ = text(QString(), mono(9), OvTheme::inkFaint, this);
+    header_ = textLabel(QString(), mono(10), OvTheme::inkDim, this);
+    count_ = textLabel(QString(), mono(9), OvTheme::inkFaint, this);
     headerRow->addWidget(header_, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     headerRow->addWidget(count_, 0, Qt::AlignVCenter);
@@ -160,7 +154,7 @@ CustomScaleEditor::CustomScaleEditor(CustomScaleEditorInputs inputs, QWidget* pa
     });
     clearRow->addWidget(clear_, 0, Qt::AlignVCenter);
     clearRow->addWidget(
-        text(QString::fromUtf8(CustomScaleEditorModel::kClearNote), mono(9), OvTheme::inkFaint, this), 0,
+        textLabel(QString::fromUtf8(CustomScaleEditorModel::kClearNote), mono(9), OvTheme::inkFaint, this), 0,
         Qt::AlignVCenter);
     clearRow->addStretch(1);
     stack->addLayout(clearRow);
@@ -183,7 +177,8 @@ CustomScaleEditor::CustomScaleEditor(CustomScaleEditorInputs inputs, QWidget* pa
     copyRow->addStretch(1);
     stack->addLayout(copyRow);
 
-    note_ = text(QString::fromUtf8(CustomScaleEditorModel::kClosingNote), mono(9), OvTheme::inkFaint, this);
+    note_ =
+        textLabel(QString::fromUtf8(CustomScaleEditorModel::kClosingNote), mono(9), OvTheme::inkFaint, this);
     note_->setWordWrap(true);
     stack->addWidget(note_);
 

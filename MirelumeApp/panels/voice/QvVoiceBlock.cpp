@@ -9,6 +9,7 @@
 #include "model/QvEngineFacade.h"
 #include "panels/shared/model/PanelText.h"
 #include "visualizers/VizFrameInput.h"
+#include "panels/particles/CloudPanelText.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -16,18 +17,11 @@
 
 namespace MirelumeApp {
 
+using cloudtext::textLabel;
+
 namespace {
 
 constexpr double kPassageRefreshSeconds = 0.5;
-
-QLabel* text(const QString& s, const QFont& font, OvRgb colour, QWidget* parent) {
-    auto* label = new QLabel(s, parent);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ovColor(colour));
-    label->setPalette(pal);
-    return label;
-}
 
 QFont tracked(QFont f, qreal tracking) {
     setTracking(f, tracking);
@@ -41,7 +35,7 @@ QWidget* card(const QString& title, QWidget* parent, QVBoxLayout*& rows) {
     rows->setContentsMargins(12, 12, 12, 12);
     rows->setSpacing(12);
     rows->addWidget(
-        text(title, tracked(ovFont(OvTextStyle::caption, OvWeight::bold), 1), OvTheme::inkDim, box));
+        textLabel(title, tracked(ovFont(OvTextStyle::caption, OvWeight::bold), 1), OvTheme::inkDim, box));
     return box;
 }
 
@@ -64,10 +58,10 @@ QvVoiceSheetContent::QvVoiceSheetContent(VoiceBlockModel& model, OrvaneKit::Orva
         row->setSpacing(5);
         auto* line = new QHBoxLayout();
         const QFont caption = ovFont(OvTextStyle::caption);
-        line->addWidget(text(QString::fromUtf8(label), caption, OvTheme::inkPrimary, this), 0,
+        line->addWidget(textLabel(QString::fromUtf8(label), caption, OvTheme::inkPrimary, this), 0,
                         Qt::AlignVCenter);
         line->addStretch(1);
-        readout = text(QString(), caption, OvTheme::inkDim, this);
+        readout = textLabel(QString(), caption, OvTheme::inkDim, this);
         line->addWidget(readout, 0, Qt::AlignVCenter);
         row->addLayout(line);
         FaderInputs in;
@@ -107,16 +101,16 @@ QvVoiceSheetContent::QvVoiceSheetContent(VoiceBlockModel& model, OrvaneKit::Orva
     wordRows->setSpacing(12);
     auto* readout = new QVBoxLayout();
     readout->setSpacing(4);
-    passage_ =
-        text(QString(), ovFont(10, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim, words_);
+    passage_ = textLabel(QString(), ovFont(10, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkDim,
+                         words_);
     passage_->setWordWrap(true);
-    attribution_ =
-        text(QString(), ovFont(9, OvWeight::regular, OvFontDesign::monospaced), OvTheme::inkFaint, words_);
+    attribution_ = textLabel(QString(), ovFont(9, OvWeight::regular, OvFontDesign::monospaced),
+                             OvTheme::inkFaint, words_);
     readout->addWidget(passage_);
     readout->addWidget(attribution_);
     wordRows->addLayout(readout);
-    hint_ = text(QStringLiteral("With the Word Flipper skin up, tap the board for the next one."), ovFont(9),
-                 OvTheme::inkFaint, words_);
+    hint_ = textLabel(QStringLiteral("With the Word Flipper skin up, tap the board for the next one."),
+                      ovFont(9), OvTheme::inkFaint, words_);
     hint_->setWordWrap(true);
     wordRows->addWidget(hint_);
     next_ = new PlainTextButton(QStringLiteral("NEXT PASSAGE"),
@@ -202,9 +196,9 @@ void QvVoiceBlock::follow(const OrvaneKit::OrvanePresetParams& p) {
     auto* row = new QHBoxLayout(element_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(text(QStringLiteral("VOICE"),
-                        tracked(ovFont(OvTextStyle::caption2, OvWeight::semibold), 0.5), OvTheme::inkDim,
-                        element_),
+    row->addWidget(textLabel(QStringLiteral("VOICE"),
+                             tracked(ovFont(OvTextStyle::caption2, OvWeight::semibold), 0.5), OvTheme::inkDim,
+                             element_),
                    0, Qt::AlignVCenter);
     VoiceBlockModel* model = model_.get();
     OrvaneKit::OrvanePatch* patch = inputs_.patch;

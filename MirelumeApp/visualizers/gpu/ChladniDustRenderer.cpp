@@ -5,17 +5,9 @@
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/FieldSkinResources.h"
 #include "visualizers/gpu/VizAdditiveLight.h"
+#include "visualizers/gpu/VizGpuPasses.h"
 
 namespace MirelumeApp {
-
-namespace {
-
-gpu::Size groupsFor(std::uint32_t n, int width) {
-    const auto w = static_cast<std::uint32_t>(width);
-    return {static_cast<int>((n + w - 1) / w), 1, 1};
-}
-
-} // namespace
 
 ChladniDustRenderer::ChladniDustRenderer(gpu::Device& device, VizPipelineCache& cache,
                                          gpu::PixelFormat pixelFormat) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "visualizers/VizError.h"
+#include "visualizers/gpu/VizGpuPasses.h"
 
 namespace MirelumeApp {
 
@@ -26,11 +27,6 @@ std::shared_ptr<gpu::Buffer> sharedBuffer(gpu::Device& device, std::size_t bytes
     if (!buffer || buffer->contents() == nullptr) throw VizError::textureAllocationFailed();
     std::memset(buffer->contents(), 0, bytes);
     return buffer;
-}
-
-gpu::Size groupsFor(std::uint32_t n, int width) {
-    return {static_cast<int>((n + static_cast<std::uint32_t>(width) - 1) / static_cast<std::uint32_t>(width)),
-            1, 1};
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace MirelumeApp {
 
 namespace {
 
-std::shared_ptr<gpu::Buffer> sharedBuffer(gpu::Device& device, std::size_t bytes) {
+std::shared_ptr<gpu::Buffer> pondBuffer(gpu::Device& device, std::size_t bytes) {
     auto buffer = makeZeroedSharedBuffer(device, bytes);
     if (!buffer) throw VizError::textureAllocationFailed();
     return buffer;
@@ -40,9 +40,9 @@ KoiPondRenderer::KoiPondRenderer(gpu::Device& device, VizPipelineCache& cache, g
                                         });
     sampler_ = makeLinearSampler(device);
     if (!sampler_) throw VizError::textureAllocationFailed();
-    for (auto& b : vertexBuffers_) b = sharedBuffer(device, KoiPondPlanner::vertexBufferBytes);
-    patchBuffer_ = sharedBuffer(device, KoiPondPlanner::patchBufferBytes);
-    for (auto& b : rippleBuffers_) b = sharedBuffer(device, KoiPondPlanner::rippleBufferBytes);
+    for (auto& b : vertexBuffers_) b = pondBuffer(device, KoiPondPlanner::vertexBufferBytes);
+    patchBuffer_ = pondBuffer(device, KoiPondPlanner::patchBufferBytes);
+    for (auto& b : rippleBuffers_) b = pondBuffer(device, KoiPondPlanner::rippleBufferBytes);
     writePatches();
 }
 

@@ -9,7 +9,7 @@ namespace MirelumeApp {
 
 namespace {
 
-gpu::PrimitiveType primitiveOf(VizPlanPrimitive p) {
+gpu::PrimitiveType penPrimitiveOf(VizPlanPrimitive p) {
     switch (p) {
         case VizPlanPrimitive::point:
             return gpu::PrimitiveType::point;
@@ -95,7 +95,7 @@ void PenTraceDrawing::execute(gpu::CommandBuffer& commandBuffer, const gpu::Rend
                     start += static_cast<int>(b.offset / sizeof(pen::Vec2));
                 }
             }
-            if (complete) encoder->drawPrimitives(primitiveOf(draw.primitive), start, draw.vertexCount, 1);
+            if (complete) encoder->drawPrimitives(penPrimitiveOf(draw.primitive), start, draw.vertexCount, 1);
         }
         encoder->endEncoding();
     }

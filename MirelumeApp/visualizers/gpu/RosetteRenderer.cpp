@@ -5,6 +5,7 @@
 #include "visualizers/VizError.h"
 #include "visualizers/gpu/FieldSkinResources.h"
 #include "visualizers/gpu/VizAdditiveBlend.h"
+#include "visualizers/gpu/VizGpuPasses.h"
 
 namespace MirelumeApp {
 
@@ -18,12 +19,6 @@ std::shared_ptr<gpu::Texture> makeTrace(gpu::Device& device, int edge) {
     d.usage = gpu::TextureUsage::shaderRead | gpu::TextureUsage::renderTarget;
     d.storageMode = gpu::StorageMode::privateStorage;
     return device.makeTexture(d);
-}
-
-gpu::RenderPassDescriptor passOn(const std::shared_ptr<gpu::Texture>& texture, gpu::LoadAction load) {
-    gpu::RenderPassDescriptor pass;
-    pass.colorAttachments[0] = {texture, 0, load, gpu::StoreAction::store, {0, 0, 0, 0}};
-    return pass;
 }
 
 void stamps(gpu::RenderCommandEncoder& encoder, const std::shared_ptr<gpu::RenderPipelineState>& pipe,

@@ -26,7 +26,7 @@ std::optional<SignalFlowAtlasImage> uploadAtlas(gpu::Device& device, std::shared
     return image;
 }
 
-gpu::PrimitiveType primitiveOf(VizPlanPrimitive p) {
+gpu::PrimitiveType flowPrimitiveOf(VizPlanPrimitive p) {
     switch (p) {
         case VizPlanPrimitive::point:
             return gpu::PrimitiveType::point;
@@ -147,7 +147,7 @@ void SignalFlowRenderer::encode(gpu::CommandBuffer& commandBuffer, const gpu::Re
             if (draw.scissor)
                 encoder->setScissorRect(
                     {draw.scissor->x, draw.scissor->y, draw.scissor->width, draw.scissor->height});
-            encoder->drawPrimitives(primitiveOf(draw.primitive), draw.vertexStart, draw.vertexCount,
+            encoder->drawPrimitives(flowPrimitiveOf(draw.primitive), draw.vertexStart, draw.vertexCount,
                                     draw.instanceCount);
         }
         encoder->endEncoding();

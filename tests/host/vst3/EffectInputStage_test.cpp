@@ -16,7 +16,7 @@ using mirelume::ExciterChoice;
 using mirelume::InputConnections;
 
 constexpr int kN = 64;
-constexpr double kRate = 48000.0;
+constexpr double kStageRate = 48000.0;
 
 class CapturingStage final : public mirelume::EffectInputStage {
 public:
@@ -44,7 +44,7 @@ struct Rig {
              bool withIn0 = true, bool withIn1 = true) {
         double* inputs[2] = {withIn0 ? in0.data() : nullptr, withIn1 ? in1.data() : nullptr};
         const BlockBuffers b{exciter.data(), fxL.data(), fxR.data(), outL.data(), outR.data()};
-        stage.process(nullptr, c, inputs, choice, toParticles, toResonator, kRate, kN, b);
+        stage.process(nullptr, c, inputs, choice, toParticles, toResonator, kStageRate, kN, b);
     }
 };
 
@@ -108,7 +108,7 @@ TEST(EffectInputStage, WithoutInputTheMeterFallsSlowlyAndNothingIsFed) {
     const float before = rig.stage.inputLevel();
     ASSERT_GT(before, 0.0f);
     rig.run({0, true}, choice(6, 0, 0, 2), 1.0f, 0.5f);
-    EXPECT_NEAR(rig.stage.inputLevel(), before * std::exp(-(kN / kRate) / 0.045), 1e-6);
+    EXPECT_NEAR(rig.stage.inputLevel(), before * std::exp(-(kN / kStageRate) / 0.045), 1e-6);
     EXPECT_EQ(rig.stage.exciter, nullptr);
     EXPECT_EQ(rig.stage.left, nullptr);
     EXPECT_EQ(rig.stage.exciterGain(), 0.0f);
@@ -150,7 +150,7 @@ TEST(EffectInputStage, ThroughFeedLagsByTheResonatorPathsLatency) {
             in1[static_cast<std::size_t>(i)] = -0.001 * (firstFrame + i);
         }
         double* inputs[2] = {in0.data(), in1.data()};
-        stage.process(nullptr, {connected, true}, inputs, choice(6, 0, 0, 2), 1.0f, 0.5f, kRate, kN, b);
+        stage.process(nullptr, {connected, true}, inputs, choice(6, 0, 0, 2), 1.0f, 0.5f, kStageRate, kN, b);
     };
     // Feed gain: a ramp from 0 over the first block, then 1.
     auto fed = [](int frame) {

@@ -15,7 +15,7 @@ using namespace vst3;
 using testhost::Block;
 using testhost::Instance;
 
-const Iid kStubCid = makeIid(0x5354B002, 0x00000002, fourCharCode("Test"), fourCharCode("IpSt"));
+const Iid kIPlugStubCid = makeIid(0x5354B002, 0x00000002, fourCharCode("Test"), fourCharCode("IpSt"));
 
 class IPlugModule : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(IPlugModule, ParametersComeFromTheFrameworkParameters) {
-    Instance inst(module->factory(), kStubCid, context);
+    Instance inst(module->factory(), kIPlugStubCid, context);
     ASSERT_TRUE(inst.valid());
     IEditController& c = *inst.controller;
     ASSERT_EQ(c.getParameterCount(), 3 + 16 * 128);
@@ -80,7 +80,7 @@ TEST_F(IPlugModule, ChannelRoutingFollowsArrangementAndBusActivation) {
                           {speaker::kMono, true, 1, 1.5f},
                           {speaker::kStereo, false, 2, 0.0f}};
     for (const auto& c : cases) {
-        Instance inst(module->factory(), kStubCid, context);
+        Instance inst(module->factory(), kIPlugStubCid, context);
         ASSERT_TRUE(inst.start(48000.0, 64, kSample32, c.arrangement));
         inst.component->activateBus(kAudio, kInput, 0, c.active ? 1 : 0);
         Block b(64);
@@ -92,7 +92,7 @@ TEST_F(IPlugModule, ChannelRoutingFollowsArrangementAndBusActivation) {
 }
 
 TEST_F(IPlugModule, MidiInReachesTheQueueAndSentMessagesBecomeHostEvents) {
-    Instance inst(module->factory(), kStubCid, context);
+    Instance inst(module->factory(), kIPlugStubCid, context);
     ASSERT_TRUE(inst.start(48000.0, 128));
     Block b(128);
     b.inputEvents.noteOn(5, 2, 64, 1.0f);
@@ -114,7 +114,7 @@ TEST_F(IPlugModule, MidiInReachesTheQueueAndSentMessagesBecomeHostEvents) {
 }
 
 TEST_F(IPlugModule, StateIsTheFrameworkChunkAndShortChunksAreRefused) {
-    Instance a(module->factory(), kStubCid, context);
+    Instance a(module->factory(), kIPlugStubCid, context);
     a.controller->setParamNormalized(2, 0.5);
     const auto state = a.componentState();
     ASSERT_EQ(state.size(), 24u);
@@ -122,7 +122,7 @@ TEST_F(IPlugModule, StateIsTheFrameworkChunkAndShortChunksAreRefused) {
     std::memcpy(&time, state.data() + 16, 8);
     EXPECT_DOUBLE_EQ(time, 100.0);
 
-    Instance b(module->factory(), kStubCid, context);
+    Instance b(module->factory(), kIPlugStubCid, context);
     ASSERT_EQ(b.setComponentState(state), kResultOk);
     EXPECT_EQ(b.componentState(), state);
     const std::vector<uint8> shortState(state.begin(), state.end() - 1);
@@ -131,7 +131,7 @@ TEST_F(IPlugModule, StateIsTheFrameworkChunkAndShortChunksAreRefused) {
 }
 
 TEST_F(IPlugModule, IdleTimerReportsLearnedControllersOnTheHostsUiThread) {
-    Instance inst(module->factory(), kStubCid, context);
+    Instance inst(module->factory(), kIPlugStubCid, context);
     testhost::RecordingHandler handler;
     inst.controller->setComponentHandler(&handler);
     ASSERT_TRUE(inst.start(48000.0, 64));
@@ -162,7 +162,7 @@ TEST_F(IPlugModule, IdleTimerReportsLearnedControllersOnTheHostsUiThread) {
 
 TEST_F(IPlugModule, ProcessAllocatesNothingInEitherSampleSize) {
     for (const int32 size : {kSample32, kSample64}) {
-        Instance inst(module->factory(), kStubCid, context);
+        Instance inst(module->factory(), kIPlugStubCid, context);
         ASSERT_TRUE(inst.start(48000.0, 256, size));
         Block b(256);
         b.inputEvents.noteOn(4, 0, 60, 0.5f);

@@ -15,6 +15,7 @@
 
 #include "AllocationCounter.h"
 #include "MirelumeFXFactory.h"
+#include "MirelumeFXTestSetup.h"
 #include "ParamRegistry.h"
 #include "Vst3TestHost.h"
 #include "orvane.h"
@@ -27,9 +28,9 @@ using namespace vst3;
 using testhost::Block;
 using testhost::Instance;
 
-constexpr int kHostParams = 71;
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+using fxtest::kBlock;
+using fxtest::kHostParams;
+using fxtest::kRate;
 
 class MirelumeFXBundle : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "MirelumeFXFactory.h"
+#include "MirelumeFXTestSetup.h"
 #include "Vst3TestHost.h"
 #include "pffft.h"
 
@@ -26,8 +27,8 @@ using namespace vst3;
 using testhost::Block;
 using testhost::Instance;
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+using fxtest::kBlock;
+using fxtest::kRate;
 constexpr ParamID kControllers = 0x10000; // the wrapper's hidden controller parameters, channel 1
 constexpr ParamID kDamping = 3;           // CC 23 drives it in the default map
 

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "MirelumeFXFactory.h"
+#include "MirelumeFXTestSetup.h"
 #include "ParamRegistry.h"
 #include "Vst3TestHost.h"
 #include "qvstate/StateChunk.h"
@@ -22,9 +23,9 @@ using namespace vst3;
 using testhost::Block;
 using testhost::Instance;
 
-constexpr int kHostParams = 71;
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+using fxtest::kBlock;
+using fxtest::kHostParams;
+using fxtest::kRate;
 constexpr std::size_t kSessionAt = 12 + 8 * kHostParams; // 580
 
 class MirelumeFXState : public ::testing::Test {

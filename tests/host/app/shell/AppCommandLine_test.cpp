@@ -7,14 +7,14 @@
 
 namespace {
 
-struct Case {
+struct CommandLineCase {
     std::vector<const char*> args; // after the program name
     std::string screenshotPath;
     bool noIO;
 };
 
 TEST(AppCommandLine, ReadsEveryArgumentInOrder) {
-    const Case cases[] = {
+    const CommandLineCase cases[] = {
         {{}, "", false},
         {{"--screenshot", "a.png"}, "a.png", false},
         {{"--no-io"}, "", true},
@@ -24,7 +24,7 @@ TEST(AppCommandLine, ReadsEveryArgumentInOrder) {
         {{"--screenshot", "a.png", "--screenshot", "c.png"}, "c.png", false},
         {{"--screenshot", "a.png", "--no-io"}, "a.png", true},
     };
-    for (const Case& c : cases) {
+    for (const CommandLineCase& c : cases) {
         std::vector<const char*> argv{"mirelume"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto line = mirelume::app::ParseCommandLine(static_cast<int>(argv.size()), argv.data());

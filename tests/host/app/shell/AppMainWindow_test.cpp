@@ -29,8 +29,6 @@ using mirelume::app::AppMainWindow;
 
 namespace {
 
-void App() { app_testing::EnsureQtApp(); }
-
 struct Box {
     std::string text, title;
     bool question;
@@ -65,7 +63,7 @@ std::chrono::system_clock::time_point FixedClock() {
 class AppWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        app_testing::EnsureQtApp();
         std::random_device random;
         folder_ = fs::temp_directory_path() / ("mirelume_window_" + std::to_string(random()));
         fs::create_directories(folder_);

@@ -57,7 +57,7 @@ mode_t ModeOf(const fs::path& file) {
 
 constexpr const char* kUsersSettings = "[audio]\nbuffer=128\nsr=48000\n";
 
-struct Case {
+struct SettingsFileCase {
     const char* what;
     // Makes what stands at the path; `file` is settings.ini, `folder` the product's config folder.
     std::function<void(const fs::path& file, const fs::path& folder)> make;
@@ -68,7 +68,7 @@ struct Case {
 
 // One program start per case, each its own test so a loaded machine never stacks them into one
 // time limit.
-const std::vector<Case>& Cases() {
+const std::vector<SettingsFileCase>& Cases() {
     // Kept for the program's life: the cases' functions refer to it.
     static const std::string garbage = [] {
         std::string bytes(4096, '\0');
@@ -82,7 +82,7 @@ const std::vector<Case>& Cases() {
                 << "a fresh file replaces it";
         };
     };
-    static const std::vector<Case> cases = {
+    static const std::vector<SettingsFileCase> cases = {
         {"a folder", [](const fs::path& file, const fs::path&) { fs::create_directories(file / "notes"); },
          false, true,
          [](const fs::path& file, const fs::path&) {
@@ -172,7 +172,7 @@ const std::vector<Case>& Cases() {
 class AppSettingsFile : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(AppSettingsFile, StartsTheApplicationSaysSoOnceAndKeepsTheOriginal) {
-    const Case& c = Cases()[GetParam()];
+    const SettingsFileCase& c = Cases()[GetParam()];
     SCOPED_TRACE(c.what);
     app_testing::AppProcess app;
     fs::create_directories(app.settingsFolder());

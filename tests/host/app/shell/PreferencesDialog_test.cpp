@@ -19,8 +19,6 @@ namespace {
 using namespace apphost_testing;
 using namespace mirelume::app;
 
-void EnsureApp() { app_testing::EnsureQtApp(); }
-
 QStringList Items(const QComboBox* combo) {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
@@ -34,7 +32,7 @@ struct DialogRig {
     iplug::IPlugAPPHost* host = nullptr;
 
     DialogRig(const std::string& input, const std::string& output, const std::string& extra = "") {
-        EnsureApp();
+        app_testing::EnsureQtApp();
         rig.audio->devices = {
             Device("Mono", 1, 0, {48000}, 48000), Device("Eight", 8, 0, {44100, 48000}, 48000),
             Device("Only44", 2, 0, {44100}, 44100), Device("Out", 0, 2, {48000}, 48000, false, true)};

@@ -12,10 +12,8 @@
 
 namespace {
 
-void EnsureApp() { app_testing::EnsureQtApp(); }
-
 TEST(QtMainQueueDriver, RunsPostedJobsAndTimersOnTheQtThread) {
-    EnsureApp();
+    app_testing::EnsureQtApp();
     foundation::MainQueue& queue = foundation::MainQueue::main();
     mirelume::app::InstallQtMainQueueDriver(queue);
 

@@ -24,8 +24,6 @@ namespace {
 
 using mirelume::app::ReturnEscapeKeyHook;
 
-void App() { app_testing::EnsureQtApp(); }
-
 // A focusable control that records the keys it is given; it handles them or leaves them to its
 // parent.
 class KeyControl final : public QWidget {
@@ -61,7 +59,7 @@ protected:
 
 // A window whose application-wide shortcuts would take Return, Escape and Ctrl+Return.
 struct AppFirst {
-    AppFirst() { App(); }
+    AppFirst() { app_testing::EnsureQtApp(); }
 };
 
 struct ShortcutWindow {
@@ -151,7 +149,7 @@ TEST(ReturnEscapeKeyHook, AKeyTheControlLeavesTravelsUpItsParentsOnce) {
 }
 
 TEST(ReturnEscapeKeyHook, DialogsStillCloseOnEscapeAndPressTheDefaultButtonOnReturn) {
-    App();
+    app_testing::EnsureQtApp();
     ReturnEscapeKeyHook hook;
     qApp->installEventFilter(&hook);
     for (const auto& [key, result] : {std::pair{Qt::Key_Escape, int(QDialog::Rejected)},

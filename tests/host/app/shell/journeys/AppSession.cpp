@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool WaitWithinAppDeadline(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = app_testing::AppProcess::deadlineAfter(limit);
     while (!done()) {
         if (Clock::now() > deadline) return false;
@@ -85,7 +85,7 @@ std::vector<Printed> OutputTail::Since(Clock::time_point from) const {
 std::optional<std::string> OutputTail::WaitFor(const std::string& text, Clock::time_point from,
                                                std::chrono::milliseconds limit) const {
     std::optional<std::string> found;
-    WaitUntil(
+    WaitWithinAppDeadline(
         [&] {
             for (const Printed& p : Since(from))
                 if (p.text.find(text) != std::string::npos) {
@@ -134,13 +134,14 @@ AppSession::AppSession(QSize screen) : screen_(screen) {
         failure_ = "no audio port: " + app_.errors();
         return;
     }
-    if (!WaitUntil([&] { return probe_->Connect("Mirelume:outport 1", probe_->InputName(0)); }, 10s) ||
-        !WaitUntil([&] { return !probe_->Connections(probe_->MidiOutName()).empty(); }, 10s)) {
+    if (!WaitWithinAppDeadline([&] { return probe_->Connect("Mirelume:outport 1", probe_->InputName(0)); },
+                               10s) ||
+        !WaitWithinAppDeadline([&] { return !probe_->Connections(probe_->MidiOutName()).empty(); }, 10s)) {
         failure_ = "the program did not join the keyboard and the listener";
         return;
     }
     const auto layout = tail_->WaitFor("LAYOUTV2 size=(", Clock::time_point(), 60s);
-    if (!layout || !WaitUntil([&] { return MainWindow().id != 0; }, 30s)) {
+    if (!layout || !WaitWithinAppDeadline([&] { return MainWindow().id != 0; }, 30s)) {
         failure_ = "the main window did not show: " + app_.errors();
         return;
     }
@@ -149,7 +150,7 @@ AppSession::AppSession(QSize screen) : screen_(screen) {
     const double h = std::strtod(layout->c_str() + layout->find(',', at) + 1, nullptr);
     editorSize_ = QSize(int(w), int(h));
     // The latest size the layout reported wins: the window manager may resize the window once.
-    WaitUntil([&] { return Controls().size() > 5; }, 20s);
+    WaitWithinAppDeadline([&] { return Controls().size() > 5; }, 20s);
     for (const Printed& p : tail_->Since(Clock::time_point()))
         if (const auto s = p.text.find("LAYOUTV2 size=("); s != std::string::npos)
             editorSize_ = QSize(int(std::strtod(p.text.c_str() + s + 15, nullptr)),
@@ -186,7 +187,8 @@ pid_t StartWindowManager(const std::string& display, const std::filesystem::path
     }
     if (pid < 0) return -1;
     const XDesktop desktop(display);
-    const bool up = desktop.Ok() && WaitUntil([&] { return desktop.WindowManagerRunning(); }, 20s);
+    const bool up =
+        desktop.Ok() && WaitWithinAppDeadline([&] { return desktop.WindowManagerRunning(); }, 20s);
     if (!up) {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
@@ -210,7 +212,7 @@ QRect AppSession::Editor() const {
 
 std::multimap<std::string, Control> AppSession::Controls(Clock::time_point from) {
     std::multimap<std::string, Control> controls;
-    WaitUntil(
+    WaitWithinAppDeadline(
         [&] {
             const std::vector<Printed> lines = tail_->Since(from - 1s);
             // The first dump that ends after `from`: its CTLGEO lines come just before its CTLWIN.
@@ -265,12 +267,12 @@ Heard AppSession::Hold(const std::function<void()>& press, const std::function<v
         const uint64_t now = probe_->Now();
         return testing_support::Peak(probe_->Recorded(0, now > kWindow ? now - kWindow : 0, now));
     };
-    WaitUntil([&] { return recentPeak() < 5e-4f; }, 15s);
+    WaitWithinAppDeadline([&] { return recentPeak() < 5e-4f; }, 15s);
     const float threshold = std::max(2e-3f, 4.0f * recentPeak());
     const uint64_t pressed = probe_->Now();
     press();
     std::optional<uint64_t> onset;
-    WaitUntil(
+    WaitWithinAppDeadline(
         [&] {
             const std::vector<float> sound = probe_->Recorded(0, pressed, probe_->Now());
             const auto loud =
