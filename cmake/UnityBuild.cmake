@@ -16,15 +16,17 @@ endif()
 #   allocates, the compiler checks the replacement's pairs against the callers' and rejects it;
 # - a file that builds a region for the wider vector unit includes its headers before the region,
 #   so their inline functions keep the build's own instruction set; in a batch those headers have
-#   already been read outside the region.
+#   already been read outside the region;
+# - a file that includes Xlib: its macros (None, Bool, Status …) would rewrite the Qt and standard
+#   headers of the files after it.
 function(_mirelume_unity_must_stand_alone source out)
   get_filename_component(_name ${source} NAME)
   if(_name STREQUAL "AllocationCounter.cpp")
     set(${out} TRUE PARENT_SCOPE)
     return()
   endif()
-  file(STRINGS ${source} _region REGEX "DSPKIT_WIDE_REGION_BEGIN" LIMIT_COUNT 1)
-  if(_region)
+  file(STRINGS ${source} _marks REGEX "DSPKIT_WIDE_REGION_BEGIN|#include <X11/Xlib.h>" LIMIT_COUNT 1)
+  if(_marks)
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)

@@ -13,10 +13,8 @@ if(TARGET mirelume AND TARGET mirelume_jack_testing AND X11_FOUND AND X11_XTest_
   target_link_libraries(journey_plugin_host PRIVATE vst3_test_host vst3_view_host_support Threads::Threads
                         mirelume_options)
 
-  # XDesktop.cpp comes last: Xlib's macros (Bool, Status, None …) must not reach the Qt headers of
-  # the files compiled after it in one batch.
   add_executable(app_journey_tests ${_journeys}/Journeys_test.cpp ${_journeys}/AppSession.cpp
-                 ${_journeys}/Pictures.cpp ${_journeys}/XDesktop.cpp
+                 ${_journeys}/XDesktop.cpp ${_journeys}/Pictures.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   target_link_libraries(app_journey_tests PRIVATE mirelume_jack_testing Qt6::Gui X11::X11
                         X11::Xtst nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main mirelume_options)
