@@ -287,15 +287,20 @@ TEST(AppHostMidi, FullOutputRingDropsAndCounts) {
 }
 
 // A port that keeps what it is sent, read by the test while the relay's thread writes.
-class KeepingPort final : public mirelume::audio::MidiOutput {
+// One port that is always open; the tests' ports differ only in what a send does.
+class AlwaysOpenPort : public mirelume::audio::MidiOutput {
 public:
     unsigned getPortCount() override { return 1; }
-    std::string getPortName(unsigned) override { return "keeping"; }
+    std::string getPortName(unsigned) override { return "always open"; }
     bool openPort(unsigned, const std::string&) override { return true; }
     bool openVirtualPort(const std::string&) override { return true; }
     void closePort() override {}
     bool isPortOpen() const override { return true; }
     void abandon() override {}
+};
+
+class KeepingPort final : public AlwaysOpenPort {
+public:
     bool sendMessage(const uint8_t* bytes, size_t size) override {
         std::lock_guard lock(mutex_);
         sent_.emplace_back(bytes, bytes + size);
@@ -398,15 +403,8 @@ TEST(AppHostMidi, AQuietSenderSleepsAndTheNextMessageWakesIt) {
 // A port whose send goes on for a varying while after the message is out (as a system call may),
 // so that a push made the moment a message is seen lands anywhere on the sender's way from that
 // send through its last look at the ring to its sleep.
-class LingeringPort final : public mirelume::audio::MidiOutput {
+class LingeringPort final : public AlwaysOpenPort {
 public:
-    unsigned getPortCount() override { return 1; }
-    std::string getPortName(unsigned) override { return "lingering"; }
-    bool openPort(unsigned, const std::string&) override { return true; }
-    bool openVirtualPort(const std::string&) override { return true; }
-    void closePort() override {}
-    bool isPortOpen() const override { return true; }
-    void abandon() override {}
     bool sendMessage(const uint8_t* bytes, size_t size) override {
         sent_.emplace_back(bytes, bytes + size); // the sender's thread only, read after it stopped
         const size_t n = count_.fetch_add(1) + 1;
