@@ -18,7 +18,7 @@ if(TARGET mirelume_apphost AND TARGET mirelume_plugin)
   file(GLOB _jack_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/jack/*_test.cpp)
   add_executable(apphost_jack_tests ${_jack_tests} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
   # The end-to-end tests run the product's plug-in object; a take is recorded from it.
-  target_link_libraries(apphost_jack_tests PRIVATE mirelume_apphost mirelume_plugin mirelume_audio_fakes
+  target_link_libraries(apphost_jack_tests PRIVATE mirelume_apphost_product mirelume_plugin mirelume_audio_fakes
                         mirelume_jack_testing GTest::gtest GTest::gtest_main mirelume_options)
   if(TARGET mirelume_recording)
     target_link_libraries(apphost_jack_tests PRIVATE mirelume_recording)

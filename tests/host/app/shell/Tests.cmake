@@ -5,7 +5,7 @@ if(TARGET mirelume AND TARGET mirelume_appshell)
   file(GLOB _app_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(app_tests ${_app_tests} ${CMAKE_CURRENT_LIST_DIR}/QtTestApp.cpp
                            ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
-  target_link_libraries(app_tests PRIVATE mirelume_appshell mirelume_apphost mirelume_plugin mirelume_audio_fakes Qt6::Test GTest::gtest
+  target_link_libraries(app_tests PRIVATE mirelume_appshell mirelume_apphost_product mirelume_plugin mirelume_audio_fakes Qt6::Test GTest::gtest
                         GTest::gtest_main mirelume_options)
   target_include_directories(app_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}
                              ${PROJECT_SOURCE_DIR}/tests/host/app)

@@ -1,4 +1,4 @@
-// Kept apart so that only programs that link the product's plug-in object pull in MakePlug.
+// The product's plug-in object made for the application host, through the product's MakePlug.
 #include "IPlugAPPHostedPlug.h"
 
 namespace iplug {
