@@ -597,36 +597,38 @@ void IPlugAPPHost::ReleaseMidiRoute(MidiRoute route) {
     mMidiOpen[route == MidiRoute::Input ? 0 : 1] = "off";
 }
 
+namespace {
+// "off", the virtual port and the ports the route's object lists: the route's own object where it
+// is open, else one made for the look and released straight after.
+template <typename Port, typename Make>
+std::vector<std::string> ListMidiPorts(Port* open, Make make, const char* virtualName) {
+    std::string error;
+    std::unique_ptr<Port> look;
+    if (!open) {
+        look = make(&error);
+        if (!look) std::cerr << error << '\n';
+        open = look.get();
+    }
+    if (!open) return {};
+    std::vector<std::string> names = {"off", virtualName};
+    for (unsigned i = 0, n = open->getPortCount(); i < n; ++i) names.push_back(open->getPortName(i));
+    return names;
+}
+} // namespace
+
 void IPlugAPPHost::ProbeMidiIO() {
     if (!mMidiStarted || mMidiLost) return;
-    std::string error;
-    std::unique_ptr<mirelume::audio::MidiInput> lookIn;
-    mirelume::audio::MidiInput* in = mMidiIn.get();
-    if (!in) {
-        lookIn = mServices.makeMidiInput(mMidiApi, "RtMidi Input Client", 100, &error);
-        if (!lookIn) std::cerr << error << '\n';
-        in = lookIn.get();
-    }
-    mMidiInNames.clear();
-    if (in) {
-        mMidiInNames = {"off", "virtual input"};
-        for (unsigned i = 0, n = in->getPortCount(); i < n; ++i) mMidiInNames.push_back(in->getPortName(i));
-    }
-    lookIn.reset(); // the looking clients leave one at a time
-
-    std::unique_ptr<mirelume::audio::MidiOutput> lookOut;
-    mirelume::audio::MidiOutput* out = mMidiOut.get();
-    if (!out) {
-        lookOut = mServices.makeMidiOutput(mMidiApi, "RtMidi Output Client", &error);
-        if (!lookOut) std::cerr << error << '\n';
-        out = lookOut.get();
-    }
-    mMidiOutNames.clear();
-    if (out) {
-        mMidiOutNames = {"off", "virtual output"};
-        for (unsigned i = 0, n = out->getPortCount(); i < n; ++i)
-            mMidiOutNames.push_back(out->getPortName(i));
-    }
+    // The looking clients leave one at a time.
+    mMidiInNames = ListMidiPorts(
+        mMidiIn.get(),
+        [&](std::string* error) {
+            return mServices.makeMidiInput(mMidiApi, "RtMidi Input Client", 100, error);
+        },
+        "virtual input");
+    mMidiOutNames = ListMidiPorts(
+        mMidiOut.get(),
+        [&](std::string* error) { return mServices.makeMidiOutput(mMidiApi, "RtMidi Output Client", error); },
+        "virtual output");
 }
 
 int IPlugAPPHost::GetMIDIPortNumber(MidiRoute route, const std::string& name) const {
