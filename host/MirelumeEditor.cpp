@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "Mirelume.h"
@@ -203,9 +204,12 @@ void Mirelume::pushStoredPatchOnReset() {
 
 void Mirelume::storeInitialEditorState() {
     if (!qv::editorServices()) return; // no editor side: the state starts empty
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kMaxEditorStateBytes), 0);
-    const int n = QvDesktopInitPatch(buffer.data(), kMaxEditorStateBytes);
-    if (n > 0) storeEditorState(buffer.data(), n);
+    // Room for the largest document, left uncleared: the writer fills only what it returns, and
+    // clearing a megabyte on every new instance costs the first touch of each of its pages.
+    const auto buffer =
+        std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(kMaxEditorStateBytes));
+    const int n = QvDesktopInitPatch(buffer.get(), kMaxEditorStateBytes);
+    if (n > 0) storeEditorState(buffer.get(), n);
 }
 
 void Mirelume::ApplyFactoryBaselineToStoredPatch() {

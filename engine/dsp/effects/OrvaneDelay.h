@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dspkit/LargeBlocks.h"
+
 class OrvaneDelay {
 public:
     // The engine's stored delay settings, handed over once per block. They may be out of range:
@@ -75,8 +77,9 @@ private:
     double sampleRate_ = 48000.0;
     // Each line is stored with one guard sample before it (a copy of its last sample) and two
     // after it (copies of its first two), so the four-point read never wraps inside itself.
-    std::vector<float> bufferL_;
-    std::vector<float> bufferR_;
+    // Over a megabyte each: huge-page blocks make the first clear cheap.
+    std::vector<float, dspkit::LargeBlockAllocator<float>> bufferL_;
+    std::vector<float, dspkit::LargeBlockAllocator<float>> bufferR_;
     int32_t lineLength_ = 0;
     // Frames in a row (up to the line length) that wrote exact zeros into both lines.
     int32_t silentRun_ = 0;

@@ -58,9 +58,8 @@ void TapeTexture::Init(float sampleRate, float seconds) {
         const uint8_t silence = FormatOf(activeTapeMode_).silenceByte;
         // Zero silence (the 16-bit formats, and every new engine) is the value-initialised vector,
         // which the library clears with one memset.
-        std::vector<int16_t> fresh =
-            silence == 0 ? std::vector<int16_t>(words)
-                         : std::vector<int16_t>(words, static_cast<int16_t>(silence * 0x0101));
+        using Tape = decltype(tape_);
+        Tape fresh = silence == 0 ? Tape(words) : Tape(words, static_cast<int16_t>(silence * 0x0101));
         tape_.swap(fresh);
         sampleRate_ = rate; // only once the memory is had, so a failed allocation is tried again
         tailLeft_.assign(texture::kCrossfadeTailSize, 0);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dspkit/LargeBlocks.h"
 #include "dspkit/Relaxed.h"
 #include "dspkit/WideClones.h"
 #include "texture/AudioBuffer.h"
@@ -328,7 +329,7 @@ private:
     std::array<std::vector<float>, 2> spectralWorkAreas_{};
     dspkit::Relaxed<int32_t> spectralPrimeSamples_{kSpectralPrimeSamples};
 
-    std::vector<int16_t> tape_;
+    std::vector<int16_t, dspkit::LargeBlockAllocator<int16_t>> tape_;
     std::vector<int16_t> tailLeft_;
     std::vector<int16_t> tailRight_;
 
