@@ -22,12 +22,13 @@
 namespace dspkit::large_blocks {
 
 namespace {
-std::size_t roundedUp(std::size_t bytes) noexcept { return (bytes + kStepBytes - 1) & ~(kStepBytes - 1); }
+[[maybe_unused]] std::size_t roundedUp(std::size_t bytes) noexcept {
+    return (bytes + kStepBytes - 1) & ~(kStepBytes - 1);
+}
 } // namespace
 
-bool mapsOwnBlock(std::size_t bytes) noexcept {
+bool mapsOwnBlock([[maybe_unused]] std::size_t bytes) noexcept {
 #if defined(DSPKIT_LARGE_BLOCKS_ON_HEAP)
-    (void)bytes;
     return false;
 #else
     // The rounding must not wrap (a size that large is refused by the map anyway).
@@ -45,7 +46,8 @@ void* allocate(std::size_t bytes) {
         void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) throw std::bad_alloc();
         const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-        const std::uintptr_t aligned = (start + kStepBytes - 1) & ~static_cast<std::uintptr_t>(kStepBytes - 1);
+        const std::uintptr_t aligned =
+            (start + kStepBytes - 1) & ~static_cast<std::uintptr_t>(kStepBytes - 1);
         if (aligned > start) munmap(mapped, aligned - start);
         const std::uintptr_t end = start + span;
         if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
@@ -58,7 +60,7 @@ void* allocate(std::size_t bytes) {
     return ::operator new(bytes);
 }
 
-void release(void* block, std::size_t bytes) noexcept {
+void release(void* block, [[maybe_unused]] std::size_t bytes) noexcept {
     if (!block) return;
 #if !defined(DSPKIT_LARGE_BLOCKS_ON_HEAP)
     if (mapsOwnBlock(bytes)) {
