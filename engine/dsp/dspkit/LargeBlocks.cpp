@@ -1,7 +1,6 @@
 #include "dspkit/LargeBlocks.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #if defined(__linux__)
 #include <sys/mman.h>
